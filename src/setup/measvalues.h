@@ -1,0 +1,76 @@
+// The measurement-value table: one row per MEASID index (the upper 12 bits), each with a
+// storage slot in one shared buffer, its present flag and its display options.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct MeasValueRow {
+    uint32_t MEASID = 0;       // 0 for a row that was never built
+    uint8_t* Value = nullptr;  // slot in the shared buffer
+    uint8_t Present = 0;
+    uint32_t NamePhrase = 0;
+    uint32_t Format = 0;
+    uint32_t Log = 0;
+};
+
+constexpr size_t kMeasRows = 4096;
+constexpr size_t kMeasBufferSize = 0x18000;
+
+// Size in bytes of a value of the MEASID's type nibble.
+size_t MeasTypeSize(uint16_t measId);
+// Bytes of the type's no-value pattern (as many as MeasTypeSize) written to out.
+void FillMeasNoValue(uint16_t measId, uint8_t* out);
+// The kind of a MEASID: the board instance (bits 7..4) cleared, except for the ids whose
+// low nibbles belong to the kind.
+uint16_t MeasValueKind(uint16_t measId);
+// Signed 12-bit value k of a packed array (types 13 and 14).
+int16_t PackedValue12(const uint8_t* bytes, unsigned k);
+
+class MeasValueTable {
+public:
+    using PhraseFn = std::function<std::string(int)>;
+    // Integer option by key; returns false when the key is absent.
+    using OptionIntFn = std::function<bool(const std::string& key, int& value)>;
+
+    MeasValueTable();
+    ~MeasValueTable();
+
+    // The phrase lookup used for names, formats and state texts.
+    void SetPhraseSource(PhraseFn phrase) { m_phrase = std::move(phrase); }
+
+    void BuildMeasValueTable(const OptionIntFn& option);
+    // Stores one value whose bytes are laid out as the MEASID's type. available bounds what
+    // may be read from bytes; the copy never runs past the end of the shared buffer.
+    void StoreMeasValue(uint16_t measId, const uint8_t* bytes, size_t available = SIZE_MAX);
+    // Writes a value and sets the present flag without comparing with the no-value pattern.
+    void StoreMeasValueRaw(uint16_t measId, const uint8_t* bytes, size_t count, bool setPresent);
+    void SetMeasValuePresent(uint16_t measId, bool present);
+
+    MeasValueRow* Row(uint16_t measId) { return &m_MeasValues[measId >> 4]; }
+    const MeasValueRow* Row(uint16_t measId) const { return &m_MeasValues[measId >> 4]; }
+
+    void GetMeasValueName(uint16_t measId, std::string& out) const;
+    bool GetMeasValueText(uint16_t measId, std::string& out, MeasValueRow** row = nullptr);
+    void FormatMeasValue(uint16_t measId, const uint8_t* value, std::string& out, double* number = nullptr) const;
+    double GetMeasValueAsDouble(uint16_t measId, const uint8_t* value) const;
+    // text is changed in place ("." becomes the decimal separator the user sees); value
+    // receives the raw bytes. Numbers outside the stored width are refused.
+    bool ParseMeasValue(uint16_t measId, std::string& text, uint8_t* value) const;
+
+    int16_t GetLiveServoValue(int32_t output) const;
+    int16_t GetLiveChannelValue(int32_t channel) const;
+    int16_t GetLiveGyroValue(int32_t gyro, int32_t index) const;
+
+    MeasValueRow m_MeasValues[kMeasRows];
+    std::unique_ptr<uint8_t[]> m_pMeasValueBuffer;
+
+private:
+    std::string Phrase(int id) const;
+    int16_t LivePacked(uint16_t measId, unsigned k) const;
+
+    PhraseFn m_phrase;
+};
