@@ -207,7 +207,7 @@ bool MeasValueTable::GetMeasValueText(uint16_t measId, std::string& out, MeasVal
     return row->Present;
 }
 
-double MeasValueTable::GetMeasValueAsDouble(uint16_t measId, const uint8_t* v) const {
+double MeasValueAsDouble(uint16_t measId, const uint8_t* v) {
     switch (MeasValueKind(measId)) {
     case 0x4003: case 0x5003: case 0x5103: case 0x5403: case 0x5C03: case 0x6403: case 0x6C03: case 0x7403:
     case 0xE603: case 0xE703: case 0xFE03: case 0xFF03:
@@ -227,10 +227,14 @@ double MeasValueTable::GetMeasValueAsDouble(uint16_t measId, const uint8_t* v) c
     case 0xF800: case 0xF900:
         return v[0];
     case 0xEE00: case 0xEF00: return static_cast<int8_t>(v[0]);
-    case 0xFA01: case 0xFB01: return static_cast<int8_t>(v[0]) / 2 - 72;
+    case 0xFA01: case 0xFB01: return static_cast<int8_t>(v[0]) / 2.0 - 72;
     case 0xE203: case 0xE303: return StateNumber(v);
     default: return 0.0;
     }
+}
+
+double MeasValueTable::GetMeasValueAsDouble(uint16_t measId, const uint8_t* v) const {
+    return MeasValueAsDouble(measId, v);
 }
 
 void MeasValueTable::FormatMeasValue(uint16_t measId, const uint8_t* v, std::string& out, double* number) const {

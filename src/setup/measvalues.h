@@ -29,6 +29,9 @@ void FillMeasNoValue(uint16_t measId, uint8_t* out);
 uint16_t MeasValueKind(uint16_t measId);
 // Signed 12-bit value k of a packed array (types 13 and 14).
 int16_t PackedValue12(const uint8_t* bytes, unsigned k);
+// The value as a number, by its kind; kinds without a conversion give 0.0. The bytes are
+// not tested for the no-value pattern.
+double MeasValueAsDouble(uint16_t measId, const uint8_t* value);
 
 class MeasValueTable {
 public:
