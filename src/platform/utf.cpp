@@ -76,22 +76,25 @@ std::u16string Utf8ToUtf16(std::string_view text) {
     return out;
 }
 
-std::string Utf16FieldToUtf8(const char16_t* field, size_t n) {
+std::string Utf16FieldToUtf8(const void* field, size_t n) {
+    const char* bytes = static_cast<const char*>(field);
     // Fields may sit at odd offsets in packed records: read the units by value.
     size_t len = 0;
     for (char16_t unit; len < n; ++len) {
-        std::memcpy(&unit, field + len, sizeof unit);
+        std::memcpy(&unit, bytes + len * sizeof unit, sizeof unit);
         if (unit == 0) break;
     }
     std::u16string buffer;
     buffer.resize(len);
-    std::memcpy(buffer.data(), field, len * sizeof(char16_t));
+    std::memcpy(buffer.data(), bytes, len * sizeof(char16_t));
     return Utf16ToUtf8(buffer);
 }
 
-void Utf8ToUtf16Field(std::string_view text, char16_t* field, size_t n) {
+void Utf8ToUtf16Field(std::string_view text, void* field, size_t n) { Utf16ToUtf16Field(Utf8ToUtf16(text), field, n); }
+
+void Utf16ToUtf16Field(std::u16string_view text, void* field, size_t n) {
     if (n == 0) return;
-    std::u16string wide = Utf8ToUtf16(text);
+    std::u16string wide(text);
     if (wide.size() > n - 1) wide.resize(n - 1);
     std::u16string padded(n, u'\0');
     std::memcpy(padded.data(), wide.data(), wide.size() * sizeof(char16_t));
