@@ -1,0 +1,22 @@
+// What the data model asks of the main window. The shell implements it; tests replace it.
+// Every call comes on the GUI thread.
+#pragma once
+
+#include <string>
+
+class IAppShell {
+public:
+    virtual ~IAppShell() = default;
+    virtual void SetWindowTitle(const std::string& title) = 0;
+    virtual void SetStatusInfo(const std::string& text) = 0;
+    virtual void SetStatusError(const std::string& text) = 0;
+    virtual void SetProgress(int percent) = 0;
+};
+
+// Hands an edited block to the device link, which writes it once its write hold has passed.
+class ISetupLink {
+public:
+    virtual ~ISetupLink() = default;
+    virtual void WriteSetup(bool rx, const struct SetupData& image) = 0;
+    virtual void WriteDynamic(bool rx, const struct DynamicData& data) = 0;
+};

@@ -1,0 +1,165 @@
+#include "app/vorlantaapp.h"
+
+#include <cstring>
+
+#include "app/lang.h"
+#include "platform/format.h"
+#include "setup/defaultsetup.h"
+#include "setup/tokens.h"
+
+namespace {
+CVorlantaApp* g_app = nullptr;
+}
+
+CVorlantaApp& TheApp() { return *g_app; }
+void SetTheApp(CVorlantaApp* app) { g_app = app; }
+
+void SetHardwareFlags(uint16_t deviceType, RxHardwareFlags* flags, const SetupData& rxImage,
+                      const HardwareInfo& rxHardware) {
+    const SumServoConfigRecord& sum = rxImage.SumServoConfig;
+    flags->Servos = sum.Enabled ? sum.ServoCount : rxHardware.Servos;
+    flags->Flags &= ~1u;
+    if (deviceType == 0xC025 || deviceType == 0xC325) flags->Flags |= 1u;
+}
+
+CVorlantaApp::CVorlantaApp() {
+    SetPhraseSource([this](int id) { return Phrase(id); });
+}
+
+CVorlantaApp::~CVorlantaApp() {
+    if (g_app == this) g_app = nullptr;
+}
+
+std::string CVorlantaApp::Phrase(int id) const { return m_pLang ? m_pLang->GetPhrase(id) : "[no translation]"; }
+
+void CVorlantaApp::InitDataModel(const std::string& workingFolder) {
+    m_RxSetupData = DefSetupdata();
+    m_TxSetupData = DefSetupdata();
+    FillAllCurves(m_RxSetupData, DefServoCurve);
+    m_TxDynamicData = DefaultDynamicData();
+    m_RxDynamicData = m_TxDynamicData;
+    m_pTxType = m_TxTypes[0].Valid ? &m_TxTypes[0] : nullptr;
+    m_pRxType = m_RxTypes[4].Valid ? &m_RxTypes[4] : nullptr;
+    if (m_pRxType) {
+        m_RxHardwareInfo = m_pRxType->Hardware;
+        UpdateRxHardwareFlags();
+    }
+    m_strModelPath.clear();
+    m_strModelImagePath = workingFolder + "/kestrova.jpg";
+}
+
+void CVorlantaApp::OnRxSetupChanged() {
+    CheckSetupdata();
+    if (m_bModelOpen && !m_bModified &&
+        !CompareSetupImages(m_RxHardwareInfo, m_RxSetupData, m_RxSetupDataSaved, SetupRole::Receiver)) {
+        m_bModified = 1;
+        UpdateTitle();
+    }
+    if (m_bRxConnected && m_pSetupLink) m_pSetupLink->WriteSetup(true, m_RxSetupData);
+}
+
+void CVorlantaApp::OnTxSetupChanged() {
+    CheckTxSetupdata();
+    if (m_bModelOpen && !m_bModified &&
+        !CompareSetupImages(m_TxHardwareInfo, m_TxSetupData, m_TxSetupDataSaved, SetupRole::Transmitter)) {
+        m_bModified = 1;
+        UpdateTitle();
+    }
+    if (m_bTxConnected && m_pSetupLink) m_pSetupLink->WriteSetup(false, m_TxSetupData);
+}
+
+void CVorlantaApp::OnRxDynamicDataChanged() {
+    if (m_bModelOpen && !m_bModified && std::memcmp(&m_RxDynamicData, &m_RxDynamicDataSaved, sizeof(DynamicData)) != 0) {
+        m_bModified = 1;
+        UpdateTitle();
+    }
+    if (m_bRxConnected && m_pSetupLink) m_pSetupLink->WriteDynamic(true, m_RxDynamicData);
+}
+
+void CVorlantaApp::OnTxDynamicDataChanged() {
+    if (m_bModelOpen && !m_bModified && std::memcmp(&m_TxDynamicData, &m_TxDynamicDataSaved, sizeof(DynamicData)) != 0) {
+        m_bModified = 1;
+        UpdateTitle();
+    }
+    if (m_bTxConnected && m_pSetupLink) m_pSetupLink->WriteDynamic(false, m_TxDynamicData);
+}
+
+std::string CVorlantaApp::TitleText() const {
+    const std::string path = m_bModelOpen ? "- " + m_strModelPath : std::string();
+    const std::string mark = (m_bModelOpen && m_bModified) ? "*" : "";
+    std::string title = Format("%s %s%s", Phrase(1002), path, mark);
+    title += Format("    V%i.%02i,", kProgramVersionMajor, kProgramVersionMinor);
+    if (m_bTxConnected) {
+        title += Format("    Tx: %s V%i.%02i,", GetTxTypeName(m_TxHardwareInfo.DeviceType),
+                        static_cast<int>((m_TxVersion.FW >> 8) & 0xFF), static_cast<int>(m_TxVersion.FW & 0xFF));
+    } else {
+        title += "    Tx: - -,";
+    }
+    if (m_bRxConnected) {
+        title += Format("    Rx: %s V%i.%02i", GetRxTypeName(m_RxHardwareInfo.DeviceType),
+                        static_cast<int>((m_RxVersion.FW >> 8) & 0xFF), static_cast<int>(m_RxVersion.FW & 0xFF));
+    } else {
+        title += "    Rx: - -";
+    }
+    return title;
+}
+
+void CVorlantaApp::UpdateTitle() {
+    if (m_pShell) m_pShell->SetWindowTitle(TitleText());
+}
+
+void CVorlantaApp::CloseModel() {
+    m_bModelOpen = 0;
+    m_bModified = 0;
+    UpdateTitle();
+}
+
+namespace {
+template <typename Row, size_t N>
+std::string TypeName(const Row (&rows)[N], uint16_t deviceType) {
+    for (const Row& row : rows) {
+        if (row.Valid && row.Hardware.DeviceType == deviceType) return row.Name;
+    }
+    return Format("unknown (%04X)", static_cast<unsigned>(deviceType));
+}
+}  // namespace
+
+std::string CVorlantaApp::GetRxTypeName(uint16_t t) const { return TypeName(m_RxTypes, t); }
+std::string CVorlantaApp::GetTxTypeName(uint16_t t) const { return TypeName(m_TxTypes, t); }
+std::string CVorlantaApp::GetAccessoryTypeName(uint16_t t) const { return TypeName(m_AccessoryTypes, t); }
+
+std::string CVorlantaApp::GetCountryText(uint32_t code) const {
+    switch (code) {
+    case 0: return Phrase(1101);
+    case 1: return Phrase(1102);
+    case 4: return "1 Channel: #40 (center)";
+    case 5: return "3 Channels: #0, #40, #80";
+    case 6: return "1 Channel: #0 (lowest)";
+    case 7: return "1 Channel: #80 (topmost)";
+    default: return Phrase(1100);
+    }
+}
+
+void CVorlantaApp::UpdateRxHardwareFlags() {
+    SetHardwareFlags(m_RxHardwareInfo.DeviceType, &m_RxHardwareFlags, m_RxSetupData, m_RxHardwareInfo);
+}
+
+CurvePool CVorlantaApp::Pool() { return CurvePool(m_RxSetupData, RxTypeHardware(), m_RxHardwareInfo, m_RxHardwareFlags.Servos); }
+
+void CVorlantaApp::CheckSetupdata() {
+    m_strCheckStatus = Phrase(11200);
+    Pool().CheckSetupdata();
+    if (m_pShell) m_pShell->SetStatusError(m_strCheckStatus);
+}
+
+void CVorlantaApp::AssignServoCurve(int16_t* curveIndex, uint8_t user, uint8_t* usedCurves) {
+    Pool().AssignServoCurve(curveIndex, user, usedCurves);
+}
+int16_t CVorlantaApp::AllocServoCurve(uint8_t user) { return Pool().AllocServoCurve(user); }
+void CVorlantaApp::InterpolateServoCurve(int16_t slot) { Pool().InterpolateServoCurve(slot); }
+bool CVorlantaApp::IsCurvePointSet(int16_t slot, int16_t point) { return Pool().IsCurvePointSet(slot, point); }
+void CVorlantaApp::SetServoCouplingState(uint8_t servo, uint8_t newState) {
+    Pool().SetServoCouplingState(servo, newState, [this] { CheckSetupdata(); });
+}
+int8_t CVorlantaApp::FindGroupMaster(uint8_t servo) { return Pool().FindGroupMaster(servo); }
+uint8_t CVorlantaApp::FindCurveUser(int16_t slot, uint8_t* input) { return Pool().FindCurveUser(slot, input); }

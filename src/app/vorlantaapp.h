@@ -1,0 +1,108 @@
+// The application object: owner of the data model that every page edits (working and saved
+// setup images and dynamic data, device records, type tables, model state, measurement
+// values), the language table, the options and the device link. This header is core code;
+// start-up and the windows are defined by the GUI library.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/appshell.h"
+#include "app/programoptions.h"
+#include "setup/curvepool.h"
+#include "setup/devicerecords.h"
+#include "setup/devicetypes.h"
+#include "setup/measvalues.h"
+#include "setup/setupdata.h"
+
+class CLang;
+class COptionsStore;
+class CPCComm;
+class CVorlantaDlg;
+
+struct RxHardwareFlags {
+    uint32_t Flags = 0;  // bit 0: a receiver type whose servo-voltage dialog uses the other labels
+    uint8_t Servos = 0;  // effective servo outputs
+};
+
+// Derives the receiver's flags; the servo count follows the working image's sum signal.
+void SetHardwareFlags(uint16_t deviceType, RxHardwareFlags* flags, const SetupData& rxImage, const HardwareInfo& rxHardware);
+
+class CVorlantaApp : public ProgramOptions, public DeviceTypeTables, public MeasValueTable {
+public:
+    CVorlantaApp();
+    ~CVorlantaApp();
+    CVorlantaApp(const CVorlantaApp&) = delete;
+    CVorlantaApp& operator=(const CVorlantaApp&) = delete;
+
+    // Start-up state of the data model: default images, dynamic data, current types.
+    void InitDataModel(const std::string& workingFolder);
+
+    // Change notifications: every editor calls the matching one after changing a working copy.
+    void OnRxSetupChanged();
+    void OnTxSetupChanged();
+    void OnRxDynamicDataChanged();
+    void OnTxDynamicDataChanged();
+
+    void UpdateTitle();
+    std::string TitleText() const;
+    void CloseModel();
+
+    std::string GetRxTypeName(uint16_t deviceType) const;
+    std::string GetTxTypeName(uint16_t deviceType) const;
+    std::string GetAccessoryTypeName(uint16_t deviceType) const;
+    std::string GetCountryText(uint32_t code) const;
+    void UpdateRxHardwareFlags();
+
+    // The curve pool and setup check on the working receiver image.
+    void CheckSetupdata();
+    void CheckTxSetupdata() {}
+    void AssignServoCurve(int16_t* curveIndex, uint8_t user, uint8_t* usedCurves);
+    int16_t AllocServoCurve(uint8_t user);
+    void InterpolateServoCurve(int16_t slot);
+    bool IsCurvePointSet(int16_t slot, int16_t point);
+    void SetServoCouplingState(uint8_t servo, uint8_t newState);
+    int8_t FindGroupMaster(uint8_t servo);
+    uint8_t FindCurveUser(int16_t slot, uint8_t* input);
+
+    std::string Phrase(int id) const;
+    const HardwareInfo* RxTypeHardware() const { return m_pRxType ? &m_pRxType->Hardware : nullptr; }
+
+    // Collaborators, set by start-up (or by tests).
+    void SetShell(IAppShell* shell) { m_pShell = shell; }
+    void SetSetupLink(ISetupLink* link) { m_pSetupLink = link; }
+    IAppShell* Shell() const { return m_pShell; }
+
+    SetupData m_TxSetupData{}, m_RxSetupData{};
+    SetupData m_TxSetupDataSaved{}, m_RxSetupDataSaved{};
+    DynamicData m_TxDynamicData{}, m_RxDynamicData{};
+    DynamicData m_TxDynamicDataSaved{}, m_RxDynamicDataSaved{};
+    HardwareInfo m_TxHardwareInfo{}, m_RxHardwareInfo{};
+    ProductionData m_TxProductionData{}, m_RxProductionData{};
+    VersionInfo m_TxVersion{}, m_RxVersion{};
+    TxExtInfo m_TxExt{};
+    SystemInfo m_SystemInfo{};
+    uint8_t m_bTxConnected = 0, m_bRxConnected = 0;
+    TxTypeRecord* m_pTxType = nullptr;
+    RxTypeRecord* m_pRxType = nullptr;
+    RxHardwareFlags m_RxHardwareFlags;
+    uint32_t m_TxStatusFlags = 0, m_RxStatusFlags = 0;
+    uint8_t m_bModelOpen = 0, m_bModified = 0;
+    std::string m_strModelPath, m_strConfigPath, m_strModelImagePath, m_strDescription, m_strCheckStatus;
+    std::string m_strLayoutFile;
+
+    CLang* m_pLang = nullptr;
+    COptionsStore* m_pOptions = nullptr;
+    CVorlantaDlg* m_pMainDlg = nullptr;
+
+private:
+    CurvePool Pool();
+
+    IAppShell* m_pShell = nullptr;
+    ISetupLink* m_pSetupLink = nullptr;
+};
+
+// The one application object of the running program; set while it exists.
+CVorlantaApp& TheApp();
+void SetTheApp(CVorlantaApp* app);

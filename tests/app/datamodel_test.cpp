@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/testapp.h"
+#include "platform/format.h"
+
+namespace {
+
+struct DataModel : ::testing::Test, AppFixtureBase {
+    void SetUp() override { StartApp(ReceiverHardware(0xC001, 12, 5, 96)); }
+    void OpenModel() {
+        app.CheckSetupdata();
+        app.m_RxSetupDataSaved = app.m_RxSetupData;
+        app.m_TxSetupDataSaved = app.m_TxSetupData;
+        app.m_RxDynamicDataSaved = app.m_RxDynamicData;
+        app.m_TxDynamicDataSaved = app.m_TxDynamicData;
+        app.m_strModelPath = "/models/glider.kst";
+        app.m_bModelOpen = 1;
+        app.m_bModified = 0;
+        app.UpdateTitle();
+    }
+};
+
+}  // namespace
+
+TEST_F(DataModel, StartUpState) {
+    EXPECT_EQ(app.m_pRxType, &app.m_RxTypes[4]);
+    EXPECT_EQ(app.m_pTxType, &app.m_TxTypes[0]);
+    EXPECT_EQ(+app.m_RxHardwareInfo.DeviceType, 0xC001);
+    EXPECT_EQ(app.m_RxHardwareFlags.Servos, 12);
+    EXPECT_EQ(app.m_RxSetupData.Curve[200].Points[32], 1024);
+    EXPECT_EQ(app.m_TxSetupData.Curve[200].Points[32], 0);
+    EXPECT_EQ(std::memcmp(&app.m_RxDynamicData, &DefaultDynamicData(), sizeof(DynamicData)), 0);
+    EXPECT_EQ(app.m_strModelImagePath, "/tmp/kestrova.jpg");
+
+    // Fewer than five receiver rows: no current receiver type, and nothing reads through null.
+    CVorlantaApp bare;
+    bare.InitDataModel("/tmp");
+    EXPECT_EQ(bare.m_pRxType, nullptr);
+    bare.OnRxSetupChanged();
+    EXPECT_EQ(bare.m_RxSetupData.ServoConfig[0].Input[0].Input, 0xFF);
+}
+
+TEST_F(DataModel, EditsMarkTheModelAndReachTheDevice) {
+    // No model: nothing is marked; a connected receiver still gets the image.
+    app.m_bRxConnected = 1;
+    app.m_RxSetupData.WarningAccu = 4000;
+    app.OnRxSetupChanged();
+    EXPECT_FALSE(app.m_bModified);
+    EXPECT_EQ(link.writes, std::vector<std::string>{"rx setup"});
+
+    OpenModel();
+    EXPECT_EQ(shell.title.find('*'), std::string::npos);
+    app.m_RxSetupData.Curve[100].Points[3] = 5;  // beyond the receiver's 96 curves
+    app.OnRxSetupChanged();
+    EXPECT_FALSE(app.m_bModified);
+
+    app.m_RxSetupData.FailSafeTimeout = 900;
+    app.OnRxSetupChanged();
+    EXPECT_TRUE(app.m_bModified);
+    EXPECT_NE(shell.title.find("glider.kst*"), std::string::npos);
+
+    app.m_RxSetupData.FailSafeTimeout = app.m_RxSetupDataSaved.FailSafeTimeout;  // undone by hand
+    app.OnRxSetupChanged();
+    EXPECT_TRUE(app.m_bModified);
+
+    app.CloseModel();
+    EXPECT_FALSE(app.m_bModelOpen || app.m_bModified);
+}
+
+TEST_F(DataModel, DynamicDataAndTransmitterEdits) {
+    OpenModel();
+    app.m_bTxConnected = 1;
+    app.m_TxDynamicData.Country = 3;
+    app.OnTxDynamicDataChanged();
+    EXPECT_TRUE(app.m_bModified);
+    EXPECT_EQ(link.writes, std::vector<std::string>{"tx dynamic"});
+
+    OpenModel();
+    app.m_TxSetupData.FailSafeTimeout = 1;  // not a transmitter token
+    app.OnTxSetupChanged();
+    EXPECT_FALSE(app.m_bModified);
+    app.m_TxSetupData.Country = 2;
+    app.OnTxSetupChanged();
+    EXPECT_TRUE(app.m_bModified);
+}
+
+TEST_F(DataModel, TitleText) {
+    EXPECT_EQ(app.TitleText(), "Vorlanta     V2.59,    Tx: - -,    Rx: - -");
+    OpenModel();
+    app.m_bRxConnected = 1;
+    app.m_RxVersion.FW = 0x0105;
+    app.m_bTxConnected = 1;
+    app.m_TxVersion.FW = 0x0A00;
+    EXPECT_EQ(app.TitleText(), "Vorlanta - /models/glider.kst    V2.59,    Tx: Tx 0 V10.00,    Rx: Rx 0 V1.05");
+}
+
+TEST_F(DataModel, NamesCountriesAndFlags) {
+    EXPECT_EQ(app.GetRxTypeName(0xC001), "Rx 0");  // two valid rows: the lower index
+    EXPECT_EQ(app.GetRxTypeName(0x12AB), "unknown (12AB)");
+    EXPECT_EQ(app.GetAccessoryTypeName(0x0001), "unknown (0001)");
+    struct Case {
+        uint32_t code;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "General"}, Case{1, "France"}, Case{2, "Other country"}, Case{3, "Other country"},
+                          Case{5, "3 Channels: #0, #40, #80"}, Case{99, "Other country"}})
+        EXPECT_EQ(app.GetCountryText(c.code), c.text) << c.code;
+
+    app.m_RxSetupData.SumServoConfig.Enabled = 1;
+    app.m_RxSetupData.SumServoConfig.ServoCount = 8;
+    app.UpdateRxHardwareFlags();
+    EXPECT_EQ(app.m_RxHardwareFlags.Servos, 8);
+    app.m_RxSetupData.SumServoConfig.Enabled = 0;
+    app.m_RxHardwareInfo.DeviceType = 0xC325;
+    app.UpdateRxHardwareFlags();
+    EXPECT_EQ(app.m_RxHardwareFlags.Servos, 12);
+    EXPECT_EQ(app.m_RxHardwareFlags.Flags & 1, 1u);
+}
+
+TEST_F(DataModel, SetupCheckReportsInTheErrorPane) {
+    app.OnRxSetupChanged();
+    EXPECT_EQ(shell.error, "Setup checked");
+    EXPECT_EQ(app.m_strCheckStatus, "Setup checked");
+    EXPECT_EQ(+app.m_RxSetupData.Curve[0].Mask, 0x01010101u);
+}
