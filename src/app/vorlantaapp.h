@@ -66,6 +66,9 @@ public:
     int8_t FindGroupMaster(uint8_t servo);
     uint8_t FindCurveUser(int16_t slot, uint8_t* input);
 
+    // The data half of New: opens a new, unmodified model of the chosen type rows.
+    void ApplyNewModel(int rxRow, int txRow);
+
     std::string Phrase(int id) const;
     const HardwareInfo* RxTypeHardware() const { return m_pRxType ? &m_pRxType->Hardware : nullptr; }
 

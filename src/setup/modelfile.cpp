@@ -1,0 +1,338 @@
+#include "setup/modelfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "app/vorlantaapp.h"
+#include "platform/format.h"
+#include "platform/scan.h"
+#include "platform/textcodec.h"
+#include "platform/trace.h"
+#include "setup/defaultsetup.h"
+#include "setup/tokens.h"
+#include "setup/tokentable.h"
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void AppendHex(std::string& out, const uint8_t* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        out += kHex[bytes[i] >> 4];
+        out += kHex[bytes[i] & 0xF];
+    }
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Reads consecutive pairs of hex digits into out (at most max bytes); returns the count.
+size_t ReadHexBytes(std::string_view text, uint8_t* out, size_t max) {
+    size_t n = 0;
+    for (size_t i = 0; n < max && i + 1 < text.size(); i += 2) {
+        const int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
+        if (hi < 0 || lo < 0) break;
+        out[n++] = static_cast<uint8_t>(hi * 16 + lo);
+    }
+    return n;
+}
+
+std::string TrimSpace(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && IsScanSpace(s[b])) ++b;
+    while (e > b && IsScanSpace(s[e - 1])) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+bool StartsWith(std::string_view line, std::string_view key) { return line.substr(0, key.size()) == key; }
+
+// Picture paths from a file name a local file; anything that looks like a network or URL
+// location is dropped so that opening a model never reaches out.
+bool IsLocalPath(std::string_view path) {
+    if (path.find("://") != std::string_view::npos) return false;
+    if (StartsWith(path, "\\\\") || StartsWith(path, "//")) return false;
+    return true;
+}
+
+struct LineFile {
+    std::vector<std::string> lines;  // 8-bit lines without their line end
+    std::vector<size_t> sizes;       // bytes of each line including its line end
+};
+
+bool ReadLines(const std::string& path, LineFile& file) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        file.sizes.push_back(line.size() + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        file.lines.push_back(line);
+    }
+    return true;
+}
+
+void SetProgress(CVorlantaApp& app, int percent) {
+    if (app.Shell()) app.Shell()->SetProgress(percent);
+}
+
+template <typename Row, size_t N>
+int FindTypeRow(const Row (&rows)[N], std::string_view name) {
+    const std::string wanted = TrimSpace(name);
+    for (size_t i = 0; i < N; ++i) {
+        if (rows[i].Valid && TrimSpace(rows[i].Name) == wanted) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string EncodeDescription(std::u16string_view text) {
+    std::string out;
+    for (char16_t unit : text) {
+        if (unit <= 0xFF) {
+            const uint8_t b = static_cast<uint8_t>(unit);
+            AppendHex(out, &b, 1);
+        } else {
+            const uint8_t bytes[3] = {0, static_cast<uint8_t>(unit >> 8), static_cast<uint8_t>(unit)};
+            AppendHex(out, bytes, 3);
+        }
+    }
+    return out;
+}
+
+std::u16string DecodeDescription(std::string_view hex) {
+    std::u16string out;
+    size_t i = 0;
+    while (i < hex.size()) {
+        uint8_t pair = 0;
+        if (ReadHexBytes(hex.substr(i), &pair, 1) != 1) {
+            ++i;  // no hex value here
+            continue;
+        }
+        i += 2;
+        if (pair == 0) {
+            uint8_t wide[2];
+            if (ReadHexBytes(hex.substr(i), wide, 2) == 2) {
+                out += static_cast<char16_t>((wide[0] << 8) | wide[1]);
+                i += 4;
+            }
+            continue;
+        }
+        out += Utf8ToUtf16(Cp1252ToUtf8(std::string(1, static_cast<char>(pair))));
+    }
+    return out;
+}
+
+ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path) {
+    std::string text;
+    auto line = [&](const std::string& l) { text += l + "\r\n"; };
+    line("RxType: " + Utf8ToCp1252(app.GetRxTypeName(app.m_RxHardwareInfo.DeviceType)));
+    line("TxType: " + Utf8ToCp1252(app.GetTxTypeName(app.m_TxHardwareInfo.DeviceType)));
+    line("Serial: " + std::to_string(static_cast<int64_t>(app.m_RxProductionData.Serial)));
+    line("Image: \"" + Utf8ToCp1252(app.m_strModelImagePath) + "\"");
+    line("Description: " + EncodeDescription(Utf8ToUtf16(app.m_strDescription)));
+    std::string hex;
+    AppendHex(hex, reinterpret_cast<const uint8_t*>(&app.m_RxDynamicData), sizeof(DynamicData));
+    line("RxDData: " + hex);
+    hex.clear();
+    AppendHex(hex, reinterpret_cast<const uint8_t*>(&app.m_TxDynamicData), sizeof(DynamicData));
+    line("TxDData: " + hex);
+
+    SetProgress(app, 0);
+    auto section = [&](const char* header, const std::vector<uint16_t>& ids, const SetupData& image) {
+        line(header);
+        uint8_t record[kTokenSlotSize];
+        for (size_t i = 0; i < ids.size(); ++i) {
+            SetProgress(app, static_cast<int>(i * 100 / ids.size()));
+            const size_t length = BuildFileTokenRecord(image, ids[i], record);
+            std::string l;
+            AppendHex(l, record, length);
+            line(l);
+        }
+    };
+    section("RxConfig:", BuildRxTokenList(app.m_RxHardwareInfo), app.m_RxSetupData);
+    section("TxConfig:", BuildTxTokenList(app.m_TxHardwareInfo), app.m_TxSetupData);
+
+    // Write beside the target and rename over it, so that a failed write never destroys
+    // the file that was there.
+    std::string temp = path + ".XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        SetProgress(app, 0);
+        return ModelFileStatus::CannotOpen;
+    }
+    ::fchmod(fd, 0644);
+    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = std::rename(name.data(), path.c_str()) == 0;
+    if (!ok) std::remove(name.data());
+    SetProgress(app, 0);
+    if (!ok) return ModelFileStatus::CannotWrite;
+
+    app.m_bModelOpen = 1;
+    app.m_bModified = 0;
+    app.m_RxDynamicDataSaved = app.m_RxDynamicData;
+    app.m_TxDynamicDataSaved = app.m_TxDynamicData;
+    app.m_RxSetupDataSaved = app.m_RxSetupData;
+    app.m_TxSetupDataSaved = app.m_TxSetupData;
+    app.UpdateTitle();
+    return ModelFileStatus::Good;
+}
+
+ModelFileStatus ReadModelFile(CVorlantaApp& app, const std::string& path, bool apply) {
+    app.m_bModelOpen = 0;
+    app.m_bModified = 0;
+    app.UpdateTitle();
+    LineFile file;
+    if (!ReadLines(path, file)) {
+        app.UpdateTitle();
+        return ModelFileStatus::CannotOpen;
+    }
+    app.m_RxSetupDataSaved = DefSetupdata();
+    app.m_TxSetupDataSaved = DefSetupdata();
+    app.m_RxDynamicDataSaved = DefaultDynamicData();
+    app.m_TxDynamicDataSaved = DefaultDynamicData();
+    SetProgress(app, 0);
+    ModelFileStatus status = ModelFileStatus::Good;
+
+    // Pass 1: the types.
+    size_t totalBytes = 0;
+    bool rxSeen = false, txSeen = false;
+    for (size_t i = 0; i < file.lines.size() && status == ModelFileStatus::Good; ++i) {
+        const std::string& l = file.lines[i];
+        totalBytes += file.sizes[i];
+        if (StartsWith(l, "RxType: ")) {
+            const int row = FindTypeRow(app.m_RxTypes, Cp1252ToUtf8(l.substr(8)));
+            if (row < 0) {
+                status = ModelFileStatus::BadFile;
+                break;
+            }
+            rxSeen = true;
+            const HardwareInfo& hw = app.m_RxTypes[row].Hardware;
+            if (app.m_bRxConnected) {
+                if (app.m_RxHardwareInfo.DeviceType != hw.DeviceType) status = ModelFileStatus::TypeDiffers;
+            } else {
+                app.m_pRxType = &app.m_RxTypes[row];
+                app.m_RxHardwareInfo = hw;
+                app.UpdateRxHardwareFlags();
+            }
+        } else if (StartsWith(l, "TxType: ")) {
+            const int row = FindTypeRow(app.m_TxTypes, Cp1252ToUtf8(l.substr(8)));
+            if (row < 0) {
+                status = ModelFileStatus::BadFile;
+                break;
+            }
+            txSeen = true;
+            if (!app.m_bTxConnected) app.m_TxHardwareInfo.DeviceType = app.m_TxTypes[row].Hardware.DeviceType;
+        }
+    }
+    if (status == ModelFileStatus::Good && (!rxSeen || !txSeen)) status = ModelFileStatus::BadFile;
+
+    // Pass 2: the contents.
+    SetupData* section = nullptr;
+    size_t bytesSoFar = 0;
+    for (size_t i = 0; i < file.lines.size() && status == ModelFileStatus::Good; ++i) {
+        const std::string& l = file.lines[i];
+        bytesSoFar += file.sizes[i];
+        if (totalBytes) SetProgress(app, static_cast<int>(bytesSoFar * 100 / totalBytes));
+        if (StartsWith(l, "Serial: ")) {
+            TextScanner scan(std::string_view(l).substr(8));
+            int64_t serial = 0;
+            if (!scan.Int(serial)) status = ModelFileStatus::BadFile;
+            else if (!app.m_bRxConnected) app.m_RxProductionData.Serial = serial;
+        } else if (StartsWith(l, "Image: \"")) {
+            const size_t close = l.find('"', 8);
+            if (close == std::string::npos) {
+                status = ModelFileStatus::BadFile;
+            } else {
+                const std::string picture = Cp1252ToUtf8(l.substr(8, close - 8));
+                app.m_strModelImagePath = IsLocalPath(picture) ? picture : std::string();
+            }
+        } else if (StartsWith(l, "Description: ")) {
+            app.m_strDescription = Utf16ToUtf8(DecodeDescription(std::string_view(l).substr(13)));
+        } else if (StartsWith(l, "RxDData: ") || StartsWith(l, "TxDData: ")) {
+            uint8_t bytes[sizeof(DynamicData)];
+            if (ReadHexBytes(std::string_view(l).substr(9), bytes, sizeof bytes) != sizeof bytes) {
+                status = ModelFileStatus::BadFile;
+            } else {
+                std::memcpy(l[0] == 'R' ? &app.m_RxDynamicDataSaved : &app.m_TxDynamicDataSaved, bytes, sizeof bytes);
+            }
+        } else if (l == "RxConfig:") {
+            section = &app.m_RxSetupDataSaved;
+        } else if (l == "TxConfig:") {
+            section = &app.m_TxSetupDataSaved;
+        } else if (section) {
+            uint8_t slot[kTokenSlotSize] = {};
+            const size_t n = ReadHexBytes(l, slot, sizeof slot);
+            const TokenRecordStatus rec = ReadFileTokenRecord(slot, n, *section);
+            if (rec == TokenRecordStatus::BadLength || rec == TokenRecordStatus::BadCrc) status = ModelFileStatus::BadFile;
+            else if (rec == TokenRecordStatus::Placed) {
+                const SetupTokenDescriptor* row = FindSetupToken(static_cast<uint16_t>(slot[2] | (slot[3] << 8)));
+                Trace("got token 0x%04x, offset=0x%04x, size=%i\n", row->Id, row->Offset, row->Size);
+            }
+        }
+    }
+
+    if (status == ModelFileStatus::Good) {
+        app.m_bModelOpen = 1;
+        app.m_bModified = 0;
+        if (apply) {
+            app.m_RxDynamicData = app.m_RxDynamicDataSaved;
+            app.m_TxDynamicData = app.m_TxDynamicDataSaved;
+            app.m_RxSetupData = app.m_RxSetupDataSaved;
+            app.m_TxSetupData = app.m_TxSetupDataSaved;
+            app.UpdateRxHardwareFlags();
+        }
+    }
+    SetProgress(app, 0);
+    app.UpdateTitle();
+    return status;
+}
+
+std::string FindModelFileBySerial(const std::string& folder, int64_t serial) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
+        if (entry.is_regular_file(ec) && entry.path().extension() == ".kst") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    const std::string wanted = "Serial: " + std::to_string(serial);
+    for (const auto& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        std::string l;
+        while (std::getline(in, l)) {
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+            if (StartsWith(l, "Serial: ")) {
+                if (l == wanted) return path.string();
+                break;
+            }
+        }
+    }
+    return std::string();
+}

@@ -1,0 +1,36 @@
+// Model files ("kst"): text lines with the receiver and transmitter types, the serial number,
+// picture path, description and dynamic data, then the two setup images as hex token records.
+// These are the file halves of the application's Save and Open; the file dialogs and the
+// error boxes are the shell's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class CVorlantaApp;
+
+enum class ModelFileStatus {
+    Good = 0,
+    BadFile = 1,      // a type, serial, picture, dynamic data or token line is wrong
+    TypeDiffers = 2,  // the file's receiver type is not the connected receiver's
+    CannotOpen = 3,
+    CannotWrite = 4,
+};
+
+// Writes the working copies to path through a temporary file in the same folder that is
+// renamed over the target only when every write succeeded. On success the model is open,
+// not modified, and the saved copies equal the working copies; on failure nothing changes.
+ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path);
+
+// Reads path into the saved copies (and, with apply, into the working copies). The model
+// counts as closed from the start; it is open again only on success.
+ModelFileStatus ReadModelFile(CVorlantaApp& app, const std::string& path, bool apply);
+
+// The first "*.kst" in folder whose serial line carries serial; its path, or empty.
+std::string FindModelFileBySerial(const std::string& folder, int64_t serial);
+
+// The description as the file stores it: each UTF-16 unit up to 0xFF as two hex digits; a
+// unit above 0xFF as "00" and four hex digits, so that it survives the round trip.
+std::string EncodeDescription(std::u16string_view text);
+std::u16string DecodeDescription(std::string_view hex);

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/testapp.h"
+#include "setup/modelfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ModelFiles : ::testing::Test, AppFixtureBase {
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("vorlanta_models_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        StartApp(ReceiverHardware(0xC001, 12, 5, 96));
+        app.m_RxTypes[1].Name = "Rx Two";
+        app.m_RxTypes[1].Hardware = ReceiverHardware(0x2001, 8, 2, 96);
+        app.m_RxTypes[2].Name = "Rx Three";
+        app.m_RxTypes[2].Hardware = ReceiverHardware(0xF002, 16, 4, 256);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string Path(const char* name) const { return (dir / name).string(); }
+    std::string Read(const std::string& path) const {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void Write(const std::string& path, const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
+};
+
+}  // namespace
+
+TEST_F(ModelFiles, SaveAndOpenRoundTripPerFamily) {
+    for (int row : {0, 1, 2}) {
+        app.ApplyNewModel(row, 0);
+        app.m_RxSetupData.FailSafeTimeout = static_cast<uint16_t>(500 + row);
+        app.m_TxSetupData.Country = 1;
+        app.m_RxDynamicData.Country = 4;
+        app.m_RxProductionData.Serial = -1234567890123LL;
+        app.m_strDescription = "Glider\r\nwith \xc3\xa9 and \xe2\x82\xac";  // Latin-1 and beyond
+        app.m_strModelImagePath = "/home/pilot/glider.jpg";
+        app.OnRxSetupChanged();
+        const std::string path = Path("model.kst");
+        ASSERT_EQ(WriteModelFile(app, path), ModelFileStatus::Good) << row;
+        EXPECT_FALSE(app.m_bModified);
+
+        const SetupData rx = app.m_RxSetupData, tx = app.m_TxSetupData;
+        app.ApplyNewModel(0, 0);
+        app.m_strDescription.clear();
+        ASSERT_EQ(ReadModelFile(app, path, true), ModelFileStatus::Good) << row;
+        EXPECT_TRUE(app.m_bModelOpen);
+        EXPECT_EQ(app.m_pRxType, &app.m_RxTypes[row]);
+        EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, 500 + row);
+        EXPECT_TRUE(CompareSetupImages(app.m_RxHardwareInfo, app.m_RxSetupData, rx, SetupRole::Receiver)) << row;
+        EXPECT_TRUE(CompareSetupImages(app.m_TxHardwareInfo, app.m_TxSetupData, tx, SetupRole::Transmitter)) << row;
+        EXPECT_EQ(app.m_RxDynamicData.Country, 4);
+        EXPECT_EQ(+app.m_RxProductionData.Serial, -1234567890123LL);
+        EXPECT_EQ(app.m_strDescription, "Glider\r\nwith \xc3\xa9 and \xe2\x82\xac");
+        EXPECT_EQ(app.m_strModelImagePath, "/home/pilot/glider.jpg");
+    }
+    // The known line of a two-byte token, and CR LF line ends.
+    const std::string text = Read(Path("model.kst"));
+    EXPECT_NE(text.find("RxType: Rx Three\r\nTxType: Tx 0\r\n"), std::string::npos);
+    EXPECT_EQ(FindModelFileBySerial(dir.string(), -1234567890123LL), Path("model.kst"));
+    EXPECT_EQ(FindModelFileBySerial(dir.string(), 5), "");
+}
+
+TEST_F(ModelFiles, DamagedFilesGiveTheirStatus) {
+    app.ApplyNewModel(0, 0);
+    ASSERT_EQ(WriteModelFile(app, Path("good.kst")), ModelFileStatus::Good);
+    const std::string good = Read(Path("good.kst"));
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string t = good;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
+    const size_t tokenLine = good.find("3E2C20000A000000F811");  // 0x0020 holding 4600
+    std::string damagedToken = good;
+    damagedToken[tokenLine + 17] = '2';
+    struct Case {
+        const char* what;
+        std::string text;
+        ModelFileStatus status;
+    };
+    const Case cases[] = {
+        {"empty", "", ModelFileStatus::BadFile},
+        {"no transmitter type", replaced("TxType: Tx 0\r\n", ""), ModelFileStatus::BadFile},
+        {"unknown receiver type", replaced("RxType: Rx 0", "RxType: unknown (C001)"), ModelFileStatus::BadFile},
+        {"serial without number", replaced("Serial: 0", "Serial: x"), ModelFileStatus::BadFile},
+        {"picture without closing quote", replaced("kestrova.jpg\"", "kestrova.jpg"), ModelFileStatus::BadFile},
+        {"short dynamic data", replaced("RxDData: 5AA5", "RxDData: "), ModelFileStatus::BadFile},
+        {"altered token digit", damagedToken, ModelFileStatus::BadFile},
+        {"token Length beyond the line", replaced("3E2C20000A000000F811", "3E2C20000A000000"), ModelFileStatus::BadFile},
+        {"unknown token and early text are skipped", replaced("RxType:", "hello\r\nRxType:"), ModelFileStatus::Good},
+    };
+    for (const Case& c : cases) {
+        Write(Path("bad.kst"), c.text);
+        app.m_bModelOpen = 1;
+        const SetupData working = app.m_RxSetupData;
+        EXPECT_EQ(ReadModelFile(app, Path("bad.kst"), true), c.status) << c.what;
+        EXPECT_EQ(app.m_bModelOpen != 0, c.status == ModelFileStatus::Good) << c.what;
+        if (c.status != ModelFileStatus::Good)
+            EXPECT_EQ(std::memcmp(&working, &app.m_RxSetupData, sizeof working), 0) << c.what;
+    }
+    EXPECT_EQ(ReadModelFile(app, Path("missing.kst"), true), ModelFileStatus::CannotOpen);
+
+    app.m_bRxConnected = 1;
+    app.m_RxHardwareInfo.DeviceType = 0x2001;
+    EXPECT_EQ(ReadModelFile(app, Path("good.kst"), true), ModelFileStatus::TypeDiffers);
+}
+
+TEST_F(ModelFiles, DescriptionCodes) {
+    EXPECT_EQ(EncodeDescription(u"A\r\n\u00e9"), "410D0AE9");
+    EXPECT_EQ(EncodeDescription(u"\u20ac"), "0020AC");
+    EXPECT_EQ(DecodeDescription("410D0AE90020AC"), u"A\r\n\u00e9\u20ac");
+    EXPECT_EQ(DecodeDescription("80"), u"\u20ac");  // an 8-bit code of older files
+    EXPECT_EQ(DecodeDescription("4x1"), u"A");
+}
+
+TEST_F(ModelFiles, PicturesAreLocalFilesOnly) {
+    app.ApplyNewModel(0, 0);
+    ASSERT_EQ(WriteModelFile(app, Path("m.kst")), ModelFileStatus::Good);
+    std::string text = Read(Path("m.kst"));
+    text.replace(text.find("./kestrova.jpg"), 14, "http://example.org/x.jpg");
+    Write(Path("m.kst"), text);
+    ASSERT_EQ(ReadModelFile(app, Path("m.kst"), true), ModelFileStatus::Good);
+    EXPECT_EQ(app.m_strModelImagePath, "");
+}
+
+TEST_F(ModelFiles, AFailedWriteKeepsTheOldFileAndTheModifiedMark) {
+    app.ApplyNewModel(0, 0);
+    const std::string path = Path("keep.kst");
+    ASSERT_EQ(WriteModelFile(app, path), ModelFileStatus::Good);
+    const std::string before = Read(path);
+    app.m_RxSetupData.FailSafeTimeout = 777;
+    app.OnRxSetupChanged();
+    ASSERT_TRUE(app.m_bModified);
+
+    // A file-size limit makes the write fail part-way, like a full disk.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 200;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const ModelFileStatus status = WriteModelFile(app, path);
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_EQ(status, ModelFileStatus::CannotWrite);
+    EXPECT_EQ(Read(path), before);
+    EXPECT_TRUE(app.m_bModified);
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u);  // no temporary file left behind
+}
+
+TEST_F(ModelFiles, NewModelPerFamily) {
+    struct Case {
+        int row;
+        uint16_t type;
+        uint16_t warning;
+        int outputServo;  // -1: the default record
+    };
+    app.m_RxTypes[3].Hardware = ReceiverHardware(0x1105, 8, 2, 96);
+    app.m_RxTypes[4].Hardware = ReceiverHardware(0x1234, 8, 2, 96);
+    for (const Case& c : {Case{0, 0xC001, 6000, -1}, Case{1, 0x2001, 4600, 7}, Case{2, 0xF002, 4600, 0},
+                          Case{3, 0x1105, 4600, 4}, Case{4, 0x1234, 4600, -1}}) {
+        app.m_bRxConnected = 1;
+        link.writes.clear();
+        app.ApplyNewModel(c.row, 0);
+        EXPECT_EQ(+app.m_RxHardwareInfo.DeviceType, c.type);
+        EXPECT_EQ(+app.m_RxSetupData.WarningAccu, c.warning) << c.type;
+        EXPECT_EQ(app.m_RxSetupData.SumServoConfig.OutputServo, c.outputServo < 0 ? 7 : c.outputServo) << c.type;
+        EXPECT_TRUE(app.m_bModelOpen);
+        EXPECT_FALSE(app.m_bModified);
+        EXPECT_EQ(std::memcmp(&app.m_RxSetupData, &app.m_RxSetupDataSaved, sizeof(SetupData)), 0);
+        EXPECT_EQ(link.writes.front(), "rx setup");  // a connected receiver gets the new image
+    }
+    app.m_bRxConnected = 0;
+}
