@@ -1,0 +1,196 @@
+// The program's own "Lang.txt" and "Layout.xml", as the build ships them: every phrase number
+// and option key the code asks for is there, in every language. Each part of the program
+// appends the phrases and keys it reads to Requirements().
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/lang.h"
+#include "app/optionsstore.h"
+#include "app/programoptions.h"
+#include "platform/format.h"
+#include "setup/devicetypes.h"
+
+namespace {
+
+const std::string kDataDir = VORLANTA_DATA_DIR;
+
+struct Requirement {
+    const char* reader;
+    std::vector<int> phrases;
+    std::vector<std::string> keys;
+};
+
+template <size_t N>
+void AddKeys(std::vector<std::string>& keys, const char* const (&list)[N]) {
+    keys.insert(keys.end(), list, list + N);
+}
+
+// Rows (MEASID >> 4) of the measurement values built at start-up.
+const unsigned kMeasValueRows[] = {
+    0x400, 0x401, 0x410, 0x420, 0x430, 0x440, 0x450, 0x460, 0x500, 0x510, 0x520, 0x530, 0x540, 0x550,
+    0x5B0, 0x5C0, 0x5D0, 0x630, 0x640, 0x650, 0x660, 0x670, 0x6C0, 0x6D0, 0x740, 0x750, 0x790, 0x7A0,
+    0x7B0, 0x7C0, 0x7D0, 0x7E0, 0xDF0, 0xE00, 0xE10, 0xE20, 0xE30, 0xE40, 0xE50, 0xE60, 0xE70, 0xE80,
+    0xE81, 0xE82, 0xE83, 0xE84, 0xE90, 0xEA0, 0xEB0, 0xEB1, 0xEB2, 0xEB3, 0xEB4, 0xEB5, 0xEB6, 0xEC0,
+    0xED0, 0xEE0, 0xEF0, 0xF00, 0xF10, 0xF20, 0xF30, 0xF40, 0xF50, 0xF60, 0xF70, 0xF80, 0xF81, 0xF90,
+    0xF91, 0xFA0, 0xFA1, 0xFB0, 0xFB1, 0xFC0, 0xFD0, 0xFE0, 0xFF0, 0xFF1,
+};
+
+const char* const kTabKeys[] = {"servo", "txbase", "rxbase", "rfusage", "navview",
+                                "monitor", "climbsense", "sensors", "bigdisplay", "muxboard"};
+
+std::vector<Requirement> Requirements() {
+    std::vector<Requirement> list;
+
+    // Language table: font, locale, time labels; start-up texts.
+    list.push_back({"language table and start-up", {1, 2, 3, 4, 1002, 1011}, {}});
+
+    Requirement types{"device type tables", {}, {}};
+    for (int row = 1; row <= 5; ++row)
+        for (const char* field : {"name", "options"}) types.keys.push_back(DeviceTypeOptionKey("receivers", row, field));
+    for (const char* table : {"transmitters", "accessories"})
+        for (const char* field : {"name", "options"}) types.keys.push_back(DeviceTypeOptionKey(table, 1, field));
+    list.push_back(types);
+
+    Requirement program{"program options", {}, {}};
+    for (int row = 0; row < 10; ++row) program.phrases.push_back(kSyncSettingFirstPhrase + row);
+    AddKeys(program.keys, kServoMatrixColorKeys);
+    AddKeys(program.keys, kServoCurveStyleKeys);
+    AddKeys(program.keys, kSpectrumStyleKeys);
+    AddKeys(program.keys, kNavViewColorKeys);
+    AddKeys(program.keys, kMonitorStyleKeys);
+    AddKeys(program.keys, kSensorsColorKeys);
+    AddKeys(program.keys, kBigDisplayStyleKeys);
+    AddKeys(program.keys, kSwitchKeys);
+    AddKeys(program.keys, kFirmwareLimitKeys);
+    AddKeys(program.keys, kGyroLimitKeys);
+    program.keys.insert(program.keys.end(), {kRangeErrorColorKey, kMultiSwitchKey, kFrameRateKey, kSpeedRateKey,
+                                             SyncSettingKey(1, "current"), SyncSettingKey(1, "distance"),
+                                             GyroPresetKey(0), "tabs_order"});
+    list.push_back(program);
+
+    Requirement meas{"measurement values", {}, {}};
+    for (unsigned row : kMeasValueRows)
+        for (const char* field : {"name", "format", "log"}) meas.keys.push_back(MeasValueOptionKey(row, field));
+    list.push_back(meas);
+
+    return list;
+}
+
+class DataFiles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(s_Lang.Load(kDataDir + "/Lang.txt"));
+        s_Options.Load(kDataDir + "/Layout.xml", "options");
+    }
+    // Each language's text of a phrase; fails the test for a language that lacks it.
+    static std::vector<std::string> Texts(int id) {
+        std::vector<std::string> texts;
+        CLang lang = s_Lang;
+        for (int i = 0; i < lang.GetLanguageCount(); ++i) {
+            lang.SetLanguage(i);
+            texts.push_back(lang.GetPhrase(id));
+            EXPECT_NE(texts.back(), kNoTranslation) << "phrase " << id << ", language " << i;
+        }
+        return texts;
+    }
+    static int Int(const std::string& key) {
+        int32_t v = 0;
+        EXPECT_TRUE(s_Options.GetInt(key, v)) << key;
+        return v;
+    }
+
+    static CLang s_Lang;
+    static COptionsStore s_Options;
+};
+
+CLang DataFiles::s_Lang;
+COptionsStore DataFiles::s_Options;
+
+}  // namespace
+
+TEST_F(DataFiles, TwoLanguagesWithKnownLocales) {
+    ASSERT_EQ(s_Lang.GetLanguageCount(), 2);
+    const std::vector<std::string> locales = Texts(3);
+    EXPECT_EQ(DecimalSeparatorForLocale(locales[0]), '.');
+    EXPECT_EQ(DecimalSeparatorForLocale(locales[1]), ',');
+}
+
+TEST_F(DataFiles, EveryRequiredPhraseAndKeyIsThere) {
+    for (const Requirement& r : Requirements()) {
+        SCOPED_TRACE(r.reader);
+        for (int id : r.phrases) Texts(id);
+        for (const std::string& key : r.keys) EXPECT_TRUE(s_Options.Has(key)) << key;
+    }
+    for (int i = 0; i < s_Lang.GetLanguageCount(); ++i)
+        EXPECT_TRUE(s_Options.Has(VoiceFileKey(s_Lang.GetLanguageName(i)))) << s_Lang.GetLanguageName(i);
+}
+
+TEST_F(DataFiles, MeasurementNamesAndFormatsFitTheirArguments) {
+    for (unsigned row : kMeasValueRows) {
+        SCOPED_TRACE(Format("row %03X", row));
+        for (const std::string& name : Texts(Int(MeasValueOptionKey(row, "name"))))
+            EXPECT_EQ(Format(name, 2).find(kFormatPlaceholder), std::string::npos) << name;
+        for (const std::string& format : Texts(Int(MeasValueOptionKey(row, "format")))) {
+            std::string shown;
+            if (row == 0xE90 || row == 0xEA0)
+                continue;  // a date pattern, not a printf format
+            else if (row == 0xEB0)
+                shown = Format(format, 48.1, "N", 11.5, "E", 520.0, 12.5, 90.0);
+            else
+                shown = Format(format, 1.5);
+            EXPECT_EQ(shown.find(kFormatPlaceholder), std::string::npos) << format;
+        }
+    }
+}
+
+TEST_F(DataFiles, OptionsGiveUsableTables) {
+    DeviceTypeTables types;
+    types.LoadDeviceTypes(s_Options);
+    ASSERT_NE(types.StartupRxType(), nullptr);
+    ASSERT_NE(types.StartupTxType(), nullptr);
+    EXPECT_EQ(types.StartupTxType()->Hardware.DeviceType & 0xF000, 0xD000);
+    // Every receiver row parses completely, and every receiver family has a row.
+    bool families[4] = {};
+    for (const RxTypeRecord& r : types.m_RxTypes) {
+        if (!r.Valid) continue;
+        EXPECT_GT(r.Hardware.Servos, 0) << r.Name;
+        const uint16_t type = r.Hardware.DeviceType;
+        families[0] |= (type & 0xF000) == 0xC000;
+        families[1] |= (type & 0xF000) == 0xF000;
+        families[2] |= (type & 0xF000) == 0x2000;
+        families[3] |= (type & 0xFF00) == 0x1000 || (type & 0xFF00) == 0x1100;
+    }
+    for (bool f : families) EXPECT_TRUE(f);
+    EXPECT_EQ(types.m_AccessoryTypes[0].Valid, 1);
+
+    ProgramOptions p;
+    LoadProgramOptions(s_Options, s_Lang, 0xF0F0F0, p);
+    EXPECT_LT(p.m_RxFwMin, p.m_RxFwMax);
+    EXPECT_LT(p.m_TxFwMin, p.m_TxFwMax);
+    int syncRows = 0;
+    for (const SyncSetting& s : p.m_SyncSettings) syncRows += s.Valid;
+    EXPECT_GT(syncRows, 1);
+    int presets = 0;
+    for (const GyroPreset& g : p.m_GyroPresets) {
+        if (!g.Valid) continue;
+        ++presets;
+        Texts(g.NamePhrase);
+    }
+    EXPECT_GT(presets, 0);
+    for (int i = 0; i < s_Lang.GetLanguageCount(); ++i) EXPECT_FALSE(p.m_strVoiceFiles[i].empty());
+
+    std::string tabs;
+    ASSERT_TRUE(s_Options.GetString("tabs_order", tabs));
+    std::vector<std::string> want(std::begin(kTabKeys), std::end(kTabKeys)), got;
+    for (size_t pos = 0; pos <= tabs.size();) {
+        const size_t comma = std::min(tabs.find(',', pos), tabs.size());
+        got.push_back(tabs.substr(pos, comma - pos));
+        pos = comma + 1;
+    }
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+}
