@@ -22,20 +22,20 @@ RxTypeRecord ParseRx(const std::string& options) {
 TEST(DeviceTypes, ReceiverOptions) {
     const RxTypeRecord row = ParseRx("C025,16,1,11000,2,96,1,1,0123456789ABCDEF" + kDashes14 + ",1,2");
     const HardwareInfo hw = row.Hardware;
-    EXPECT_EQ(hw.DeviceType, 0xC025);
-    EXPECT_EQ(hw.Channels, 16);
-    EXPECT_EQ(hw.ChannelsPerServo, 1);
+    EXPECT_EQ(+hw.DeviceType, 0xC025);
+    EXPECT_EQ(+hw.Channels, 16);
+    EXPECT_EQ(+hw.ChannelsPerServo, 1);
     const uint8_t gyros[5] = {1, 1, 0, 0, 0};
-    for (int k = 0; k < 5; ++k) EXPECT_EQ(hw.GyroTypes[k], gyros[k]) << k;
-    EXPECT_EQ(hw.GyrosPerServo, 2);
-    EXPECT_EQ(hw.ServoCurves, 96);
-    EXPECT_EQ(hw.Has_GPS, 1);
-    EXPECT_EQ(hw.Has_SD, 1);
-    for (int p = 0; p < 30; ++p) EXPECT_EQ(hw.Servomapping[p], p < 16 ? p : 0xFF) << p;
-    EXPECT_EQ(hw.Servos, 16);
-    EXPECT_EQ(hw.ServoVoltageCaps, 1);
-    EXPECT_EQ(hw.CurrentSensors, 2);
-    EXPECT_EQ(hw.FirstWord, 0);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(+hw.GyroTypes[k], gyros[k]) << k;
+    EXPECT_EQ(+hw.GyrosPerServo, 2);
+    EXPECT_EQ(+hw.ServoCurves, 96);
+    EXPECT_EQ(+hw.Has_GPS, 1);
+    EXPECT_EQ(+hw.Has_SD, 1);
+    for (int p = 0; p < 30; ++p) EXPECT_EQ(+hw.Servomapping[p], p < 16 ? p : 0xFF) << p;
+    EXPECT_EQ(+hw.Servos, 16);
+    EXPECT_EQ(+hw.ServoVoltageCaps, 1);
+    EXPECT_EQ(+hw.CurrentSensors, 2);
+    EXPECT_EQ(+hw.FirstWord, 0);
 }
 
 TEST(DeviceTypes, ReceiverServoTexts) {
@@ -52,13 +52,13 @@ TEST(DeviceTypes, ReceiverServoTexts) {
     };
     for (const Case& c : cases) {
         const HardwareInfo hw = ParseRx("0xF016,16,3,0x11222,2,128,1,0," + c.servoText + ",0,0").Hardware;
-        EXPECT_EQ(hw.DeviceType, 0xF016) << c.servoText;
-        EXPECT_EQ(hw.Servos, c.servos) << c.servoText;
-        EXPECT_EQ(hw.Servomapping[0], c.first) << c.servoText;
-        EXPECT_EQ(hw.Servomapping[29], c.last) << c.servoText;
-        EXPECT_EQ(hw.GyroTypes[4], 2) << c.servoText;
+        EXPECT_EQ(+hw.DeviceType, 0xF016) << c.servoText;
+        EXPECT_EQ(+hw.Servos, c.servos) << c.servoText;
+        EXPECT_EQ(+hw.Servomapping[0], c.first) << c.servoText;
+        EXPECT_EQ(+hw.Servomapping[29], c.last) << c.servoText;
+        EXPECT_EQ(+hw.GyroTypes[4], 2) << c.servoText;
     }
-    EXPECT_EQ(ParseRx("C025,16,1,11000,2,96,1,1,FEDCBA9876543210" + kDashes14 + ",1,2").Hardware.Servomapping[15], 0);
+    EXPECT_EQ(+ParseRx("C025,16,1,11000,2,96,1,1,FEDCBA9876543210" + kDashes14 + ",1,2").Hardware.Servomapping[15], 0);
 }
 
 TEST(DeviceTypes, IncompleteReceiverOptionsLeaveAZeroTemplate) {
@@ -85,10 +85,10 @@ TEST(DeviceTypes, TransmitterAndAccessoryOptions) {
     for (const Case& c : cases) {
         TxTypeRecord tx;
         DeviceTypeTables::ParseTxTypeOptions(&tx, c.options);
-        EXPECT_EQ(tx.Hardware.DeviceType, c.type) << c.options;
+        EXPECT_EQ(+tx.Hardware.DeviceType, c.type) << c.options;
         AccessoryTypeRecord acc;
         DeviceTypeTables::ParseAccessoryTypeOptions(&acc, c.options);
-        EXPECT_EQ(acc.Hardware.DeviceType, c.type) << c.options;
+        EXPECT_EQ(+acc.Hardware.DeviceType, c.type) << c.options;
     }
 }
 
@@ -107,12 +107,12 @@ TEST(DeviceTypes, TablesEndAtTheFirstMissingName) {
     t.LoadDeviceTypes(options);
     EXPECT_EQ(t.m_RxTypes[0].Name, "Rx 1");
     EXPECT_EQ(t.m_RxTypes[1].Valid, 1);  // unreadable options: valid, zero template
-    EXPECT_EQ(t.m_RxTypes[1].Hardware.DeviceType, 0);
+    EXPECT_EQ(+t.m_RxTypes[1].Hardware.DeviceType, 0);
     EXPECT_EQ(t.m_RxTypes[2].Valid, 1);
     EXPECT_EQ(t.m_RxTypes[3].Valid, 0);
     EXPECT_EQ(t.m_RxTypes[4].Valid, 0);  // row 5 is never read
     EXPECT_EQ(t.StartupRxType(), nullptr);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(t.m_TxTypes[i].Hardware.DeviceType, 0xD001 + i);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(+t.m_TxTypes[i].Hardware.DeviceType, 0xD001 + i);
     EXPECT_EQ(t.StartupTxType(), &t.m_TxTypes[0]);
     int accessories = 0;
     for (const AccessoryTypeRecord& a : t.m_AccessoryTypes) accessories += a.Valid;
