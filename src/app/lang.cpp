@@ -71,9 +71,8 @@ void CLang::LoadFromMemory(std::string_view bytes) {
     m_nCurrentLanguage = 0;
     const std::vector<std::string> lines = SplitTextLines(bytes);
     ReadLanguages(lines);
-    m_bReadPhrases = !m_pLanguageNames.empty();
-    if (!m_bReadPhrases) {
-        // No language list: one unnamed language, so that every lookup has a slot to read.
+    if (m_pLanguageNames.empty()) {
+        // No language list: one unnamed language without phrases, so every lookup is missing.
         m_pLanguageNames.emplace_back();
         m_pLanguageNumbers.push_back(0);
         return;
@@ -147,7 +146,7 @@ const LangPhrase* CLang::FindPhrase(int id) const {
 }
 
 std::string CLang::LookupPhrase(int id, std::string& out) const {
-    const LangPhrase* phrase = m_bReadPhrases ? FindPhrase(id) : nullptr;
+    const LangPhrase* phrase = FindPhrase(id);
     const std::string* text = phrase ? phrase->Find(m_nCurrentLanguage) : nullptr;
     out = text ? *text : std::string(kNoTranslation);
     return out;

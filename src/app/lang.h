@@ -79,5 +79,4 @@ private:
     std::vector<int32_t> m_pLanguageNumbers;    // parallel to the names
     std::vector<LangPhrase> m_pPhrases;         // ascending id, each id once
     int m_nCurrentLanguage = 0;
-    bool m_bReadPhrases = true;  // false for a file without a language list
 };
