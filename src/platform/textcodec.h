@@ -1,9 +1,11 @@
-// Text conversions between the encodings the program meets: UTF-8 (every string in the core),
-// UTF-16LE (files, device records) and Windows-1252 (every 8-bit "ANSI" text).
+// Windows-1252, the encoding of every 8-bit "ANSI" text, and small UTF-8 helpers. The UTF-16
+// conversions are in platform/utf.h.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "platform/utf.h"
 
 // Windows-1252 bytes to UTF-8. The five bytes the code page leaves undefined (0x81, 0x8D,
 // 0x8F, 0x90, 0x9D) map to the C1 controls of the same value, as Windows converts them.
@@ -11,12 +13,6 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 
 // UTF-8 to Windows-1252; characters the code page lacks, and broken UTF-8, become '?'.
 std::string Utf8ToCp1252(std::string_view utf8);
-
-// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view text);
-
-// UTF-8 to UTF-16; broken UTF-8 becomes U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view utf8);
 
 // Appends one code point as UTF-8 (U+FFFD for values outside Unicode or surrogates).
 void AppendUtf8(std::string& out, char32_t cp);
