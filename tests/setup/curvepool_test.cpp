@@ -188,7 +188,7 @@ TEST_F(PoolFixture, PointsUsersAndLimits) {
     EXPECT_EQ(input, 7);
     EXPECT_EQ(pool.FindCurveUser(image.GyroConfig[0].A.Curve, &input), 30);
     EXPECT_EQ(pool.FindCurveUser(image.GyroConfig[2].B.Curve, nullptr), 35);
-    EXPECT_EQ(+image.Curve[image.GyroConfig[2].B.Curve].Mask, DefHLCurve.Mask);
+    EXPECT_EQ(+image.Curve[image.GyroConfig[2].B.Curve].Mask, +DefHLCurve.Mask);
     EXPECT_EQ(pool.FindCurveUser(90, nullptr), kNoCurveUser);
     EXPECT_EQ(pool.FindCurveUser(96, nullptr), kNoCurveUser);
 }
