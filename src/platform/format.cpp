@@ -17,7 +17,7 @@ std::atomic<char> g_UiDecimalSeparator{'.'};
 constexpr int kMaxWidth = 1024;
 constexpr int kMaxPrecision = 512;
 
-struct Spec {
+struct Directive {
     bool left = false, plus = false, space = false, alt = false, zero = false;
     int width = 0;
     int precision = -1;  // -1: none given
@@ -29,15 +29,15 @@ struct Spec {
 void Pad(std::string& out, size_t count, char c) { out.append(count, c); }
 
 // Writes body with the sign or prefix in front, padded to the width.
-void Emit(std::string& out, const Spec& spec, std::string_view prefix, std::string_view body, bool zeroPadAllowed,
+void Emit(std::string& out, const Directive& dir, std::string_view prefix, std::string_view body, bool zeroPadAllowed,
           size_t bodyLength) {
     const size_t length = prefix.size() + bodyLength;
-    const size_t fill = spec.width > 0 && static_cast<size_t>(spec.width) > length ? spec.width - length : 0;
-    if (spec.left) {
+    const size_t fill = dir.width > 0 && static_cast<size_t>(dir.width) > length ? dir.width - length : 0;
+    if (dir.left) {
         out += prefix;
         out += body;
         Pad(out, fill, ' ');
-    } else if (spec.zero && zeroPadAllowed) {
+    } else if (dir.zero && zeroPadAllowed) {
         out += prefix;
         Pad(out, fill, '0');
         out += body;
@@ -62,10 +62,10 @@ uint64_t IntegerBits(const FormatArg& arg, int size, int& bits) {
     return raw;
 }
 
-void FormatInteger(std::string& out, const Spec& spec, const FormatArg& arg) {
+void FormatInteger(std::string& out, const Directive& dir, const FormatArg& arg) {
     int bits;
-    const uint64_t raw = IntegerBits(arg, spec.size, bits);
-    const bool isSignedConv = spec.conv == 'd' || spec.conv == 'i';
+    const uint64_t raw = IntegerBits(arg, dir.size, bits);
+    const bool isSignedConv = dir.conv == 'd' || dir.conv == 'i';
     bool negative = false;
     uint64_t magnitude = raw;
     if (isSignedConv && bits > 0 && (raw >> (bits - 1)) & 1) {
@@ -74,26 +74,26 @@ void FormatInteger(std::string& out, const Spec& spec, const FormatArg& arg) {
         magnitude = 0 - extended;
     }
     int base = 10;
-    if (spec.conv == 'x' || spec.conv == 'X') base = 16;
-    if (spec.conv == 'o') base = 8;
+    if (dir.conv == 'x' || dir.conv == 'X') base = 16;
+    if (dir.conv == 'o') base = 8;
     char digits[72];
     auto result = std::to_chars(digits, digits + sizeof digits, magnitude, base);
     std::string body(digits, result.ptr);
-    if (spec.conv == 'X') std::transform(body.begin(), body.end(), body.begin(), [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-    if (spec.precision >= 0) {
-        if (spec.precision == 0 && magnitude == 0) body.clear();
-        if (body.size() < static_cast<size_t>(spec.precision)) body.insert(0, spec.precision - body.size(), '0');
+    if (dir.conv == 'X') std::transform(body.begin(), body.end(), body.begin(), [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    if (dir.precision >= 0) {
+        if (dir.precision == 0 && magnitude == 0) body.clear();
+        if (body.size() < static_cast<size_t>(dir.precision)) body.insert(0, dir.precision - body.size(), '0');
     }
     std::string prefix;
     if (negative)
         prefix = "-";
-    else if (isSignedConv && spec.plus)
+    else if (isSignedConv && dir.plus)
         prefix = "+";
-    else if (isSignedConv && spec.space)
+    else if (isSignedConv && dir.space)
         prefix = " ";
-    if (spec.alt && magnitude != 0 && base == 16) prefix += spec.conv == 'X' ? "0X" : "0x";
-    if (spec.alt && base == 8 && (body.empty() || body[0] != '0')) body.insert(0, "0");
-    Emit(out, spec, prefix, body, spec.precision < 0, body.size());
+    if (dir.alt && magnitude != 0 && base == 16) prefix += dir.conv == 'X' ? "0X" : "0x";
+    if (dir.alt && base == 8 && (body.empty() || body[0] != '0')) body.insert(0, "0");
+    Emit(out, dir, prefix, body, dir.precision < 0, body.size());
 }
 
 std::string ToChars(double value, std::chars_format fmt, int precision) {
@@ -114,9 +114,9 @@ void StripTrailingZeros(std::string& s) {
     s = mantissa + exponent;
 }
 
-void FormatDouble(std::string& out, const Spec& spec, double value) {
-    const bool upper = spec.conv == 'E' || spec.conv == 'G' || spec.conv == 'F';
-    const char conv = static_cast<char>(std::tolower(static_cast<unsigned char>(spec.conv)));
+void FormatDouble(std::string& out, const Directive& dir, double value) {
+    const bool upper = dir.conv == 'E' || dir.conv == 'G' || dir.conv == 'F';
+    const char conv = static_cast<char>(std::tolower(static_cast<unsigned char>(dir.conv)));
     const bool negative = std::signbit(value);
     const double a = std::fabs(value);
     std::string body;
@@ -124,13 +124,13 @@ void FormatDouble(std::string& out, const Spec& spec, double value) {
     if (!finite) {
         body = std::isnan(a) ? "nan" : "inf";
     } else {
-        const int precision = spec.precision < 0 ? 6 : spec.precision;
+        const int precision = dir.precision < 0 ? 6 : dir.precision;
         if (conv == 'f') {
             body = ToChars(a, std::chars_format::fixed, precision);
-            if (spec.alt && precision == 0) body += '.';
+            if (dir.alt && precision == 0) body += '.';
         } else if (conv == 'e') {
             body = ToChars(a, std::chars_format::scientific, precision);
-            if (spec.alt && precision == 0) body.insert(body.find('e'), ".");
+            if (dir.alt && precision == 0) body.insert(body.find('e'), ".");
         } else {  // 'g'
             const int p = precision == 0 ? 1 : precision;
             int x = 0;
@@ -142,7 +142,7 @@ void FormatDouble(std::string& out, const Spec& spec, double value) {
                 body = ToChars(a, std::chars_format::fixed, p - 1 - x);
             else
                 body = ToChars(a, std::chars_format::scientific, p - 1);
-            if (!spec.alt)
+            if (!dir.alt)
                 StripTrailingZeros(body);
             else if (body.find('.') == std::string::npos)
                 body.insert(std::min(body.find('e'), body.size()), ".");
@@ -154,30 +154,30 @@ void FormatDouble(std::string& out, const Spec& spec, double value) {
     std::string prefix;
     if (negative && !std::isnan(a))
         prefix = "-";
-    else if (spec.plus)
+    else if (dir.plus)
         prefix = "+";
-    else if (spec.space)
+    else if (dir.space)
         prefix = " ";
-    Emit(out, spec, prefix, body, finite, body.size());
+    Emit(out, dir, prefix, body, finite, body.size());
 }
 
-void FormatString(std::string& out, const Spec& spec, const FormatArg& arg) {
+void FormatString(std::string& out, const Directive& dir, const FormatArg& arg) {
     std::string text = arg.IsNull() ? std::string("(null)")
                        : arg.GetKind() == FormatArg::Kind::Utf8 ? std::string(arg.Text())
                                                                  : Utf16ToUtf8(arg.Text16());
-    if (spec.precision >= 0) {
+    if (dir.precision >= 0) {
         size_t pos = 0;
-        for (int n = 0; n < spec.precision && pos < text.size(); ++n) DecodeUtf8(text, pos);
+        for (int n = 0; n < dir.precision && pos < text.size(); ++n) DecodeUtf8(text, pos);
         text.resize(pos);
     }
-    Emit(out, spec, {}, text, false, Utf8Length(text));
+    Emit(out, dir, {}, text, false, Utf8Length(text));
 }
 
-void FormatChar(std::string& out, const Spec& spec, const FormatArg& arg) {
+void FormatChar(std::string& out, const Directive& dir, const FormatArg& arg) {
     std::string text;
     uint64_t v = arg.UnsignedValue();
     if (arg.GetKind() == FormatArg::Kind::Signed) v = static_cast<uint64_t>(arg.SignedValue());
-    if (arg.GetKind() == FormatArg::Kind::Char16 || spec.wide) {
+    if (arg.GetKind() == FormatArg::Kind::Char16 || dir.wide) {
         const char32_t cp = arg.GetKind() == FormatArg::Kind::Char16 ? static_cast<char32_t>(v) : static_cast<char32_t>(v & 0xFFFF);
         if (cp != 0) AppendUtf8(text, cp);
     } else {
@@ -185,20 +185,20 @@ void FormatChar(std::string& out, const Spec& spec, const FormatArg& arg) {
         const char c = static_cast<char>(v & 0xFF);
         if (c != 0) text = Cp1252ToUtf8(std::string_view(&c, 1));
     }
-    Emit(out, spec, {}, text, false, text.empty() ? 0 : 1);
+    Emit(out, dir, {}, text, false, text.empty() ? 0 : 1);
 }
 
 // Parses the conversion at fmt[pos] (just after '%'); false when the text ends inside it or
 // the conversion character is unknown. pos ends after what was read.
-bool ParseSpec(std::string_view fmt, size_t& pos, Spec& spec, bool& starWidth, bool& starPrecision) {
+bool ParseDirective(std::string_view fmt, size_t& pos, Directive& dir, bool& starWidth, bool& starPrecision) {
     starWidth = starPrecision = false;
     for (; pos < fmt.size(); ++pos) {
         const char c = fmt[pos];
-        if (c == '-') spec.left = true;
-        else if (c == '+') spec.plus = true;
-        else if (c == ' ') spec.space = true;
-        else if (c == '#') spec.alt = true;
-        else if (c == '0') spec.zero = true;
+        if (c == '-') dir.left = true;
+        else if (c == '+') dir.plus = true;
+        else if (c == ' ') dir.space = true;
+        else if (c == '#') dir.alt = true;
+        else if (c == '0') dir.zero = true;
         else break;
     }
     if (pos < fmt.size() && fmt[pos] == '*') {
@@ -206,35 +206,35 @@ bool ParseSpec(std::string_view fmt, size_t& pos, Spec& spec, bool& starWidth, b
         ++pos;
     } else {
         while (pos < fmt.size() && fmt[pos] >= '0' && fmt[pos] <= '9') {
-            spec.width = std::min(spec.width * 10 + (fmt[pos] - '0'), kMaxWidth);
+            dir.width = std::min(dir.width * 10 + (fmt[pos] - '0'), kMaxWidth);
             ++pos;
         }
     }
     if (pos < fmt.size() && fmt[pos] == '.') {
         ++pos;
-        spec.precision = 0;
+        dir.precision = 0;
         if (pos < fmt.size() && fmt[pos] == '*') {
             starPrecision = true;
             ++pos;
         } else {
             while (pos < fmt.size() && fmt[pos] >= '0' && fmt[pos] <= '9') {
-                spec.precision = std::min(spec.precision * 10 + (fmt[pos] - '0'), kMaxPrecision);
+                dir.precision = std::min(dir.precision * 10 + (fmt[pos] - '0'), kMaxPrecision);
                 ++pos;
             }
         }
     }
     const auto startsWith = [&](std::string_view s) { return fmt.substr(pos, s.size()) == s; };
-    if (startsWith("I64")) spec.size = 64, pos += 3;
-    else if (startsWith("I32")) spec.size = 32, pos += 3;
-    else if (startsWith("hh")) spec.size = 8, pos += 2;
-    else if (startsWith("ll")) spec.size = 64, pos += 2;
-    else if (startsWith("h")) spec.size = 16, pos += 1;
-    else if (startsWith("l") || startsWith("w")) spec.wide = true, pos += 1;
-    else if (startsWith("I") || startsWith("z") || startsWith("j") || startsWith("t")) spec.size = 64, pos += 1;
+    if (startsWith("I64")) dir.size = 64, pos += 3;
+    else if (startsWith("I32")) dir.size = 32, pos += 3;
+    else if (startsWith("hh")) dir.size = 8, pos += 2;
+    else if (startsWith("ll")) dir.size = 64, pos += 2;
+    else if (startsWith("h")) dir.size = 16, pos += 1;
+    else if (startsWith("l") || startsWith("w")) dir.wide = true, pos += 1;
+    else if (startsWith("I") || startsWith("z") || startsWith("j") || startsWith("t")) dir.size = 64, pos += 1;
     else if (startsWith("L")) pos += 1;
     if (pos >= fmt.size()) return false;
-    spec.conv = fmt[pos++];
-    switch (spec.conv) {
+    dir.conv = fmt[pos++];
+    switch (dir.conv) {
         case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
         case 'c': case 'C': case 's': case 'S':
         case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
@@ -265,9 +265,9 @@ std::string FormatArgs(std::string_view fmt, std::span<const FormatArg> args) {
             ++pos;
             continue;
         }
-        Spec spec;
+        Directive dir;
         bool starWidth, starPrecision;
-        if (!ParseSpec(fmt, pos, spec, starWidth, starPrecision)) {
+        if (!ParseDirective(fmt, pos, dir, starWidth, starPrecision)) {
             out += kFormatPlaceholder;
             continue;
         }
@@ -276,8 +276,8 @@ std::string FormatArgs(std::string_view fmt, std::span<const FormatArg> args) {
             const FormatArg* w = take();
             if (w && (w->GetKind() == FormatArg::Kind::Signed || w->GetKind() == FormatArg::Kind::Unsigned)) {
                 int64_t v = w->GetKind() == FormatArg::Kind::Signed ? w->SignedValue() : static_cast<int64_t>(std::min<uint64_t>(w->UnsignedValue(), kMaxWidth));
-                if (v < 0) spec.left = true, v = -v;
-                spec.width = static_cast<int>(std::min<int64_t>(v, kMaxWidth));
+                if (v < 0) dir.left = true, v = -v;
+                dir.width = static_cast<int>(std::min<int64_t>(v, kMaxWidth));
             } else {
                 fits = false;
             }
@@ -286,7 +286,7 @@ std::string FormatArgs(std::string_view fmt, std::span<const FormatArg> args) {
             const FormatArg* p = take();
             if (p && (p->GetKind() == FormatArg::Kind::Signed || p->GetKind() == FormatArg::Kind::Unsigned)) {
                 const int64_t v = p->GetKind() == FormatArg::Kind::Signed ? p->SignedValue() : static_cast<int64_t>(std::min<uint64_t>(p->UnsignedValue(), kMaxPrecision));
-                spec.precision = v < 0 ? -1 : static_cast<int>(std::min<int64_t>(v, kMaxPrecision));
+                dir.precision = v < 0 ? -1 : static_cast<int>(std::min<int64_t>(v, kMaxPrecision));
             } else {
                 fits = false;
             }
@@ -297,22 +297,22 @@ std::string FormatArgs(std::string_view fmt, std::span<const FormatArg> args) {
             continue;
         }
         const FormatArg::Kind kind = arg->GetKind();
-        switch (spec.conv) {
+        switch (dir.conv) {
             case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
-                if (IsIntegerKind(kind)) FormatInteger(out, spec, *arg);
+                if (IsIntegerKind(kind)) FormatInteger(out, dir, *arg);
                 else out += kFormatPlaceholder;
                 break;
             case 'c': case 'C':
-                if (spec.conv == 'C') spec.wide = true;
-                if (IsIntegerKind(kind)) FormatChar(out, spec, *arg);
+                if (dir.conv == 'C') dir.wide = true;
+                if (IsIntegerKind(kind)) FormatChar(out, dir, *arg);
                 else out += kFormatPlaceholder;
                 break;
             case 's': case 'S':
-                if (kind == FormatArg::Kind::Utf8 || kind == FormatArg::Kind::Utf16) FormatString(out, spec, *arg);
+                if (kind == FormatArg::Kind::Utf8 || kind == FormatArg::Kind::Utf16) FormatString(out, dir, *arg);
                 else out += kFormatPlaceholder;
                 break;
             default:  // f F e E g G
-                if (kind == FormatArg::Kind::Double) FormatDouble(out, spec, arg->DoubleValue());
+                if (kind == FormatArg::Kind::Double) FormatDouble(out, dir, arg->DoubleValue());
                 else out += kFormatPlaceholder;
                 break;
         }
