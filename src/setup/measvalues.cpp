@@ -8,6 +8,7 @@
 #include <ctime>
 #include <limits>
 
+#include "app/programoptions.h"
 #include "platform/bytes.h"
 #include "platform/format.h"
 #include "platform/trace.h"
@@ -133,11 +134,9 @@ void MeasValueTable::BuildMeasValueTable(const OptionIntFn& option) {
     uint8_t* const end = m_pMeasValueBuffer.get() + kMeasBufferSize;
     uint8_t* cursor = m_pMeasValueBuffer.get();
 
-    auto readOption = [&](const char* suffix, uint16_t id) {
-        char key[64];
-        std::snprintf(key, sizeof key, "telemetrie_values_x%03X_%s", static_cast<unsigned>(id >> 4), suffix);
+    auto readOption = [&](const char* field, uint16_t id) {
         int value = 0;
-        return option && option(key, value) ? static_cast<uint32_t>(value) : 0u;
+        return option && option(MeasValueOptionKey(id >> 4, field), value) ? static_cast<uint32_t>(value) : 0u;
     };
 
     for (uint16_t id : kCurrentDataFix) {

@@ -1,6 +1,7 @@
 #include "setup/modelfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>

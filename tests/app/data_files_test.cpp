@@ -76,6 +76,14 @@ std::vector<Requirement> Requirements() {
         for (const char* field : {"name", "format", "log"}) meas.keys.push_back(MeasValueOptionKey(row, field));
     list.push_back(meas);
 
+    Requirement model{"data model and model files", {1100, 1101, 1102, 11200, 13100, 20040, 20041, 20042, 20043}, {}};
+    for (int id = 101011; id <= 101016; ++id) model.phrases.push_back(id);
+    list.push_back(model);
+
+    Requirement matrix{"servo matrix names", {}, {}};
+    for (int id = 50000; id <= 50021; ++id) matrix.phrases.push_back(id);
+    list.push_back(matrix);
+
     return list;
 }
 

@@ -123,7 +123,7 @@ TEST_F(ModelFiles, DescriptionCodes) {
     EXPECT_EQ(EncodeDescription(u"\u20ac"), "0020AC");
     EXPECT_EQ(DecodeDescription("410D0AE90020AC"), u"A\r\n\u00e9\u20ac");
     EXPECT_EQ(DecodeDescription("80"), u"\u20ac");  // an 8-bit code of older files
-    EXPECT_EQ(DecodeDescription("4x1"), u"A");
+    EXPECT_EQ(DecodeDescription("4x41"), u"A");  // no hex value at a position: skip one character
 }
 
 TEST_F(ModelFiles, PicturesAreLocalFilesOnly) {

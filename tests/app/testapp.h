@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/lang.h"
 #include "app/vorlantaapp.h"
+#include "setup/defaultsetup.h"
+#include "setup/tokens.h"
 
 struct RecordingShell : IAppShell {
     std::string title, info, error;
