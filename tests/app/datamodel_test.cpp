@@ -29,8 +29,8 @@ TEST_F(DataModel, StartUpState) {
     EXPECT_EQ(app.m_pTxType, &app.m_TxTypes[0]);
     EXPECT_EQ(+app.m_RxHardwareInfo.DeviceType, 0xC001);
     EXPECT_EQ(app.m_RxHardwareFlags.Servos, 12);
-    EXPECT_EQ(app.m_RxSetupData.Curve[200].Points[32], 1024);
-    EXPECT_EQ(app.m_TxSetupData.Curve[200].Points[32], 0);
+    EXPECT_EQ(+app.m_RxSetupData.Curve[200].Points[32], 1024);
+    EXPECT_EQ(+app.m_TxSetupData.Curve[200].Points[32], 0);
     EXPECT_EQ(std::memcmp(&app.m_RxDynamicData, &DefaultDynamicData(), sizeof(DynamicData)), 0);
     EXPECT_EQ(app.m_strModelImagePath, "/tmp/kestrova.jpg");
 

@@ -119,7 +119,7 @@ TEST_F(Matrix, FailsafeTypeCycleAndReset) {
     EXPECT_EQ(d.FailSafeType[4], 0x20);
     EXPECT_EQ(model.GetServoName(2, false, true), "Servo 3");  // labels hold the default names
     EXPECT_EQ(model.GetChannelName(0, false, true), "Channel 1");
-    EXPECT_EQ(app.m_TxSetupData.Servoname[2].Name[0], u'S');
+    EXPECT_EQ(+app.m_TxSetupData.Servoname[2].Name[0], u'S');
 }
 
 TEST_F(Matrix, NamesInBothLanguages) {
@@ -133,7 +133,7 @@ TEST_F(Matrix, NamesInBothLanguages) {
     model.SetName(false, 3, u"Aileron left with a long name", 0x0000FF, 0x00FF00);
     EXPECT_EQ(model.GetServoName(3, false, true), "Aileron left wi");
     EXPECT_EQ(model.GetServoName(3, false, false), "Servo 4");
-    EXPECT_EQ(app.m_TxSetupData.Servoname[3].Backgroundcolor, 0x00FF00u);
+    EXPECT_EQ(+app.m_TxSetupData.Servoname[3].Backgroundcolor, 0x00FF00u);
     model.SetName(true, 16, u"ignored", 0, 0);
     model.SetName(true, 2, u"Gas %s %n", 0, 0);  // a label is text, never a format
     EXPECT_EQ(model.GetChannelName(2, true, true), "Gas %s %n");

@@ -136,7 +136,7 @@ TEST_F(PoolFixture, CouplingStateChanges) {
     EXPECT_EQ(image.ServoConfig[3].Flags, 0x41);
     EXPECT_EQ(image.ServoConfig[3].Input[0].Input, 0);
     const int memberSlot = image.ServoConfig[3].Input[0].Curve;
-    EXPECT_EQ(image.Curve[memberSlot].Points[32], 0);  // synchronised members start flat
+    EXPECT_EQ(+image.Curve[memberSlot].Points[32], 0);  // synchronised members start flat
 
     pool.SetServoCouplingState(0, 0x41, check);  // master to member of its own group: nothing
     EXPECT_EQ(image.ServoConfig[0].Flags, 0xC1);
