@@ -1,0 +1,134 @@
+// The navigation file ("nav"): the raw stream of the device's log packets, first the header
+// packets that describe the receiver, then the packets of every logged second. The log
+// header keeps those header packets and the setup tokens while a log is shown; its file
+// operations read and write the sample list in every supported format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "setup/tokens.h"
+
+class NavByteSource;
+class NavOutFile;
+class NavSampleList;
+class NavValueText;
+struct HardwareInfo;
+struct NavExportSettings;
+
+constexpr size_t kHeaderPacketSize = 118;  // the largest header packet kept
+constexpr size_t kMaxLogTokens = 1000;
+constexpr size_t kLegacyRecordSize = 1333;
+constexpr size_t kLegacyHeaderSize = 4484;
+
+// One header section: the packet as in the file, from its type word on. A section filled
+// from a live device carries its record from byte 8 like one read from a file; the writer
+// sets the type word and a length within 8..118 itself.
+struct HeaderPacket {
+    uint8_t Present;
+    uint8_t Data[kHeaderPacketSize];
+};
+
+enum class NavFileStatus {
+    Ok,
+    OpenFailed,        // the file could not be opened for reading
+    CreateFailed,      // the file could not be created
+    WriteFailed,       // a write or the close failed
+    ReadFailed,        // reading failed for another reason than the end of the file
+    Damaged,           // truncated, an unknown packet, or a length outside its limits
+    UnknownExtension,  // nothing to read or write in that format
+};
+
+// Phrase of the message for a failed file operation (0 for Ok), and its caption.
+int NavFileStatusPhrase(NavFileStatus status);
+constexpr int kNavFileErrorCaption = 1002;
+
+// Why a navigation-file read stopped (the codes the header dump writes).
+enum NavReadStopCode : int {
+    kStopEndOfFile = 1,
+    kStopLegacyLog = 2,
+    kStopHeaderHead = 3,
+    kStopHeaderBody = 4,
+    kStopTokenHead = 5,
+    kStopTokenBody = 6,
+    kStopTxPacket = 7,
+    kStopRxPacket = 8,
+    kStopScuHead = 9,
+    kStopScuBody = 10,
+    kStopEventHead = 11,
+    kStopEventBody = 12,
+    kStopUnknownType = 13,
+};
+
+struct NavReadStop {
+    int code = kStopEndOfFile;
+    uint64_t position = 0;  // of the type word that stopped the read (code 13)
+    NavFileStatus status = NavFileStatus::Ok;
+};
+
+struct NavReadOptions {
+    // Option "enablewritelogheaderinfo_value": write the header text dump while reading.
+    bool writeHeaderDump = false;
+    // Folder of the dump; the current directory by default.
+    std::string dumpFolder = ".";
+    // Hardware templates of the valid receiver type rows, in table order.
+    std::vector<const HardwareInfo*> receiverTypes;
+};
+
+class NavLogHeader {
+public:
+    NavLogHeader();
+
+    // Clears the six Present flags (the page's Open does so before a file is read).
+    void ClearPresent();
+    // Token records that the SetupData section names and the header holds; 0 without it.
+    size_t TokenCount() const;
+    // The section of a header packet type (32..37), else null.
+    HeaderPacket* Section(uint16_t type);
+    const HeaderPacket* Section(uint16_t type) const;
+
+    // The log's label for the value when its row has a name token and the log a SetupData
+    // section with that label, else the short or long phrase.
+    void GetValueName(std::string& out, int index, bool bShort, const NavValueText& texts) const;
+    // The name as shown: a label from the log combined with the row's number through the
+    // checked formatter, else the default name of texts.
+    std::string GetDisplayName(int index, bool bShort, const NavValueText& texts) const;
+
+    // Reads a "nav" or "gpx" file (extension case ignored) and, for "nav", its header. The
+    // list changes only when the read succeeds: without append it is emptied first, then the
+    // file's samples follow; the extremes are recomputed and the listener told. Any failure
+    // leaves the list and the header as they were.
+    NavFileStatus LoadFile(const std::string& path, const std::string& extension, bool append, NavSampleList& list,
+                           const NavReadOptions& options);
+    // Writes the whole list as "nav", "gpx", "kml", "csv" or "igc" (case ignored). The
+    // settings are those the user confirmed: the file is created only here.
+    NavFileStatus StoreFile(const std::string& path, const std::string& extension, const NavSampleList& list,
+                            const NavExportSettings& settings, const NavValueText& texts) const;
+
+    // Reads an older-layout log from the beginning of the source and appends its records.
+    NavFileStatus LoadLegacyLog(NavByteSource& file, NavSampleList& list) const;
+    // The receiver type whose template matches the log's device (the last matching row).
+    void FindTypeHardware(const std::vector<const HardwareInfo*>& receiverTypes);
+
+    HeaderPacket Versions;
+    HeaderPacket Hardwaredata;
+    HeaderPacket ProductionData;
+    HeaderPacket DynamicData;
+    HeaderPacket UpTime;
+    HeaderPacket SetupData;  // bytes 8..9: the number of token records of the log
+    SetupToken Tokens[kMaxLogTokens];
+    const HardwareInfo* TypeHardware = nullptr;
+};
+
+// Reads a navigation file's packets into the header and appends its samples to list (a list
+// of its own, so that a failed read can be thrown away). dump, when open, gets the header
+// text dump. The whole file is read as an older-layout log when its marker words turn up.
+NavReadStop ReadNavStream(NavByteSource& in, NavLogHeader& header, NavSampleList& list, NavOutFile* dump);
+// Reads a GPX 1.0 track, one element per line as the GPX export writes it.
+NavFileStatus ReadGpxStream(NavByteSource& in, NavSampleList& list);
+// Writes the header sections and every sample's packets.
+NavFileStatus WriteNavFile(const std::string& path, const NavLogHeader& header, const NavSampleList& list);
+// Name of the header dump of a log: the file name without folders, cut before its first '.'.
+std::string HeaderDumpName(const std::string& logPath);

@@ -1,0 +1,337 @@
+#include "nav/navsamplelist.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "nav/navvalues.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kMetresPerDegree = 111119.99988555908;
+constexpr double kPi = 3.1415927410125732;  // the single-precision value, as the views use it
+constexpr double kDaySeconds = 86400;
+
+void Fold(double& min, double& max, double v) {
+    if (std::isnan(v)) return;
+    if (std::isnan(min) || v < min) min = v;
+    if (std::isnan(max) || v > max) max = v;
+}
+
+void FoldSample(NavSampleData& mn, NavSampleData& mx, const NavSample& s) {
+    const NavSampleData& d = s.data;
+    for (int i = 0; i < kNavValueCount; ++i) {
+        Fold(mn.value[i], mx.value[i], d.value[i]);
+        const int slot = FindSubSampleSlot(i);
+        if (slot >= 0)
+            for (double v : d.sub50ms[slot]) Fold(mn.value[i], mx.value[i], v);
+        if (FindSubSampleSlot1ms(i) >= 0)
+            for (double v : d.sub1ms[0]) Fold(mn.value[i], mx.value[i], v);
+    }
+    if (s.HasGpsFix()) {
+        Fold(mn.longitude, mx.longitude, d.longitude);
+        Fold(mn.latitude, mx.latitude, d.latitude);
+        Fold(mn.altitude, mx.altitude, d.altitude);
+    }
+}
+
+void SetRange(NavSampleData& mn, NavSampleData& mx, int index, double low, double high) {
+    mn.value[index] = low;
+    mx.value[index] = high;
+}
+
+}  // namespace
+
+void MetresFromLatLon(double longitude, double latitude, double refLongitude, double refLatitude, double& east,
+                      double& north) {
+    north = (latitude - refLatitude) * kMetresPerDegree;
+    east = (longitude - refLongitude) * kMetresPerDegree * std::cos(refLatitude * kPi / 180);
+}
+
+NavSampleList::NavSampleList()
+    : m_min(std::make_unique<NavSampleData>()),
+      m_max(std::make_unique<NavSampleData>()),
+      m_possibleMin(std::make_unique<NavSampleData>()),
+      m_possibleMax(std::make_unique<NavSampleData>()) {}
+
+NavSampleList::~NavSampleList() {
+    while (m_head) {
+        NavSample* next = m_head->next;
+        delete m_head;
+        m_head = next;
+    }
+}
+
+void NavSampleList::NotifyChange(NavSampleChange change) {
+    if (m_listener) m_listener->OnSamplesChanged(change);
+}
+
+NavSample* NavSampleList::AppendToList(std::unique_ptr<NavSample> sample) {
+    NavSample* s = sample.release();
+    s->prev = m_tail;
+    s->next = nullptr;
+    if (m_tail) {
+        m_tail->next = s;
+    } else {
+        m_head = s;
+        m_firstFix = s;
+    }
+    m_tail = s;
+    if (!m_firstFix->HasGpsFix() && s->HasGpsFix()) m_firstFix = s;
+    s->sequence = m_count++;
+    ++m_size;
+    return s;
+}
+
+NavSample* NavSampleList::AppendBundle(const PacketBundle& bundle) {
+    return AppendToList(std::make_unique<NavSample>(bundle, m_head));
+}
+
+void NavSampleList::TakeSamples(NavSampleList& other) {
+    NavSample* s = other.m_head;
+    other.m_head = other.m_tail = other.m_firstFix = other.m_start = nullptr;
+    other.m_size = 0;
+    other.m_count = 0;
+    while (s) {
+        NavSample* next = s->next;
+        AppendToList(std::unique_ptr<NavSample>(s));
+        s = next;
+    }
+}
+
+void NavSampleList::Unlink(NavSample* s) {
+    if (s->prev) s->prev->next = s->next;
+    else m_head = s->next;
+    if (s->next) s->next->prev = s->prev;
+    else m_tail = s->prev;
+    if (m_firstFix == s) {
+        NavSample* fix = s->next;
+        while (fix && !fix->HasGpsFix()) fix = fix->next;
+        m_firstFix = fix ? fix : m_head;
+    }
+    // The start sample is found again by the next recomputation; until then it must not
+    // point at a sample that is gone.
+    if (m_start == s) m_start = m_head;
+    --m_size;
+}
+
+void NavSampleList::ClearSamples() {
+    m_firstFix = nullptr;
+    m_start = nullptr;
+    while (m_head) {
+        NavSample* s = m_head;
+        Unlink(s);
+        delete s;
+    }
+    m_count = 0;
+    NotifyChange(NavSampleChange::Cleared);
+}
+
+NavSample* NavSampleList::FindSample(uint32_t sequence, bool nearest) const {
+    NavSample* best = nullptr;
+    int64_t bestDistance = std::numeric_limits<int64_t>::max();
+    for (NavSample* s = m_head; s; s = s->next) {
+        if (!nearest) {
+            if (s->sequence == sequence) return s;
+            continue;
+        }
+        const int64_t distance = std::llabs(static_cast<int64_t>(s->sequence) - static_cast<int64_t>(sequence));
+        if (distance < bestDistance) {
+            best = s;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+bool NavSampleList::DeleteSample(uint32_t sequence) {
+    NavSample* s = FindSample(sequence, false);
+    if (!s) return false;
+    Unlink(s);
+    delete s;
+    NotifyChange(NavSampleChange::Modified);
+    return true;
+}
+
+// Value 1 is the packets' own time and is never changed here: the start of the last stretch
+// and every relative time are derived from it, so the rule gives the same result however
+// often it runs.
+void NavSampleList::ApplyTimeRules() {
+    m_start = m_head;
+    double t0 = m_head->data.value[kNavUtcTime];
+    for (NavSample* s = m_head->next; s; s = s->next) {
+        const double t = s->data.value[kNavUtcTime];
+        if (std::fabs(t - t0) > kDaySeconds) {
+            m_start = s;
+            t0 = t;
+        }
+    }
+    const double startTime = m_start->data.value[kNavUtcTime];
+    for (NavSample* s = m_head; s; s = s->next) s->data.value[kNavElapsed] = s->data.value[kNavUtcTime] - startTime;
+}
+
+void NavSampleList::RecalcExtents(NavSample* sample) {
+    if (!m_head) return;
+    NavSampleData& mn = *m_min;
+    NavSampleData& mx = *m_max;
+    // The first sample of a list starts the extremes afresh, so that nothing of a list that
+    // was cleared before lingers in them.
+    if (!sample || m_size == 1) {
+        mn = m_firstFix->data;
+        mx = m_firstFix->data;
+        SetRange(mn, mx, kNavTxSenderOk, 0, 1);
+        SetRange(mn, mx, kNavRxBattery, 1, 2);
+        SetRange(mn, mx, kNavFailsafe, 0, 1);
+        for (NavSample* s = m_head; s; s = s->next) FoldSample(mn, mx, *s);
+    } else {
+        FoldSample(mn, mx, *sample);
+    }
+
+    MetresFromLatLon(mn.longitude, mn.latitude, mx.longitude, mx.latitude, mn.value[kNavEast], mn.value[kNavNorth]);
+    MetresFromLatLon(mx.longitude, mx.latitude, mn.longitude, mn.latitude, mx.value[kNavEast], mx.value[kNavNorth]);
+    mn.value[kNavDistance] = mx.value[kNavDistance] = 0;
+
+    ApplyTimeRules();
+    const NavSample* ref = m_firstFix;
+    for (NavSample* s = m_head; s; s = s->next) {
+        double* v = s->data.value;
+        if (s->HasGpsFix()) {
+            if (ref) {
+                MetresFromLatLon(s->data.longitude, s->data.latitude, ref->data.longitude, ref->data.latitude,
+                                 v[kNavEast], v[kNavNorth]);
+            } else {
+                v[kNavEast] = v[kNavNorth] = 0;
+            }
+            s->ComputeDistance(ref);
+            Fold(mn.value[kNavDistance], mx.value[kNavDistance], v[kNavDistance]);
+        } else {
+            s->data.longitude = s->data.latitude = kNaN;
+            v[kNavDistance] = kNaN;
+        }
+    }
+
+    for (int i = 0; i < kNavValueCount; ++i) {
+        if (std::isnan(mn.value[i])) mn.value[i] = 0;
+        if (std::isnan(mx.value[i])) mx.value[i] = mn.value[i];
+    }
+
+    NavSampleData& pmn = *m_possibleMin;
+    NavSampleData& pmx = *m_possibleMax;
+    pmn = mn;
+    pmx = mx;
+    SetRange(pmn, pmx, kNavTxVoltage, 0, 12);
+    SetRange(pmn, pmx, 5, 0, 100);
+    SetRange(pmn, pmx, 6, 0, 86);
+    for (int i : {7, 8, 16, 17}) SetRange(pmn, pmx, i, 0, 105);
+    for (int i : {9, 10, 18, 19}) SetRange(pmn, pmx, i, -110, -8.5);
+    for (int i : {14, 15}) SetRange(pmn, pmx, i, 0, 12);
+    pmn.value[kNavSpeed] = 0;
+    for (int i = kNavFirstChannel; i <= 73; ++i) SetRange(pmn, pmx, i, -200, 200);
+
+    for (NavSample* s = m_head; s; s = s->next) {
+        for (int i = 0; i < kNavValueCount; ++i) {
+            double range = mx.value[i] - mn.value[i];
+            if (range < 1) range = 1;
+            s->normalised.Set(i, static_cast<float>((s->data.value[i] - mn.value[i]) / range));
+        }
+    }
+    if (m_listener) m_listener->OnExtentsChanged();
+}
+
+int NavSampleList::FormatValueAt(int index, const NavSampleData& source, double* value, std::string* text,
+                                 const NavValueText& texts) const {
+    if (!m_head || m_count == 0) return 0;
+    const bool shown = IsNavValuePlottable(index);
+    const double v = shown ? source.value[index] : 0.0;
+    if (value) *value = v;
+    if (text) *text = shown ? texts.FormatValue(index, v) : std::string();
+    return 1;
+}
+
+int NavSampleList::FormatValueAt(int index, const NavSample* sample, int32_t& offset, bool advance,
+                                 double& value) const {
+    if (!m_head || m_count == 0 || !sample) return 0;
+    const int32_t at = std::clamp(offset, 0, 999);
+    int32_t t0 = at, t1 = at;
+    const double a = sample->GetValueAtOffset(index, t0, true);
+    const double b = sample->GetValueAtOffset(index, t1, false);
+    const int32_t d0 = at - t0, d1 = t1 - at;
+    if (d0 == 0 || d0 + d1 == 0) value = a;
+    else if (d1 == 0) value = b;
+    else value = (d1 * a + d0 * b) / (d0 + d1);
+    if (advance) offset = t1;
+    const bool aPresent = !std::isnan(a), bPresent = !std::isnan(b);
+    if ((d0 == 0 && aPresent) || (d1 == 0 && bPresent) || (aPresent && bPresent)) return 1;
+    return 2;
+}
+
+void NavSampleList::GetMinMaxInWindow(int64_t fromMs, int64_t toMs, double* min, double* max) const {
+    fromMs = std::max<int64_t>(fromMs, 0);
+    toMs = std::max<int64_t>(toMs, 0);
+    const int64_t first = fromMs / 1000, last = toMs / 1000;
+    const NavSample* s = m_head;
+    for (int64_t k = 0; s && k < first; ++k) s = s->next;
+    if (!s) return;
+    for (int i = 0; i < kNavValueCount; ++i) min[i] = max[i] = kNaN;
+    for (int64_t k = first; k <= last && s; ++k, s = s->next) {
+        const int start = k == first ? static_cast<int>(fromMs % 1000) : 0;
+        const int end = k == last ? static_cast<int>(toMs % 1000) : 1000;
+        for (int i = 0; i < kNavValueCount; ++i) {
+            const int slot = FindSubSampleSlot(i);
+            if (slot >= 0) {
+                for (int j = start / 50; j < end / 50; ++j) Fold(min[i], max[i], s->data.sub50ms[slot][j]);
+            } else if (FindSubSampleSlot1ms(i) >= 0) {
+                for (int j = start; j < end; ++j) Fold(min[i], max[i], s->data.sub1ms[0][j]);
+            } else {
+                Fold(min[i], max[i], s->data.value[i]);
+            }
+        }
+    }
+    for (int i = 0; i < kNavValueCount; ++i) {
+        if (std::isnan(min[i]) && std::isnan(max[i])) min[i] = max[i] = 0;
+        else if (std::isnan(min[i])) min[i] = max[i];
+        else if (std::isnan(max[i])) max[i] = min[i];
+    }
+}
+
+void NavSampleList::MakeSymmetricRanges(double* min, double* max) {
+    for (int r = 0; NavValueTable[r].shortTextId != 0; ++r) {
+        const NavValueDescriptor& row = NavValueTable[r];
+        if (row.longTextId == 0 || row.symmetric != 1) continue;
+        double a = min[row.index], b = max[row.index];
+        if (std::isnan(a)) a = b;
+        if (std::isnan(b)) b = a;
+        const double m = std::fabs(a) > std::fabs(b) ? std::fabs(a) : std::fabs(b);
+        min[row.index] = -m;
+        max[row.index] = m;
+    }
+}
+
+void NavSampleList::MergeUnitGroupRanges(double* min, double* max, const uint8_t* shown) {
+    double groupMin[7], groupMax[7];
+    std::fill(std::begin(groupMin), std::end(groupMin), kNaN);
+    std::fill(std::begin(groupMax), std::end(groupMax), kNaN);
+    auto inGroup = [&](const NavValueDescriptor& row) {
+        return row.unitGroup > 0 && row.unitGroup < 7 && shown[row.index];
+    };
+    for (int r = 0; r < kNavValueCount; ++r) {
+        const NavValueDescriptor& row = NavValueTable[r];
+        if (!inGroup(row)) continue;
+        double& gmin = groupMin[row.unitGroup];
+        double& gmax = groupMax[row.unitGroup];
+        if (std::isnan(gmin) || gmin > min[row.index]) gmin = min[row.index];
+        if (std::isnan(gmax) || gmax < max[row.index]) gmax = max[row.index];
+    }
+    for (int r = 0; r < kNavValueCount; ++r) {
+        const NavValueDescriptor& row = NavValueTable[r];
+        if (!inGroup(row)) continue;
+        min[row.index] = groupMin[row.unitGroup];
+        max[row.index] = groupMax[row.unitGroup];
+    }
+}
+
+void NavSampleList::SetColourValueIndex(int32_t index) {
+    m_colourIndex = (index >= 0 && index < kNavValueCount) ? index : 0;
+}

@@ -1,0 +1,108 @@
+// All loaded or live navigation samples, one per logged second in arrival order, with the
+// list-wide extremes, the reference sample for local metres, the start of the last
+// continuous stretch of time and the reads of values at any instant. The navigation page
+// owns one list; the file readers, writers, exports and views use it. GUI thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "nav/navsample.h"
+
+class NavValueText;
+
+enum class NavSampleChange {
+    Cleared,   // every sample went: the 3D cursor goes back to the start
+    Modified,  // samples were added or deleted: the 3D scene must be rebuilt
+    Loaded,    // a file was read: the table, start info and views are refilled
+};
+
+// How the list tells the views (through the page) that they must refresh.
+class INavSampleListener {
+public:
+    virtual ~INavSampleListener() = default;
+    virtual void OnSamplesChanged(NavSampleChange change) = 0;
+    // The extremes were recomputed: lay the 3D scene out and show the colouring range.
+    virtual void OnExtentsChanged() = 0;
+};
+
+// Metres east and north of a reference point, on a sphere of 111,120 m per degree with the
+// east scale taken at the reference latitude.
+void MetresFromLatLon(double longitude, double latitude, double refLongitude, double refLatitude, double& east,
+                      double& north);
+
+class NavSampleList {
+public:
+    NavSampleList();
+    ~NavSampleList();
+    NavSampleList(const NavSampleList&) = delete;
+    NavSampleList& operator=(const NavSampleList&) = delete;
+
+    void SetListener(INavSampleListener* listener) { m_listener = listener; }
+    void NotifyChange(NavSampleChange change);
+
+    NavSample* NavSampleHead() const { return m_head; }
+    NavSample* NavSampleTail() const { return m_tail; }
+    NavSample* NavFirstFixSample() const { return m_firstFix; }
+    NavSample* NavStartSample() const { return m_start; }
+    uint32_t NavSampleCount() const { return m_count; }
+    const NavSampleData& NavMinValues() const { return *m_min; }
+    const NavSampleData& NavMaxValues() const { return *m_max; }
+    const NavSampleData& NavPossibleMinValues() const { return *m_possibleMin; }
+    const NavSampleData& NavPossibleMaxValues() const { return *m_possibleMax; }
+    int32_t NavColourValueIndex() const { return m_colourIndex; }
+    // Samples in the list (NavSampleCount is the next sequence number, not the size).
+    size_t Size() const { return m_size; }
+    bool Empty() const { return m_head == nullptr; }
+
+    // Links the sample at the tail and gives it the next sequence number.
+    NavSample* AppendToList(std::unique_ptr<NavSample> sample);
+    // Decodes a bundle into a new sample and appends it.
+    NavSample* AppendBundle(const PacketBundle& bundle);
+    // Moves every sample of other to the tail of this list, in order, as appends.
+    void TakeSamples(NavSampleList& other);
+
+    void ClearSamples();
+    NavSample* FindSample(uint32_t sequence, bool nearest) const;
+    bool DeleteSample(uint32_t sequence);
+
+    // Null recomputes the extremes from every sample; a sample folds only that one in (the
+    // live append). Either form then redoes the time rules, local metres, possible ranges
+    // and normalised values of the whole list.
+    void RecalcExtents(NavSample* sample = nullptr);
+
+    // Text of a value of an extremes record (NavMinValues, ...). Returns 0 for an empty
+    // list, else 1; value 0.0 and "" for a row that does not exist or cannot be plotted.
+    int FormatValueAt(int index, const NavSampleData& source, double* value, std::string* text,
+                      const NavValueText& texts) const;
+    // Value of a sample at offset ms inside its second, interpolated between the grid points
+    // around it. Returns 0 for an empty list or a null sample, 1 with a value, 2 when there
+    // is no value at this instant. With advance the offset moves to the next grid point.
+    int FormatValueAt(int index, const NavSample* sample, int32_t& offset, bool advance, double& value) const;
+
+    // Extremes of every value over a window in ms counted from the head (sample k covers
+    // k * 1000 .. k * 1000 + 999). Leaves the arrays untouched when the window starts past
+    // the list.
+    void GetMinMaxInWindow(int64_t fromMs, int64_t toMs, double* min, double* max) const;
+    static void MakeSymmetricRanges(double* min, double* max);
+    static void MergeUnitGroupRanges(double* min, double* max, const uint8_t* shown);
+
+    void SetColourValueIndex(int32_t index);
+    NavColour SampleColour(const NavSample& sample) const { return sample.normalised.GetColour(m_colourIndex); }
+
+private:
+    void Unlink(NavSample* s);
+    void ApplyTimeRules();
+
+    NavSample* m_head = nullptr;
+    NavSample* m_tail = nullptr;
+    NavSample* m_firstFix = nullptr;
+    NavSample* m_start = nullptr;
+    uint32_t m_count = 0;
+    size_t m_size = 0;
+    int32_t m_colourIndex = 0;
+    std::unique_ptr<NavSampleData> m_min, m_max, m_possibleMin, m_possibleMax;
+    INavSampleListener* m_listener = nullptr;
+};

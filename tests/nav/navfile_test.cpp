@@ -1,0 +1,480 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "nav/navexport.h"
+#include "nav/navfile.h"
+#include "nav/navio.h"
+#include "nav/navsamplelist.h"
+#include "navtestutil.h"
+#include "platform/utf.h"
+#include "setup/crc16.h"
+#include "setup/devicerecords.h"
+
+using namespace navtest;
+
+namespace {
+
+// Builds the bytes of a navigation file packet by packet.
+class NavBytes {
+public:
+    NavBytes& Header(uint16_t type, std::vector<uint8_t> payload, int length = -1) {
+        std::vector<uint8_t> p(8, 0);
+        p.insert(p.end(), payload.begin(), payload.end());
+        PutU16LE(p.data(), type);
+        PutU16LE(p.data() + 2, static_cast<uint16_t>(length < 0 ? p.size() : length));
+        Add(p.data(), p.size());
+        return *this;
+    }
+    // A SetupData packet with count, then the records.
+    NavBytes& Setup(uint16_t count, const std::vector<std::vector<uint8_t>>& records) {
+        Header(kNavPacketSetupData, {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)});
+        for (const auto& r : records) Add(r.data(), r.size());
+        return *this;
+    }
+    NavBytes& Tx(uint32_t t, int8_t temperature = -128) {
+        auto b = EmptyBundle();
+        FillTx(*b, t);
+        b->TxPacket[8] = static_cast<uint8_t>(temperature);
+        Add(b->TxPacket, kTxPacketSize);
+        return *this;
+    }
+    NavBytes& Rx(uint32_t t, bool fix = false) {
+        auto b = EmptyBundle();
+        FillRx(*b, t);
+        if (fix) SetRxPosition(*b, 47.5, 8.25, 420, 30, 45);
+        Add(b->RxPacket, kRxPacketSize);
+        return *this;
+    }
+    NavBytes& Scu(uint32_t t) {
+        auto b = EmptyBundle();
+        FillScu(*b, t, {{0xFE03, 5, {0xE8, 0x1C}}});
+        Add(b->ScuPacket, GetU16LE(b->ScuPacket + 2));
+        return *this;
+    }
+    NavBytes& Event(uint32_t t, uint16_t length = 20) {
+        auto b = EmptyBundle();
+        FillEvent(*b, t, length);
+        Add(b->EventPacket, std::min<size_t>(length, kEventPacketSlot));
+        return *this;
+    }
+    NavBytes& Raw(std::vector<uint8_t> bytes) {
+        Add(bytes.data(), bytes.size());
+        return *this;
+    }
+    NavBytes& Cut(size_t n) {
+        m_bytes.resize(m_bytes.size() - n);
+        return *this;
+    }
+    const std::string& str() const { return m_bytes; }
+
+private:
+    void Add(const void* p, size_t n) { m_bytes.append(static_cast<const char*>(p), n); }
+    std::string m_bytes;
+};
+
+// A label token record in file form with a correct CRC.
+std::vector<uint8_t> LabelRecord(uint16_t id, const std::string& name) {
+    std::vector<uint8_t> r(8 + 40, 0);
+    PutU16LE(r.data() + 2, id);
+    PutU16LE(r.data() + 4, static_cast<uint16_t>(r.size()));
+    PutU16LE(r.data() + 6, 0xCCCC);
+    PutU32LE(r.data() + 8, 0x00FF00FF);
+    Utf8ToUtf16Field(name, r.data() + 16, 16);
+    PutU16LE(r.data(), CalcCrc16(r.data() + 2, static_cast<uint32_t>(r.size() - 2)));
+    return r;
+}
+
+std::vector<uint8_t> Versions() {
+    std::vector<uint8_t> v(15, 0);
+    PutU16LE(v.data(), 0x0105);      // firmware 1.05
+    PutU16LE(v.data() + 2, 0x0210);  // bootloader 2.16
+    PutU64LE(v.data() + 6, 123456789);
+    v[14] = 3;
+    return v;
+}
+
+std::vector<uint8_t> Hardware(uint16_t deviceType) {
+    std::vector<uint8_t> v(49, 0);
+    PutU16LE(v.data() + 2, deviceType);
+    v[5] = 12;
+    v[15] = 1;
+    return v;
+}
+
+std::vector<uint8_t> Dynamic(uint16_t partnerType) {
+    std::vector<uint8_t> v(64, 0);
+    v[4] = 1;
+    PutU16LE(v.data() + 58, partnerType);
+    return v;
+}
+
+// A log with its header and three seconds of every packet kind.
+NavBytes SampleLog() {
+    NavBytes f;
+    f.Header(kNavPacketVersions, Versions())
+        .Header(kNavPacketHardwaredata, Hardware(0xC025))
+        .Header(kNavPacketProductionData, std::vector<uint8_t>(108, 7))
+        .Header(kNavPacketDynamicData, Dynamic(0xD013))
+        .Header(kNavPacketUpTime, {0x10, 0x0E, 0, 0, 5, 0})
+        .Setup(2, {LabelRecord(0x100, "Gear"), LabelRecord(0x201, "Flaps")});
+    for (uint32_t t = 1325462400; t < 1325462403; ++t) f.Event(t).Scu(t).Tx(t, 20).Rx(t, true);
+    return f;
+}
+
+struct Loaded {
+    std::unique_ptr<NavLogHeader> header = std::make_unique<NavLogHeader>();
+    NavSampleList list;
+    NavReadStop stop;
+};
+
+std::unique_ptr<Loaded> Read(const std::string& bytes, NavOutFile* dump = nullptr) {
+    auto r = std::make_unique<Loaded>();
+    NavMemorySource in(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    r->stop = ReadNavStream(in, *r->header, r->list, dump);
+    return r;
+}
+
+bool SameValue(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+
+TEST(NavFileReader, PacketsJoinTheirSecond) {
+    struct Case {
+        const char* what;
+        NavBytes bytes;
+        size_t samples;
+        int code;
+        NavFileStatus status;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty file", NavBytes(), 0, kStopEndOfFile, NavFileStatus::Ok});
+    cases.push_back({"TX and RX of one second", NavBytes().Tx(5).Rx(5), 1, kStopEndOfFile, NavFileStatus::Ok});
+    cases.push_back({"RX of the next second", NavBytes().Tx(5).Rx(5).Rx(6), 2, kStopEndOfFile, NavFileStatus::Ok});
+    cases.push_back({"order event, SCU, TX, RX", NavBytes().Event(9).Scu(9).Tx(9).Rx(9), 1, kStopEndOfFile,
+                     NavFileStatus::Ok});
+    cases.push_back({"versions between packets", NavBytes().Tx(5).Header(kNavPacketVersions, Versions()).Rx(5), 1,
+                     kStopEndOfFile, NavFileStatus::Ok});
+    cases.push_back({"setup count 0, then a packet", NavBytes().Setup(0, {}).Rx(5), 1, kStopEndOfFile,
+                     NavFileStatus::Ok});
+    cases.push_back({"unknown type", NavBytes().Rx(5).Rx(6).Raw({0x77, 0x00, 1, 2}), 2, kStopUnknownType,
+                     NavFileStatus::Damaged});
+    cases.push_back({"stray last byte", NavBytes().Rx(5).Raw({1}), 1, kStopEndOfFile, NavFileStatus::Damaged});
+    cases.push_back({"short RX", NavBytes().Rx(5).Rx(6).Cut(1), 1, kStopRxPacket, NavFileStatus::Damaged});
+    cases.push_back({"short TX", NavBytes().Tx(5).Cut(100), 0, kStopTxPacket, NavFileStatus::Damaged});
+    cases.push_back({"header head cut", NavBytes().Raw({32, 0, 57}), 0, kStopHeaderHead, NavFileStatus::Damaged});
+    cases.push_back({"header body cut", NavBytes().Header(kNavPacketHardwaredata, Hardware(1)).Cut(5), 0,
+                     kStopHeaderBody, NavFileStatus::Damaged});
+    cases.push_back({"header longer than 118", NavBytes().Header(kNavPacketDynamicData, std::vector<uint8_t>(120)), 0,
+                     kStopHeaderHead, NavFileStatus::Damaged});
+    cases.push_back({"header shorter than its head", NavBytes().Header(kNavPacketUpTime, {}, 3), 0, kStopHeaderHead,
+                     NavFileStatus::Damaged});
+    auto longToken = LabelRecord(0x100, "x");
+    PutU16LE(longToken.data() + 4, 137);
+    cases.push_back({"token longer than 136", NavBytes().Setup(1, {longToken}), 0, kStopTokenHead,
+                     NavFileStatus::Damaged});
+    cases.push_back({"token head cut", NavBytes().Setup(2, {LabelRecord(0x100, "x")}).Raw({0, 0, 1}), 0,
+                     kStopTokenHead, NavFileStatus::Damaged});
+    cases.push_back({"token body cut", NavBytes().Setup(1, {LabelRecord(0x100, "x")}).Cut(3), 0, kStopTokenBody,
+                     NavFileStatus::Damaged});
+    cases.push_back({"SCU longer than 6400", NavBytes().Raw({48, 0, 0x01, 0x19}), 0, kStopScuHead,
+                     NavFileStatus::Damaged});
+    cases.push_back({"SCU body cut", NavBytes().Scu(3).Cut(1), 0, kStopScuBody, NavFileStatus::Damaged});
+    cases.push_back({"event longer than 139", NavBytes().Raw({16, 0, 140, 0}), 0, kStopEventHead,
+                     NavFileStatus::Damaged});
+    cases.push_back({"event body cut", NavBytes().Event(3, 30).Cut(2), 0, kStopEventBody, NavFileStatus::Damaged});
+    for (const Case& c : cases) {
+        const auto r = Read(c.bytes.str());
+        EXPECT_EQ(r->list.Size(), c.samples) << c.what;
+        EXPECT_EQ(r->stop.code, c.code) << c.what;
+        EXPECT_EQ(r->stop.status, c.status) << c.what;
+    }
+}
+
+TEST(NavFileReader, LaterPacketReplacesEarlierOneAndSectionsAreRead) {
+    const auto r = Read(NavBytes().Tx(5, 10).Tx(5, 30).Setup(1, {LabelRecord(0x100, "A")})
+                            .Setup(2, {LabelRecord(0x101, "B"), LabelRecord(0x102, "C")}).Rx(5).str());
+    ASSERT_EQ(r->list.Size(), 1u);
+    EXPECT_EQ(r->list.NavSampleHead()->data.value[2], 30);
+    EXPECT_TRUE(r->header->SetupData.Present);
+    EXPECT_EQ(r->header->TokenCount(), 2u);
+    EXPECT_EQ(r->header->Tokens[0].ID, 0x101);
+    EXPECT_EQ(r->header->Tokens[1].ID, 0x102);
+    EXPECT_FALSE(r->header->Versions.Present);
+
+    const auto unknown = Read(NavBytes().Rx(5).Rx(6).Raw({0x77, 0x00}).str());
+    EXPECT_EQ(unknown->stop.position, 2u * kRxPacketSize);
+}
+
+TEST(NavFileReader, RoundTripThroughTheWriter) {
+    const NavValueText texts = TestTexts();
+    TempPath original("original.nav"), copy("copy.nav");
+    WriteAll(original.str(), SampleLog().str());
+
+    auto header = std::make_unique<NavLogHeader>();
+    NavSampleList list;
+    ASSERT_EQ(header->LoadFile(original.str(), "NAV", false, list, {}), NavFileStatus::Ok);
+    ASSERT_EQ(list.Size(), 3u);
+    EXPECT_TRUE(list.NavSampleHead()->HasGpsFix());
+    EXPECT_EQ(header->GetDisplayName(39, true, texts), "Gear");
+    EXPECT_EQ(header->GetDisplayName(24, false, texts), "Flaps");
+    EXPECT_TRUE(header->UpTime.Present);
+    ASSERT_EQ(header->StoreFile(copy.str(), "nav", list, NavExportSettings{}, texts), NavFileStatus::Ok);
+
+    auto again = std::make_unique<NavLogHeader>();
+    NavSampleList back;
+    ASSERT_EQ(again->LoadFile(copy.str(), "nav", false, back, {}), NavFileStatus::Ok);
+    EXPECT_FALSE(again->UpTime.Present);  // never written
+    for (uint16_t type : {kNavPacketVersions, kNavPacketHardwaredata, kNavPacketProductionData,
+                          kNavPacketDynamicData, kNavPacketSetupData}) {
+        EXPECT_TRUE(again->Section(type)->Present) << type;
+        EXPECT_EQ(std::memcmp(again->Section(type)->Data, header->Section(type)->Data, kHeaderPacketSize), 0) << type;
+    }
+    EXPECT_EQ(std::memcmp(again->Tokens, header->Tokens, 2 * sizeof(SetupToken)), 0);
+    ASSERT_EQ(back.Size(), 3u);
+    for (const NavSample *a = list.NavSampleHead(), *b = back.NavSampleHead(); a; a = a->next, b = b->next) {
+        EXPECT_EQ(std::memcmp(&a->data.bundle, &b->data.bundle, sizeof(PacketBundle)), 0);
+        for (int i = 0; i < kNavValueCount; ++i) EXPECT_TRUE(SameValue(a->data.value[i], b->data.value[i])) << i;
+        EXPECT_EQ(std::memcmp(a->data.sub50ms, b->data.sub50ms, sizeof a->data.sub50ms), 0);
+    }
+    // The rewritten file is the original without its UpTime packet.
+    const std::string was = SampleLog().str(), now = ReadAll(copy.str());
+    EXPECT_EQ(now.size(), was.size() - 14);
+}
+
+TEST(NavFileReader, FailuresLeaveListAndHeaderAsTheyWere) {
+    TempPath good("good.nav"), bad("bad.nav"), missing("missing.nav"), other("other.nav");
+    WriteAll(good.str(), SampleLog().str());
+    WriteAll(bad.str(), NavBytes().Header(kNavPacketVersions, {9, 9}).Rx(50).Rx(51).Raw({0x99, 0}).str());
+    WriteAll(other.str(), NavBytes().Header(kNavPacketHardwaredata, Hardware(0xC001)).Rx(7).str());
+    auto header = std::make_unique<NavLogHeader>();
+    NavSampleList list;
+    RecordingListener listener;
+    ASSERT_EQ(header->LoadFile(good.str(), "nav", false, list, {}), NavFileStatus::Ok);
+    list.SetListener(&listener);
+    const uint8_t firmware = header->Versions.Data[8];
+
+    EXPECT_EQ(header->LoadFile(bad.str(), "nav", false, list, {}), NavFileStatus::Damaged);
+    EXPECT_EQ(header->LoadFile(missing.str(), "nav", false, list, {}), NavFileStatus::OpenFailed);
+    EXPECT_EQ(header->LoadFile(good.str(), "txt", false, list, {}), NavFileStatus::UnknownExtension);
+    EXPECT_EQ(list.Size(), 3u);
+    EXPECT_EQ(header->Versions.Data[8], firmware);
+    EXPECT_TRUE(listener.changes.empty());
+
+    // Append: the second file's samples follow; its sections replace the same ones only.
+    ASSERT_EQ(header->LoadFile(other.str(), "nav", true, list, {}), NavFileStatus::Ok);
+    EXPECT_EQ(list.Size(), 4u);
+    EXPECT_EQ(list.NavSampleTail()->data.value[kNavUtcTime], 7);
+    EXPECT_EQ(GetU16LE(header->Hardwaredata.Data + 10), 0xC001);
+    EXPECT_TRUE(header->Versions.Present);
+    EXPECT_EQ(listener.changes.back(), NavSampleChange::Loaded);
+    EXPECT_EQ(listener.extents, 1);
+    // Without append the list is replaced.
+    ASSERT_EQ(header->LoadFile(other.str(), "nav", false, list, {}), NavFileStatus::Ok);
+    EXPECT_EQ(list.Size(), 1u);
+    EXPECT_EQ(list.NavSampleHead()->sequence, 0u);
+}
+
+TEST(NavFileReader, ReceiverTypeOfTheLog) {
+    TempPath path("typed.nav");
+    HardwareInfo rows[3] = {};
+    rows[0].DeviceType = 0xC025;
+    rows[1].DeviceType = 0xC030;
+    rows[2].DeviceType = 0xC025;
+    NavReadOptions options;
+    options.receiverTypes = {&rows[0], &rows[1], &rows[2]};
+    auto header = std::make_unique<NavLogHeader>();
+    NavSampleList list;
+
+    WriteAll(path.str(), NavBytes().Header(kNavPacketHardwaredata, Hardware(0xC025))
+                             .Header(kNavPacketDynamicData, Dynamic(0xD013)).str());
+    ASSERT_EQ(header->LoadFile(path.str(), "nav", false, list, options), NavFileStatus::Ok);
+    EXPECT_EQ(header->TypeHardware, &rows[2]);  // the last matching row
+
+    // A transmitter log names its receiver as the partner device.
+    header->ClearPresent();
+    WriteAll(path.str(), NavBytes().Header(kNavPacketHardwaredata, Hardware(0xD013))
+                             .Header(kNavPacketDynamicData, Dynamic(0xC030)).str());
+    ASSERT_EQ(header->LoadFile(path.str(), "nav", false, list, options), NavFileStatus::Ok);
+    EXPECT_EQ(header->TypeHardware, &rows[1]);
+
+    // Without a DynamicData section there is no type.
+    header->ClearPresent();
+    WriteAll(path.str(), NavBytes().Header(kNavPacketHardwaredata, Hardware(0xC025)).str());
+    ASSERT_EQ(header->LoadFile(path.str(), "nav", false, list, options), NavFileStatus::Ok);
+    EXPECT_EQ(header->TypeHardware, nullptr);
+}
+
+TEST(NavFileReader, HeaderTextDump) {
+    EXPECT_EQ(HeaderDumpName("/logs/flight.2.nav"), "Header_flight_.txt");
+    EXPECT_EQ(HeaderDumpName("a.b.nav"), "Header_a_.txt");
+
+    const std::string folder = std::filesystem::temp_directory_path() / ("vorlanta_dump_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string log = folder + "/log.1.nav";
+    WriteAll(log, SampleLog().Raw({0x44, 0x33}).str());
+    NavReadOptions options;
+    options.writeHeaderDump = true;
+    options.dumpFolder = folder;
+    auto header = std::make_unique<NavLogHeader>();
+    NavSampleList list;
+    EXPECT_EQ(header->LoadFile(log, "nav", false, list, options), NavFileStatus::Damaged);
+    const std::string dump = ReadAll(folder + "/Header_log_.txt");
+    std::filesystem::remove_all(folder);
+
+    const std::vector<std::string> lines = SplitCrLf(dump);
+    ASSERT_GT(lines.size(), 30u);
+    EXPECT_EQ(lines[0], "Logfile: " + log);
+    EXPECT_EQ(lines[1], "Header Packet len: 23");
+    EXPECT_EQ(lines[2], "Versions:");
+    EXPECT_EQ(lines[3], "\tFirmware        : 1.05");
+    EXPECT_EQ(lines[4], "\tBootloader      : 2.16");
+    EXPECT_EQ(lines[6], "\tOtherPCBSerial  : 123456789");
+    EXPECT_EQ(lines[7], "\tReset Source    : 3");
+    EXPECT_EQ(lines[8], "Header Packet len: 57");
+    EXPECT_EQ(lines[10], "\tDeviceType      : C025");
+    EXPECT_EQ(lines[15], "\tServoCurves     : 0");
+    EXPECT_EQ(lines[16], "\tGyroTypes       : 0 0 0 0 0 ");
+    EXPECT_EQ(lines[17], "\tHas_GPS         : yes");
+    const auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("\tUpTime          : 1:00:00"));
+    EXPECT_TRUE(has("\tPowerUps        : 5"));
+    EXPECT_TRUE(has("SetupData: 2 Token"));
+    EXPECT_TRUE(has("\t      (Servoname  1, Textcolor: 00FF00FF, Backgroundcolor: 00000000, Name: 'Gear')"));
+    EXPECT_TRUE(has("\t      (Channelname  2, Textcolor: 00FF00FF, Backgroundcolor: 00000000, Name: 'Flaps')"));
+    EXPECT_TRUE(has("Event Packet len: 20"));
+    EXPECT_EQ(lines.back(), "Cancel 13, " + [&] {
+        char pos[16];
+        std::snprintf(pos, sizeof pos, "%08X", static_cast<unsigned>(SampleLog().str().size()));
+        return std::string(pos);
+    }());
+    const auto token = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find(". Token") != std::string::npos; });
+    ASSERT_NE(token, lines.end());
+    EXPECT_EQ(token->rfind("\t   1. Token ID: 0100, Length:  48, Data: FF 00 FF 00 ", 0), 0u) << *token;
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("TX Packet len: 564, ", 0) == 0 && l.size() == 20 + 24; }), lines.end());
+}
+
+// Older-layout records.
+std::vector<uint8_t> LegacyRecord(uint32_t t, uint8_t lonDeg, uint16_t lonMin, uint8_t latDeg, uint16_t latMin) {
+    std::vector<uint8_t> r(kLegacyRecordSize, 0);
+    PutU16LE(r.data(), kNavPacketLegacyRecord);
+    PutU32LE(r.data() + 2, t);
+    r[7] = lonDeg;
+    PutU16LE(r.data() + 8, lonMin);
+    r[11] = latDeg;
+    PutU16LE(r.data() + 12, latMin);
+    r[14] = 12;                     // knots
+    PutU16LE(r.data() + 15, 350);   // metres
+    PutU16LE(r.data() + 17, 181);   // degrees
+    return r;
+}
+
+std::vector<uint8_t> LegacyHeader() {
+    std::vector<uint8_t> h(kLegacyHeaderSize, 0x55);
+    PutU16LE(h.data(), kNavPacketLegacyHeader);
+    return h;
+}
+
+TEST(NavLegacyLog, RecordsBecomeReceiverSamples) {
+    const auto r = Read(NavBytes().Raw(LegacyHeader()).Raw(LegacyRecord(1000, 8, 30, 47, 15))
+                            .Raw(LegacyRecord(1001, 0, 0, 0, 0)).str());
+    EXPECT_EQ(r->stop.code, kStopLegacyLog);
+    EXPECT_EQ(r->stop.status, NavFileStatus::Ok);
+    ASSERT_EQ(r->list.Size(), 2u);
+    const NavSample* s = r->list.NavSampleHead();
+    EXPECT_TRUE(s->HasGpsFix());
+    EXPECT_DOUBLE_EQ(s->data.longitude, 8.5);
+    EXPECT_DOUBLE_EQ(s->data.latitude, 47.25);
+    EXPECT_DOUBLE_EQ(s->data.altitude, 350);
+    EXPECT_DOUBLE_EQ(s->data.value[kNavCourse], 181);
+    EXPECT_NEAR(s->data.value[kNavSpeed], 12 * 1.85539787, 1e-9);
+    EXPECT_EQ(GetU16LE(s->data.bundle.RxPacket), kNavPacketRx);
+    EXPECT_FALSE(s->next->HasGpsFix());
+    EXPECT_EQ(s->next->data.value[kNavUtcTime], 1001);
+
+    // Without the file header, and when the marker turns up after other packets.
+    EXPECT_EQ(Read(NavBytes().Raw(LegacyRecord(1, 1, 1, 1, 1)).str())->list.Size(), 1u);
+    const auto mixed = Read(NavBytes().Rx(5).Raw(LegacyRecord(1, 1, 1, 1, 1)).str());
+    EXPECT_EQ(mixed->stop.status, NavFileStatus::Damaged);  // the older reader starts at the RX packet
+}
+
+TEST(NavLegacyLog, DamagedLogsEndWithAnErrorAndNeverLoop) {
+    struct Case {
+        const char* what;
+        NavBytes bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"two joined logs", NavBytes().Raw(LegacyHeader()).Raw(LegacyRecord(1, 1, 1, 1, 1))
+                                            .Raw(LegacyHeader()).Raw(LegacyRecord(2, 1, 1, 1, 1))});
+    cases.push_back({"partial record", NavBytes().Raw(LegacyRecord(1, 1, 1, 1, 1)).Raw(LegacyRecord(2, 1, 1, 1, 1)).Cut(10)});
+    cases.push_back({"header cut", NavBytes().Raw(LegacyHeader()).Cut(100)});
+    auto wrong = LegacyRecord(2, 1, 1, 1, 1);
+    wrong[0] = 0x11;
+    cases.push_back({"wrong marker", NavBytes().Raw(LegacyRecord(1, 1, 1, 1, 1)).Raw(wrong)});
+    for (const Case& c : cases) EXPECT_EQ(Read(c.bytes.str())->stop.status, NavFileStatus::Damaged) << c.what;
+}
+
+TEST(NavFileWriter, HeaderFilledInMemoryIsWrittenWellFormed) {
+    const NavValueText texts = TestTexts();
+    TempPath path("live.nav");
+    auto header = std::make_unique<NavLogHeader>();
+    NavSampleList list;
+    // A live fill: records from byte 8, lengths left at 0, labels with id and name only, and
+    // a token count beyond the slots.
+    header->Hardwaredata.Present = 1;
+    const auto hw = Hardware(0xC025);
+    std::memcpy(header->Hardwaredata.Data + 8, hw.data(), hw.size());
+    header->SetupData.Present = 1;
+    PutU16LE(header->SetupData.Data + 8, 1500);
+    for (size_t i = 0; i < kMaxLogTokens; ++i) {
+        header->Tokens[i].ID = static_cast<uint16_t>(0x100 + i % 30);
+        Utf8ToUtf16Field("L" + std::to_string(i), header->Tokens[i].Data + 8, 16);
+    }
+    auto b = EmptyBundle();
+    FillScu(*b, 9, {});
+    PutU16LE(b->ScuPacket + 2, 9000);  // a live SCU packet claiming more than it carries
+    FillEvent(*b, 9, 20);
+    PutU16LE(b->EventPacket + 2, 2);
+    list.AppendBundle(*b);
+    ASSERT_EQ(header->StoreFile(path.str(), "NAV", list, NavExportSettings{}, texts), NavFileStatus::Ok);
+
+    const auto r = Read(ReadAll(path.str()));
+    EXPECT_EQ(r->stop.status, NavFileStatus::Ok);
+    EXPECT_EQ(r->header->TokenCount(), kMaxLogTokens);
+    EXPECT_EQ(GetU16LE(r->header->SetupData.Data + 8), kMaxLogTokens);
+    EXPECT_EQ(GetU16LE(r->header->Hardwaredata.Data + 10), 0xC025);
+    const SetupToken& t = r->header->Tokens[999];
+    EXPECT_EQ(t.Length, 8 + 40);
+    EXPECT_EQ(t.Crc, CalcCrc16(reinterpret_cast<const uint8_t*>(&t) + 2, t.Length - 2u));
+    EXPECT_EQ(r->header->GetDisplayName(39 + 999 % 30, true, texts), "L" + std::to_string(999 % 30));
+    ASSERT_EQ(r->list.Size(), 1u);
+    EXPECT_EQ(GetU16LE(r->list.NavSampleHead()->data.bundle.ScuPacket + 2), kScuPacketSize);
+    EXPECT_EQ(GetU16LE(r->list.NavSampleHead()->data.bundle.EventPacket + 2), 8);
+}
+
+TEST(NavFileWriter, ErrorsAreReported) {
+    const NavValueText texts = TestTexts();
+    auto header = std::make_unique<NavLogHeader>();
+    NavSampleList list;
+    for (uint32_t t = 0; t < 300; ++t) list.AppendBundle(*[&] {
+        auto b = EmptyBundle();
+        FillRx(*b, t);
+        return b;
+    }());
+    EXPECT_EQ(header->StoreFile("/nonexistent-folder/x.nav", "nav", list, NavExportSettings{}, texts),
+              NavFileStatus::CreateFailed);
+    EXPECT_EQ(header->StoreFile("/tmp/x.bin", "bin", list, NavExportSettings{}, texts),
+              NavFileStatus::UnknownExtension);
+    if (std::filesystem::exists("/dev/full")) {
+        for (const char* ext : {"nav", "kml", "gpx", "csv", "igc"})
+            EXPECT_EQ(header->StoreFile("/dev/full", ext, list, NavExportSettings{}, texts), NavFileStatus::WriteFailed)
+                << ext;
+    }
+    EXPECT_EQ(NavFileStatusPhrase(NavFileStatus::CreateFailed), 20105);
+    EXPECT_EQ(NavFileStatusPhrase(NavFileStatus::Ok), 0);
+}
+
+}  // namespace

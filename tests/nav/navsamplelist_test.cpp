@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "nav/navsamplelist.h"
+#include "navtestutil.h"
+
+using namespace navtest;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Appends a receiver-only second; with fix, at the given position.
+NavSample* Append(NavSampleList& list, uint32_t t, bool fix = false, double lat = 48.0, double lon = 9.0,
+                  double alt = 100.0) {
+    auto b = EmptyBundle();
+    FillRx(*b, t);
+    if (fix) SetRxPosition(*b, lat, lon, alt, 10, 0);
+    return list.AppendBundle(*b);
+}
+
+TEST(NavSampleList, AppendFindDeleteAndTheReferenceSample) {
+    NavSampleList list;
+    RecordingListener listener;
+    list.SetListener(&listener);
+    EXPECT_EQ(list.FindSample(0, true), nullptr);
+    for (uint32_t t = 0; t < 9; ++t) Append(list, 100 + t);
+    EXPECT_EQ(list.NavFirstFixSample(), list.NavSampleHead());
+    NavSample* fix10 = Append(list, 109, true);
+    NavSample* fix11 = Append(list, 110, true);
+    EXPECT_EQ(list.NavFirstFixSample(), fix10);
+    EXPECT_EQ(list.Size(), 11u);
+    EXPECT_EQ(list.NavSampleCount(), 11u);
+
+    EXPECT_TRUE(list.DeleteSample(fix10->sequence));
+    EXPECT_EQ(list.NavFirstFixSample(), fix11);
+    EXPECT_TRUE(list.DeleteSample(fix11->sequence));
+    EXPECT_EQ(list.NavFirstFixSample(), list.NavSampleHead());
+    EXPECT_FALSE(list.DeleteSample(fix11->sequence));
+    EXPECT_EQ(listener.changes, (std::vector<NavSampleChange>{NavSampleChange::Modified, NavSampleChange::Modified}));
+
+    // Sequence numbers are never given twice; clearing starts them again.
+    NavSample* next = Append(list, 111);
+    EXPECT_EQ(next->sequence, 11u);
+    EXPECT_EQ(list.NavSampleTail(), next);
+    list.ClearSamples();
+    EXPECT_TRUE(list.Empty());
+    EXPECT_EQ(list.NavSampleCount(), 0u);
+    EXPECT_EQ(list.NavFirstFixSample(), nullptr);
+    EXPECT_EQ(listener.changes.back(), NavSampleChange::Cleared);
+    EXPECT_EQ(Append(list, 1)->sequence, 0u);
+}
+
+TEST(NavSampleList, FindNearest) {
+    NavSampleList list;
+    for (int i = 0; i < 9; ++i) Append(list, i);
+    for (uint32_t seq : {1u, 2u, 4u, 5u, 6u}) list.DeleteSample(seq);
+    // Left: 0, 3, 7, 8.
+    EXPECT_EQ(list.FindSample(5, true)->sequence, 3u);  // tie: the first one
+    EXPECT_EQ(list.FindSample(6, true)->sequence, 7u);
+    EXPECT_EQ(list.FindSample(100, true)->sequence, 8u);
+    EXPECT_EQ(list.FindSample(5, false), nullptr);
+    EXPECT_EQ(list.FindSample(7, false)->sequence, 7u);
+}
+
+TEST(NavSampleList, TimeRuleKeepsPacketTimesAndGivesTheSameResultEveryTime) {
+    NavSampleList list;
+    NavSample* a = Append(list, 1000000);
+    NavSample* b = Append(list, 1000000 + 90000);
+    NavSample* c = Append(list, 1000000 + 90005);
+    for (int run = 0; run < 3; ++run) {
+        list.RecalcExtents();
+        EXPECT_EQ(list.NavStartSample(), b);
+        EXPECT_EQ(a->data.value[kNavElapsed], -90000);
+        EXPECT_EQ(b->data.value[kNavElapsed], 0);
+        EXPECT_EQ(c->data.value[kNavElapsed], 5);
+        EXPECT_EQ(a->data.value[kNavUtcTime], 1000000);
+        EXPECT_EQ(b->data.value[kNavUtcTime], 1090000);
+    }
+    // 80000 s apart stay in one stretch; a live sample folded in alone changes nothing of it.
+    NavSampleList near;
+    Append(near, 5000);
+    NavSample* late = Append(near, 85000);
+    near.RecalcExtents();
+    EXPECT_EQ(near.NavStartSample(), near.NavSampleHead());
+    EXPECT_EQ(late->data.value[kNavElapsed], 80000);
+    NavSample* live = Append(near, 85001);
+    near.RecalcExtents(live);
+    EXPECT_EQ(live->data.value[kNavElapsed], 80001);
+    EXPECT_EQ(near.NavMaxValues().value[kNavUtcTime], 85001);
+}
+
+TEST(NavSampleList, ExtremesLocalMetresAndNormalisedValues) {
+    NavSampleList list;
+    RecordingListener listener;
+    list.SetListener(&listener);
+    NavSample* noFix = Append(list, 10);
+    NavSample* ref = Append(list, 11, true, 48.0, 9.0, 100);
+    // About 30 m north, 40 m east, 20 m higher.
+    const double north = 30 / 111119.99988555908;
+    const double east = 40 / (111119.99988555908 * std::cos(48.0 * 3.1415927410125732 / 180));
+    NavSample* far = Append(list, 12, true, 48.0, 9.0, 120);
+    far->data.latitude = 48.0 + north;  // finer than the packet's 1/60000 degree
+    far->data.longitude = 9.0 + east;
+    far->data.sub50ms[FindSubSampleSlot(3)][7] = 11.5;  // transmitter voltage
+    noFix->data.sub50ms[FindSubSampleSlot(3)][0] = 10.5;
+    list.RecalcExtents();
+    EXPECT_EQ(listener.extents, 1);
+
+    const NavSampleData& mn = list.NavMinValues();
+    const NavSampleData& mx = list.NavMaxValues();
+    EXPECT_EQ(mn.value[3], 10.5);
+    EXPECT_EQ(mx.value[3], 11.5);
+    EXPECT_EQ(mn.value[kNavTxSenderOk], 0);   // fixed starting ranges
+    EXPECT_EQ(mx.value[kNavTxSenderOk], 1);
+    EXPECT_EQ(mn.value[kNavRxBattery], 1);
+    EXPECT_EQ(mx.value[kNavRxBattery], 2);
+    for (int i = 0; i < kNavValueCount; ++i) {
+        EXPECT_FALSE(std::isnan(mn.value[i])) << i;
+        EXPECT_FALSE(std::isnan(mx.value[i])) << i;
+    }
+    EXPECT_NEAR(far->data.value[kNavNorth], 30, 1e-6);
+    EXPECT_NEAR(far->data.value[kNavEast], 40, 1e-6);
+    EXPECT_NEAR(far->data.value[kNavDistance], std::sqrt(40.0 * 40 + 30 * 30 + 20 * 20), 1e-6);
+    EXPECT_EQ(ref->data.value[kNavDistance], 0);
+    EXPECT_TRUE(std::isnan(noFix->data.value[kNavDistance]));
+    EXPECT_NEAR(mx.value[kNavDistance], 53.85, 0.01);
+    EXPECT_EQ(mn.value[kNavDistance], 0);
+
+    // Possible ranges; normalised values over the list's range (at least 1).
+    EXPECT_EQ(list.NavPossibleMinValues().value[3], 0);
+    EXPECT_EQ(list.NavPossibleMaxValues().value[3], 12);
+    EXPECT_EQ(list.NavPossibleMinValues().value[40], -200);
+    EXPECT_EQ(list.NavPossibleMinValues().value[kNavSpeed], 0);
+    EXPECT_EQ(list.NavPossibleMaxValues().value[kNavSpeed], mx.value[kNavSpeed]);
+    EXPECT_FLOAT_EQ(far->normalised.Get(kNavGpsAltitude), 1.0f);
+    EXPECT_FLOAT_EQ(ref->normalised.Get(kNavGpsAltitude), 0.0f);
+    EXPECT_FLOAT_EQ(far->normalised.Get(kNavSpeed), 0.0f);  // equal extremes: range 1
+    list.SetColourValueIndex(kNavGpsAltitude);
+    const NavColour red = list.SampleColour(*far);
+    EXPECT_EQ(red.r, 1.0f);
+    EXPECT_EQ(red.g, 0.0f);
+    list.SetColourValueIndex(107);
+    EXPECT_EQ(list.NavColourValueIndex(), 0);
+}
+
+TEST(NavSampleList, ExtremesOfAClearedListDoNotLinger) {
+    NavSampleList list;
+    Append(list, 1, true, 10, 10, 3000);
+    list.RecalcExtents();
+    EXPECT_EQ(list.NavMaxValues().value[kNavGpsAltitude], 3000);
+    list.ClearSamples();
+    NavSample* live = Append(list, 2, true, 10, 10, 50);
+    list.RecalcExtents(live);
+    EXPECT_EQ(list.NavMaxValues().value[kNavGpsAltitude], 50);
+}
+
+TEST(NavSampleList, FormatValueAt) {
+    NavSampleList list;
+    const NavValueText texts = TestTexts();
+    double value = 0;
+    std::string text;
+    EXPECT_EQ(list.FormatValueAt(3, list.NavMinValues(), &value, &text, texts), 0);
+    NavSample* s = Append(list, 1);
+    NavSample* n = Append(list, 2);
+    s->data.sub50ms[FindSubSampleSlot(3)][2] = 10;
+    s->data.sub50ms[FindSubSampleSlot(3)][3] = 20;
+    list.RecalcExtents();
+
+    int32_t offset = 120;
+    EXPECT_EQ(list.FormatValueAt(3, s, offset, true, value), 1);
+    EXPECT_DOUBLE_EQ(value, 14);
+    EXPECT_EQ(offset, 150);
+    offset = 160;  // between slot 3 (20) and slot 4 (absent)
+    EXPECT_EQ(list.FormatValueAt(3, s, offset, false, value), 2);
+    EXPECT_EQ(offset, 160);
+    offset = 100;  // exactly on slot 2
+    EXPECT_EQ(list.FormatValueAt(3, s, offset, false, value), 1);
+    EXPECT_EQ(value, 10);
+    // A value without sub-samples is interpolated towards the next second.
+    s->data.value[12] = 10;
+    n->data.value[12] = 30;
+    offset = 250;
+    EXPECT_EQ(list.FormatValueAt(12, s, offset, false, value), 1);
+    EXPECT_DOUBLE_EQ(value, 15);
+    EXPECT_EQ(list.FormatValueAt(12, nullptr, offset, false, value), 0);
+
+    // From an extremes record: the format phrase with the value.
+    EXPECT_EQ(list.FormatValueAt(3, list.NavMaxValues(), &value, &text, texts), 1);
+    EXPECT_EQ(text, "20.00 V");
+    EXPECT_EQ(list.FormatValueAt(kNavUtcTime, list.NavMaxValues(), &value, &text, texts), 1);
+    EXPECT_EQ(value, 0.0);
+    EXPECT_EQ(text, "");
+}
+
+TEST(NavSampleList, MinMaxInWindow) {
+    NavSampleList list;
+    NavSample* s[3] = {Append(list, 1), Append(list, 2), Append(list, 3)};
+    const int slot = FindSubSampleSlot(3);
+    for (int k = 0; k < 20; ++k)
+        for (int i = 0; i < 3; ++i) s[i]->data.sub50ms[slot][k] = 100 * i + k;
+    s[1]->data.sub1ms[0][700] = -4;
+    s[2]->data.value[12] = 33;
+    double mn[kNavValueCount], mx[kNavValueCount];
+    list.GetMinMaxInWindow(1500, 2500, mn, mx);
+    EXPECT_EQ(mn[3], 110);  // sample 1, slots 10..19
+    EXPECT_EQ(mx[3], 209);  // sample 2, slots 0..9
+    EXPECT_EQ(mn[21], -4);
+    EXPECT_EQ(mx[21], -4);
+    EXPECT_EQ(mn[12], 33);
+    EXPECT_EQ(mn[2], 0);  // present in no sample of the window
+    EXPECT_EQ(mx[2], 0);
+
+    mn[3] = 1234;
+    list.GetMinMaxInWindow(5000, 6000, mn, mx);  // starts past the list
+    EXPECT_EQ(mn[3], 1234);
+    list.GetMinMaxInWindow(-500, 40, mn, mx);
+    EXPECT_EQ(mn[3], 0);
+    EXPECT_EQ(mx[3], 0);
+}
+
+TEST(NavSampleList, SymmetricAndGroupedRanges) {
+    double mn[kNavValueCount], mx[kNavValueCount];
+    uint8_t shown[kNavValueCount] = {};
+    for (int i = 0; i < kNavValueCount; ++i) mn[i] = mx[i] = kNaN;
+    mn[23] = -10, mx[23] = 30;   // channel 1
+    mn[24] = kNaN, mx[24] = -5;  // channel 2: min takes max
+    mn[76] = -1, mx[76] = 500;   // GPS altitude: not symmetric
+    mn[71] = 20, mx[71] = -20;   // tie goes to |max|
+    NavSampleList::MakeSymmetricRanges(mn, mx);
+    EXPECT_EQ(mn[23], -30);
+    EXPECT_EQ(mx[23], 30);
+    EXPECT_EQ(mn[24], -5);
+    EXPECT_EQ(mx[24], 5);
+    EXPECT_EQ(mn[76], -1);
+    EXPECT_EQ(mn[71], -20);
+    EXPECT_TRUE(std::isnan(mn[25]));
+
+    // Group 3, voltages: transmitter, battery 1 and MUX supply; battery 2 is not shown.
+    mn[3] = 7, mx[3] = 8;
+    mn[14] = 4, mx[14] = 5;
+    mn[15] = 0, mx[15] = 100;
+    mn[88] = 11, mx[88] = 12;
+    shown[3] = shown[14] = shown[88] = 1;
+    NavSampleList::MergeUnitGroupRanges(mn, mx, shown);
+    for (int i : {3, 14, 88}) {
+        EXPECT_EQ(mn[i], 4) << i;
+        EXPECT_EQ(mx[i], 12) << i;
+    }
+    EXPECT_EQ(mn[15], 0);
+    EXPECT_EQ(mx[15], 100);
+}
+
+TEST(NavSampleList, MetresFromLatLon) {
+    double east = 0, north = 0;
+    MetresFromLatLon(10.001, 60.002, 10.0, 60.0, east, north);
+    EXPECT_NEAR(north, 0.002 * 111119.99988555908, 1e-6);
+    EXPECT_NEAR(east, 0.001 * 111119.99988555908 * 0.5, 1e-3);
+}
+
+}  // namespace
