@@ -24,13 +24,16 @@ struct CsvExportSettings {
     std::string SeperationChar = ",";  // its first character separates the cells; "," when empty
 };
 
+// Option of "Layout.xml" that holds the IGC security key.
+inline constexpr const char* kIgcSecurityKeyOption = "igcexport_securitykey";
+
 struct IgcExportSettings {
     std::string Pilot = "Pilot";
     std::string ModelType = "SPW 5000mm";
     std::string Model = "ASH-26";
     int32_t Timezone = 0;  // hours east of UTC, -12..12
     std::string Class = "OLC";
-    // The key fed to the digest before the file's lines (option "igcexport_securitykey").
+    // The key fed to the digest before the file's lines (kIgcSecurityKeyOption).
     std::string SecurityKey;
 };
 

@@ -10,6 +10,9 @@
 #include "app/lang.h"
 #include "app/optionsstore.h"
 #include "app/programoptions.h"
+#include "nav/navexport.h"
+#include "nav/navfile.h"
+#include "nav/navvalues.h"
 #include "platform/format.h"
 #include "setup/devicetypes.h"
 
@@ -79,6 +82,15 @@ std::vector<Requirement> Requirements() {
     Requirement model{"data model and model files", {1100, 1101, 1102, 11200, 13100, 20040, 20041, 20042, 20043}, {}};
     for (int id = 101011; id <= 101016; ++id) model.phrases.push_back(id);
     list.push_back(model);
+
+    Requirement nav{"navigation values, files and exports", {kNavFileErrorCaption}, {kIgcSecurityKeyOption}};
+    for (const NavValueDescriptor& row : NavValueTable)
+        for (int id : {row.shortTextId, row.formatTextId, row.longTextId})
+            if (id) nav.phrases.push_back(id);
+    for (NavFileStatus status : {NavFileStatus::OpenFailed, NavFileStatus::CreateFailed, NavFileStatus::WriteFailed,
+                                 NavFileStatus::ReadFailed, NavFileStatus::Damaged, NavFileStatus::UnknownExtension})
+        nav.phrases.push_back(NavFileStatusPhrase(status));
+    list.push_back(nav);
 
     Requirement matrix{"servo matrix names", {}, {}};
     for (int id = 50000; id <= 50021; ++id) matrix.phrases.push_back(id);
@@ -152,6 +164,24 @@ TEST_F(DataFiles, MeasurementNamesAndFormatsFitTheirArguments) {
             EXPECT_EQ(shown.find(kFormatPlaceholder), std::string::npos) << format;
         }
     }
+}
+
+TEST_F(DataFiles, NavigationNamesAndFormatsFitTheirArguments) {
+    for (int r = 0; r < kNavValueCount; ++r) {
+        const NavValueDescriptor& row = NavValueTable[r];
+        SCOPED_TRACE(Format("navigation value %d", r));
+        for (int id : {row.shortTextId, row.longTextId}) {
+            if (!id) continue;
+            for (const std::string& name : Texts(id))
+                EXPECT_EQ(FormatNameWithNumber(name, row.number).find(kFormatPlaceholder), std::string::npos) << name;
+        }
+        if (r == kNavUtcTime) continue;  // a date pattern, not a printf format
+        for (const std::string& format : Texts(row.formatTextId))
+            EXPECT_EQ(Format(format, 1.5).find(kFormatPlaceholder), std::string::npos) << format;
+    }
+    std::string key;
+    ASSERT_TRUE(s_Options.GetString(kIgcSecurityKeyOption, key));
+    EXPECT_EQ(key.size(), 10u);
 }
 
 TEST_F(DataFiles, OptionsGiveUsableTables) {
