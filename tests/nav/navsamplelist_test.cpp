@@ -37,9 +37,10 @@ TEST(NavSampleList, AppendFindDeleteAndTheReferenceSample) {
 
     EXPECT_TRUE(list.DeleteSample(fix10->sequence));
     EXPECT_EQ(list.NavFirstFixSample(), fix11);
-    EXPECT_TRUE(list.DeleteSample(fix11->sequence));
+    const uint32_t gone = fix11->sequence;
+    EXPECT_TRUE(list.DeleteSample(gone));
     EXPECT_EQ(list.NavFirstFixSample(), list.NavSampleHead());
-    EXPECT_FALSE(list.DeleteSample(fix11->sequence));
+    EXPECT_FALSE(list.DeleteSample(gone));
     EXPECT_EQ(listener.changes, (std::vector<NavSampleChange>{NavSampleChange::Modified, NavSampleChange::Modified}));
 
     // Sequence numbers are never given twice; clearing starts them again.

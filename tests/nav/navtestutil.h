@@ -116,7 +116,7 @@ inline void FillScu(PacketBundle& b, uint32_t t, const std::vector<ScuEntry>& en
         pos += 4;
     }
     for (const ScuEntry& e : entries) {
-        std::memcpy(p + pos, e.block.data(), e.block.size());
+        if (!e.block.empty()) std::memcpy(p + pos, e.block.data(), e.block.size());
         pos += e.block.size();
     }
     PutU16LE(p + 2, static_cast<uint16_t>(pos));
