@@ -1,6 +1,7 @@
 #include "nav/navsample.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -42,6 +43,16 @@ unsigned CurrentRaw(const uint8_t* base, int i) {
 // 15 after it is spread over its gap, so that a slow current sensor still draws a line.
 class CurrentFiller {
 public:
+    // raw / 100 of every 12-bit reading, so that a second's thousand readings need no division.
+    static double Amps(unsigned raw) {
+        static const std::array<double, 4096> table = [] {
+            std::array<double, 4096> t{};
+            for (unsigned i = 0; i < t.size(); ++i) t[i] = i / 100.0;
+            return t;
+        }();
+        return raw < table.size() ? table[raw] : raw / 100.0;
+    }
+
     explicit CurrentFiller(double* sub) : m_sub(sub) {}
     void Put(int i, bool present, double v) {
         if (present) {
@@ -101,7 +112,7 @@ public:
         CurrentFiller filler(m_d.sub1ms[0]);
         for (int i = 0; i < kSubSamples1ms; ++i) {
             const unsigned raw = CurrentRaw(p + 1755, i);
-            filler.Put(i, raw != 0 && raw != 0xFFF, raw / 100.0);
+            filler.Put(i, raw != 0 && raw != 0xFFF, CurrentFiller::Amps(raw));
         }
     }
 
@@ -203,7 +214,7 @@ private:
             CurrentFiller filler(m_d.sub1ms[0]);
             for (int j = 0; j < kSubSamples1ms; ++j) {
                 const uint16_t raw = GetU16LE(block + static_cast<size_t>(n * j / 1000) * size);
-                filler.Put(j, raw != 0 && raw != 0xFFFF && raw != 0xFFF, raw / 100.0);
+                filler.Put(j, raw != 0 && raw != 0xFFFF && raw != 0xFFF, CurrentFiller::Amps(raw));
             }
             return;
         }

@@ -20,15 +20,25 @@ void Fold(double& min, double& max, double v) {
     if (std::isnan(max) || v > max) max = v;
 }
 
+// Folds a run of values; NaN fails both comparisons and is passed over.
+void FoldRun(double& min, double& max, const double* v, int n) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    double lo = std::isnan(min) ? kInf : min, hi = std::isnan(max) ? -kInf : max;
+    for (int i = 0; i < n; ++i) {
+        lo = v[i] < lo ? v[i] : lo;
+        hi = v[i] > hi ? v[i] : hi;
+    }
+    if (lo != kInf) min = lo;
+    if (hi != -kInf) max = hi;
+}
+
 void FoldSample(NavSampleData& mn, NavSampleData& mx, const NavSample& s) {
     const NavSampleData& d = s.data;
     for (int i = 0; i < kNavValueCount; ++i) {
         Fold(mn.value[i], mx.value[i], d.value[i]);
         const int slot = FindSubSampleSlot(i);
-        if (slot >= 0)
-            for (double v : d.sub50ms[slot]) Fold(mn.value[i], mx.value[i], v);
-        if (FindSubSampleSlot1ms(i) >= 0)
-            for (double v : d.sub1ms[0]) Fold(mn.value[i], mx.value[i], v);
+        if (slot >= 0) FoldRun(mn.value[i], mx.value[i], d.sub50ms[slot], kSubSamples50ms);
+        if (FindSubSampleSlot1ms(i) >= 0) FoldRun(mn.value[i], mx.value[i], d.sub1ms[0], kSubSamples1ms);
     }
     if (s.HasGpsFix()) {
         Fold(mn.longitude, mx.longitude, d.longitude);

@@ -131,22 +131,13 @@ static_assert(kSlotOf[103] == 85 && kSlotOf[21] == -1);
 const std::array<NavValueDescriptor, kNavValueCount + 1> NavValueTable = kTable;
 const std::array<int32_t, kSubSampleSlots50ms> SubSampleTable50ms = kSubTable;
 const std::array<int32_t, kSubSampleSlots1ms> SubSampleTable1ms = {kNavTotalCurrent};
-
-int FindNavValue(int index) {
-    for (int r = 0; NavValueTable[r].index != kNavValueCount; ++r)
-        if (NavValueTable[r].index == index) return r;
-    return -1;
-}
+const std::array<int8_t, kNavValueCount> NavSubSampleSlots = kSlotOf;
 
 int FindNavValueByCommand(int key) {
     for (int r = 0; NavValueTable[r].index != kNavValueCount; ++r)
         if (NavValueTable[r].key == key) return r;
     return -1;
 }
-
-int FindSubSampleSlot(int index) { return (index >= 0 && index < kNavValueCount) ? kSlotOf[index] : -1; }
-
-int FindSubSampleSlot1ms(int index) { return index == kNavTotalCurrent ? 0 : -1; }
 
 bool IsNavValuePlottable(int index) {
     const int r = FindNavValue(index);

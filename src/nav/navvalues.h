@@ -55,14 +55,19 @@ extern const std::array<NavValueDescriptor, kNavValueCount + 1> NavValueTable;
 extern const std::array<int32_t, kSubSampleSlots50ms> SubSampleTable50ms;
 extern const std::array<int32_t, kSubSampleSlots1ms> SubSampleTable1ms;
 
-// Row position of a value index, -1 when absent.
-int FindNavValue(int index);
+// Value index to 50-ms slot, -1 for the values without.
+extern const std::array<int8_t, kNavValueCount> NavSubSampleSlots;
+
+// Row position of a value index, -1 when absent. The rows lie in index order.
+inline int FindNavValue(int index) { return (index >= 0 && index < kNavValueCount) ? index : -1; }
 // First row whose key equals key, -1 when none.
 int FindNavValueByCommand(int key);
 // Slot of the value in SubSampleTable50ms, -1 when it has no 50-ms sub-samples.
-int FindSubSampleSlot(int index);
+inline int FindSubSampleSlot(int index) {
+    return (index >= 0 && index < kNavValueCount) ? NavSubSampleSlots[index] : -1;
+}
 // 0 for the total current, -1 otherwise.
-int FindSubSampleSlot1ms(int index);
+inline int FindSubSampleSlot1ms(int index) { return index == kNavTotalCurrent ? 0 : -1; }
 // The row exists and can be plotted (rows 0 and 1 cannot).
 bool IsNavValuePlottable(int index);
 
