@@ -1,11 +1,13 @@
 #include "nav/navfile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 #include "nav/navexport.h"
 #include "nav/navio.h"

@@ -24,8 +24,9 @@ constexpr size_t kLegacyRecordSize = 1333;
 constexpr size_t kLegacyHeaderSize = 4484;
 
 // One header section: the packet as in the file, from its type word on. A section filled
-// from a live device carries its record from byte 8 like one read from a file; the writer
-// sets the type word and a length within 8..118 itself.
+// from a live device carries its record from byte 8 like one read from a file. The writer
+// sets the type word itself, and a length outside 8..118 (10..118 for SetupData) becomes
+// the length of the section's record from byte 8.
 struct HeaderPacket {
     uint8_t Present;
     uint8_t Data[kHeaderPacketSize];

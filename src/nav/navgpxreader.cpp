@@ -1,5 +1,6 @@
 // The GPX track reader. It expects one element per line, as the GPX export writes it, and
 // reads numbers as the C library's scanf would in the "C" locale.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
