@@ -48,19 +48,6 @@ bool UtcTime(double seconds, std::tm& tm) {
 
 NavFileStatus Finish(NavOutFile& out) { return out.Close() ? NavFileStatus::Ok : NavFileStatus::WriteFailed; }
 
-// The formatter shows numbers with the user's decimal separator; files take '.'. The export
-// runs on the GUI thread, where every formatting happens, and puts the separator back.
-class FileDecimalPoint {
-public:
-    FileDecimalPoint() : m_saved(UiDecimalSeparator()) { SetUiDecimalSeparator('.'); }
-    ~FileDecimalPoint() { SetUiDecimalSeparator(m_saved); }
-    FileDecimalPoint(const FileDecimalPoint&) = delete;
-    FileDecimalPoint& operator=(const FileDecimalPoint&) = delete;
-
-private:
-    char m_saved;
-};
-
 // The first character of a UTF-8 text.
 std::string FirstCharacter(const std::string& s) {
     if (s.empty()) return {};
@@ -199,7 +186,7 @@ NavFileStatus WriteCsvFile(const std::string& path, const NavSampleList& list, c
     line += '\n';
     out.WriteText(Utf8ToCp1252(line));
 
-    FileDecimalPoint decimalPoint;
+    FileNumberScope fileNumbers;
     setProgress(0);
     long lines = 1;
     const double step = sampleMs / 1000.0;

@@ -10,8 +10,17 @@
 #include "platform/textcodec.h"
 
 namespace {
+// The separator of the current thread's file output, or -1 for the user's.
+thread_local int t_FileSeparator = -1;
+}  // namespace
+
+namespace {
 
 std::atomic<char> g_UiDecimalSeparator{'.'};
+
+char CurrentSeparator() {
+    return t_FileSeparator >= 0 ? static_cast<char>(t_FileSeparator) : g_UiDecimalSeparator.load(std::memory_order_relaxed);
+}
 
 // Bounds on widths and precisions, so that a format text cannot ask for megabytes.
 constexpr int kMaxWidth = 1024;
@@ -147,7 +156,7 @@ void FormatDouble(std::string& out, const Directive& dir, double value) {
             else if (body.find('.') == std::string::npos)
                 body.insert(std::min(body.find('e'), body.size()), ".");
         }
-        const char separator = UiDecimalSeparator();
+        const char separator = CurrentSeparator();
         if (separator != '.') std::replace(body.begin(), body.end(), '.', separator);
     }
     if (upper) std::transform(body.begin(), body.end(), body.begin(), [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
@@ -319,6 +328,9 @@ std::string FormatArgs(std::string_view fmt, std::span<const FormatArg> args) {
     }
     return out;
 }
+
+FileNumberScope::FileNumberScope() : m_saved(t_FileSeparator) { t_FileSeparator = '.'; }
+FileNumberScope::~FileNumberScope() { t_FileSeparator = m_saved; }
 
 void SetUiDecimalSeparator(char separator) { g_UiDecimalSeparator.store(separator, std::memory_order_relaxed); }
 

@@ -96,3 +96,16 @@ char UiDecimalSeparator();
 // ISO codes ("de", "de_DE.UTF-8", "de-DE") and a few native names, letter case ignored.
 // A name the table does not know gives '.'.
 char DecimalSeparatorForLocale(std::string_view localeName);
+
+// While one exists, Format on this thread writes numbers with '.' whatever the language:
+// for text that goes into files. Other threads keep the user's separator.
+class FileNumberScope {
+public:
+    FileNumberScope();
+    ~FileNumberScope();
+    FileNumberScope(const FileNumberScope&) = delete;
+    FileNumberScope& operator=(const FileNumberScope&) = delete;
+
+private:
+    int m_saved;
+};

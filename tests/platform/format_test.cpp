@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -97,6 +99,15 @@ TEST(Format, DecimalSeparatorFollowsTheLanguage) {
     EXPECT_EQ(UiDecimalSeparator(), '.');
     SetUiDecimalSeparator(DecimalSeparatorForLocale("German"));
     EXPECT_EQ(Format("%.2f V; %e; %g; %d", 1.5, 1.5, 0.25, 1000), "1,50 V; 1,500000e+00; 0,25; 1000");
+    {
+        // File output on this thread takes '.', other threads keep the user's separator.
+        FileNumberScope fileNumbers;
+        EXPECT_EQ(Format("%.1f", 2.5), "2.5");
+        std::string other;
+        std::thread([&] { other = Format("%.1f", 2.5); }).join();
+        EXPECT_EQ(other, "2,5");
+    }
+    EXPECT_EQ(Format("%.1f", 2.5), "2,5");
     SetUiDecimalSeparator(DecimalSeparatorForLocale("English"));
     EXPECT_EQ(Format("%.2f", 1.5), "1.50");
 }
