@@ -10,7 +10,6 @@
 
 namespace {
 
-const void* LabelName(const LabelRecord& rec) { return reinterpret_cast<const char*>(&rec) + offsetof(LabelRecord, Name); }
 void* LabelName(LabelRecord& rec) { return reinterpret_cast<char*>(&rec) + offsetof(LabelRecord, Name); }
 
 void SetDefaultGyroLink(GyroLink& link) {
