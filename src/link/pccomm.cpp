@@ -1,0 +1,507 @@
+// The link object, its request exchange, its reader and its worker.
+#include "link/pccomm.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "link/usbids.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "platform/notifysink.h"
+#include "platform/serialport.h"
+#include "platform/trace.h"
+#include "setup/tokentable.h"
+
+namespace {
+
+constexpr size_t kReadChunk = 512;
+constexpr uint32_t kPortWriteTimeoutMs = 100;
+
+// What a port path stands for now: a symlink that is pointed elsewhere is another port.
+std::string PortIdentity(const std::string& path) {
+    std::error_code ec;
+    const auto canonical = std::filesystem::canonical(path, ec);
+    return ec ? path : canonical.string();
+}
+
+}  // namespace
+
+class CPCComm::ReaderSink : public FrameSink {
+public:
+    explicit ReaderSink(CPCComm& link) : m_Link(link) {}
+    void OnFrame(const CommFrame& frame) override {
+        if (!m_Link.HandleAsyncFrame(frame)) m_Link.OnReplyFrame(frame);
+    }
+    void OnChunkDropped() override { m_Link.m_pPort->PurgeReceive(); }
+
+private:
+    CPCComm& m_Link;
+};
+
+CPCComm::CPCComm(const LinkTiming& timing, std::unique_ptr<PortLocator> locator)
+    : m_Timing(timing),
+      m_pLocator(locator ? std::move(locator) : std::make_unique<UsbPortLocator>(LINK_PORT_ENV)),
+      m_pPort(CreateSerialPort()),
+      m_Assembler(timing.FrameTimeoutMs, MonotonicMs()),
+      m_AsyncFifo(std::make_unique<CircularFifo<T_AsyncDataCollector, ASYNC_QUEUE_SIZE>>()) {
+    m_hWorkerThread = std::thread([this] { LinkWorkerThread(); });
+}
+
+CPCComm::~CPCComm() { Stop(); }
+
+void CPCComm::SetNotifyWindow(NotifySink* sink) {
+    std::lock_guard lock(m_NotifyMutex);
+    m_pNotifyWnd.store(sink, std::memory_order_release);
+}
+
+void CPCComm::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    std::lock_guard lock(m_NotifyMutex);
+    if (NotifySink* sink = m_pNotifyWnd.load(std::memory_order_acquire)) sink->Post(message, wParam, lParam);
+}
+
+void CPCComm::SetConnectState(uint32_t state) {
+    m_ConnectState.store(state, std::memory_order_release);
+    Post(WM_COMM_STATE, state, m_LinkState.load(std::memory_order_acquire));
+}
+
+void CPCComm::SetLinkState(uint32_t state) {
+    m_LinkState.store(state, std::memory_order_release);
+    Post(WM_COMM_STATE, m_ConnectState.load(std::memory_order_acquire), state);
+}
+
+void CPCComm::SetDeviceIds(uint32_t vendorId, uint32_t pid1, uint32_t pid2, uint32_t pid3) {
+    std::lock_guard lock(m_hMutex);
+    ClosePort();
+    m_bRxPresent.store(false, std::memory_order_release);
+    m_bTxPresent.store(false, std::memory_order_release);
+    m_bPortFound = false;
+    SetConnectState(CONNECT_NONE);
+    MarkVersionAndDynamic(true, true);
+    m_VendorId = vendorId;
+    m_ProductIds = {pid1, pid2, pid3};
+}
+
+void CPCComm::Lock() { m_hMutex.lock(); }
+void CPCComm::Unlock() { m_hMutex.unlock(); }
+
+void CPCComm::Stop() {
+    m_bStopWorker.store(true, std::memory_order_release);
+    m_bStopReader.store(true, std::memory_order_release);
+    m_WakeEvent.Wake();
+    m_hReplyEvent.Wake();
+    if (m_hWorkerThread.joinable()) m_hWorkerThread.join();
+    // The worker has ended: the reader and the port are ours alone now.
+    ClosePort();
+}
+
+PortSearchResult CPCComm::FindComPort(uint32_t vendorId, uint32_t pid1, uint32_t pid2, uint32_t pid3) {
+    return m_pLocator->Find(vendorId, {pid1, pid2, pid3});
+}
+
+uint16_t CPCComm::GetTokenSize(uint16_t id) { return ::GetTokenSize(id); }
+uint16_t CPCComm::GetTokenWireLength(uint16_t id) { return ::GetTokenWireLength(id); }
+
+// ---- request exchange ----
+
+void CPCComm::BuildRequestFrame(uint16_t cmd, uint16_t dataLength, uint8_t dest) {
+    std::memset(&m_TxFrame, 0, sizeof m_TxFrame);
+    m_TxFrame.Start = FRAME_START;
+    m_TxFrame.Source = ADDR_PC;
+    m_TxFrame.Dest = dest;
+    m_TxFrame.Cmd = cmd;
+    m_TxFrame.Length = static_cast<uint16_t>(std::min<size_t>(dataLength + FRAME_OVERHEAD, MAX_FRAME_LENGTH));
+}
+
+uint32_t CPCComm::ReplyTimeout(uint32_t ms) const {
+    if (ms == 0) return 0;
+    return std::max<uint32_t>(1, static_cast<uint32_t>(uint64_t{ms} * m_Timing.ReplyTimeoutPercent / 100));
+}
+
+bool CPCComm::TxRxFrame(uint32_t timeoutMs) {
+    Post(WM_COMM_STATE, FRAME_SENT, 0);
+    SealFrame(m_TxFrame);
+    // A reply that came late for an earlier request must not answer this one.
+    m_hReplyEvent.Reset();
+    const size_t length = m_TxFrame.Length;
+    bool sent = false;
+    if (!Stopping() && m_pPort->IsOpen()) {
+        sent = m_pPort->Write(FrameBytes(m_TxFrame), length, kPortWriteTimeoutMs) == length;
+    }
+    if (timeoutMs == 0) return true;
+    bool replied = false;
+    if (sent && m_hReplyEvent.Wait(ReplyTimeout(timeoutMs), &m_bStopWorker)) {
+        {
+            std::lock_guard lock(m_ReplyMutex);
+            m_ReplyFrame = m_IncomingReply;
+        }
+        replied = m_ReplyFrame.Dest == ADDR_PC;
+    }
+    if (replied) {
+        Post(WM_COMM_STATE, FRAME_REPLIED, 0);
+        return true;
+    }
+    if (TraceEnabled()) {
+        char text[256];
+        int pos = std::snprintf(text, sizeof text, "TxRxFrame() Error! TX-Frame: S:%u D:%u C:0x%04X L:%3u CRC:0x%04X Data: ",
+                                unsigned{m_TxFrame.Source}, unsigned{m_TxFrame.Dest}, unsigned{m_TxFrame.Cmd},
+                                unsigned{m_TxFrame.Length}, unsigned{m_TxFrame.Checksum});
+        const size_t n = FrameDataLength(m_TxFrame);
+        auto add = [&](size_t i) {
+            if (pos > 0 && static_cast<size_t>(pos) < sizeof text)
+                pos += std::snprintf(text + pos, sizeof text - pos, "%02X ", unsigned{m_TxFrame.Data[i]});
+        };
+        for (size_t i = 0; i < std::min<size_t>(n, 16); ++i) add(i);
+        if (n > 16) {
+            if (pos > 0 && static_cast<size_t>(pos) < sizeof text) pos += std::snprintf(text + pos, sizeof text - pos, " ... ");
+            for (size_t i = n - 16; i < n; ++i) add(i);
+        }
+        Trace("%s\n", text);
+    }
+    Post(WM_COMM_STATE, FRAME_FAILED, 0);
+    return false;
+}
+
+// ---- reader ----
+
+uint32_t CPCComm::LinkReaderThread() {
+    uint8_t chunk[kReadChunk];
+    while (!m_bStopReader.load(std::memory_order_acquire)) {
+        const int n = m_pPort->Read(chunk, sizeof chunk, m_Timing.ReaderPollMs);
+        if (n > 0) {
+            OnEvent(chunk, n);
+        } else if (n < 0) {
+            // The device hung up: the worker notices on its own; do not spin meanwhile.
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_Timing.ReaderPollMs));
+        }
+    }
+    return 0;
+}
+
+void CPCComm::OnEvent(const uint8_t* chunk, int count) {
+    if (count <= 0) return;
+    ReaderSink sink(*this);
+    m_Assembler.Feed(chunk, static_cast<size_t>(count), MonotonicMs(), sink);
+}
+
+void CPCComm::OnReplyFrame(const CommFrame& frame) {
+    {
+        std::lock_guard lock(m_ReplyMutex);
+        m_IncomingReply = frame;
+    }
+    m_hReplyEvent.Set();
+}
+
+bool CPCComm::HandleAsyncFrame(const CommFrame& frame) {
+    const uint16_t code = frame.Cmd;
+    if (code == ASYNC_DEBUG_TEXT) {
+        TraceDebugText(frame);
+        return true;
+    }
+    if (!m_pNotifyWnd.load(std::memory_order_acquire)) return true;
+    switch (m_Decoder.Decode(frame, m_AsyncRecord)) {
+        case AsyncRecordDecoder::Outcome::Reply:
+            return false;
+        case AsyncRecordDecoder::Outcome::Consumed:
+            return true;
+        case AsyncRecordDecoder::Outcome::Record:
+            break;
+    }
+    if (code == ASYNC_SYSTEM_INFO) {
+        SystemInfo info{};
+        ReadSystemInfo(m_AsyncRecord.Data, kSystemInfoSize, info);
+        OnSystemInfo(info);
+    }
+    // A full queue drops the record; the message goes out all the same.
+    m_AsyncFifo->Push(&m_AsyncRecord);
+    Post(WM_ASYNC_DATA, code, 0);
+    return true;
+}
+
+void CPCComm::OnSystemInfo(const SystemInfo& info) {
+    const bool rx = ::IsRxPresent(info), tx = ::IsTxPresent(info);
+    m_bRxPresent.store(rx, std::memory_order_release);
+    m_bTxPresent.store(tx, std::memory_order_release);
+    MarkVersionAndDynamic(!tx, !rx);
+}
+
+// ---- worker ----
+
+uint32_t CPCComm::LinkWorkerThread() {
+    m_hMutex.lock();
+    for (;;) {
+        if (Stopping()) {
+            m_hMutex.unlock();
+            m_bStopReader.store(true, std::memory_order_release);
+            return 1;
+        }
+        // After a transfer the next cycle starts at once, still holding the mutex.
+        if (RunCycle() != Step::Transferred) IdleSleep();
+    }
+}
+
+void CPCComm::IdleSleep() {
+    SetLinkState(LINK_IDLE);
+    uint32_t sleepMs = m_Timing.IdleSleepMs;
+    // A write waiting for its hold is due when the hold ends, not up to a sleep later.
+    const bool writePending = m_TxSetup.bWriteRequest || m_RxSetup.bWriteRequest || m_TxDynamic.bWriteRequest ||
+                              m_RxDynamic.bWriteRequest || m_TxHardware.bWriteRequest || m_RxHardware.bWriteRequest ||
+                              m_TxProduction.bWriteRequest || m_RxProduction.bWriteRequest;
+    if (writePending && m_bPortOpen) {
+        const uint64_t now = MonotonicMs(), hold = m_WriteHoldUntil.load(std::memory_order_acquire);
+        if (hold >= now) sleepMs = static_cast<uint32_t>(std::min<uint64_t>(sleepMs, hold - now + 1));
+    }
+    m_hMutex.unlock();
+    m_WakeEvent.Wait(sleepMs, &m_bStopWorker);
+    m_hMutex.lock();
+}
+
+CPCComm::Step CPCComm::RunCycle() {
+    if (!m_bPortFound && m_VendorId != 0 && m_ProductIds[0] != 0) {
+        const PortSearchResult found = FindComPort(m_VendorId, m_ProductIds[0], m_ProductIds[1], m_ProductIds[2]);
+        if (found.Status == PortSearch::Found) {
+            m_bPortFound = true;
+            m_bPortOpen = false;
+            m_PortPath = found.Path;
+            m_ConnectCountdown = m_Timing.ConnectCycles;
+            SetConnectState(CONNECT_PENDING);
+        } else {
+            SetConnectState(found.Status == PortSearch::Ambiguous ? CONNECT_AMBIGUOUS : CONNECT_NONE);
+        }
+    }
+
+    if (m_bPortFound && !m_bPortOpen) {
+        if (m_ConnectCountdown > 0) {
+            --m_ConnectCountdown;
+            return Step::Idle;
+        }
+        if (!OpenPort()) {
+            m_bPortFound = false;
+            SetConnectState(CONNECT_NONE);
+            return Step::Idle;
+        }
+        SetLinkState(LINK_READING);
+        SystemInfo info{};
+        if (!GetSystemInfo(&info)) {
+            // Opened again in the next cycle, without a countdown, while the device stays found.
+            ClosePort();
+            return Step::Idle;
+        }
+        m_bRxPresent.store(::IsRxPresent(info), std::memory_order_release);
+        m_bTxPresent.store(::IsTxPresent(info), std::memory_order_release);
+        SetConnectState(CONNECT_OK);
+        SetLinkState(LINK_IDLE);
+    } else if (m_bPortFound && m_bPortOpen) {
+        const PortSearchResult found = FindComPort(m_VendorId, m_ProductIds[0], m_ProductIds[1], m_ProductIds[2]);
+        if (found.Status != PortSearch::Found || PortIdentity(found.Path) != m_OpenedPortIdentity) {
+            DropConnection(found.Status);
+            return Step::Transferred;
+        }
+    }
+    if (!m_bPortOpen) return Step::Idle;
+
+    if (m_bTxPresent.load(std::memory_order_acquire)) {
+        const Step step = RunDeviceSteps(true);
+        if (step != Step::Continue) return step;
+    }
+    if (m_bRxPresent.load(std::memory_order_acquire)) {
+        const Step step = RunDeviceSteps(false);
+        if (step != Step::Continue) return step;
+    }
+    return Step::Idle;
+}
+
+bool CPCComm::OpenPort() {
+    StopReader();
+    if (!m_pPort->Open(m_PortPath)) return false;
+    m_OpenedPortIdentity = PortIdentity(m_PortPath);
+    m_bPortOpen = true;
+    // Purged before the reader starts, never by it: a reply to the first request may already
+    // be on its way by the time a new thread runs.
+    m_pPort->PurgeAll();
+    m_bStopReader.store(false, std::memory_order_release);
+    m_hReaderThread = std::thread([this] { LinkReaderThread(); });
+    return true;
+}
+
+void CPCComm::StopReader() {
+    m_bStopReader.store(true, std::memory_order_release);
+    if (m_hReaderThread.joinable()) m_hReaderThread.join();
+}
+
+void CPCComm::ClosePort() {
+    // The reader is joined before its port goes: a reused descriptor must never reach it.
+    StopReader();
+    m_pPort->Close();
+    m_bPortOpen = false;
+}
+
+void CPCComm::DropConnection(PortSearch reason) {
+    ClosePort();
+    m_bRxPresent.store(false, std::memory_order_release);
+    m_bTxPresent.store(false, std::memory_order_release);
+    m_bPortFound = false;
+    SetConnectState(reason == PortSearch::Ambiguous ? CONNECT_AMBIGUOUS : CONNECT_NONE);
+    MarkVersionAndDynamic(true, true);
+}
+
+template <typename T, typename Get>
+CPCComm::Step CPCComm::ReadStep(DeviceBlock<T>& block, uint32_t mask, const char* trace, Get get) {
+    if (!block.bReadRequest.load(std::memory_order_acquire) || block.bLoaded.load(std::memory_order_acquire))
+        return Step::Continue;
+    SetLinkState(LINK_READING);
+    Trace("%s", trace);
+    uint32_t generation;
+    {
+        std::lock_guard lock(m_BlockMutex);
+        generation = block.ReadGeneration;
+    }
+    auto record = std::make_unique<T>();
+    if (!get(record.get())) return Step::Continue;
+    bool counted;
+    {
+        std::lock_guard lock(m_BlockMutex);
+        block.Current = *record;
+        // Re-marked while the read ran: what came may be stale, so the block is read again.
+        counted = generation == block.ReadGeneration;
+        if (counted) {
+            block.bLoaded.store(true, std::memory_order_release);
+            block.bReadRequest.store(false, std::memory_order_release);
+        }
+    }
+    if (counted) Post(WM_COMM_EVENT, COMMEVENT_BLOCK_READ, mask);
+    return Step::Transferred;
+}
+
+template <typename T, typename Set>
+CPCComm::Step CPCComm::WriteStep(DeviceBlock<T>& block, bool compareFirst, Set set) {
+    if (!block.bWriteRequest.load(std::memory_order_acquire) || !block.bLoaded.load(std::memory_order_acquire))
+        return Step::Continue;
+    if (MonotonicMs() <= m_WriteHoldUntil.load(std::memory_order_acquire)) return Step::Continue;
+    auto copy = std::make_unique<T>();
+    {
+        std::lock_guard lock(m_BlockMutex);
+        *copy = block.Pending;
+        if (compareFirst && std::memcmp(copy.get(), &block.Current, sizeof(T)) == 0) {
+            block.bWriteRequest.store(false, std::memory_order_release);
+            return Step::Continue;
+        }
+    }
+    SetLinkState(LINK_WRITING);
+    if (!set(*copy)) return Step::Continue;
+    {
+        std::lock_guard lock(m_BlockMutex);
+        block.Current = *copy;
+        // An edit handed over while the write ran is still to be sent.
+        if (std::memcmp(&block.Pending, copy.get(), sizeof(T)) == 0)
+            block.bWriteRequest.store(false, std::memory_order_release);
+    }
+    return Step::Transferred;
+}
+
+CPCComm::Step CPCComm::SetupStep(bool tx) {
+    DeviceBlock<SetupData>& setup = tx ? m_TxSetup : m_RxSetup;
+    DeviceBlock<HardwareInfo>& hardware = tx ? m_TxHardware : m_RxHardware;
+    const uint8_t dest = tx ? ADDR_TX : ADDR_RX;
+    const bool wantsRead = setup.bReadRequest && !setup.bLoaded;
+    const bool wantsWrite = setup.bWriteRequest && setup.bLoaded && MonotonicMs() > m_WriteHoldUntil;
+    if (!wantsRead && !wantsWrite) return Step::Continue;
+    // The token list follows the device's hardware info.
+    if (!hardware.bLoaded) {
+        bool alreadyRequested;
+        {
+            std::lock_guard lock(m_BlockMutex);
+            alreadyRequested = hardware.bReadRequest.exchange(true);
+        }
+        // When it was requested, its read has just failed in this cycle: go on with the others.
+        return alreadyRequested ? Step::Continue : Step::Transferred;
+    }
+    const HardwareInfo hw = hardware.Current;
+    Step step = ReadStep(setup, (tx ? BLOCK_TX : BLOCK_RX) | BLOCK_SETUP, tx ? "sd-tx\n" : "sd-rx\n",
+                         [&](SetupData* out) { return ReadSetupData(dest, &hw, out); });
+    if (step != Step::Continue) return step;
+    if (!wantsWrite) return Step::Continue;
+    return WriteStep(setup, true, [&](const SetupData& image) {
+        Trace("%s", tx ? "sd-tx\n" : "sd-rx\n");
+        auto old = std::make_unique<SetupData>(setup.Current);
+        return WriteSetupData(dest, &hw, true, &image, old.get());
+    });
+}
+
+CPCComm::Step CPCComm::RunDeviceSteps(bool tx) {
+    const uint8_t dest = tx ? ADDR_TX : ADDR_RX;
+    const uint32_t device = tx ? BLOCK_TX : BLOCK_RX;
+
+    if (tx && m_bSetTimeRequest.load(std::memory_order_acquire)) {
+        SetLinkState(LINK_WRITING);
+        uint32_t seconds = static_cast<uint32_t>(std::time(nullptr));
+        if (SetTime(ADDR_TX, &seconds)) m_bSetTimeRequest.store(false, std::memory_order_release);
+    }
+
+    VersionBlock& version = tx ? m_TxVersion : m_RxVersion;
+    if (version.bReadRequest && !version.bLoaded) {
+        SetLinkState(LINK_READING);
+        Trace("%s", tx ? "version-tx\n" : "version-rx\n");
+        uint32_t generation;
+        {
+            std::lock_guard lock(m_BlockMutex);
+            generation = version.ReadGeneration;
+        }
+        uint32_t fw = 0, bl = 0, sw = 0;
+        if (GetVersion(dest, &fw, &bl, &sw)) {
+            if (tx && fw < MIN_TX_FIRMWARE) {
+                InvalidateBlocks(true, false);
+                Post(WM_COMM_EVENT, COMMEVENT_FW_TOO_OLD, MIN_TX_FIRMWARE);
+                // Asked again after an idle pause, with the mutex released for page commands.
+                return Step::Idle;
+            }
+            TxExtInfo ext{};
+            const bool haveExt = tx && fw >= TX_EXT_INFO_FIRMWARE && GetTxExtInfo(&ext);
+            bool counted;
+            {
+                std::lock_guard lock(m_BlockMutex);
+                version.Version = {fw, bl, sw};
+                if (tx) {
+                    m_TxExt.Present = 0;
+                    if (haveExt) m_TxExt = ext;
+                }
+                counted = generation == version.ReadGeneration;
+                if (counted) {
+                    version.bLoaded.store(true, std::memory_order_release);
+                    version.bReadRequest.store(false, std::memory_order_release);
+                }
+            }
+            if (counted) Post(WM_COMM_EVENT, COMMEVENT_BLOCK_READ, device | BLOCK_VERSION);
+            return Step::Transferred;
+        }
+    }
+
+    DeviceBlock<HardwareInfo>& hardware = tx ? m_TxHardware : m_RxHardware;
+    DeviceBlock<ProductionData>& production = tx ? m_TxProduction : m_RxProduction;
+    DeviceBlock<DynamicData>& dynamic = tx ? m_TxDynamic : m_RxDynamic;
+    Step step;
+    step = ReadStep(hardware, device | BLOCK_HARDWARE, tx ? "hd-tx\n" : "hd-rx\n",
+                    [&](HardwareInfo* out) { return GetHardwareInfo(dest, out); });
+    if (step != Step::Continue) return step;
+    step = WriteStep(hardware, false, [&](const HardwareInfo& in) { return SetHardwareInfo(dest, &in); });
+    if (step != Step::Continue) return step;
+    step = ReadStep(production, device | BLOCK_PRODUCTION, tx ? "pd-tx\n" : "pd-rx download\n",
+                    [&](ProductionData* out) { return GetProductionData(dest, out); });
+    if (step != Step::Continue) return step;
+    step = WriteStep(production, false, [&](const ProductionData& in) {
+        Trace("%s", tx ? "pd-tx\n" : "pd-rx upload\n");
+        return SetProductionData(dest, &in);
+    });
+    if (step != Step::Continue) return step;
+    step = SetupStep(tx);
+    if (step != Step::Continue) return step;
+    step = ReadStep(dynamic, device | BLOCK_DYNAMIC, tx ? "dd-tx\n" : "dd-rx\n",
+                    [&](DynamicData* out) { return GetDynamicData(dest, out); });
+    if (step != Step::Continue) return step;
+    return WriteStep(dynamic, true, [&](const DynamicData& in) {
+        Trace("%s", tx ? "dd-tx\n" : "dd-rx\n");
+        return SetDynamicData(dest, &in);
+    });
+}

@@ -1,0 +1,287 @@
+// The link to the transmitter, the receiver and the USB interface over one USB serial port:
+// port discovery, a worker thread that reads and writes the devices' data blocks, a reader
+// thread that assembles frames, and the queue of unsolicited records for the GUI thread.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/asyncrecords.h"
+#include "link/circularfifo.h"
+#include "link/commframe.h"
+#include "platform/autoresetevent.h"
+#include "platform/portlocator.h"
+#include "setup/devicerecords.h"
+#include "setup/setupdata.h"
+#include "setup/tokens.h"
+
+class NotifySink;
+class SerialPort;
+
+// wParam of WM_COMM_STATE from the worker.
+enum ConnectState : uint32_t {
+    CONNECT_NONE = 0,       // no matching device, the port cannot be opened, or it went away
+    CONNECT_OK = 1,         // port open and the USB interface's system info read
+    CONNECT_AMBIGUOUS = 2,  // more than one matching device
+    CONNECT_PENDING = 3,    // device found, waiting to open it
+};
+
+// lParam of WM_COMM_STATE from the worker.
+enum LinkState : uint32_t {
+    LINK_IDLE = 1,
+    LINK_WRITING = 2,
+    LINK_READING = 3,
+};
+
+// wParam of WM_COMM_STATE from a request exchange (lParam 0).
+enum FrameTraffic : uint32_t {
+    FRAME_SENT = 1,
+    FRAME_REPLIED = 2,
+    FRAME_FAILED = 3,
+};
+
+// A device bit and block bits; a mask may name several blocks of both devices.
+enum BlockMask : uint32_t {
+    BLOCK_TX = 1,
+    BLOCK_RX = 2,
+    BLOCK_HARDWARE = 4,
+    BLOCK_PRODUCTION = 8,
+    BLOCK_SETUP = 16,
+    BLOCK_DYNAMIC = 32,
+    BLOCK_VERSION = 64,
+};
+
+// wParam of WM_COMM_EVENT.
+enum CommEvent : uint32_t {
+    COMMEVENT_BLOCK_READ = 1,  // lParam: the BlockMask of the block read
+    COMMEVENT_FW_TOO_OLD = 2,  // lParam: MIN_TX_FIRMWARE
+};
+
+constexpr uint32_t MIN_TX_FIRMWARE = 262;       // 1.06
+constexpr uint32_t TX_EXT_INFO_FIRMWARE = 542;  // 2.30
+constexpr uint32_t WRITE_HOLD = 500;            // ms between the last write request and the write
+constexpr uint32_t STOP_POLLS = 11;             // Stop's bound: 11 polls of 200 ms per thread
+constexpr uint32_t ASYNC_QUEUE_SIZE = 128;
+
+// Time constants of the link. The program keeps these values; tests shorten them.
+struct LinkTiming {
+    uint32_t IdleSleepMs = 100;            // the worker's pause when it has nothing to do
+    uint32_t ConnectCycles = 20;           // idle cycles between finding the port and opening it
+    uint32_t WriteHoldMs = WRITE_HOLD;
+    uint32_t FrameTimeoutMs = FRAME_TIMEOUT;
+    uint32_t ReplyTimeoutPercent = 100;    // scales every reply time-out and retry wait
+    uint32_t ReaderPollMs = 10;            // longest wait of the reader before it looks at its stop flag
+};
+
+// One data block of a device: the device's contents and the application's copy. Flags are
+// changed under the link's block lock and may be read without it.
+template <typename T>
+struct DeviceBlock {
+    std::atomic<bool> bLoaded{false};       // Current holds what was last read from or written to the device
+    std::atomic<bool> bWriteRequest{false};
+    std::atomic<bool> bReadRequest{false};
+    T Current{};  // written by the worker only
+    T Work{};     // the GUI thread's copy; handed over by RequestWrite
+    T Pending{};  // Work as RequestWrite found it: what the worker writes
+    uint32_t ReadGeneration = 0;  // counts re-markings, so that a read that raced one does not count
+};
+
+struct VersionBlock {
+    std::atomic<bool> bLoaded{false};
+    std::atomic<bool> bReadRequest{false};
+    VersionInfo Version{};
+    uint32_t ReadGeneration = 0;
+};
+
+// The transmitter's version as GetTxVersion hands it out: eight u32, the version then the
+// extension module's record.
+struct TxVersionRecord {
+    VersionInfo Version;
+    TxExtInfo Ext;
+};
+static_assert(sizeof(TxVersionRecord) == 8 * sizeof(uint32_t));
+
+class CPCComm {
+public:
+    // Starts the worker at once; it idles until it has device ids. A null locator takes the
+    // USB locator with the LINK_PORT_ENV override.
+    explicit CPCComm(const LinkTiming& timing = LinkTiming(), std::unique_ptr<PortLocator> locator = nullptr);
+    virtual ~CPCComm();
+    CPCComm(const CPCComm&) = delete;
+    CPCComm& operator=(const CPCComm&) = delete;
+
+    // Where the link's messages go; null stops them. Once it returns, no message reaches the
+    // previous sink. Without a sink every reply and record but the debug text is thrown away.
+    void SetNotifyWindow(NotifySink* sink);
+    // Closes any open port and searches for these ids from now on; a vendor id or first
+    // product id of 0 stops the search.
+    void SetDeviceIds(uint32_t vendorId, uint32_t pid1, uint32_t pid2, uint32_t pid3);
+    // Ends both threads (every wait of theirs ends at once) and closes the port.
+    void Stop();
+
+    // The link mutex: the worker holds it through each busy cycle.
+    void Lock();
+    void Unlock();
+
+    // Block requests, GUI thread.
+    bool IsLoaded(uint32_t mask) const;
+    void RequestRead(bool tx, bool rx);
+    void RequestWrite(uint32_t mask);
+    void RevertEdits(bool tx, bool rx);
+    void InvalidateBlocks(bool tx, bool rx);
+    void RequestSetTime() { m_bSetTimeRequest.store(true, std::memory_order_release); }
+
+    // The work copies, for the GUI thread only; an edit reaches the device through RequestWrite.
+    SetupData* GetRxSetupData() { return &m_RxSetup.Work; }
+    SetupData* GetTxSetupData() { return &m_TxSetup.Work; }
+    DynamicData* GetRxDynamicData() { return &m_RxDynamic.Work; }
+    DynamicData* GetTxDynamicData() { return &m_TxDynamic.Work; }
+    HardwareInfo* GetRxHardwareInfo() { return &m_RxHardware.Work; }
+    HardwareInfo* GetTxHardwareInfo() { return &m_TxHardware.Work; }
+    ProductionData* GetRxProductionData() { return &m_RxProduction.Work; }
+    ProductionData* GetTxProductionData() { return &m_TxProduction.Work; }
+    // A snapshot taken at the call, valid until the next call on the same thread. The
+    // transmitter's is followed by its extension record (TxVersionRecord).
+    const VersionInfo* GetRxVersion();
+    const VersionInfo* GetTxVersion();
+
+    bool IsRxPresent() const { return m_bRxPresent.load(std::memory_order_acquire); }
+    bool IsTxPresent() const { return m_bTxPresent.load(std::memory_order_acquire); }
+    uint32_t GetLinkState() const { return m_LinkState.load(std::memory_order_acquire); }
+    uint32_t GetConnectState() const { return m_ConnectState.load(std::memory_order_acquire); }
+
+    // The queue of unsolicited records, consumer side (GUI thread).
+    bool PopAsyncRecord(T_AsyncDataCollector* out) { return m_AsyncFifo->Pop(out); }
+    bool IsAsyncQueueEmpty() const { return m_AsyncFifo->IsEmpty(); }
+
+    PortSearchResult FindComPort(uint32_t vendorId, uint32_t pid1, uint32_t pid2, uint32_t pid3);
+
+    // Frames.
+    static uint16_t FrameChecksum(CommFrame* frame) { return ::FrameChecksum(frame); }
+
+    // Token tables and lists.
+    static uint16_t GetTokenSize(uint16_t id);
+    static uint16_t GetTokenWireLength(uint16_t id);
+    static std::vector<uint16_t> BuildRxTokenList(const HardwareInfo& hw) { return ::BuildRxTokenList(hw); }
+    static std::vector<uint16_t> BuildTxTokenList(const HardwareInfo& hw) { return ::BuildTxTokenList(hw); }
+    static bool CompareSetupImages(const HardwareInfo& hw, const SetupData& a, const SetupData& b, SetupRole role) {
+        return ::CompareSetupImages(hw, a, b, role);
+    }
+
+protected:
+    // The request exchange. Callers hold the link mutex (the worker does through its cycle).
+    void BuildRequestFrame(uint16_t cmd, uint16_t dataLength, uint8_t dest);
+    // Sends m_TxFrame and waits for a reply in m_ReplyFrame; 0 sends without waiting.
+    bool TxRxFrame(uint32_t timeoutMs);
+
+    // Record commands of the worker.
+    bool GetSystemInfo(SystemInfo* info);
+    bool GetHardwareInfo(uint8_t dest, HardwareInfo* info);
+    bool SetHardwareInfo(uint8_t dest, const HardwareInfo* info);
+    bool GetProductionData(uint8_t dest, ProductionData* data);
+    bool SetProductionData(uint8_t dest, const ProductionData* data);
+    bool GetDynamicData(uint8_t dest, DynamicData* data);
+    bool SetDynamicData(uint8_t dest, const DynamicData* data);
+    bool GetVersion(uint8_t dest, uint32_t* fw, uint32_t* bl, uint32_t* sw);
+    bool GetTxExtInfo(TxExtInfo* info);
+    bool SetTime(uint8_t dest, uint32_t* seconds);
+
+    // Setup token transfer.
+    bool ReadSetupData(uint8_t dest, const HardwareInfo* hw, SetupData* out);
+    bool WriteSetupData(uint8_t dest, const HardwareInfo* hw, bool flag, const SetupData* newImage,
+                        SetupData* oldImage);
+    bool ReadTokens(uint8_t dest, uint32_t count, uint16_t* ids, SetupToken* slots);
+    bool WriteTokens(uint8_t dest, uint32_t count, SetupToken* records, bool flag);
+    void PostTransferProgress(uint16_t percent);
+
+    void SetConnectState(uint32_t state);
+    void SetLinkState(uint32_t state);
+    void Post(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    uint32_t ReplyTimeout(uint32_t ms) const;
+    bool Stopping() const { return m_bStopWorker.load(std::memory_order_acquire); }
+
+    CommFrame m_TxFrame{};
+    CommFrame m_ReplyFrame{};
+
+private:
+    class ReaderSink;
+    enum class Step { Transferred, Continue, Idle };
+
+    uint32_t LinkWorkerThread();
+    uint32_t LinkReaderThread();
+    void OnEvent(const uint8_t* chunk, int count);
+    bool HandleAsyncFrame(const CommFrame& frame);
+    void OnReplyFrame(const CommFrame& frame);
+
+    Step RunCycle();
+    Step RunDeviceSteps(bool tx);
+    template <typename T, typename Get>
+    Step ReadStep(DeviceBlock<T>& block, uint32_t mask, const char* trace, Get get);
+    template <typename T, typename Set>
+    Step WriteStep(DeviceBlock<T>& block, bool compareFirst, Set set);
+    Step SetupStep(bool tx);
+    void IdleSleep();
+    bool OpenPort();
+    void ClosePort();
+    void StopReader();
+    void DropConnection(PortSearch reason);
+    void MarkVersionAndDynamic(bool tx, bool rx);
+    void OnSystemInfo(const SystemInfo& info);
+
+    const LinkTiming m_Timing;
+    std::unique_ptr<PortLocator> m_pLocator;
+    std::unique_ptr<SerialPort> m_pPort;
+
+    std::atomic<NotifySink*> m_pNotifyWnd{nullptr};
+    std::mutex m_NotifyMutex;  // held while posting, so that clearing the sink waits for posts in flight
+
+    uint32_t m_VendorId = 0;
+    std::array<uint32_t, 3> m_ProductIds{};
+    std::atomic<uint32_t> m_ConnectState{CONNECT_PENDING};
+    std::atomic<uint32_t> m_LinkState{LINK_IDLE};
+    std::atomic<uint64_t> m_WriteHoldUntil{0};
+    std::atomic<bool> m_bStopReader{false};
+    std::atomic<bool> m_bStopWorker{false};
+    std::atomic<bool> m_bRxPresent{false};
+    std::atomic<bool> m_bTxPresent{false};
+    bool m_bPortFound = false;
+    bool m_bPortOpen = false;
+    uint32_t m_ConnectCountdown = 0;
+    std::string m_PortPath;
+    std::string m_OpenedPortIdentity;
+    bool m_bFactoryMode = false;
+    std::atomic<bool> m_bSetTimeRequest{false};
+
+    // The block lock: short, for flag changes and copies between the threads' copies.
+    mutable std::mutex m_BlockMutex;
+    DeviceBlock<HardwareInfo> m_RxHardware, m_TxHardware;
+    DeviceBlock<ProductionData> m_RxProduction, m_TxProduction;
+    DeviceBlock<SetupData> m_RxSetup, m_TxSetup;
+    DeviceBlock<DynamicData> m_RxDynamic, m_TxDynamic;
+    VersionBlock m_TxVersion, m_RxVersion;
+    TxExtInfo m_TxExt{};
+    TxVersionRecord m_TxVersionView{};
+    VersionInfo m_RxVersionView{};
+
+    // Reader thread only.
+    T_AsyncDataCollector m_AsyncRecord{};
+    AsyncRecordDecoder m_Decoder;
+    FrameAssembler m_Assembler;
+    std::unique_ptr<CircularFifo<T_AsyncDataCollector, ASYNC_QUEUE_SIZE>> m_AsyncFifo;
+
+    // Hand-over of a reply from the reader to the requesting thread.
+    std::mutex m_ReplyMutex;
+    CommFrame m_IncomingReply{};
+    AutoResetEvent m_hReplyEvent;
+
+    AutoResetEvent m_WakeEvent;  // ends the worker's idle sleep early on Stop
+    std::mutex m_hMutex;
+    std::thread m_hReaderThread;
+    std::thread m_hWorkerThread;
+};

@@ -1,0 +1,252 @@
+// The device blocks: requests from the GUI thread, accessors and the record commands.
+#include <cstring>
+
+#include "link/pccomm.h"
+#include "platform/bytes.h"
+#include "platform/clock.h"
+#include "platform/trace.h"
+
+namespace {
+
+// True when the mask names the block: its device bit and its block bit are both in it.
+bool Names(uint32_t mask, uint32_t device, uint32_t block) { return (mask & device) && (mask & block); }
+
+template <typename T>
+void ClearBlock(DeviceBlock<T>& block) {
+    block.bWriteRequest.store(false, std::memory_order_release);
+    block.bLoaded.store(false, std::memory_order_release);
+    ++block.ReadGeneration;
+}
+
+template <typename T>
+void HandOver(DeviceBlock<T>& block) {
+    block.Pending = block.Work;
+    block.bWriteRequest.store(true, std::memory_order_release);
+}
+
+template <typename T>
+void Revert(DeviceBlock<T>& block) {
+    if (block.bLoaded.load(std::memory_order_acquire)) block.Work = block.Current;
+}
+
+}  // namespace
+
+bool CPCComm::IsLoaded(uint32_t mask) const {
+    bool loaded = true;
+    auto test = [&](uint32_t pair, const std::atomic<bool>& flag) {
+        if ((mask & pair) == pair) loaded = loaded && flag.load(std::memory_order_acquire);
+    };
+    test(BLOCK_TX | BLOCK_HARDWARE, m_TxHardware.bLoaded);
+    test(BLOCK_RX | BLOCK_HARDWARE, m_RxHardware.bLoaded);
+    test(BLOCK_TX | BLOCK_PRODUCTION, m_TxProduction.bLoaded);
+    test(BLOCK_RX | BLOCK_PRODUCTION, m_RxProduction.bLoaded);
+    test(BLOCK_TX | BLOCK_SETUP, m_TxSetup.bLoaded);
+    test(BLOCK_RX | BLOCK_SETUP, m_RxSetup.bLoaded);
+    test(BLOCK_TX | BLOCK_DYNAMIC, m_TxDynamic.bLoaded);
+    test(BLOCK_RX | BLOCK_DYNAMIC, m_RxDynamic.bLoaded);
+    test(BLOCK_TX | BLOCK_VERSION, m_TxVersion.bLoaded);
+    test(BLOCK_RX | BLOCK_VERSION, m_RxVersion.bLoaded);
+    return loaded;
+}
+
+void CPCComm::RequestRead(bool tx, bool rx) {
+    std::lock_guard lock(m_BlockMutex);
+    auto request = [](auto& hardware, auto& production, auto& setup, auto& dynamic, VersionBlock& version) {
+        hardware.bReadRequest.store(true, std::memory_order_release);
+        production.bReadRequest.store(true, std::memory_order_release);
+        setup.bReadRequest.store(true, std::memory_order_release);
+        dynamic.bReadRequest.store(true, std::memory_order_release);
+        version.bReadRequest.store(true, std::memory_order_release);
+    };
+    if (tx) request(m_TxHardware, m_TxProduction, m_TxSetup, m_TxDynamic, m_TxVersion);
+    if (rx) {
+        request(m_RxHardware, m_RxProduction, m_RxSetup, m_RxDynamic, m_RxVersion);
+        // The transmitter's dynamic data carries the type and firmware of the connected receiver.
+        m_TxDynamic.bReadRequest.store(true, std::memory_order_release);
+        m_TxDynamic.bLoaded.store(false, std::memory_order_release);
+        ++m_TxDynamic.ReadGeneration;
+    }
+}
+
+void CPCComm::RequestWrite(uint32_t mask) {
+    std::lock_guard lock(m_BlockMutex);
+    m_WriteHoldUntil.store(MonotonicMs() + m_Timing.WriteHoldMs, std::memory_order_release);
+    if (Names(mask, BLOCK_TX, BLOCK_SETUP)) HandOver(m_TxSetup);
+    if (Names(mask, BLOCK_RX, BLOCK_SETUP)) HandOver(m_RxSetup);
+    if (Names(mask, BLOCK_TX, BLOCK_DYNAMIC)) HandOver(m_TxDynamic);
+    if (Names(mask, BLOCK_RX, BLOCK_DYNAMIC)) HandOver(m_RxDynamic);
+    if (m_bFactoryMode) {
+        if (Names(mask, BLOCK_TX, BLOCK_HARDWARE)) HandOver(m_TxHardware);
+        if (Names(mask, BLOCK_RX, BLOCK_HARDWARE)) HandOver(m_RxHardware);
+        if (Names(mask, BLOCK_TX, BLOCK_PRODUCTION)) HandOver(m_TxProduction);
+        if (Names(mask, BLOCK_RX, BLOCK_PRODUCTION)) HandOver(m_RxProduction);
+    }
+}
+
+void CPCComm::RevertEdits(bool tx, bool rx) {
+    std::lock_guard lock(m_BlockMutex);
+    if (tx) {
+        Revert(m_TxHardware);
+        Revert(m_TxProduction);
+        Revert(m_TxSetup);
+        Revert(m_TxDynamic);
+    }
+    if (rx) {
+        Revert(m_RxHardware);
+        Revert(m_RxProduction);
+        Revert(m_RxSetup);
+        Revert(m_RxDynamic);
+    }
+}
+
+void CPCComm::InvalidateBlocks(bool tx, bool rx) {
+    std::lock_guard lock(m_BlockMutex);
+    if (tx) {
+        ClearBlock(m_TxHardware);
+        ClearBlock(m_TxProduction);
+        ClearBlock(m_TxSetup);
+        ClearBlock(m_TxDynamic);
+        m_TxVersion.bLoaded.store(false, std::memory_order_release);
+        ++m_TxVersion.ReadGeneration;
+        m_TxExt.Present = 0;
+    }
+    if (rx) {
+        ClearBlock(m_RxHardware);
+        ClearBlock(m_RxProduction);
+        ClearBlock(m_RxSetup);
+        ClearBlock(m_RxDynamic);
+        m_RxVersion.bLoaded.store(false, std::memory_order_release);
+        ++m_RxVersion.ReadGeneration;
+    }
+}
+
+void CPCComm::MarkVersionAndDynamic(bool tx, bool rx) {
+    std::lock_guard lock(m_BlockMutex);
+    auto mark = [](VersionBlock& version, DeviceBlock<DynamicData>& dynamic) {
+        version.bReadRequest.store(true, std::memory_order_release);
+        version.bLoaded.store(false, std::memory_order_release);
+        ++version.ReadGeneration;
+        dynamic.bReadRequest.store(true, std::memory_order_release);
+        dynamic.bLoaded.store(false, std::memory_order_release);
+        ++dynamic.ReadGeneration;
+    };
+    if (tx) {
+        mark(m_TxVersion, m_TxDynamic);
+        m_TxExt.Present = 0;
+    }
+    if (rx) mark(m_RxVersion, m_RxDynamic);
+}
+
+const VersionInfo* CPCComm::GetRxVersion() {
+    std::lock_guard lock(m_BlockMutex);
+    m_RxVersionView = m_RxVersion.Version;
+    return &m_RxVersionView;
+}
+
+const VersionInfo* CPCComm::GetTxVersion() {
+    std::lock_guard lock(m_BlockMutex);
+    m_TxVersionView = {m_TxVersion.Version, m_TxExt};
+    return &m_TxVersionView.Version;
+}
+
+// ---- record commands (worker, link mutex held) ----
+
+namespace {
+constexpr uint32_t kShortReply = 500;
+constexpr uint32_t kLongReply = 3000;
+constexpr int kProductionTries = 3;
+}  // namespace
+
+bool CPCComm::GetSystemInfo(SystemInfo* info) {
+    BuildRequestFrame(CMD_GET_SYSTEM_INFO, 0, ADDR_USB);
+    if (TxRxFrame(kShortReply) && m_ReplyFrame.Cmd == CMD_GET_SYSTEM_INFO &&
+        ReadSystemInfo(m_ReplyFrame.Data, FrameDataLength(m_ReplyFrame), *info))
+        return true;
+    Trace("System-Info: Error\n");
+    return false;
+}
+
+bool CPCComm::GetHardwareInfo(uint8_t dest, HardwareInfo* info) {
+    BuildRequestFrame(CMD_GET_HARDWARE_INFO, 0, dest);
+    if (TxRxFrame(kShortReply) && m_ReplyFrame.Cmd == CMD_GET_HARDWARE_INFO &&
+        ReadHardwareInfo(m_ReplyFrame.Data, FrameDataLength(m_ReplyFrame), *info))
+        return true;
+    Trace("error getting hardwareinfo\n");
+    return false;
+}
+
+bool CPCComm::SetHardwareInfo(uint8_t dest, const HardwareInfo* info) {
+    BuildRequestFrame(CMD_SET_HARDWARE_INFO, sizeof(HardwareInfo), dest);
+    WriteHardwareInfo(*info, m_TxFrame.Data);
+    if (TxRxFrame(kLongReply) && m_ReplyFrame.Cmd == CMD_SET_HARDWARE_INFO) return true;
+    Trace("error setting hardwareinfo\n");
+    return false;
+}
+
+bool CPCComm::GetProductionData(uint8_t dest, ProductionData* data) {
+    BuildRequestFrame(CMD_GET_PRODUCTION_DATA, 0, dest);
+    if (TxRxFrame(kShortReply) && m_ReplyFrame.Cmd == CMD_GET_PRODUCTION_DATA &&
+        ReadProductionData(m_ReplyFrame.Data, FrameDataLength(m_ReplyFrame), *data))
+        return true;
+    Trace("error getting productiondata\n");
+    return false;
+}
+
+bool CPCComm::SetProductionData(uint8_t dest, const ProductionData* data) {
+    BuildRequestFrame(CMD_SET_PRODUCTION_DATA, sizeof(ProductionData), dest);
+    WriteProductionData(*data, m_TxFrame.Data);
+    for (int attempt = 0; attempt < kProductionTries && !Stopping(); ++attempt) {
+        if (TxRxFrame(kLongReply) && m_ReplyFrame.Cmd == CMD_SET_PRODUCTION_DATA) {
+            Trace("Setting productiondata: success\n");
+            return true;
+        }
+        Trace("Setting productiondata: error\n");
+    }
+    return false;
+}
+
+bool CPCComm::GetDynamicData(uint8_t dest, DynamicData* data) {
+    BuildRequestFrame(CMD_GET_DYNAMIC_DATA, 0, dest);
+    if (TxRxFrame(kShortReply) && m_ReplyFrame.Cmd == CMD_GET_DYNAMIC_DATA &&
+        FrameDataLength(m_ReplyFrame) >= sizeof(DynamicData)) {
+        std::memcpy(data, m_ReplyFrame.Data, sizeof(DynamicData));
+        return true;
+    }
+    Trace("error getting dynamicdata\n");
+    return false;
+}
+
+bool CPCComm::SetDynamicData(uint8_t dest, const DynamicData* data) {
+    BuildRequestFrame(CMD_SET_DYNAMIC_DATA, sizeof(DynamicData), dest);
+    std::memcpy(m_TxFrame.Data, data, sizeof(DynamicData));
+    if (TxRxFrame(kShortReply) && m_ReplyFrame.Cmd == CMD_SET_DYNAMIC_DATA) return true;
+    Trace("error setting dynamicdata\n");
+    return false;
+}
+
+bool CPCComm::GetVersion(uint8_t dest, uint32_t* fw, uint32_t* bl, uint32_t* sw) {
+    BuildRequestFrame(CMD_GET_VERSION, 0, dest);
+    VersionInfo version{};
+    if (!TxRxFrame(kShortReply) || m_ReplyFrame.Cmd != CMD_GET_VERSION ||
+        !ReadVersionInfo(m_ReplyFrame.Data, FrameDataLength(m_ReplyFrame), version))
+        return false;
+    *fw = version.FW;
+    *bl = version.BL;
+    *sw = version.SW;
+    return true;
+}
+
+bool CPCComm::GetTxExtInfo(TxExtInfo* info) {
+    BuildRequestFrame(CMD_GET_TX_EXT_INFO, 0, ADDR_TX);
+    return TxRxFrame(kShortReply) && m_ReplyFrame.Cmd == CMD_GET_TX_EXT_INFO &&
+           ReadTxExtInfo(m_ReplyFrame.Data, FrameDataLength(m_ReplyFrame), *info);
+}
+
+bool CPCComm::SetTime(uint8_t dest, uint32_t* seconds) {
+    BuildRequestFrame(CMD_SET_TIME, 4, dest);
+    PutU32LE(m_TxFrame.Data, *seconds);
+    if (!TxRxFrame(kShortReply) || m_ReplyFrame.Cmd != CMD_GET_TIME || FrameDataLength(m_ReplyFrame) < 4)
+        return false;
+    *seconds = GetU32LE(m_ReplyFrame.Data);
+    return true;
+}

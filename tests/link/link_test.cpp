@@ -1,0 +1,487 @@
+// The link against the simulated device, end to end through a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "link/pccomm.h"
+#include "link/usbids.h"
+#include "linktestutil.h"
+#include "platform/bytes.h"
+#include "platform/messages.h"
+#include "setup/crc16.h"
+#include "simdevice.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+LinkTiming FastTiming() {
+    LinkTiming t;
+    t.IdleSleepMs = 10;
+    t.ConnectCycles = 2;
+    t.WriteHoldMs = 50;
+    t.ReplyTimeoutPercent = 20;  // 100 ms for a 500-ms reply, 500 ms for the first token try
+    t.ReaderPollMs = 5;
+    return t;
+}
+
+bool SameImage(const SetupData& a, const SetupData& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+class Link : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/vorlanta-link-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_Dir = dir;
+        const std::string path = m_Dir + "/port";
+        // Read by the link's locator when it is built.
+        setenv(LINK_PORT_ENV, path.c_str(), 1);
+        device = std::make_unique<sim::Device>(path);
+    }
+    void TearDown() override {
+        if (link) link->Stop();
+        link.reset();
+        device.reset();
+        std::filesystem::remove_all(m_Dir);
+    }
+
+    void Start(const LinkTiming& timing = FastTiming(), bool plug = true) {
+        if (plug) {
+            ASSERT_TRUE(device->Plug());
+        }
+        link = std::make_unique<CPCComm>(timing);
+        link->SetNotifyWindow(&sink);
+        link->SetDeviceIds(LINK_USB_VID, LINK_USB_PID, 0, 0);
+    }
+
+    // Connected, versions and dynamic data of both devices read.
+    void StartIdentified() {
+        Start();
+        ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x63); }));
+    }
+
+    // Every block of both devices read, the work copies taken from the device.
+    void StartFullyRead() {
+        StartIdentified();
+        link->RequestRead(true, true);
+        ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x7F); }));
+        link->RevertEdits(true, true);
+    }
+
+    size_t CountRequests(uint16_t cmd) {
+        return device->With([&](sim::State& s) {
+            return static_cast<size_t>(std::count_if(s.Requests.begin(), s.Requests.end(),
+                                                     [&](const sim::Request& r) { return r.Cmd == cmd; }));
+        });
+    }
+
+    bool DeviceSetupIs(bool tx, const SetupData& image) {
+        return device->With([&](sim::State& s) { return SameImage(tx ? s.Tx.Setup : s.Rx.Setup, image); });
+    }
+
+    std::unique_ptr<sim::Device> device;
+    std::unique_ptr<CPCComm> link;
+    RecordingSink sink;
+
+private:
+    std::string m_Dir;
+};
+
+TEST_F(Link, ConnectsAndReadsOnlyVersionsAndDynamicData) {
+    StartIdentified();
+    EXPECT_EQ(link->GetConnectState(), CONNECT_OK);
+    EXPECT_TRUE(link->IsTxPresent());
+    EXPECT_TRUE(link->IsRxPresent());
+
+    const auto* tx = reinterpret_cast<const TxVersionRecord*>(link->GetTxVersion());
+    EXPECT_EQ(tx->Version.FW, 0x0300u);
+    EXPECT_EQ(tx->Version.BL, 0x0102u);
+    EXPECT_EQ(tx->Version.SW, kProgramVersion);
+    EXPECT_EQ(tx->Ext.Present, 1);
+    EXPECT_EQ(tx->Ext.Firmware, 0x0105);
+    EXPECT_EQ(link->GetRxVersion()->FW, 0x0210u);
+
+    for (intptr_t mask : {0x41, 0x42, 0x21, 0x22}) EXPECT_EQ(sink.Count(WM_COMM_EVENT, 1, mask), 1u) << mask;
+    EXPECT_FALSE(link->IsLoaded(0x7D));
+    EXPECT_FALSE(link->IsLoaded(BLOCK_RX | BLOCK_HARDWARE));
+    EXPECT_TRUE(link->IsLoaded(0));
+
+    device->With([](sim::State& s) {
+        ASSERT_FALSE(s.Requests.empty());
+        EXPECT_EQ(s.Requests.front().Cmd, CMD_GET_SYSTEM_INFO);
+        EXPECT_EQ(s.Requests.front().Dest, ADDR_USB);
+        for (const auto& r : s.Requests) {
+            EXPECT_TRUE(r.Cmd == CMD_GET_SYSTEM_INFO || r.Cmd == CMD_GET_VERSION || r.Cmd == CMD_GET_TX_EXT_INFO ||
+                        r.Cmd == CMD_GET_DYNAMIC_DATA)
+                << std::hex << r.Cmd;
+        }
+    });
+    // The exchange reports its traffic: every request sent, and each answered.
+    EXPECT_GT(sink.Count(WM_COMM_STATE, FRAME_SENT, 0), 0u);
+    EXPECT_GT(sink.Count(WM_COMM_STATE, FRAME_REPLIED, 0), 0u);
+}
+
+TEST_F(Link, ReadsEveryBlockAndBothSetupsInTokenBatches) {
+    StartFullyRead();
+    const sim::State state = device->With([](sim::State& s) { return s; });
+    EXPECT_TRUE(SameImage(*link->GetRxSetupData(), state.Rx.Setup));
+    EXPECT_TRUE(SameImage(*link->GetTxSetupData(), state.Tx.Setup));
+    EXPECT_EQ(std::memcmp(link->GetRxHardwareInfo(), &state.Rx.Hardware, sizeof(HardwareInfo)), 0);
+    EXPECT_EQ(std::memcmp(link->GetTxProductionData(), &state.Tx.Production, sizeof(ProductionData)), 0);
+    EXPECT_EQ(std::memcmp(link->GetRxDynamicData(), &state.Rx.Dynamic, sizeof(DynamicData)), 0);
+    for (intptr_t mask : {5, 6, 9, 10, 17, 18, 34}) EXPECT_EQ(sink.Count(WM_COMM_EVENT, 1, mask), 1u) << mask;
+    EXPECT_GE(sink.Count(WM_COMM_EVENT, 1, 33), 1u);  // read again for the receiver
+    EXPECT_GT(sink.Count(WM_COMM_PROGRESS, 100, 0), 0u);
+    EXPECT_EQ(sink.Messages().back().Message == WM_COMM_PROGRESS ? sink.Messages().back().WParam : 0u, 0u);
+
+    // The receiver's requests, retries folded: 124 batches, each within one reply.
+    std::vector<std::vector<uint16_t>> batches;
+    for (const auto& r : state.Requests) {
+        if (r.Cmd != CMD_READ_TOKENS || r.Dest != ADDR_RX) continue;
+        std::vector<uint16_t> ids;
+        for (size_t i = 0; i < GetU16LE(r.Data.data()); ++i) ids.push_back(GetU16LE(&r.Data[2 + 2 * i]));
+        if (batches.empty() || batches.back() != ids) batches.push_back(ids);
+    }
+    ASSERT_EQ(batches.size(), 124u);
+    EXPECT_EQ(batches[0], (std::vector<uint16_t>{0x0003, 0x0010, 0x001B, 0x001C}));
+    EXPECT_EQ(batches[1], (std::vector<uint16_t>{0x001D, 0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0030, 0x0031,
+                                                 0x0040, 0x0050, 0x0060}));
+    EXPECT_EQ(batches[2], (std::vector<uint16_t>{0x0100, 0x0101, 0x0102, 0x0103, 0x0104, 0x0400}));
+    std::vector<uint16_t> all;
+    for (const auto& b : batches) {
+        EXPECT_LE(b.size(), 16u);
+        size_t wire = 0;
+        for (uint16_t id : b) wire += CPCComm::GetTokenWireLength(id);
+        EXPECT_LE(wire, 268u);
+        all.insert(all.end(), b.begin(), b.end());
+    }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, CPCComm::BuildRxTokenList(state.Rx.Hardware));
+}
+
+TEST_F(Link, WritesExactlyTheChangedTokensAfterTheHold) {
+    LinkTiming timing = FastTiming();
+    timing.WriteHoldMs = 400;
+    Start(timing);
+    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x63); }));
+    link->RequestRead(true, true);
+    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x7F); }));
+    link->RevertEdits(true, true);
+
+    SetupData& rx = *link->GetRxSetupData();
+    rx.WarningAccu = 5100;                     // 0x0020
+    rx.Curve[5].Points[3] = 77;                 // 0x1005
+    rx.DevName[0] = u'X';                      // 0x0003, the longest record
+    link->GetTxSetupData()->FailSafeTimeout = 9;  // transmitter's 0x0502 is not in its list: stays unsent
+    const auto requested = Clock::now();
+    link->RequestWrite(BLOCK_RX | BLOCK_SETUP);
+    const bool early = CountRequests(CMD_WRITE_TOKENS) > 0;
+    if (Clock::now() - requested < std::chrono::milliseconds(350)) {
+        EXPECT_FALSE(early);
+    }
+
+    ASSERT_TRUE(WaitUntil([&] { return DeviceSetupIs(false, rx); }));
+    const auto written = device->With([](sim::State& s) { return s.WrittenTokens; });
+    EXPECT_EQ(std::set<uint16_t>(written.begin(), written.end()), (std::set<uint16_t>{0x0003, 0x0020, 0x1005}));
+    device->With([](sim::State& s) {
+        for (const auto& r : s.Requests) {
+            if (r.Cmd == CMD_WRITE_TOKENS) {
+                EXPECT_EQ(GetU16LE(&r.Data[2]), 1) << "the worker always sends flag 1";
+            }
+        }
+    });
+
+    // Nothing changed since: a further request sends nothing.
+    const size_t writes = CountRequests(CMD_WRITE_TOKENS);
+    link->RequestWrite(BLOCK_RX | BLOCK_SETUP | BLOCK_TX);
+    const size_t idles = sink.Count(WM_COMM_STATE, CONNECT_OK, LINK_IDLE);
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count(WM_COMM_STATE, CONNECT_OK, LINK_IDLE) > idles + 60; }));
+    EXPECT_EQ(CountRequests(CMD_WRITE_TOKENS), writes);
+}
+
+TEST_F(Link, AnEditMadeDuringAWriteIsWrittenToo) {
+    StartFullyRead();
+    device->AddFault({CMD_WRITE_TOKENS, 0, 1, sim::Fault::Delay, 300});
+    SetupData& rx = *link->GetRxSetupData();
+    rx.WarningAccu = 4000;
+    link->RequestWrite(BLOCK_RX | BLOCK_SETUP);
+    ASSERT_TRUE(WaitUntil([&] { return CountRequests(CMD_WRITE_TOKENS) == 1; }));
+    rx.WarningRange = 42;  // while the device holds back its reply
+    link->RequestWrite(BLOCK_RX | BLOCK_SETUP);
+    EXPECT_TRUE(WaitUntil([&] { return DeviceSetupIs(false, rx); }));
+}
+
+TEST_F(Link, DynamicDataWritesWholeAndOnlyWhenChanged) {
+    StartFullyRead();
+    link->GetTxDynamicData()->FailSafeValues[2] = -300;
+    link->RequestWrite(BLOCK_TX | BLOCK_DYNAMIC);
+    ASSERT_TRUE(WaitUntil([&] {
+        return device->With([&](sim::State& s) { return s.Tx.Dynamic.FailSafeValues[2] == -300; });
+    }));
+    EXPECT_EQ(CountRequests(CMD_SET_DYNAMIC_DATA), 1u);
+    EXPECT_EQ(CountRequests(CMD_SET_HARDWARE_INFO), 0u);
+    link->RequestWrite(0x7F);  // hardware and production are never written; dynamic data unchanged
+    const size_t idles = sink.Count(WM_COMM_STATE, CONNECT_OK, LINK_IDLE);
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count(WM_COMM_STATE, CONNECT_OK, LINK_IDLE) > idles + 20; }));
+    EXPECT_EQ(CountRequests(CMD_SET_DYNAMIC_DATA), 1u);
+    EXPECT_EQ(CountRequests(CMD_SET_HARDWARE_INFO) + CountRequests(CMD_SET_PRODUCTION_DATA), 0u);
+}
+
+TEST_F(Link, BadRepliesAreRetriedAndTheReadStillSucceeds) {
+    StartIdentified();
+    device->AddFault({CMD_READ_TOKENS, 3, 1, sim::Fault::Drop});
+    device->AddFault({CMD_READ_TOKENS, 5, 1, sim::Fault::Corrupt});
+    device->AddFault({CMD_READ_TOKENS, 7, 2, sim::Fault::Truncate});
+    device->AddFault({CMD_READ_TOKENS, 9, 1, sim::Fault::Delay, 30});
+    device->AddFault({CMD_GET_HARDWARE_INFO, 0, 1, sim::Fault::Drop});
+    link->RequestRead(false, true);
+    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x7E); }));
+    link->RevertEdits(false, true);
+    EXPECT_TRUE(DeviceSetupIs(false, *link->GetRxSetupData()));
+    EXPECT_GT(sink.Count(WM_COMM_STATE, FRAME_FAILED, 0), 0u);
+}
+
+TEST_F(Link, LiveRecordsReachTheQueueInOrder) {
+    StartIdentified();
+    std::vector<uint8_t> spectrum1(255, 1), spectrum2(255, 2), fixed(51, 3);
+    std::vector<uint8_t> list(12, 0);
+    PutU32LE(list.data(), 12);
+    PutU32LE(list.data() + 4, 1);
+    ASSERT_TRUE(device->SendFrame(sim::kTx, ASYNC_SPECTRUM_1, spectrum1.data(), spectrum1.size()));
+    ASSERT_TRUE(device->SendFrame(sim::kTx, 0x0004, reinterpret_cast<const uint8_t*>("hello"), 6));  // traced only
+    ASSERT_TRUE(device->SendFrame(sim::kTx, ASYNC_SPECTRUM_2, spectrum2.data(), spectrum2.size()));
+    ASSERT_TRUE(device->SendFrame(sim::kRx, ASYNC_MEASVALUES_FIXED, fixed.data(), fixed.size()));
+    ASSERT_TRUE(device->SendFrame(sim::kRx, ASYNC_MEASVALUES, list.data(), list.size()));
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count(WM_ASYNC_DATA) == 4; }));
+    EXPECT_EQ(sink.Count(WM_ASYNC_DATA, ASYNC_SPECTRUM_2, 0), 1u);
+
+    auto record = std::make_unique<T_AsyncDataCollector>();
+    const uint16_t expected[] = {ASYNC_SPECTRUM_1, ASYNC_SPECTRUM_2, ASYNC_MEASVALUES_FIXED, ASYNC_MEASVALUES};
+    for (uint16_t code : expected) {
+        ASSERT_TRUE(link->PopAsyncRecord(record.get()));
+        EXPECT_EQ(record->Cmd, code);
+        if (code == ASYNC_SPECTRUM_2) {
+            EXPECT_EQ(record->Data[0], 1);  // what the first spectrum left there
+            EXPECT_EQ(record->Data[255], 2);
+        }
+    }
+    EXPECT_TRUE(link->IsAsyncQueueEmpty());
+}
+
+TEST_F(Link, AFullQueueDropsRecordsAndNeverBlocks) {
+    StartIdentified();
+    const size_t before = sink.Count(WM_ASYNC_DATA);
+    for (uint16_t i = 0; i < 130; ++i) {
+        std::vector<uint8_t> fixed(51, 0);
+        PutU16LE(fixed.data(), i);
+        ASSERT_TRUE(device->SendFrame(sim::kRx, ASYNC_MEASVALUES_FIXED, fixed.data(), fixed.size()));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count(WM_ASYNC_DATA) == before + 130; }));
+    // The link keeps serving requests with the queue full.
+    link->RequestRead(false, true);
+    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(BLOCK_RX | BLOCK_HARDWARE); }));
+
+    auto record = std::make_unique<T_AsyncDataCollector>();
+    for (uint16_t i = 0; i < ASYNC_QUEUE_SIZE; ++i) {
+        ASSERT_TRUE(link->PopAsyncRecord(record.get()));
+        EXPECT_EQ(GetU16LE(record->Data), i);
+    }
+    EXPECT_FALSE(link->PopAsyncRecord(record.get()));
+
+    std::vector<uint8_t> fixed(51, 0);
+    PutU16LE(fixed.data(), 500);
+    ASSERT_TRUE(device->SendFrame(sim::kRx, ASYNC_MEASVALUES_FIXED, fixed.data(), fixed.size()));
+    ASSERT_TRUE(WaitUntil([&] { return !link->IsAsyncQueueEmpty(); }));
+    ASSERT_TRUE(link->PopAsyncRecord(record.get()));
+    EXPECT_EQ(GetU16LE(record->Data), 500);
+}
+
+TEST_F(Link, LogPacketsInChunksAreQueuedOnceComplete) {
+    StartIdentified();
+    std::vector<uint8_t> packet(564);
+    for (size_t i = 0; i < packet.size(); ++i) packet[i] = static_cast<uint8_t>(i);
+    PutU16LE(packet.data(), 1);
+    AppendCrc16(packet.data(), 564);
+    for (size_t offset = 0; offset < 564; offset += 257) {
+        const size_t n = std::min<size_t>(257, 564 - offset);
+        std::vector<uint8_t> chunk(4);
+        PutU16LE(chunk.data(), 564);
+        PutU16LE(chunk.data() + 2, static_cast<uint16_t>(offset));
+        chunk.insert(chunk.end(), packet.begin() + offset, packet.begin() + offset + n);
+        ASSERT_TRUE(device->SendFrame(sim::kTx, ASYNC_LOG_TX, chunk.data(), chunk.size()));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count(WM_ASYNC_DATA, ASYNC_LOG_TX, 0) == 1; }));
+    auto record = std::make_unique<T_AsyncDataCollector>();
+    ASSERT_TRUE(link->PopAsyncRecord(record.get()));
+    EXPECT_EQ(std::vector<uint8_t>(record->Data, record->Data + 564), packet);
+}
+
+TEST_F(Link, SystemInfoRecordTellsWhichDevicesArePresent) {
+    StartIdentified();
+    const SystemInfo rxOnly = sim::MakeSystemInfo(false, true);
+    uint8_t bytes[20];
+    WriteSystemInfo(rxOnly, bytes);
+    ASSERT_TRUE(device->SendFrame(sim::kUsb, ASYNC_SYSTEM_INFO, bytes, sizeof bytes));
+    ASSERT_TRUE(WaitUntil([&] { return !link->IsTxPresent(); }));
+    EXPECT_TRUE(link->IsRxPresent());
+    // The absent transmitter's version and dynamic data are to be read again.
+    EXPECT_FALSE(link->IsLoaded(BLOCK_TX | BLOCK_VERSION));
+    EXPECT_FALSE(link->IsLoaded(BLOCK_TX | BLOCK_DYNAMIC));
+    EXPECT_TRUE(link->IsLoaded(BLOCK_RX | BLOCK_VERSION));
+    auto record = std::make_unique<T_AsyncDataCollector>();
+    ASSERT_TRUE(WaitUntil([&] { return !link->IsAsyncQueueEmpty(); }));
+    ASSERT_TRUE(link->PopAsyncRecord(record.get()));
+    EXPECT_EQ(record->Cmd, ASYNC_SYSTEM_INFO);
+    EXPECT_EQ(std::memcmp(record->Data, bytes, 20), 0);
+
+    WriteSystemInfo(sim::MakeSystemInfo(true, true), bytes);
+    ASSERT_TRUE(device->SendFrame(sim::kUsb, ASYNC_SYSTEM_INFO, bytes, sizeof bytes));
+    EXPECT_TRUE(WaitUntil([&] { return link->IsLoaded(BLOCK_TX | BLOCK_VERSION | BLOCK_DYNAMIC); }));
+}
+
+TEST_F(Link, VanishingMidReadLeavesNothingHalfAppliedAndReconnectingReadsAgain) {
+    StartFullyRead();
+    const auto before = std::make_unique<SetupData>(*link->GetRxSetupData());
+    // A different receiver is put in: the main dialog invalidates and asks for everything.
+    device->With([](sim::State& s) {
+        s.Rx.Setup.WarningAccu = 3900;
+        s.Rx.Setup.Curve[250].Points[0] = -5;
+    });
+    device->AddFault({CMD_READ_TOKENS, 60, 1, sim::Fault::Vanish});
+    link->InvalidateBlocks(false, true);
+    link->RequestRead(false, true);
+    ASSERT_TRUE(WaitUntil([&] { return !device->IsPlugged(); }));
+    ASSERT_TRUE(WaitUntil([&] { return link->GetConnectState() == CONNECT_NONE; }));
+    EXPECT_FALSE(link->IsRxPresent());
+    EXPECT_FALSE(link->IsLoaded(BLOCK_RX | BLOCK_SETUP));
+    link->RevertEdits(false, true);
+    EXPECT_TRUE(SameImage(*link->GetRxSetupData(), *before));
+
+    ASSERT_TRUE(device->Plug());
+    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x7E); }));
+    link->RevertEdits(false, true);
+    EXPECT_TRUE(DeviceSetupIs(false, *link->GetRxSetupData()));
+    EXPECT_EQ(link->GetRxSetupData()->WarningAccu, 3900);
+}
+
+TEST_F(Link, VanishingMidWriteSendsTheSameDifferencesAfterReconnecting) {
+    StartFullyRead();
+    SetupData& rx = *link->GetRxSetupData();
+    for (int s = 0; s < 8; ++s) rx.Servoname[s].Textcolor = 0x00102030u + s;  // 8 records of 48 bytes: two requests
+    device->AddFault({CMD_WRITE_TOKENS, 1, 1, sim::Fault::Vanish});
+    link->RequestWrite(BLOCK_RX | BLOCK_SETUP);
+    ASSERT_TRUE(WaitUntil([&] { return !device->IsPlugged(); }));
+    ASSERT_TRUE(WaitUntil([&] { return link->GetConnectState() == CONNECT_NONE; }));
+    const size_t firstAttempt = device->With([](sim::State& s) { return s.WrittenTokens.size(); });
+    EXPECT_EQ(firstAttempt, 5u);
+
+    ASSERT_TRUE(device->Plug());
+    ASSERT_TRUE(WaitUntil([&] { return DeviceSetupIs(false, rx); }));
+    const auto written = device->With([](sim::State& s) { return s.WrittenTokens; });
+    EXPECT_EQ(std::set<uint16_t>(written.begin() + firstAttempt, written.end()),
+              (std::set<uint16_t>{0x0100, 0x0101, 0x0102, 0x0103, 0x0104, 0x0105, 0x0106, 0x0107}));
+}
+
+TEST_F(Link, UnpluggedAndPluggedAgainReadsVersionsAndDynamicDataAgain) {
+    StartIdentified();
+    device->Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return link->GetConnectState() == CONNECT_NONE; }));
+    EXPECT_FALSE(link->IsLoaded(BLOCK_TX | BLOCK_VERSION));
+    const size_t versions = sink.Count(WM_COMM_EVENT, 1, 0x42);
+    ASSERT_TRUE(device->Plug());
+    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x63); }));
+    EXPECT_EQ(sink.Count(WM_COMM_EVENT, 1, 0x42), versions + 1);
+}
+
+TEST_F(Link, WithoutADeviceItSearchesAndReportsNone) {
+    Start(FastTiming(), false);
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count(WM_COMM_STATE, CONNECT_NONE, LINK_IDLE) >= 5; }));
+    EXPECT_EQ(link->GetConnectState(), CONNECT_NONE);
+    EXPECT_EQ(sink.Count(WM_COMM_STATE, FRAME_SENT, 0), 0u);
+    ASSERT_TRUE(device->Plug());
+    EXPECT_TRUE(WaitUntil([&] { return link->GetConnectState() == CONNECT_OK; }));
+}
+
+TEST_F(Link, AFailedSystemInfoReopensThePort) {
+    device->AddFault({CMD_GET_SYSTEM_INFO, 0, 3, sim::Fault::Drop});
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x63); }));
+    EXPECT_GE(CountRequests(CMD_GET_SYSTEM_INFO), 4u);
+}
+
+TEST_F(Link, WithoutANotifySinkNoReplyIsTaken) {
+    ASSERT_TRUE(device->Plug());
+    link = std::make_unique<CPCComm>(FastTiming());
+    link->SetDeviceIds(LINK_USB_VID, LINK_USB_PID, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return CountRequests(CMD_GET_SYSTEM_INFO) >= 3; }));
+    EXPECT_NE(link->GetConnectState(), CONNECT_OK);
+    link->SetNotifyWindow(&sink);
+    EXPECT_TRUE(WaitUntil([&] { return link->GetConnectState() == CONNECT_OK; }));
+    link->SetNotifyWindow(nullptr);
+    const size_t posted = sink.Messages().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(sink.Messages().size(), posted);
+}
+
+TEST_F(Link, SetsTheTransmitterClock) {
+    StartIdentified();
+    link->RequestSetTime();
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return CountRequests(CMD_SET_TIME) == 1; }));
+    const uint32_t clock = device->With([](sim::State& s) { return s.Tx.Clock; });
+    EXPECT_LE(now - 5, clock);
+    EXPECT_LE(clock, now + 60);
+}
+
+class OldTransmitter : public Link, public ::testing::WithParamInterface<std::pair<uint16_t, bool>> {};
+
+TEST_P(OldTransmitter, ExtensionInfoFollowsTheFirmware) {
+    device->With([&](sim::State& s) { s.Tx.Firmware = GetParam().first; });
+    StartIdentified();
+    EXPECT_EQ(CountRequests(CMD_GET_TX_EXT_INFO) > 0, GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Firmware, OldTransmitter,
+                         ::testing::Values(std::pair<uint16_t, bool>{541, false}, std::pair<uint16_t, bool>{542, true}));
+
+TEST_F(Link, TooOldTransmitterFirmwareLeavesTheMutexToOthers) {
+    device->With([](sim::State& s) { s.Tx.Firmware = 261; });
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count(WM_COMM_EVENT, COMMEVENT_FW_TOO_OLD, MIN_TX_FIRMWARE) >= 3; }));
+    EXPECT_FALSE(link->IsLoaded(BLOCK_TX | BLOCK_VERSION));
+    std::atomic<bool> locked{false};
+    std::thread pageCommand([&] {
+        link->Lock();
+        locked = true;
+        link->Unlock();
+    });
+    EXPECT_TRUE(WaitUntil([&] { return locked.load(); }, 5000));
+    link->Stop();  // releases a worker that kept the mutex, so that the thread can end
+    pageCommand.join();
+}
+
+TEST_F(Link, StopEndsAtOnceInTheMiddleOfATransfer) {
+    device->AddFault({CMD_READ_TOKENS, 0, 1000, sim::Fault::Drop});
+    LinkTiming timing;  // the program's own time constants
+    timing.ConnectCycles = 0;
+    Start(timing);
+    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x63); }));
+    link->RequestRead(false, true);
+    ASSERT_TRUE(WaitUntil([&] { return CountRequests(CMD_READ_TOKENS) > 0; }));
+    const auto start = Clock::now();
+    link->Stop();
+    // Within the documented bound of 2.2 s per thread, even with 2.5-s retries pending.
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2200));
+}
+
+}  // namespace

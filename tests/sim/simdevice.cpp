@@ -1,0 +1,385 @@
+#include "simdevice.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "setup/defaultsetup.h"
+#include "setup/tokens.h"
+
+namespace sim {
+
+namespace {
+
+constexpr size_t kMaxFrame = 279;
+constexpr size_t kMaxData = 270;
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
+void Put16(std::vector<uint8_t>& v, uint16_t x) {
+    v.push_back(static_cast<uint8_t>(x));
+    v.push_back(static_cast<uint8_t>(x >> 8));
+}
+void Put32(std::vector<uint8_t>& v, uint32_t x) {
+    Put16(v, static_cast<uint16_t>(x));
+    Put16(v, static_cast<uint16_t>(x >> 16));
+}
+
+template <typename T>
+void PutRecord(std::vector<uint8_t>& v, const T& record, void (*write)(const T&, uint8_t*), size_t size) {
+    const size_t at = v.size();
+    v.resize(at + size);
+    write(record, v.data() + at);
+}
+
+void SetName(SetupData& image, const char* name) {
+    char16_t text[64] = {};
+    for (size_t i = 0; name[i] && i < 63; ++i) text[i] = static_cast<char16_t>(name[i]);
+    std::memcpy(image.DevName, text, sizeof text);
+}
+
+}  // namespace
+
+SystemInfo MakeSystemInfo(bool tx, bool rx, uint64_t txIdent, uint64_t rxIdent) {
+    SystemInfo info{};
+    info.UsbDevice = tx ? kTx : rx ? kRx : 0;
+    info.RadioLink = tx && rx ? 5 : 0;
+    info.TxIdent = tx ? txIdent : 0;
+    info.RxIdent = rx ? rxIdent : 0;
+    info.Country = 1;
+    return info;
+}
+
+State DefaultState() {
+    State s;
+    HardwareInfo rx{};
+    rx.DeviceType = 0xC010;
+    rx.Channels = 16;
+    rx.Servos = 30;
+    rx.ChannelsPerServo = 4;
+    rx.GyrosPerServo = 2;
+    rx.ServoCurves = 256;
+    for (uint8_t& g : rx.GyroTypes) g = 1;
+    rx.Has_GPS = 1;
+    for (size_t i = 0; i < sizeof rx.Servomapping; ++i) rx.Servomapping[i] = static_cast<uint8_t>(i);
+    s.Rx.Hardware = rx;
+
+    HardwareInfo tx{};
+    tx.DeviceType = 0xD002;
+    tx.Channels = 16;
+    tx.Servos = 16;
+    tx.ChannelsPerServo = 1;
+    s.Tx.Hardware = tx;
+
+    s.Rx.Production.Serial = 0x0102030405060708;
+    s.Tx.Production.Serial = 0x1112131415161718;
+    s.Rx.Production.TxPowerDelta = -2;
+
+    for (Unit* u : {&s.Rx, &s.Tx}) {
+        u->Setup = DefSetupdata();
+        FillAllCurves(u->Setup, DefServoCurve);
+        u->Dynamic = DefaultDynamicData();
+    }
+    SetName(s.Rx.Setup, "Sim receiver");
+    SetName(s.Tx.Setup, "Sim transmitter");
+    s.Rx.Setup.WarningAccu = 4800;
+    s.Rx.Setup.ServoConfig[3].Failsafe = 1234;
+    s.Rx.Setup.Curve[200].Mask = 0x00FF;
+    s.Tx.Setup.WarningAccu = 3700;
+    s.Rx.Dynamic.RxSerial = 0x2222;
+    s.Tx.Dynamic.TxSerial = 0x1111;
+
+    s.Rx.Firmware = 0x0210;
+    s.Tx.Firmware = 0x0300;
+    s.Tx.Ext = TxExtInfo{1, 0xABCDEF01, 0x1234, 7, 0x55667788, 0x0105};
+    s.Info = MakeSystemInfo(true, true);
+    return s;
+}
+
+std::vector<uint8_t> BuildFrame(uint8_t source, uint8_t dest, uint16_t cmd, const uint8_t* data, size_t length) {
+    std::vector<uint8_t> frame;
+    frame.push_back(0xEF);
+    frame.push_back(source);
+    frame.push_back(dest);
+    Put16(frame, cmd);
+    Put16(frame, static_cast<uint16_t>(length + 9));
+    frame.insert(frame.end(), data, data + length);
+    uint32_t sum = 0;
+    for (uint8_t b : frame) sum += b;
+    Put16(frame, static_cast<uint16_t>(sum));
+    return frame;
+}
+
+Device::Device(std::string linkPath, State state) : m_LinkPath(std::move(linkPath)), m_State(std::move(state)) {}
+
+Device::~Device() { Unplug(); }
+
+bool Device::Plug() {
+    Unplug();
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        if (master >= 0) close(master);
+        return false;
+    }
+    char name[128];
+    if (ptsname_r(master, name, sizeof name) != 0) {
+        close(master);
+        return false;
+    }
+    const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        close(master);
+        return false;
+    }
+    // Raw before the link opens it: the protocol is binary and must not be echoed.
+    termios tio{};
+    tcgetattr(slave, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(slave, TCSANOW, &tio);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+    // Point the link's path at the new terminal in one step.
+    const std::string temp = m_LinkPath + ".new";
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    std::filesystem::create_symlink(name, temp, ec);
+    if (!ec) std::filesystem::rename(temp, m_LinkPath, ec);
+    if (ec) {
+        close(slave);
+        close(master);
+        return false;
+    }
+    {
+        std::lock_guard lock(m_WriteMutex);
+        m_Master = master;
+        m_Slave = slave;
+    }
+    m_bStop = false;
+    m_bPlugged = true;
+    m_Thread = std::thread([this, master] { Serve(master); });
+    return true;
+}
+
+void Device::Unplug() {
+    m_bStop = true;
+    if (m_Thread.joinable()) m_Thread.join();
+    std::error_code ec;
+    std::filesystem::remove(m_LinkPath, ec);
+    CloseDescriptors();
+    m_bPlugged = false;
+}
+
+void Device::CloseDescriptors() {
+    std::lock_guard lock(m_WriteMutex);
+    if (m_Master >= 0) close(m_Master);
+    if (m_Slave >= 0) close(m_Slave);
+    m_Master = m_Slave = -1;
+}
+
+void Device::Vanish() {
+    std::error_code ec;
+    std::filesystem::remove(m_LinkPath, ec);
+    CloseDescriptors();
+    m_bPlugged = false;
+}
+
+void Device::AddFault(const FaultRule& rule) {
+    std::lock_guard lock(m_StateMutex);
+    m_Faults.push_back(rule);
+}
+
+void Device::ClearFaults() {
+    std::lock_guard lock(m_StateMutex);
+    m_Faults.clear();
+}
+
+void Device::SetHandler(uint16_t cmd, Handler handler) {
+    std::lock_guard lock(m_StateMutex);
+    m_Handlers[cmd] = std::move(handler);
+}
+
+bool Device::WriteAll(int master, const uint8_t* bytes, size_t length) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = write(master, bytes + done, length - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        pollfd pfd{master, POLLOUT, 0};
+        poll(&pfd, 1, 10);
+    }
+    return true;
+}
+
+bool Device::SendRaw(const uint8_t* bytes, size_t length) {
+    std::lock_guard lock(m_WriteMutex);
+    return m_Master >= 0 && WriteAll(m_Master, bytes, length);
+}
+
+bool Device::SendFrame(uint8_t source, uint16_t cmd, const uint8_t* data, size_t length) {
+    const std::vector<uint8_t> frame = BuildFrame(source, kPc, cmd, data, length);
+    return SendRaw(frame.data(), frame.size());
+}
+
+void Device::Serve(int master) {
+    std::vector<uint8_t> buffer;
+    uint8_t chunk[4096];
+    while (!m_bStop) {
+        pollfd pfd{master, POLLIN, 0};
+        if (poll(&pfd, 1, 5) <= 0 || !(pfd.revents & POLLIN)) continue;
+        const ssize_t n = read(master, chunk, sizeof chunk);
+        if (n <= 0) continue;
+        buffer.insert(buffer.end(), chunk, chunk + n);
+        // Cut frames: resynchronise on the start byte, check length and sum.
+        size_t pos = 0;
+        while (true) {
+            while (pos < buffer.size() && buffer[pos] != 0xEF) ++pos;
+            if (buffer.size() - pos < 7) break;
+            const size_t length = Get16(&buffer[pos + 5]);
+            if (length < 9 || length > kMaxFrame) {
+                ++pos;
+                continue;
+            }
+            if (buffer.size() - pos < length) break;
+            uint32_t sum = 0;
+            for (size_t i = 0; i < length - 2; ++i) sum += buffer[pos + i];
+            if (static_cast<uint16_t>(sum) != Get16(&buffer[pos + length - 2])) {
+                ++pos;
+                continue;
+            }
+            HandleFrame(master, &buffer[pos], length);
+            if (!m_bPlugged) return;  // vanished
+            pos += length;
+        }
+        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(pos));
+    }
+}
+
+void Device::HandleFrame(int master, const uint8_t* frame, size_t length) {
+    Request request;
+    request.Dest = frame[2];
+    request.Cmd = Get16(frame + 3);
+    request.Data.assign(frame + 7, frame + length - 2);
+
+    std::vector<uint8_t> reply;
+    uint16_t replyCmd = request.Cmd;
+    bool faulted = false;
+    FaultRule fault;
+    bool answer;
+    {
+        std::lock_guard lock(m_StateMutex);
+        for (auto it = m_Faults.begin(); it != m_Faults.end(); ++it) {
+            if (it->Cmd != 0 && it->Cmd != request.Cmd) continue;
+            if (it->Skip > 0) {
+                --it->Skip;
+                continue;
+            }
+            fault = *it;
+            faulted = true;
+            if (--it->Times == 0) m_Faults.erase(it);
+            break;
+        }
+        // A dropped request, or one the device vanished with, never reaches the device.
+        const bool lost = faulted && (fault.Kind == Fault::Drop || fault.Kind == Fault::Vanish);
+        answer = !lost && Answer(request, reply, replyCmd);
+        request.Answered = answer;
+        m_State.Requests.push_back(request);
+    }
+    if (faulted && fault.Kind == Fault::Vanish) {
+        Vanish();
+        return;
+    }
+    if (!answer) return;
+    if (faulted && fault.Kind == Fault::Delay) std::this_thread::sleep_for(std::chrono::milliseconds(fault.DelayMs));
+    std::vector<uint8_t> bytes = BuildFrame(request.Dest, kPc, replyCmd, reply.data(), reply.size());
+    if (faulted && fault.Kind == Fault::Corrupt) bytes.back() ^= 0x5A;
+    if (faulted && fault.Kind == Fault::Truncate) bytes.resize(bytes.size() / 2);
+    std::lock_guard lock(m_WriteMutex);
+    if (m_Master == master) WriteAll(master, bytes.data(), bytes.size());
+}
+
+bool Device::Answer(const Request& request, std::vector<uint8_t>& reply, uint16_t& replyCmd) {
+    if (auto it = m_Handlers.find(request.Cmd); it != m_Handlers.end()) return it->second(m_State, request, reply);
+    const std::vector<uint8_t>& data = request.Data;
+    if (request.Cmd == 0x0100) {
+        if (request.Dest != kUsb) return false;
+        PutRecord(reply, m_State.Info, WriteSystemInfo, sizeof(SystemInfo));
+        return true;
+    }
+    Unit* unit = request.Dest == kTx ? &m_State.Tx : request.Dest == kRx ? &m_State.Rx : nullptr;
+    if (!unit || !unit->Present) return false;
+    switch (request.Cmd) {
+        case 0x0120:
+            PutRecord(reply, unit->Hardware, WriteHardwareInfo, sizeof(HardwareInfo));
+            return true;
+        case 0x0121:
+            return ReadHardwareInfo(data.data(), data.size(), unit->Hardware);
+        case 0x0130:
+            PutRecord(reply, unit->Production, WriteProductionData, sizeof(ProductionData));
+            return true;
+        case 0x0131:
+            return ReadProductionData(data.data(), data.size(), unit->Production);
+        case 0x0140: {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&unit->Dynamic);
+            reply.assign(bytes, bytes + sizeof(DynamicData));
+            return true;
+        }
+        case 0x0141:
+            if (data.size() < sizeof(DynamicData)) return false;
+            std::memcpy(&unit->Dynamic, data.data(), sizeof(DynamicData));
+            return true;
+        case 0x0150:
+            Put16(reply, unit->Firmware);
+            Put16(reply, unit->Bootloader);
+            return true;
+        case 0x0170:
+            if (unit != &m_State.Tx) return false;
+            PutRecord(reply, unit->Ext, WriteTxExtInfo, kTxExtInfoWireSize);
+            return true;
+        case 0x0350:
+            if (data.size() < 4) return false;
+            unit->Clock = Get32(data.data());
+            replyCmd = 0x0351;
+            Put32(reply, unit->Clock);
+            return true;
+        case 0x0110: {
+            if (data.size() < 2) return false;
+            const size_t count = std::min<size_t>(Get16(data.data()), (data.size() - 2) / 2);
+            Put16(reply, 0);
+            for (size_t i = 0; i < count; ++i) {
+                uint8_t record[160];
+                const size_t n = BuildWireTokenRecord(unit->Setup, Get16(&data[2 + 2 * i]), record, sizeof record);
+                if (n == 0 || reply.size() + n > kMaxData) continue;
+                reply.insert(reply.end(), record, record + n);
+            }
+            return true;
+        }
+        case 0x0111: {
+            if (data.size() < 4) return false;
+            const size_t count = Get16(data.data());
+            std::vector<SetupToken> slots(count);
+            const size_t taken = SplitWireTokenRecords(data.data() + 4, data.size() - 4, slots.data(), count);
+            for (size_t i = 0; i < taken; ++i) {
+                PlaceTokenSlot(slots[i], unit->Setup);
+                m_State.WrittenTokens.push_back(slots[i].ID);
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,129 @@
+// A simulated USB interface with a transmitter and a receiver behind it, on the far side of
+// a pseudo-terminal. It answers the link's requests from the records and setup images it
+// holds, sends unsolicited records, and can drop, corrupt, delay and truncate its replies or
+// vanish in the middle of a transfer. The link finds it through a symlink that Plug points
+// at a fresh pseudo-terminal and Unplug removes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "setup/devicerecords.h"
+#include "setup/setupdata.h"
+
+namespace sim {
+
+// Bus addresses, as the devices use them.
+constexpr uint8_t kPc = 1, kRx = 2, kTx = 3, kUsb = 4;
+
+// One device behind the USB interface.
+struct Unit {
+    bool Present = true;  // an absent device answers nothing
+    HardwareInfo Hardware{};
+    ProductionData Production{};
+    SetupData Setup{};
+    DynamicData Dynamic{};
+    uint16_t Firmware = 0x0300;
+    uint16_t Bootloader = 0x0102;
+    TxExtInfo Ext{};
+    uint32_t Clock = 0;  // last time set by the PC
+};
+
+struct Request {
+    uint8_t Dest = 0;
+    uint16_t Cmd = 0;
+    std::vector<uint8_t> Data;
+    bool Answered = false;
+};
+
+struct State {
+    Unit Tx;
+    Unit Rx;
+    SystemInfo Info{};
+    std::vector<Request> Requests;
+    std::vector<uint16_t> WrittenTokens;  // ids of every token record received, in order
+};
+
+enum class Fault {
+    Drop,      // the request is lost on its way: not carried out, no reply
+    Corrupt,   // reply with a wrong checksum
+    Delay,     // reply after DelayMs
+    Truncate,  // only the first half of the reply
+    Vanish,    // unplug at once, before carrying out the request
+};
+
+struct FaultRule {
+    uint16_t Cmd = 0;    // 0: any request
+    uint32_t Skip = 0;   // matching requests let through first
+    uint32_t Times = 1;  // matching requests hit after that
+    Fault Kind = Fault::Drop;
+    uint32_t DelayMs = 0;
+};
+
+// A reply of our own for a command; return false to send none.
+using Handler = std::function<bool(State&, const Request&, std::vector<uint8_t>& reply)>;
+
+// A receiver of the 0xCxxx family with 30 servos, 256 curves and five gyros, a transmitter of
+// the 0xDxxx family; both images the default with a few settings of their own.
+State DefaultState();
+SystemInfo MakeSystemInfo(bool tx, bool rx, uint64_t txIdent = 0x1111, uint64_t rxIdent = 0x2222);
+
+// Builds a whole frame with its checksum.
+std::vector<uint8_t> BuildFrame(uint8_t source, uint8_t dest, uint16_t cmd, const uint8_t* data, size_t length);
+
+class Device {
+public:
+    explicit Device(std::string linkPath, State state = DefaultState());
+    ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    // A new pseudo-terminal behind the symlink. Unplugs first when plugged.
+    bool Plug();
+    void Unplug();
+    bool IsPlugged() const { return m_bPlugged.load(); }
+    const std::string& LinkPath() const { return m_LinkPath; }
+
+    template <typename F>
+    auto With(F&& f) {
+        std::lock_guard lock(m_StateMutex);
+        return f(m_State);
+    }
+
+    void AddFault(const FaultRule& rule);
+    void ClearFaults();
+    void SetHandler(uint16_t cmd, Handler handler);
+
+    // Unsolicited traffic, from any thread.
+    bool SendFrame(uint8_t source, uint16_t cmd, const uint8_t* data, size_t length);
+    bool SendRaw(const uint8_t* bytes, size_t length);
+
+private:
+    void Serve(int master);
+    void HandleFrame(int master, const uint8_t* frame, size_t length);
+    bool Answer(const Request& request, std::vector<uint8_t>& reply, uint16_t& replyCmd);
+    bool WriteAll(int master, const uint8_t* bytes, size_t length);
+    void Vanish();
+    void CloseDescriptors();
+
+    std::string m_LinkPath;
+    std::mutex m_StateMutex;
+    State m_State;
+    std::vector<FaultRule> m_Faults;
+    std::map<uint16_t, Handler> m_Handlers;
+
+    std::mutex m_WriteMutex;  // one frame at a time on the wire; guards the descriptors
+    int m_Master = -1;
+    int m_Slave = -1;  // kept open so that the master never sees a hang-up between connections
+    std::thread m_Thread;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bPlugged{false};
+};
+
+}  // namespace sim
