@@ -243,18 +243,20 @@ uint32_t CPCComm::LinkWorkerThread() {
 }
 
 void CPCComm::IdleSleep() {
+    using namespace std::chrono;
     SetLinkState(LINK_IDLE);
-    uint32_t sleepMs = m_Timing.IdleSleepMs;
-    // A write waiting for its hold is due when the hold ends, not up to a sleep later.
+    auto wake = steady_clock::now() + milliseconds(m_Timing.IdleSleepMs);
+    // A write waiting for its hold is due when the hold has passed, not up to a sleep later.
     const bool writePending = m_TxSetup.bWriteRequest || m_RxSetup.bWriteRequest || m_TxDynamic.bWriteRequest ||
                               m_RxDynamic.bWriteRequest || m_TxHardware.bWriteRequest || m_RxHardware.bWriteRequest ||
                               m_TxProduction.bWriteRequest || m_RxProduction.bWriteRequest;
     if (writePending && m_bPortOpen) {
-        const uint64_t now = MonotonicMs(), hold = m_WriteHoldUntil.load(std::memory_order_acquire);
-        if (hold >= now) sleepMs = static_cast<uint32_t>(std::min<uint64_t>(sleepMs, hold - now + 1));
+        // The monotonic milliseconds count from the steady clock's epoch.
+        const steady_clock::time_point holdPassed(milliseconds(m_WriteHoldUntil.load(std::memory_order_acquire) + 1));
+        wake = std::min(wake, holdPassed);
     }
     m_hMutex.unlock();
-    m_WakeEvent.Wait(sleepMs, &m_bStopWorker);
+    m_WakeEvent.WaitUntil(wake, &m_bStopWorker);
     m_hMutex.lock();
 }
 

@@ -68,6 +68,8 @@ constexpr uint32_t TX_EXT_INFO_FIRMWARE = 542;  // 2.30
 constexpr uint32_t WRITE_HOLD = 500;            // ms between the last write request and the write
 constexpr uint32_t STOP_POLLS = 11;             // Stop's bound: 11 polls of 200 ms per thread
 constexpr uint32_t ASYNC_QUEUE_SIZE = 128;
+// A reply that comes within this time is taken without putting the requesting thread to sleep.
+constexpr uint32_t kReplySpinMicros = 50;
 
 // Time constants of the link. The program keeps these values; tests shorten them.
 struct LinkTiming {
@@ -278,7 +280,7 @@ private:
     // Hand-over of a reply from the reader to the requesting thread.
     std::mutex m_ReplyMutex;
     CommFrame m_IncomingReply{};
-    AutoResetEvent m_hReplyEvent;
+    AutoResetEvent m_hReplyEvent{kReplySpinMicros};
 
     AutoResetEvent m_WakeEvent;  // ends the worker's idle sleep early on Stop
     std::mutex m_hMutex;

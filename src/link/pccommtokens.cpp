@@ -69,19 +69,25 @@ bool CPCComm::WriteSetupData(uint8_t dest, const HardwareInfo* hw, bool flag, co
 }
 
 bool CPCComm::ReadTokens(uint8_t dest, uint32_t count, uint16_t* ids, SetupToken* slots) {
+    // Wire lengths looked up once; 0 marks an id that is done or has no data.
+    std::vector<uint16_t> wireLengths(count);
     for (uint32_t i = 0; i < count; ++i) {
         if (GetTokenSize(ids[i]) == 0) ids[i] = kDoneId;
+        wireLengths[i] = GetTokenWireLength(ids[i]);
     }
     uint32_t filled = 0;
+    uint32_t first = 0;  // entries before it are all done
     for (;;) {
         BuildRequestFrame(CMD_READ_TOKENS, 2, dest);
         uint16_t requested[kMaxReadIds];
         size_t n = 0;
         size_t budget = kReadBudget;
+        while (first < count && wireLengths[first] == 0) ++first;
         // A token that does not fit waits for a later request; a smaller one further on may.
-        for (uint32_t i = 0; i < count && n < kMaxReadIds; ++i) {
-            const uint16_t wire = GetTokenWireLength(ids[i]);
+        for (uint32_t i = first; i < count && n < kMaxReadIds; ++i) {
+            const uint16_t wire = wireLengths[i];
             if (wire == 0 || wire > budget) continue;
+            wireLengths[i] = 0;
             requested[n] = ids[i];
             PutU16LE(m_TxFrame.Data + 2 + 2 * n, ids[i]);
             ++n;

@@ -1,11 +1,14 @@
 #include "platform/autoresetevent.h"
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 void AutoResetEvent::Set() {
     {
         std::lock_guard lock(m_Mutex);
         m_bSignalled = true;
+        m_bSignalHint.store(true, std::memory_order_release);
     }
     m_Cond.notify_one();
 }
@@ -13,17 +16,33 @@ void AutoResetEvent::Set() {
 void AutoResetEvent::Reset() {
     std::lock_guard lock(m_Mutex);
     m_bSignalled = false;
+    m_bSignalHint.store(false, std::memory_order_release);
+}
+
+bool AutoResetEvent::TakeSignal() {
+    if (!m_bSignalled) return false;
+    m_bSignalled = false;
+    m_bSignalHint.store(false, std::memory_order_release);
+    return true;
 }
 
 bool AutoResetEvent::Wait(uint32_t timeoutMs, const std::atomic<bool>* stop) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    return WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs), stop);
+}
+
+bool AutoResetEvent::WaitUntil(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* stop) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto spinUntil = std::min(deadline, start + std::chrono::microseconds(m_SpinMicros));
+    while (Clock::now() < spinUntil && !m_bSignalHint.load(std::memory_order_acquire)) {
+        if (stop && stop->load(std::memory_order_acquire)) return false;
+        std::this_thread::yield();
+    }
     std::unique_lock lock(m_Mutex);
     const auto ready = [&] { return m_bSignalled || (stop && stop->load(std::memory_order_acquire)); };
     m_Cond.wait_until(lock, deadline, ready);
-    if (!m_bSignalled) return false;
     if (stop && stop->load(std::memory_order_acquire)) return false;
-    m_bSignalled = false;
-    return true;
+    return TakeSignal();
 }
 
 void AutoResetEvent::Wake() {

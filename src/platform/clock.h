@@ -3,4 +3,6 @@
 
 #include <cstdint>
 
+// Milliseconds of std::chrono::steady_clock since its epoch, so that a value converts back
+// to a steady_clock time point for timed waits.
 uint64_t MonotonicMs();

@@ -20,7 +20,7 @@ CommFrame MakeFrame(uint16_t code, const std::vector<uint8_t>& payload) {
     frame.Dest = 1;
     frame.Cmd = code;
     frame.Length = static_cast<uint16_t>(payload.size() + FRAME_OVERHEAD);
-    std::memcpy(frame.Data, payload.data(), payload.size());
+    if (!payload.empty()) std::memcpy(frame.Data, payload.data(), payload.size());
     return frame;
 }
 

@@ -371,7 +371,7 @@ TEST_F(Link, VanishingMidReadLeavesNothingHalfAppliedAndReconnectingReadsAgain) 
     ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x7E); }));
     link->RevertEdits(false, true);
     EXPECT_TRUE(DeviceSetupIs(false, *link->GetRxSetupData()));
-    EXPECT_EQ(link->GetRxSetupData()->WarningAccu, 3900);
+    EXPECT_EQ(+link->GetRxSetupData()->WarningAccu, 3900);
 }
 
 TEST_F(Link, VanishingMidWriteSendsTheSameDifferencesAfterReconnecting) {

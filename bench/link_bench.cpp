@@ -1,0 +1,206 @@
+// The link's setup read and write against the simulated device with no added delay, per
+// request, beside the floor: the same request frames sent and answered in a bare loop over
+// the same pseudo-terminal.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "link/pccomm.h"
+#include "link/usbids.h"
+#include "platform/messages.h"
+#include "platform/notifysink.h"
+#include "platform/serialport.h"
+#include "simdevice.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Stamped {
+    uint32_t Message;
+    uintptr_t WParam;
+    intptr_t LParam;
+    Clock::time_point At;
+};
+
+class TimedSink : public NotifySink {
+public:
+    void Post(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        const auto now = Clock::now();
+        std::lock_guard lock(m_Mutex);
+        m_Messages.push_back({message, wParam, lParam, now});
+    }
+    std::vector<Stamped> Since(Clock::time_point from) {
+        std::lock_guard lock(m_Mutex);
+        std::vector<Stamped> out;
+        for (const auto& m : m_Messages)
+            if (m.At >= from) out.push_back(m);
+        return out;
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::vector<Stamped> m_Messages;
+};
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+std::vector<std::vector<uint8_t>> RequestFrames(sim::Device& device, size_t from, uint16_t cmd) {
+    return device.With([&](sim::State& s) {
+        std::vector<std::vector<uint8_t>> frames;
+        for (size_t i = from; i < s.Requests.size(); ++i) {
+            const auto& r = s.Requests[i];
+            if (r.Cmd == cmd) frames.push_back(sim::BuildFrame(1, r.Dest, r.Cmd, r.Data.data(), r.Data.size()));
+        }
+        return frames;
+    });
+}
+
+// Sends each frame and waits for its whole reply; returns the mean time per request.
+double BareLoop(SerialPort& port, const std::vector<std::vector<uint8_t>>& frames, int rounds) {
+    uint8_t buffer[512];
+    const auto start = Clock::now();
+    size_t count = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (const auto& frame : frames) {
+            port.Write(frame.data(), frame.size(), 100);
+            std::vector<uint8_t> reply;
+            while (reply.size() < 7 || reply.size() < static_cast<size_t>(reply[5] | (reply[6] << 8))) {
+                const int n = port.Read(buffer, sizeof buffer, 100);
+                if (n <= 0) {
+                    std::fprintf(stderr, "no reply in the bare loop\n");
+                    return 0;
+                }
+                reply.insert(reply.end(), buffer, buffer + n);
+            }
+            ++count;
+        }
+    }
+    return Micros(Clock::now() - start) / static_cast<double>(count);
+}
+
+}  // namespace
+
+int main() {
+    char dir[] = "/tmp/vorlanta-bench-XXXXXX";
+    if (!mkdtemp(dir)) return 1;
+    const std::string path = std::string(dir) + "/port";
+    setenv(LINK_PORT_ENV, path.c_str(), 1);
+    sim::Device device(path);
+    if (!device.Plug()) return 1;
+
+    TimedSink sink;
+    LinkTiming timing;  // the program's own time constants
+    timing.ConnectCycles = 0;
+    auto link = std::make_unique<CPCComm>(timing);
+    link->SetNotifyWindow(&sink);
+    link->SetDeviceIds(LINK_USB_VID, LINK_USB_PID, 0, 0);
+    if (!WaitUntil([&] { return link->IsLoaded(0x63); })) return 1;
+
+    constexpr int kRuns = 11;
+    const size_t tokenCount = CPCComm::BuildRxTokenList(device.With([](sim::State& s) { return s.Rx.Hardware; })).size();
+
+    // Whole receiver setup: from the event of the block before it to its own event.
+    std::vector<double> readPerRequest;
+    size_t readRequests = 0;
+    size_t lastReadFrom = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        lastReadFrom = device.With([](sim::State& s) { return s.Requests.size(); });
+        const auto from = Clock::now();
+        link->InvalidateBlocks(false, true);
+        link->RequestRead(false, true);
+        if (!WaitUntil([&] { return link->IsLoaded(0x7E); })) return 1;
+        Clock::time_point before{}, after{};
+        for (const auto& m : sink.Since(from)) {
+            if (m.Message != WM_COMM_EVENT || m.WParam != COMMEVENT_BLOCK_READ) continue;
+            if (m.LParam == (BLOCK_RX | BLOCK_PRODUCTION)) before = m.At;
+            if (m.LParam == (BLOCK_RX | BLOCK_SETUP)) after = m.At;
+        }
+        readRequests = RequestFrames(device, lastReadFrom, 0x0110).size();
+        readPerRequest.push_back(Micros(after - before) / static_cast<double>(readRequests));
+    }
+    link->RevertEdits(false, true);
+
+    // A few changed tokens, timed from the end of the hold and from the start of the write.
+    std::vector<double> writeFromHold, writeFromStart;
+    size_t writeRequests = 0;
+    size_t lastWriteFrom = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        SetupData& rx = *link->GetRxSetupData();
+        rx.WarningAccu = static_cast<uint16_t>(4000 + run);
+        rx.DevName[1] = static_cast<char16_t>(u'a' + run);
+        rx.Curve[17].Points[4] = static_cast<int16_t>(run * 10);
+        rx.ServoConfig[2].Failsafe = static_cast<uint16_t>(run + 1);
+        for (int s = 0; s < 4; ++s) rx.Servoname[s].Textcolor = 0x010101u * static_cast<uint32_t>(run + s);
+        lastWriteFrom = device.With([](sim::State& s) { return s.Requests.size(); });
+        const auto requested = Clock::now();
+        link->RequestWrite(BLOCK_RX | BLOCK_SETUP);
+        const auto holdEnd = requested + std::chrono::milliseconds(timing.WriteHoldMs);
+        if (!WaitUntil([&] {
+                return device.With([&](sim::State& s) { return std::memcmp(&s.Rx.Setup, &rx, sizeof rx) == 0; });
+            }))
+            return 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Clock::time_point start{}, end{};
+        for (const auto& m : sink.Since(requested)) {
+            if (m.Message == WM_COMM_STATE && m.LParam == LINK_WRITING && start == Clock::time_point{}) start = m.At;
+            if (m.Message == WM_COMM_STATE && m.WParam == FRAME_REPLIED && m.LParam == 0) end = m.At;
+        }
+        writeRequests = RequestFrames(device, lastWriteFrom, 0x0111).size();
+        writeFromHold.push_back(Micros(end - holdEnd) / static_cast<double>(writeRequests));
+        writeFromStart.push_back(Micros(end - start) / static_cast<double>(writeRequests));
+    }
+    link->Stop();
+
+    // The floor: the same frames over the same terminal, no link in between.
+    const auto readFrames = RequestFrames(device, lastReadFrom, 0x0110);
+    const auto writeFrames = RequestFrames(device, lastWriteFrom, 0x0111);
+    PosixSerialPort port;
+    if (!port.Open(path)) return 1;
+    port.PurgeAll();
+    std::vector<double> readFloor, writeFloor, coldWriteFloor;
+    for (int run = 0; run < kRuns; ++run) readFloor.push_back(BareLoop(port, readFrames, 1));
+    for (int run = 0; run < kRuns; ++run) writeFloor.push_back(BareLoop(port, writeFrames, 10));
+    // The link writes after an idle pause; so does this floor.
+    for (int run = 0; run < kRuns; ++run) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(timing.WriteHoldMs));
+        coldWriteFloor.push_back(BareLoop(port, writeFrames, 1));
+    }
+    port.Close();
+    device.Unplug();
+    std::filesystem::remove_all(dir);
+
+    const double read = Median(readPerRequest), floor = Median(readFloor);
+    std::printf("medians of %d runs, microseconds per request\n", kRuns);
+    std::printf("receiver setup read, %zu tokens in %zu requests\n", tokenCount, readRequests);
+    std::printf("  link %8.1f   floor %8.1f   ratio %.2f\n", read, floor, read / floor);
+    const double fromHold = Median(writeFromHold), fromStart = Median(writeFromStart);
+    const double hot = Median(writeFloor), cold = Median(coldWriteFloor);
+    std::printf("write of 8 changed tokens in %zu requests\n", writeRequests);
+    std::printf("  link from the end of the hold %8.1f   from the start of the write %8.1f\n", fromHold, fromStart);
+    std::printf("  floor back to back %8.1f   after an idle pause %8.1f\n", hot, cold);
+    std::printf("  ratio from the end of the hold to the idle floor %.2f\n", fromHold / cold);
+    return 0;
+}
