@@ -131,18 +131,7 @@ bool CPCComm::TxRxFrame(uint32_t timeoutMs) {
         sent = m_pPort->Write(FrameBytes(m_TxFrame), length, kPortWriteTimeoutMs) == length;
     }
     if (timeoutMs == 0) return true;
-    bool replied = false;
-    if (sent && m_hReplyEvent.Wait(ReplyTimeout(timeoutMs), &m_bStopWorker)) {
-        {
-            std::lock_guard lock(m_ReplyMutex);
-            m_ReplyFrame = m_IncomingReply;
-        }
-        replied = m_ReplyFrame.Dest == ADDR_PC;
-    }
-    if (replied) {
-        Post(WM_COMM_STATE, FRAME_REPLIED, 0);
-        return true;
-    }
+    if (sent && WaitForReply(timeoutMs)) return true;
     if (TraceEnabled()) {
         char text[256];
         int pos = std::snprintf(text, sizeof text, "TxRxFrame() Error! TX-Frame: S:%u D:%u C:0x%04X L:%3u CRC:0x%04X Data: ",
@@ -162,6 +151,17 @@ bool CPCComm::TxRxFrame(uint32_t timeoutMs) {
     }
     Post(WM_COMM_STATE, FRAME_FAILED, 0);
     return false;
+}
+
+bool CPCComm::WaitForReply(uint32_t timeoutMs) {
+    if (!m_hReplyEvent.Wait(ReplyTimeout(timeoutMs), &m_bStopWorker)) return false;
+    {
+        std::lock_guard lock(m_ReplyMutex);
+        m_ReplyFrame = m_IncomingReply;
+    }
+    if (m_ReplyFrame.Dest != ADDR_PC) return false;
+    Post(WM_COMM_STATE, FRAME_REPLIED, 0);
+    return true;
 }
 
 // ---- reader ----

@@ -181,6 +181,9 @@ protected:
     void BuildRequestFrame(uint16_t cmd, uint16_t dataLength, uint8_t dest);
     // Sends m_TxFrame and waits for a reply in m_ReplyFrame; 0 sends without waiting.
     bool TxRxFrame(uint32_t timeoutMs);
+    // Waits for a further reply to the request already sent, for one that came late for an
+    // earlier request.
+    bool WaitForReply(uint32_t timeoutMs);
 
     // Record commands of the worker.
     bool GetSystemInfo(SystemInfo* info);

@@ -20,6 +20,7 @@ constexpr size_t kWriteBudget = MAX_FRAME_DATA - 4;  // the request's data less 
 constexpr size_t kMaxReadIds = (MAX_FRAME_DATA - 2) / 2;
 constexpr uint32_t kTryTimeouts[] = {2500, 2000, 1500, 1000, 500};
 constexpr uint16_t kDoneId = 0xFFFF;
+constexpr int kMaxStaleReplies = 4;  // late replies passed over within one try
 
 bool ListForAddress(uint8_t dest, const HardwareInfo& hw, std::vector<uint16_t>& ids) {
     if (dest == ADDR_RX) ids = BuildRxTokenList(hw);
@@ -102,22 +103,34 @@ bool CPCComm::ReadTokens(uint8_t dest, uint32_t count, uint16_t* ids, SetupToken
         PutU16LE(m_TxFrame.Data, static_cast<uint16_t>(n));
 
         bool ok = false;
+        size_t taken = 0;
+        const size_t room = std::min<size_t>(n, count - filled);
         for (uint32_t timeout : kTryTimeouts) {
-            const bool result = TxRxFrame(timeout);
-            if (result && m_ReplyFrame.Cmd == CMD_READ_TOKENS) {
-                ok = true;
-                break;
+            bool result = TxRxFrame(timeout);
+            for (int stale = 0; result && m_ReplyFrame.Cmd == CMD_READ_TOKENS; ++stale) {
+                // The records are walked by their own lengths, never past the reply's data.
+                const size_t length = FrameDataLength(m_ReplyFrame);
+                taken = length >= 2 ? SplitWireTokenRecords(m_ReplyFrame.Data + 2, length - 2, slots + filled, room) : 0;
+                // A reply that came late for an earlier request carries other tokens: taking it
+                // would lose this request's tokens without a trace.
+                bool ours = true;
+                for (size_t k = 0; k < taken; ++k) ours = ours && slots[filled + k].ID == requested[k];
+                if (ours) {
+                    ok = true;
+                    break;
+                }
+                // Its own reply may still be on the way: wait for it without asking again.
+                Trace("token reply for another request\n");
+                std::memset(slots + filled, 0, taken * sizeof(SetupToken));
+                taken = 0;
+                result = stale < kMaxStaleReplies && WaitForReply(timeout);
             }
+            if (ok) break;
             Trace("TxRxResult: %d, Cmd: %04X, expected: %04X\n", result ? 1 : 0, unsigned{m_ReplyFrame.Cmd},
                   unsigned{CMD_READ_TOKENS});
             if (Stopping()) break;
         }
         if (ok) {
-            // The records are walked by their own lengths, never past the reply's data.
-            const size_t length = FrameDataLength(m_ReplyFrame);
-            const size_t room = std::min<size_t>(n, count - filled);
-            const size_t taken =
-                length >= 2 ? SplitWireTokenRecords(m_ReplyFrame.Data + 2, length - 2, slots + filled, room) : 0;
             if (TraceEnabled()) {
                 std::string line;
                 for (size_t k = 0; k < taken; ++k) {

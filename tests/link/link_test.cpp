@@ -251,6 +251,19 @@ TEST_F(Link, BadRepliesAreRetriedAndTheReadStillSucceeds) {
     EXPECT_GT(sink.Count(WM_COMM_STATE, FRAME_FAILED, 0), 0u);
 }
 
+TEST_F(Link, AReplyThatComesLateIsNotTakenForTheNextRequest) {
+    StartIdentified();
+    // The device answers the first try of a batch after the link has sent the second; the
+    // answer to the second then arrives while the link waits for the next batch.
+    device->AddFault({CMD_READ_TOKENS, 10, 1, sim::Fault::Delay, 700});  // the 11th request
+    device->AddFault({CMD_READ_TOKENS, 10, 1, sim::Fault::Delay, 30});   // its second try
+    device->AddFault({CMD_READ_TOKENS, 10, 1, sim::Fault::Delay, 30});   // the next batch
+    link->RequestRead(false, true);
+    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x7E); }));
+    link->RevertEdits(false, true);
+    EXPECT_TRUE(DeviceSetupIs(false, *link->GetRxSetupData()));
+}
+
 TEST_F(Link, LiveRecordsReachTheQueueInOrder) {
     StartIdentified();
     std::vector<uint8_t> spectrum1(255, 1), spectrum2(255, 2), fixed(51, 3);

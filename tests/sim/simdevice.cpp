@@ -14,6 +14,7 @@
 
 #include "setup/defaultsetup.h"
 #include "setup/tokens.h"
+#include "setup/tokentable.h"
 
 namespace sim {
 
@@ -87,6 +88,15 @@ State DefaultState() {
         u->Setup = DefSetupdata();
         FillAllCurves(u->Setup, DefServoCurve);
         u->Dynamic = DefaultDynamicData();
+    }
+    // Every token of the device's list differs from the default, so that a token lost on the
+    // way shows.
+    for (auto [unit, ids] : {std::pair{&s.Rx, BuildRxTokenList(s.Rx.Hardware)}, std::pair{&s.Tx, BuildTxTokenList(s.Tx.Hardware)}}) {
+        for (uint16_t id : ids) {
+            uint8_t bytes[128];
+            for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<uint8_t>(id * 7 + i * 13 + 1);
+            PutTokenData(unit->Setup, id, bytes);
+        }
     }
     SetName(s.Rx.Setup, "Sim receiver");
     SetName(s.Tx.Setup, "Sim transmitter");
