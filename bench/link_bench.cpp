@@ -55,7 +55,7 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
         if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // timings come from the sink, not from here
     }
     return true;
 }

@@ -251,8 +251,8 @@ void CPCComm::IdleSleep() {
                               m_RxDynamic.bWriteRequest || m_TxHardware.bWriteRequest || m_RxHardware.bWriteRequest ||
                               m_TxProduction.bWriteRequest || m_RxProduction.bWriteRequest;
     if (writePending && m_bPortOpen) {
-        // The monotonic milliseconds count from the steady clock's epoch.
-        const steady_clock::time_point holdPassed(milliseconds(m_WriteHoldUntil.load(std::memory_order_acquire) + 1));
+        // The monotonic clock counts from the steady clock's epoch.
+        const steady_clock::time_point holdPassed(microseconds(m_WriteHoldUntil.load(std::memory_order_acquire) + 1));
         wake = std::min(wake, holdPassed);
     }
     m_hMutex.unlock();
@@ -381,7 +381,7 @@ template <typename T, typename Set>
 CPCComm::Step CPCComm::WriteStep(DeviceBlock<T>& block, bool compareFirst, Set set) {
     if (!block.bWriteRequest.load(std::memory_order_acquire) || !block.bLoaded.load(std::memory_order_acquire))
         return Step::Continue;
-    if (MonotonicMs() <= m_WriteHoldUntil.load(std::memory_order_acquire)) return Step::Continue;
+    if (MonotonicUs() <= m_WriteHoldUntil.load(std::memory_order_acquire)) return Step::Continue;
     auto copy = std::make_unique<T>();
     {
         std::lock_guard lock(m_BlockMutex);
@@ -408,7 +408,7 @@ CPCComm::Step CPCComm::SetupStep(bool tx) {
     DeviceBlock<HardwareInfo>& hardware = tx ? m_TxHardware : m_RxHardware;
     const uint8_t dest = tx ? ADDR_TX : ADDR_RX;
     const bool wantsRead = setup.bReadRequest && !setup.bLoaded;
-    const bool wantsWrite = setup.bWriteRequest && setup.bLoaded && MonotonicMs() > m_WriteHoldUntil;
+    const bool wantsWrite = setup.bWriteRequest && setup.bLoaded && MonotonicUs() > m_WriteHoldUntil;
     if (!wantsRead && !wantsWrite) return Step::Continue;
     // The token list follows the device's hardware info.
     if (!hardware.bLoaded) {

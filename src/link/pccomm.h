@@ -250,7 +250,7 @@ private:
     std::array<uint32_t, 3> m_ProductIds{};
     std::atomic<uint32_t> m_ConnectState{CONNECT_PENDING};
     std::atomic<uint32_t> m_LinkState{LINK_IDLE};
-    std::atomic<uint64_t> m_WriteHoldUntil{0};
+    std::atomic<uint64_t> m_WriteHoldUntil{0};  // monotonic microseconds: no block is written before
     std::atomic<bool> m_bStopReader{false};
     std::atomic<bool> m_bStopWorker{false};
     std::atomic<bool> m_bRxPresent{false};

@@ -70,7 +70,7 @@ void CPCComm::RequestRead(bool tx, bool rx) {
 
 void CPCComm::RequestWrite(uint32_t mask) {
     std::lock_guard lock(m_BlockMutex);
-    m_WriteHoldUntil.store(MonotonicMs() + m_Timing.WriteHoldMs, std::memory_order_release);
+    m_WriteHoldUntil.store(MonotonicUs() + uint64_t{m_Timing.WriteHoldMs} * 1000, std::memory_order_release);
     if (Names(mask, BLOCK_TX, BLOCK_SETUP)) HandOver(m_TxSetup);
     if (Names(mask, BLOCK_RX, BLOCK_SETUP)) HandOver(m_RxSetup);
     if (Names(mask, BLOCK_TX, BLOCK_DYNAMIC)) HandOver(m_TxDynamic);
