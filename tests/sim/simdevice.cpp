@@ -211,9 +211,9 @@ void Device::ClearFaults() {
     m_Faults.clear();
 }
 
-void Device::SetHandler(uint16_t cmd, Handler handler) {
+void Device::SetHandler(uint8_t dest, uint16_t cmd, Handler handler) {
     std::lock_guard lock(m_StateMutex);
-    m_Handlers[cmd] = std::move(handler);
+    m_Handlers[{dest, cmd}] = std::move(handler);
 }
 
 bool Device::WriteAll(int master, const uint8_t* bytes, size_t length) {
@@ -321,7 +321,10 @@ void Device::HandleFrame(int master, const uint8_t* frame, size_t length) {
 }
 
 bool Device::Answer(const Request& request, std::vector<uint8_t>& reply, uint16_t& replyCmd) {
-    if (auto it = m_Handlers.find(request.Cmd); it != m_Handlers.end()) return it->second(m_State, request, reply);
+    for (uint8_t dest : {request.Dest, uint8_t{0}}) {
+        if (auto it = m_Handlers.find({dest, request.Cmd}); it != m_Handlers.end())
+            return it->second(m_State, request, reply);
+    }
     const std::vector<uint8_t>& data = request.Data;
     if (request.Cmd == 0x0100) {
         if (request.Dest != kUsb) return false;

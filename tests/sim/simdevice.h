@@ -66,7 +66,7 @@ struct FaultRule {
     uint32_t DelayMs = 0;
 };
 
-// A reply of our own for a command; return false to send none.
+// A reply of our own for a request; return false to send none.
 using Handler = std::function<bool(State&, const Request&, std::vector<uint8_t>& reply)>;
 
 // A receiver of the 0xCxxx family with 30 servos, 256 curves and five gyros, a transmitter of
@@ -98,7 +98,9 @@ public:
 
     void AddFault(const FaultRule& rule);
     void ClearFaults();
-    void SetHandler(uint16_t cmd, Handler handler);
+    // Answers requests of this code to this address (0: any address) in place of the built-in
+    // answer: further commands, or boards behind the receiver.
+    void SetHandler(uint8_t dest, uint16_t cmd, Handler handler);
 
     // Unsolicited traffic, from any thread.
     bool SendFrame(uint8_t source, uint16_t cmd, const uint8_t* data, size_t length);
@@ -116,7 +118,7 @@ private:
     std::mutex m_StateMutex;
     State m_State;
     std::vector<FaultRule> m_Faults;
-    std::map<uint16_t, Handler> m_Handlers;
+    std::map<std::pair<uint8_t, uint16_t>, Handler> m_Handlers;
 
     std::mutex m_WriteMutex;  // one frame at a time on the wire; guards the descriptors
     int m_Master = -1;
