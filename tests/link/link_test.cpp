@@ -32,6 +32,7 @@ LinkTiming FastTiming() {
     t.WriteHoldMs = 50;
     t.ReplyTimeoutPercent = 20;  // 100 ms for a 500-ms reply, 500 ms for the first token try
     t.ReaderPollMs = 5;
+    t.FrameTimeoutMs = 200;  // a reader held up by a loaded machine must not drop frames
     return t;
 }
 
