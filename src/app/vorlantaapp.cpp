@@ -22,6 +22,16 @@ void SetHardwareFlags(uint16_t deviceType, RxHardwareFlags* flags, const SetupDa
     if (deviceType == 0xC025 || deviceType == 0xC325) flags->Flags |= 1u;
 }
 
+void CommSetupLink::WriteSetup(bool rx, const SetupData& image) {
+    *(rx ? m_comm.GetRxSetupData() : m_comm.GetTxSetupData()) = image;
+    m_comm.RequestWrite(BLOCK_SETUP | (rx ? BLOCK_RX : BLOCK_TX));
+}
+
+void CommSetupLink::WriteDynamic(bool rx, const DynamicData& data) {
+    *(rx ? m_comm.GetRxDynamicData() : m_comm.GetTxDynamicData()) = data;
+    m_comm.RequestWrite(BLOCK_DYNAMIC | (rx ? BLOCK_RX : BLOCK_TX));
+}
+
 CVorlantaApp::CVorlantaApp() {
     SetPhraseSource([this](int id) { return Phrase(id); });
 }

@@ -10,6 +10,7 @@
 
 #include "app/appshell.h"
 #include "app/programoptions.h"
+#include "link/pccomm.h"
 #include "setup/curvepool.h"
 #include "setup/devicerecords.h"
 #include "setup/devicetypes.h"
@@ -18,7 +19,6 @@
 
 class CLang;
 class COptionsStore;
-class CPCComm;
 class CVorlantaDlg;
 
 struct RxHardwareFlags {
@@ -28,6 +28,17 @@ struct RxHardwareFlags {
 
 // Derives the receiver's flags; the servo count follows the working image's sum signal.
 void SetHardwareFlags(uint16_t deviceType, RxHardwareFlags* flags, const SetupData& rxImage, const HardwareInfo& rxHardware);
+
+// Hands edited blocks to the embedded link: copy into its work copy, then request the write.
+class CommSetupLink : public ISetupLink {
+public:
+    explicit CommSetupLink(CPCComm& comm) : m_comm(comm) {}
+    void WriteSetup(bool rx, const SetupData& image) override;
+    void WriteDynamic(bool rx, const DynamicData& data) override;
+
+private:
+    CPCComm& m_comm;
+};
 
 class CVorlantaApp : public ProgramOptions, public DeviceTypeTables, public MeasValueTable {
 public:
@@ -95,6 +106,10 @@ public:
     std::string m_strModelPath, m_strConfigPath, m_strModelImagePath, m_strDescription, m_strCheckStatus;
     std::string m_strLayoutFile;
 
+    // The transmitter/receiver link; its worker idles until the main dialog gives it a
+    // window and device ids.
+    CPCComm m_Comm;
+
     CLang* m_pLang = nullptr;
     COptionsStore* m_pOptions = nullptr;
     CVorlantaDlg* m_pMainDlg = nullptr;
@@ -102,8 +117,9 @@ public:
 private:
     CurvePool Pool();
 
+    CommSetupLink m_CommLink{m_Comm};
     IAppShell* m_pShell = nullptr;
-    ISetupLink* m_pSetupLink = nullptr;
+    ISetupLink* m_pSetupLink = &m_CommLink;
 };
 
 // The one application object of the running program; set while it exists.

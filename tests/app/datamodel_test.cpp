@@ -125,3 +125,17 @@ TEST_F(DataModel, SetupCheckReportsInTheErrorPane) {
     EXPECT_EQ(app.m_strCheckStatus, "Setup checked");
     EXPECT_EQ(+app.m_RxSetupData.Curve[0].Mask, 0x01010101u);
 }
+
+TEST(DataModelLink, EditsReachTheLinksWorkCopy) {
+    auto lang = MakeTestLang();
+    CVorlantaApp app;
+    app.m_pLang = lang.get();
+    app.InitDataModel("/tmp");
+    app.m_bRxConnected = 1;
+    app.m_RxSetupData.FailSafeTimeout = 1234;
+    app.OnRxSetupChanged();
+    EXPECT_EQ(+app.m_Comm.GetRxSetupData()->FailSafeTimeout, 1234);
+    app.m_TxDynamicData.Country = 5;
+    app.OnTxDynamicDataChanged();  // transmitter not connected: the link's copy stays
+    EXPECT_EQ(app.m_Comm.GetTxDynamicData()->Country, 0);
+}
