@@ -1,0 +1,491 @@
+#include "app/layout.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <strings.h>
+
+#include "platform/scan.h"
+#include "platform/textfile.h"
+#include "platform/trace.h"
+
+namespace {
+bool IsAutomatic(bool relative, float size) { return !relative && size == -1; }
+
+int Trunc(float v) { return static_cast<int>(v); }
+
+// The scanf-style "%i,%i,..." reading: how many integers were read before the text stopped
+// fitting the pattern.
+int ScanIntList(const char* text, int32_t* out, int max) {
+    TextScanner s(text);
+    int count = 0;
+    while (count < max) {
+        if (count > 0 && !s.Literal(',')) break;
+        int64_t v = 0;
+        if (!s.Int(v)) break;
+        out[count++] = static_cast<int32_t>(v);
+    }
+    return count;
+}
+
+bool ScanFloat(const char* text, float& out) {
+    double v = 0;
+    if (!ScanDouble(text, v)) return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+// "max", "content", "50%" or "50".
+bool ParseSize(const char* value, float& size, bool& relative, bool& fromContent) {
+    float number = 0;
+    if (std::strcmp(value, "max") == 0) {
+        size = 1.0f;
+        relative = true;
+        fromContent = false;
+    } else if (std::strcmp(value, "content") == 0) {
+        size = -1;
+        relative = false;
+        fromContent = true;
+    } else if (ScanFloat(value, number)) {
+        relative = std::strchr(value, '%') != nullptr;
+        size = relative ? number / 100.0f : std::trunc(number);
+        fromContent = false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void ForEachNode(CLayoutNode* node, const std::function<void(CLayoutNode*)>& visit) {
+    visit(node);
+    if (node->childSplit)
+        for (auto& child : node->childSplit->m_Children) ForEachNode(child.get(), visit);
+}
+}  // namespace
+
+CLayout::CLayout(LayoutOwner* owner) : m_pOwner(owner) {}
+
+CLayout::~CLayout() = default;
+
+bool CLayout::Load(const std::string& path, const std::string& name) {
+    std::string bytes;
+    ReadFileBytes(path, bytes);  // a missing file reads as empty: the layout is not found
+    return LoadFromMemory(bytes.data(), bytes.size(), name);
+}
+
+bool CLayout::LoadFromMemory(const void* data, size_t size, const std::string& name) {
+    pugi::xml_document doc;
+    if (size > 0)
+        doc.load_buffer(data, size, pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf16_le);
+    bool found = false;
+    for (pugi::xml_node top = doc.first_child(); top; top = top.next_sibling()) {
+        if (std::strcmp(top.name(), "layout") != 0) continue;
+        for (pugi::xml_attribute a = top.first_attribute(); a; a = a.next_attribute()) {
+            if (std::strcmp(a.name(), "name") != 0 || name != a.value()) continue;
+            found = true;
+            m_pRoot = std::make_unique<CLayoutNode>();
+            m_pRoot->ownItem = std::make_unique<CLayoutItem>();
+            m_pRoot->item = m_pRoot->ownItem.get();
+            for (pugi::xml_attribute b = top.first_attribute(); b; b = b.next_attribute())
+                ApplyAttribute(m_pRoot.get(), b.name(), b.value());
+            ParseElement(top.first_child(), m_pRoot.get());
+        }
+    }
+    if (!found) Trace("Layout %s not found\n", name.c_str());
+    m_bBindPending = true;
+    return true;
+}
+
+bool CLayout::ParseElement(const pugi::xml_node& element, CLayoutNode* owner) {
+    int kind = 0;
+    if (strcasecmp(element.name(), "horizontalsplit") == 0)
+        kind = CLayoutSplit::Stacked;
+    else if (strcasecmp(element.name(), "verticalsplit") == 0)
+        kind = CLayoutSplit::SideBySide;
+    if (kind == 0) {
+        Trace("Unexpected layout: %s\n", element.name());
+        return false;
+    }
+    auto split = std::make_unique<CLayoutSplit>(owner, kind);
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+        Trace("Attribute: %s=%s\n", a.name(), a.value());
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (strcasecmp(child.name(), "item") != 0) continue;
+        auto node = std::make_unique<CLayoutNode>();
+        node->split = split.get();
+        node->ownItem = std::make_unique<CLayoutItem>();
+        node->item = node->ownItem.get();
+        node->item->vgap = owner->item->vgap;
+        node->item->hgap = owner->item->hgap;
+        CLayoutNode* raw = node.get();
+        split->m_Children.push_back(std::move(node));
+        for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute())
+            ApplyAttribute(raw, a.name(), a.value());
+        for (pugi::xml_node inner = child.first_child(); inner; inner = inner.next_sibling())
+            if (ParseElement(inner, raw)) break;
+    }
+    owner->childSplit = std::move(split);
+    return true;
+}
+
+bool CLayout::ApplyAttribute(CLayoutNode* node, const char* name, const char* value) {
+    CLayoutItem& item = *node->item;
+    if (std::strcmp(name, "id") == 0) {
+        item.name = value;
+    } else if (std::strcmp(name, "name") == 0) {
+        // names the layout element
+    } else if (std::strcmp(name, "tab") == 0) {
+        int64_t tab = 0;
+        if (!ScanInt(value, tab)) {
+            Trace("unhandled item attribute %s=%s\n", name, value);
+            return false;
+        }
+        item.tab = static_cast<int32_t>(tab);
+    } else if (std::strcmp(name, "width") == 0) {
+        if (!ParseSize(value, item.width, item.widthRelative, item.widthFromContent))
+            Trace("unknown width: %s\n", value);
+    } else if (std::strcmp(name, "height") == 0) {
+        if (!ParseSize(value, item.height, item.heightRelative, item.heightFromContent))
+            Trace("unknown height: %s\n", value);
+    } else if (std::strcmp(name, "padding") == 0) {
+        int32_t v[4] = {};
+        int count = ScanIntList(value, v, 4);
+        if (count == 4) {
+            item.padLeft = v[0], item.padRight = v[1], item.padTop = v[2], item.padBottom = v[3];
+        } else if (count >= 2) {
+            item.padLeft = item.padRight = v[0];
+            item.padTop = item.padBottom = v[1];
+        } else if (count == 1) {
+            item.padLeft = item.padRight = item.padTop = item.padBottom = v[0];
+        } else {
+            Trace("unknown padding value %s\n", value);
+        }
+    } else if (std::strcmp(name, "spacing") == 0) {
+        int32_t v[2] = {};
+        if (ScanIntList(value, v, 2) == 2) {
+            item.hgap = v[0];
+            item.vgap = v[1];
+        } else {
+            Trace("unknown spacing definition %s\n", value);
+        }
+    } else if (std::strcmp(name, "hresize") == 0 || std::strcmp(name, "vresize") == 0) {
+        bool horizontal = name[0] == 'h';
+        float& weight = horizontal ? item.hweight : item.vweight;
+        float number = 0;
+        if (std::strcmp(value, "no") == 0)
+            weight = 0;
+        else if (ScanFloat(value, number))
+            weight = number / 100.0f;
+        else if (horizontal)
+            Trace("unknown hresize value %s\n", value);
+    } else if (std::strcmp(name, "noresize") == 0) {
+        item.hweight = item.vweight = 0;
+    } else if (std::strcmp(name, "frame") == 0) {
+        LayoutFrameStyle style = LayoutFrameStyle::Black;
+        if (*value == 0)
+            style = LayoutFrameStyle::Etched;
+        else if (std::strcmp(value, "black") == 0)
+            style = LayoutFrameStyle::Black;
+        else if (std::strcmp(value, "white") == 0)
+            style = LayoutFrameStyle::White;
+        else if (std::strcmp(value, "sunken") == 0)
+            style = LayoutFrameStyle::Sunken;
+        else if (std::strcmp(value, "raised") == 0)
+            style = LayoutFrameStyle::Raised;
+        else
+            Trace("unknown frame style %s\n", value);
+        if (m_pOwner) node->frame = m_pOwner->CreateFrame(style, m_NextFrameId++);
+    } else {
+        Trace("unhandled item attribute %s=%s\n", name, value);
+        return false;
+    }
+    return true;
+}
+
+bool CLayout::BindControls(const LayoutControl* items) {
+    if (!m_pOwner) return false;
+    for (; items && items->id != 0; ++items)
+        if (LayoutWindow* control = m_pOwner->FindControl(items->id)) AddControl(items->name, control);
+    return true;
+}
+
+void CLayout::AddControl(const std::string& name, LayoutWindow* control) {
+    auto item = std::make_unique<CLayoutItem>();
+    item->name = name;
+    item->control = control;
+    m_BoundItems.push_back(std::move(item));
+    control->Show(false);
+    m_bBindPending = true;
+}
+
+void CLayout::MergeBoundItems(CLayoutNode* root) {
+    ForEachNode(root, [this](CLayoutNode* node) {
+        CLayoutItem* tree = node->item;
+        if (tree->bound || tree->name.empty()) return;
+        auto it = std::find_if(m_BoundItems.begin(), m_BoundItems.end(),
+                               [&](const auto& b) { return b->name == tree->name; });
+        if (it == m_BoundItems.end()) return;  // a placeholder without a control
+        CLayoutItem* bound = it->get();
+        bound->tab = tree->tab;
+        bound->width = tree->width;
+        bound->height = tree->height;
+        bound->hweight = tree->hweight;
+        bound->vweight = tree->vweight;
+        bound->vgap = tree->vgap;
+        bound->hgap = tree->hgap;
+        bound->padLeft = tree->padLeft;
+        bound->padRight = tree->padRight;
+        bound->padTop = tree->padTop;
+        bound->padBottom = tree->padBottom;
+        bound->widthRelative = tree->widthRelative;
+        bound->heightRelative = tree->heightRelative;
+        bound->widthFromContent = tree->widthFromContent;
+        bound->heightFromContent = tree->heightFromContent;
+        bound->bound = true;
+        node->item = bound;
+        node->ownItem.reset();
+    });
+}
+
+void CLayout::FixTabOrder() {
+    if (!m_pOwner) return;
+    LayoutWindow* previous = nullptr;  // the dialog itself
+    auto putAfter = [&](LayoutWindow* window, bool tabStop) {
+        m_pOwner->PlaceAfter(previous, window);
+        window->SetTabStop(tabStop);
+        previous = window;
+    };
+    ForEachNode(m_pRoot.get(), [&](CLayoutNode* node) {
+        if (node->frame) putAfter(node->frame.get(), false);
+        if (node->item->control) putAfter(node->item->control, false);
+    });
+    for (int32_t t = 1;; ++t) {
+        LayoutWindow* next = nullptr;
+        ForEachNode(m_pRoot.get(), [&](CLayoutNode* node) {
+            if (!next && node->item->control && node->item->tab == t) next = node->item->control;
+        });
+        if (!next) break;
+        putAfter(next, true);
+    }
+}
+
+void CLayout::Arrange(const LayoutRect& rect) {
+    if (!m_pRoot || rect == m_LastRect) return;
+    if (m_bBindPending) {
+        MergeBoundItems(m_pRoot.get());
+        m_bBindPending = false;
+    }
+    if (m_bSetupPending) {
+        if (m_pRoot->childSplit) m_pRoot->childSplit->Initialize(rect, m_pFont);
+        if (m_bTabOrderPending) FixTabOrder();
+        m_bSetupPending = false;
+    }
+    m_LastRect = rect;
+    if (m_pOwner) m_pOwner->Invalidate();
+    Place(m_pRoot.get(), rect);
+}
+
+void CLayout::Place(CLayoutNode* node, const LayoutRect& rect) {
+    if (node->frame) {
+        node->frame->Move(rect);
+        node->frame->Show(true);
+    }
+    CLayoutItem* item = node->item;
+    if (item->control && !(rect == item->placed)) {
+        item->placed = rect;
+        item->control->Show(true);
+        item->control->Move(rect);
+    }
+    if (node->childSplit) node->childSplit->Arrange(rect);
+}
+
+void CLayout::DumpXml(const pugi::xml_node& node) {
+    std::function<void(const pugi::xml_node&, const std::string&)> dump = [&](const pugi::xml_node& n,
+                                                                              const std::string& indent) {
+        Trace("%s+%s\n", indent.c_str(), n.name());
+        for (pugi::xml_node child = n.first_child(); child; child = child.next_sibling())
+            dump(child, indent + (child.next_sibling() ? "|" : " "));
+    };
+    dump(node, "");
+}
+
+void CLayoutSplit::Measure(float& width, float& height) const {
+    const CLayoutItem& owner = *m_pOwner->item;
+    width = height = 0;
+    if (m_Kind != Stacked && m_Kind != SideBySide) {
+        Trace("Unhandled layout type %i\n", m_Kind);
+    } else {
+        for (const auto& child : m_Children) {
+            const CLayoutItem& item = *child->item;
+            float childW = 0, childH = 0, splitW = 0, splitH = 0;
+            if (child->childSplit) child->childSplit->Measure(splitW, splitH);
+            LayoutSize window;
+            if (item.control) window = item.control->WindowSize();
+            if (item.widthRelative)
+                childW = 0;
+            else if (item.width != -1)
+                childW = item.width;
+            else
+                childW = std::max(child->childSplit ? splitW : 0.0f, item.control ? float(window.cx) : 0.0f);
+            if (item.heightRelative)
+                childH = 0;
+            else if (item.height != -1)
+                childH = item.height;
+            else
+                childH = std::max(child->childSplit ? splitH : 0.0f, item.control ? float(window.cy) : 0.0f);
+            if (m_Kind == Stacked) {
+                height += childH;
+                width = std::max(width, childW);
+            } else {
+                width += childW;
+                height = std::max(height, childH);
+            }
+        }
+        if (m_Children.size() > 1) {
+            if (m_Kind == Stacked)
+                height += float(m_Children.size() - 1) * owner.vgap;
+            else
+                width += float(m_Children.size() - 1) * owner.hgap;
+        }
+    }
+    width += owner.padLeft + owner.padRight;
+    height += owner.padTop + owner.padBottom;
+}
+
+void CLayoutSplit::Initialize(const LayoutRect& rectIn, const LayoutFont* font) {
+    CLayoutItem& owner = *m_pOwner->item;
+    owner.width = float(rectIn.Width());
+    owner.height = float(rectIn.Height());
+    owner.widthRelative = owner.heightRelative = false;
+    LayoutRect r{rectIn.left + owner.padLeft, rectIn.top + owner.padTop, rectIn.right - owner.padRight,
+                 rectIn.bottom - owner.padBottom};
+    if (m_Kind != Stacked && m_Kind != SideBySide) {
+        Trace("Unhandled layout type %i\n", m_Kind);
+        return;
+    }
+    const bool stacked = m_Kind == Stacked;
+    const int gap = stacked ? owner.vgap : owner.hgap;
+
+    float relSum = 0, fixedSum = 0;
+    int autoCount = 0;
+    for (auto& child : m_Children) {
+        CLayoutItem& item = *child->item;
+        float w = 0, h = 0;
+        if (child->childSplit) child->childSplit->Measure(w, h);
+        if (item.control) {
+            item.control->SetFont(font);
+            LayoutSize window = item.control->WindowSize();
+            w = std::max(w, float(window.cx));
+            h = std::max(h, float(window.cy));
+            if (item.widthFromContent) w = float(item.control->TextExtent(font, "").cx);
+            if (item.heightFromContent) h = float(item.control->TextExtent(font, "A").cy + 4);
+        }
+        float& size = stacked ? item.height : item.width;
+        float& weight = stacked ? item.vweight : item.hweight;
+        bool relative = stacked ? item.heightRelative : item.widthRelative;
+        if (IsAutomatic(relative, size) && weight == -1) {
+            size = float(Trunc(stacked ? h : w));
+            weight = 0;
+        }
+        if (relative)
+            relSum += size;
+        else if (size == -1)
+            ++autoCount;
+        else
+            fixedSum += size;
+    }
+    if (!m_Children.empty()) fixedSum += float(m_Children.size() - 1) * gap;
+    const float relScale = relSum > 1 ? 1 / relSum : 1;
+    const float mainLen = float(stacked ? r.Height() : r.Width());
+    int autoSize = 0;
+    if (autoCount > 0 && relSum < 1) {
+        autoSize = Trunc((mainLen - fixedSum) * (1 - relSum)) / autoCount;
+        if (autoSize < 0) autoSize = 0;
+    }
+    const float availMain = mainLen - fixedSum;
+    const float availCross = float(stacked ? r.Width() : r.Height());
+
+    float weightSum = 0;
+    for (auto& child : m_Children) {
+        CLayoutItem& item = *child->item;
+        if (IsAutomatic(item.widthRelative, item.width)) {
+            if (stacked) {
+                item.widthRelative = true;
+                item.width = 1.0f;
+            } else {
+                item.width = float(autoSize);
+            }
+        }
+        if (IsAutomatic(item.heightRelative, item.height)) {
+            if (stacked) {
+                item.height = float(autoSize);
+            } else {
+                item.heightRelative = true;
+                item.height = 1.0f;
+            }
+        }
+        if (item.widthRelative) {
+            const float f = item.width, s = stacked ? 1 : relScale;
+            if (item.hweight == -1) item.hweight = f * s;
+            item.width = float(Trunc((stacked ? availCross : availMain) * f * s));
+            item.widthRelative = false;
+        }
+        if (item.heightRelative) {
+            const float f = item.height, s = stacked ? relScale : 1;
+            if (item.vweight == -1) item.vweight = f * s;
+            item.height = float(Trunc((stacked ? availMain : availCross) * f * s));
+            item.heightRelative = false;
+        }
+        const float mainWeight = stacked ? item.vweight : item.hweight;
+        if (mainWeight != -1) weightSum += mainWeight;
+        if (child->childSplit)
+            child->childSplit->Initialize(LayoutRect{0, 0, Trunc(item.width), Trunc(item.height)}, font);
+    }
+    const float weightScale = weightSum > 1 ? 1 / weightSum : 1;
+    for (auto& child : m_Children) {
+        CLayoutItem& item = *child->item;
+        float& mainWeight = stacked ? item.vweight : item.hweight;
+        float& crossWeight = stacked ? item.hweight : item.vweight;
+        mainWeight = mainWeight == -1 ? 0 : mainWeight * weightScale;
+        if (crossWeight == -1) crossWeight = 0;
+    }
+}
+
+void CLayoutSplit::Arrange(const LayoutRect& rect) {
+    const CLayoutItem& owner = *m_pOwner->item;
+    if (m_Kind != Stacked && m_Kind != SideBySide) {
+        Trace("Unhandled layout type %i\n", m_Kind);
+        return;
+    }
+    const bool stacked = m_Kind == Stacked;
+    const int n = int(m_Children.size());
+    float used = 0;
+    for (const auto& child : m_Children) used += stacked ? child->item->height : child->item->width;
+    if (n > 0) used += float(n - 1) * (stacked ? owner.vgap : owner.hgap);
+    used += stacked ? owner.padTop + owner.padBottom : owner.padLeft + owner.padRight;
+    const float extraMain = float(stacked ? rect.Height() : rect.Width()) - used;
+    const float extraCross = stacked ? float(rect.Width()) - owner.width : float(rect.Height()) - owner.height;
+
+    int x = rect.left + owner.padLeft, y = rect.top + owner.padTop;
+    for (auto& child : m_Children) {
+        const CLayoutItem& item = *child->item;
+        LayoutRect r;
+        r.left = x;
+        r.top = y;
+        if (stacked) {
+            r.right = r.left + Trunc(item.width) + Trunc(extraCross * item.hweight);
+            r.bottom = r.top + Trunc(item.height) + Trunc(extraMain * item.vweight);
+        } else {
+            r.right = r.left + Trunc(item.width) + Trunc(extraMain * item.hweight);
+            r.bottom = r.top + Trunc(item.height) + Trunc(extraCross * item.vweight);
+        }
+        CLayout::Place(child.get(), r);
+        if (stacked)
+            y = r.bottom + owner.vgap;
+        else
+            x = r.right + owner.hgap;
+    }
+}

@@ -1,0 +1,173 @@
+#include "platform/gui/dialogbase.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+
+#include "platform/gui/dialogs.h"
+
+namespace {
+int MulDiv(int a, int b, int c) {
+    long long product = static_cast<long long>(a) * b;
+    return static_cast<int>((product + (product >= 0 ? c / 2 : -c / 2)) / c);
+}
+}  // namespace
+
+CDialogBase::CDialogBase(int templateId, QWidget* parent) : QDialog(parent), m_TemplateId(templateId) {}
+
+CDialogBase::~CDialogBase() {
+    if (m_pNotifySink) m_pNotifySink->Detach();
+}
+
+void CDialogBase::BuildWindow() {
+    m_bCreated = true;
+    BuildControls();
+    OnInitDialog();
+}
+
+bool CDialogBase::Create(QWidget* parent) {
+    if (m_bCreated) return false;
+    setParent(parent, Qt::Widget);
+    hide();
+    BuildWindow();
+    return true;
+}
+
+int CDialogBase::DoModal() {
+    if (!m_bCreated) BuildWindow();
+    m_bEnded = false;
+    int result = RunModalDialog(*this);
+    return m_bEnded ? m_nResult : result;
+}
+
+void CDialogBase::EndDialog(int result) {
+    m_bEnded = true;
+    m_nResult = result;
+    QDialog::done(result);
+}
+
+void CDialogBase::RegisterControl(int id, QWidget* widget, int x, int y, int cx, int cy) {
+    widget->setParent(ControlParent());
+    widget->setGeometry(MapDialogRect(x, y, cx, cy));
+    m_Controls[id] = widget;
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        connect(button, &QAbstractButton::clicked, this, [this, id] { Command(uint32_t(id)); });
+}
+
+QWidget* CDialogBase::GetDlgItem(int id) const {
+    auto it = m_Controls.find(id);
+    return it == m_Controls.end() ? nullptr : it->second;
+}
+
+void CDialogBase::SetDlgItemText(int id, const std::string& text) {
+    SetWindowTextOf(GetDlgItem(id), QString::fromStdString(text));
+}
+
+std::string CDialogBase::GetDlgItemText(int id) const { return WindowTextOf(GetDlgItem(id)).toStdString(); }
+
+void CDialogBase::EnableDlgItem(int id, bool enable) {
+    if (QWidget* w = GetDlgItem(id)) w->setEnabled(enable);
+}
+
+void CDialogBase::ShowDlgItem(int id, bool show) {
+    if (QWidget* w = GetDlgItem(id)) w->setVisible(show);
+}
+
+void CDialogBase::CheckDlgButton(int id, bool check) {
+    if (auto* button = Item<QAbstractButton>(id)) button->setChecked(check);
+}
+
+bool CDialogBase::IsDlgButtonChecked(int id) const {
+    auto* button = Item<QAbstractButton>(id);
+    return button && button->isChecked();
+}
+
+void CDialogBase::SetWindowText(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
+
+std::string CDialogBase::GetWindowText() const { return windowTitle().toStdString(); }
+
+QSize CDialogBase::DialogBaseUnits() const {
+    QFontMetrics metrics(font());
+    int width = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return QSize((width / 26 + 1) / 2, metrics.height());
+}
+
+QRect CDialogBase::MapDialogRect(int x, int y, int cx, int cy) const {
+    const QSize base = DialogBaseUnits();
+    return QRect(MulDiv(x, base.width(), 4), MulDiv(y, base.height(), 8), MulDiv(cx, base.width(), 4),
+                 MulDiv(cy, base.height(), 8));
+}
+
+intptr_t CDialogBase::SendMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    intptr_t result = 0;
+    m_Messages.Dispatch(message, wParam, lParam, &result);
+    return result;
+}
+
+void CDialogBase::PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    PostWindowMessage(this, message, wParam, lParam);
+}
+
+WindowNotifySink* CDialogBase::NotifyTarget() {
+    if (!m_pNotifySink) m_pNotifySink = std::make_unique<WindowNotifySink>(this);
+    return m_pNotifySink.get();
+}
+
+void CDialogBase::OnCommandRange(uint32_t first, uint32_t last, std::function<void(uint32_t)> handler) {
+    m_CommandRanges.push_back({first, last, std::move(handler)});
+}
+
+bool CDialogBase::Command(uint32_t id) {
+    auto it = m_Commands.find(id);
+    if (it != m_Commands.end()) {
+        it->second();
+        return true;
+    }
+    for (const CommandRange& range : m_CommandRanges) {
+        if (id >= range.first && id <= range.last) {
+            range.handler(id);
+            return true;
+        }
+    }
+    if (id == IDOK) {
+        OnOK();
+        return true;
+    }
+    if (id == IDCANCEL) {
+        OnCancel();
+        return true;
+    }
+    return false;
+}
+
+bool CDialogBase::event(QEvent* event) {
+    if (event->type() == WindowMessageEvent::EventType()) {
+        auto* message = static_cast<WindowMessageEvent*>(event);
+        m_Messages.Dispatch(message->Message(), message->WParam(), message->LParam());
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CDialogBase::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            Command(IDCANCEL);
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            Command(IDOK);
+            break;
+        default:
+            QDialog::keyPressEvent(event);
+    }
+}
+
+void CDialogBase::reject() { Command(IDCANCEL); }
+
+void CDialogBase::accept() { Command(IDOK); }

@@ -1,0 +1,120 @@
+#include "platform/gui/dialogs.h"
+
+#include <QAction>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+
+#include "platform/gui/drawing.h"
+
+namespace {
+DialogScript* g_script = nullptr;
+
+int DefaultAnswer(unsigned flags) {
+    switch (flags & 0x0F) {
+        case MB_OK: return IDOK;
+        case MB_YESNO: return IDNO;
+        default: return IDCANCEL;
+    }
+}
+
+template <typename T, typename D>
+T Take(std::deque<T>& queue, D fallback) {
+    if (queue.empty()) return fallback;
+    T value = std::move(queue.front());
+    queue.pop_front();
+    return value;
+}
+}  // namespace
+
+DialogScript::DialogScript() : m_pPrevious(g_script) { g_script = this; }
+
+DialogScript::~DialogScript() { g_script = m_pPrevious; }
+
+DialogScript* DialogScript::Active() { return g_script; }
+
+int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags) {
+    if (DialogScript* script = DialogScript::Active()) {
+        int answer = Take(script->m_MessageBoxAnswers, DefaultAnswer(flags));
+        script->messageBoxes.push_back({text, caption, flags, answer});
+        return answer;
+    }
+    QMessageBox box(owner);
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setText(QString::fromStdString(text));
+    switch (flags & 0xF0) {
+        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+        case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+        default: break;
+    }
+    switch (flags & 0x0F) {
+        case MB_OKCANCEL:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case MB_YESNOCANCEL:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+        case MB_YESNO:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        default:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+    }
+    switch (box.exec()) {
+        case QMessageBox::Ok: return IDOK;
+        case QMessageBox::Yes: return IDYES;
+        case QMessageBox::No: return IDNO;
+        case QMessageBox::Cancel: return IDCANCEL;
+        default: return DefaultAnswer(flags);  // closed by the window manager
+    }
+}
+
+int RunModalDialog(QDialog& dialog) {
+    if (DialogScript* script = DialogScript::Active()) {
+        script->modalDialogs.push_back(dialog.metaObject()->className());
+        DialogScript::ModalHandler handler = Take(script->m_ModalHandlers, DialogScript::ModalHandler());
+        return handler ? handler(dialog) : IDCANCEL;
+    }
+    return dialog.exec();
+}
+
+std::optional<std::string> AskFileName(QWidget* owner, bool save, const std::string& title, const std::string& filter,
+                                       const std::string& initialPath, const std::string& defaultExtension) {
+    if (DialogScript* script = DialogScript::Active()) {
+        script->fileDialogs.push_back({save, title, filter, initialPath});
+        return Take(script->m_FileAnswers, std::optional<std::string>());
+    }
+    const QString qtFilter = QString::fromStdString(FileDialogFilter(filter));
+    const QString caption = QString::fromStdString(title), start = QString::fromStdString(initialPath);
+    QString path = save ? QFileDialog::getSaveFileName(owner, caption, start, qtFilter)
+                        : QFileDialog::getOpenFileName(owner, caption, start, qtFilter);
+    if (path.isEmpty()) return std::nullopt;
+    if (save && !defaultExtension.empty() && QFileInfo(path).suffix().isEmpty())
+        path += "." + QString::fromStdString(defaultExtension);
+    return path.toStdString();
+}
+
+std::optional<uint32_t> AskColor(QWidget* owner, uint32_t initial) {
+    if (DialogScript* script = DialogScript::Active()) {
+        ++script->colorDialogs;
+        return Take(script->m_ColorAnswers, std::optional<uint32_t>());
+    }
+    QColor chosen = QColorDialog::getColor(ColorFromRef(initial), owner);
+    if (!chosen.isValid()) return std::nullopt;
+    return ColorToRef(chosen);
+}
+
+uint32_t TrackPopupMenu(QMenu& menu, const QPoint& globalPos) {
+    if (DialogScript* script = DialogScript::Active()) {
+        ++script->popupMenus;
+        return Take(script->m_PopupAnswers, 0u);
+    }
+    QAction* chosen = menu.exec(globalPos);
+    return chosen ? chosen->data().toUInt() : 0;
+}

@@ -1,0 +1,93 @@
+// Every modal window the program opens goes through one of these helpers: message boxes,
+// modal dialogs, file and colour dialogs and popup menus. While a DialogScript is active
+// (tests), no window is shown and nothing blocks: each helper takes the next queued answer,
+// or its default answer when none is queued, and the script records what was asked.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dialogtypes.h"
+
+class QDialog;
+class QMenu;
+class QPoint;
+class QWidget;
+
+struct MessageBoxRecord {
+    std::string text, caption;
+    unsigned flags = 0;
+    int answer = 0;
+};
+
+struct FileDialogRecord {
+    bool save = false;
+    std::string title, filter, initialPath;
+};
+
+class DialogScript {
+public:
+    using ModalHandler = std::function<int(QDialog&)>;
+
+    // Becomes the active script; the previous one is active again after destruction.
+    DialogScript();
+    ~DialogScript();
+    DialogScript(const DialogScript&) = delete;
+    DialogScript& operator=(const DialogScript&) = delete;
+    static DialogScript* Active();
+
+    // Answers, each taken once, in the order queued.
+    void AnswerMessageBox(int answer) { m_MessageBoxAnswers.push_back(answer); }
+    // Runs with the modal dialog after its initialisation; returns the end code unless the
+    // handler ends the dialog itself.
+    void AnswerModal(ModalHandler handler) { m_ModalHandlers.push_back(std::move(handler)); }
+    void AnswerFileName(std::optional<std::string> path) { m_FileAnswers.push_back(std::move(path)); }
+    void AnswerColor(std::optional<uint32_t> colour) { m_ColorAnswers.push_back(colour); }
+    void AnswerPopupMenu(uint32_t command) { m_PopupAnswers.push_back(command); }
+
+    std::vector<MessageBoxRecord> messageBoxes;
+    std::vector<std::string> modalDialogs;  // class name of each modal dialog run
+    std::vector<FileDialogRecord> fileDialogs;
+    int colorDialogs = 0;
+    int popupMenus = 0;
+
+private:
+    friend int ShowMessageBox(QWidget*, const std::string&, const std::string&, unsigned);
+    friend int RunModalDialog(QDialog&);
+    friend std::optional<std::string> AskFileName(QWidget*, bool, const std::string&, const std::string&,
+                                                  const std::string&, const std::string&);
+    friend std::optional<uint32_t> AskColor(QWidget*, uint32_t);
+    friend uint32_t TrackPopupMenu(QMenu&, const QPoint&);
+
+    DialogScript* m_pPrevious;
+    std::deque<int> m_MessageBoxAnswers;
+    std::deque<ModalHandler> m_ModalHandlers;
+    std::deque<std::optional<std::string>> m_FileAnswers;
+    std::deque<std::optional<uint32_t>> m_ColorAnswers;
+    std::deque<uint32_t> m_PopupAnswers;
+};
+
+// A message box with MB_* buttons and icon; returns IDOK, IDCANCEL, IDYES or IDNO. Without
+// an owner the box stands alone. Unscripted default: the "no" answer of its buttons (IDOK for
+// MB_OK, IDCANCEL for OK/Cancel and Yes/No/Cancel, IDNO for Yes/No).
+int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags);
+
+// Runs an initialised dialog modally; returns its end code. Unscripted default: IDCANCEL.
+int RunModalDialog(QDialog& dialog);
+
+// A file dialog with a "Description|patterns||" filter; the chosen path, or none when the
+// user cancels. For saving, defaultExtension (without the dot) is added to a name that has
+// no extension. Unscripted default: cancelled.
+std::optional<std::string> AskFileName(QWidget* owner, bool save, const std::string& title, const std::string& filter,
+                                       const std::string& initialPath, const std::string& defaultExtension = "");
+
+// The colour dialog; colours as 0x00BBGGRR. Unscripted default: cancelled.
+std::optional<uint32_t> AskColor(QWidget* owner, uint32_t initial);
+
+// Shows a popup menu and returns the command id of the chosen item, 0 when none is chosen.
+// Unscripted default: 0.
+uint32_t TrackPopupMenu(QMenu& menu, const QPoint& globalPos);

@@ -1,0 +1,68 @@
+#include "platform/gui/drawing.h"
+
+#include <QPainter>
+
+QRect DrawSunkenEdge(QPainter& painter, const QRect& rect) {
+    // Outer ring: shadow at top and left, highlight at bottom and right; inner ring darker.
+    const QColor outerDark(160, 160, 160), outerLight(255, 255, 255);
+    const QColor innerDark(105, 105, 105), innerLight(227, 227, 227);
+    auto ring = [&](const QRect& r, const QColor& dark, const QColor& light) {
+        painter.setPen(dark);
+        painter.drawLine(r.topLeft(), r.topRight());
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+        painter.setPen(light);
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.drawLine(r.topRight(), r.bottomRight());
+    };
+    painter.save();
+    ring(rect, outerDark, outerLight);
+    ring(rect.adjusted(1, 1, -1, -1), innerDark, innerLight);
+    painter.restore();
+    return rect.adjusted(2, 2, -2, -2);
+}
+
+QBrush HatchBrush(Hatch style, uint32_t colorRef) {
+    Qt::BrushStyle pattern = Qt::HorPattern;
+    switch (style) {
+        case Hatch::Horizontal: pattern = Qt::HorPattern; break;
+        case Hatch::Vertical: pattern = Qt::VerPattern; break;
+        case Hatch::ForwardDiagonal: pattern = Qt::BDiagPattern; break;
+        case Hatch::BackwardDiagonal: pattern = Qt::FDiagPattern; break;
+        case Hatch::Cross: pattern = Qt::CrossPattern; break;
+        case Hatch::DiagonalCross: pattern = Qt::DiagCrossPattern; break;
+    }
+    return QBrush(ColorFromRef(colorRef), pattern);
+}
+
+QPen DottedPen(uint32_t colorRef, int width) {
+    QPen pen(ColorFromRef(colorRef));
+    pen.setWidth(width);
+    pen.setStyle(Qt::DotLine);
+    return pen;
+}
+
+void DrawRotatedText(QPainter& painter, int x, int y, int angleTenths, const QString& text) {
+    painter.save();
+    painter.translate(x, y);
+    painter.rotate(-angleTenths / 10.0);
+    painter.drawText(0, painter.fontMetrics().ascent(), text);
+    painter.restore();
+}
+
+OwnerDrawWidget::OwnerDrawWidget(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void OwnerDrawWidget::Invalidate(bool erase) {
+    m_bErase = m_bErase || erase;
+    update();
+}
+
+void OwnerDrawWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (m_bErase) {
+        painter.fillRect(rect(), palette().window());
+        m_bErase = false;
+    }
+    if (m_Draw) m_Draw(painter, rect());
+}

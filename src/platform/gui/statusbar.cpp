@@ -1,0 +1,57 @@
+#include "platform/gui/statusbar.h"
+
+#include <QIcon>
+#include <QLabel>
+
+CStatusBar::CStatusBar(QWidget* parent) : QStatusBar(parent) { setSizeGripEnabled(true); }
+
+void CStatusBar::SetPanes(const std::vector<StatusPane>& panes) {
+    for (QWidget* w : m_Panes) {
+        removeWidget(w);
+        delete w;
+    }
+    m_Panes.clear();
+    m_Styles = panes;
+    for (const StatusPane& p : panes) {
+        auto* label = new QLabel(this);
+        label->setFrameStyle(p.noBorders ? QFrame::NoFrame : (QFrame::Panel | QFrame::Sunken));
+        if (!p.stretch) label->setFixedWidth(p.width);
+        if (p.noBorders) label->setAlignment(Qt::AlignCenter);
+        addWidget(label, p.stretch ? 1 : 0);
+        m_Panes.push_back(label);
+    }
+}
+
+QLabel* CStatusBar::Label(int pane) const {
+    if (pane < 0 || pane >= PaneCount()) return nullptr;
+    return qobject_cast<QLabel*>(m_Panes[pane]);
+}
+
+void CStatusBar::SetPaneText(int pane, const std::string& text) {
+    if (QLabel* label = Label(pane)) label->setText(QString::fromStdString(text));
+}
+
+std::string CStatusBar::GetPaneText(int pane) const {
+    QLabel* label = Label(pane);
+    return label ? label->text().toStdString() : std::string();
+}
+
+void CStatusBar::SetPaneIcon(int pane, const QIcon& icon) {
+    if (QLabel* label = Label(pane)) label->setPixmap(icon.pixmap(16, 16));
+}
+
+void CStatusBar::SetPaneWidget(int pane, QWidget* widget) {
+    if (pane < 0 || pane >= PaneCount() || !widget) return;
+    QWidget* old = m_Panes[pane];
+    const int index = pane;  // the panes are the bar's only widgets, in order
+    removeWidget(old);
+    delete old;
+    if (!m_Styles[pane].stretch) widget->setFixedWidth(m_Styles[pane].width);
+    insertWidget(index, widget, m_Styles[pane].stretch ? 1 : 0);
+    widget->show();
+    m_Panes[pane] = widget;
+}
+
+QWidget* CStatusBar::PaneWidget(int pane) const {
+    return pane >= 0 && pane < PaneCount() ? m_Panes[pane] : nullptr;
+}

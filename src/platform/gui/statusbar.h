@@ -1,0 +1,37 @@
+// A status bar of fixed panes, each a label showing a text or an icon; one pane may stretch
+// over the free width, and a pane can hold a widget of its own (a progress bar).
+#pragma once
+
+#include <QStatusBar>
+
+#include <string>
+#include <vector>
+
+class QIcon;
+class QLabel;
+
+struct StatusPane {
+    int width = 0;  // pixels; ignored for the stretching pane
+    bool stretch = false;
+    bool noBorders = false;
+};
+
+class CStatusBar : public QStatusBar {
+public:
+    explicit CStatusBar(QWidget* parent = nullptr);
+    void SetPanes(const std::vector<StatusPane>& panes);
+    int PaneCount() const { return static_cast<int>(m_Panes.size()); }
+
+    void SetPaneText(int pane, const std::string& text);
+    std::string GetPaneText(int pane) const;
+    void SetPaneIcon(int pane, const QIcon& icon);
+    // Puts widget in the pane's place (the bar takes it over).
+    void SetPaneWidget(int pane, QWidget* widget);
+    QWidget* PaneWidget(int pane) const;
+
+private:
+    QLabel* Label(int pane) const;
+
+    std::vector<QWidget*> m_Panes;
+    std::vector<StatusPane> m_Styles;
+};

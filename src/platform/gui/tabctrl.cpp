@@ -1,0 +1,63 @@
+#include "platform/gui/tabctrl.h"
+
+#include <QStyleOptionTabWidgetFrame>
+#include <QStylePainter>
+#include <QTabBar>
+
+CTabCtrl::CTabCtrl(QWidget* parent) : QWidget(parent), m_pBar(new QTabBar(this)) {
+    m_pBar->setDrawBase(false);
+    m_pBar->setExpanding(false);
+    m_pBar->setUsesScrollButtons(true);
+    connect(m_pBar, &QTabBar::currentChanged, this, [this](int) {
+        if (m_bQuiet) return;
+        OnSelChange();
+        if (m_OnSelChange) m_OnSelChange();
+    });
+}
+
+int CTabCtrl::InsertItem(int index, const std::string& text) {
+    m_bQuiet = true;  // the first tab becomes current by itself, without a notification
+    int at = m_pBar->insertTab(index, QString::fromStdString(text));
+    m_bQuiet = false;
+    m_pBar->setGeometry(0, 0, width(), m_pBar->sizeHint().height());
+    return at;
+}
+
+void CTabCtrl::SetItemText(int index, const std::string& text) {
+    m_pBar->setTabText(index, QString::fromStdString(text));
+}
+
+std::string CTabCtrl::GetItemText(int index) const { return m_pBar->tabText(index).toStdString(); }
+
+int CTabCtrl::GetItemCount() const { return m_pBar->count(); }
+
+int CTabCtrl::GetCurSel() const { return m_pBar->currentIndex(); }
+
+int CTabCtrl::SetCurSel(int index) {
+    if (index < 0 || index >= m_pBar->count()) return -1;
+    int previous = m_pBar->currentIndex();
+    m_bQuiet = true;
+    m_pBar->setCurrentIndex(index);
+    m_bQuiet = false;
+    return previous;
+}
+
+QRect CTabCtrl::GetItemRect(int index) const { return m_pBar->tabRect(index).translated(m_pBar->pos()); }
+
+QRect CTabCtrl::GetDisplayRect() const {
+    int top = m_pBar->count() > 0 ? m_pBar->geometry().bottom() + 1 : 0;
+    return QRect(0, top, width(), height() - top);
+}
+
+void CTabCtrl::resizeEvent(QResizeEvent*) { m_pBar->setGeometry(0, 0, width(), m_pBar->sizeHint().height()); }
+
+void CTabCtrl::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionTabWidgetFrame frame;
+    frame.initFrom(this);
+    frame.rect = GetDisplayRect();
+    frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    frame.shape = QTabBar::RoundedNorth;
+    frame.tabBarSize = m_pBar->sizeHint();
+    painter.drawPrimitive(QStyle::PE_FrameTabWidget, frame);
+}

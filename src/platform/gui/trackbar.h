@@ -1,0 +1,20 @@
+// A slider that reports a new position once the user is done with it: when the handle is
+// released, after a click on the groove or a key step, never while dragging and never when
+// the program sets the value.
+#pragma once
+
+#include <QSlider>
+
+#include <functional>
+
+class TrackBar : public QSlider {
+public:
+    explicit TrackBar(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
+    void SetOnCommit(std::function<void(int position)> onCommit) { m_OnCommit = std::move(onCommit); }
+
+private:
+    void Commit();
+
+    std::function<void(int)> m_OnCommit;
+    bool m_bUserAction = false;
+};
