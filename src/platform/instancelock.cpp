@@ -5,22 +5,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
 SingleInstanceLock::~SingleInstanceLock() { Release(); }
 
-bool SingleInstanceLock::Acquire(const std::string& path) {
-    if (m_Fd >= 0) return true;
-    if (path.empty()) return false;
+SingleInstanceLock::Result SingleInstanceLock::Acquire(const std::string& path) {
+    if (m_Fd >= 0) return Result::Acquired;
+    if (path.empty()) return Result::Unavailable;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) return Result::Unavailable;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
         ::close(fd);
-        return false;
+        return busy ? Result::HeldElsewhere : Result::Unavailable;
     }
     m_Fd = fd;
-    return true;
+    return Result::Acquired;
 }
 
 void SingleInstanceLock::Release() {

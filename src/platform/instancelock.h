@@ -12,9 +12,11 @@ public:
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
-    // True when this process now holds the lock at path (or already held it); false when
-    // another process holds it or the file cannot be opened.
-    bool Acquire(const std::string& path);
+    enum class Result { Acquired, HeldElsewhere, Unavailable };
+    // Acquired when this process now holds the lock at path (or held it already);
+    // HeldElsewhere when another process holds it; Unavailable when the lock file cannot be
+    // opened (no guard is possible then).
+    Result Acquire(const std::string& path);
     void Release();
     bool Held() const { return m_Fd >= 0; }
 

@@ -36,6 +36,14 @@ DialogScript::~DialogScript() { g_script = m_pPrevious; }
 
 DialogScript* DialogScript::Active() { return g_script; }
 
+void DialogScript::DropAnswers() {
+    m_MessageBoxAnswers.clear();
+    m_ModalHandlers.clear();
+    m_FileAnswers.clear();
+    m_ColorAnswers.clear();
+    m_PopupAnswers.clear();
+}
+
 int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags) {
     if (DialogScript* script = DialogScript::Active()) {
         int answer = Take(script->m_MessageBoxAnswers, DefaultAnswer(flags));

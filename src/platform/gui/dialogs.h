@@ -48,6 +48,8 @@ public:
     void AnswerFileName(std::optional<std::string> path) { m_FileAnswers.push_back(std::move(path)); }
     void AnswerColor(std::optional<uint32_t> colour) { m_ColorAnswers.push_back(colour); }
     void AnswerPopupMenu(uint32_t command) { m_PopupAnswers.push_back(command); }
+    // Forgets every answer not yet taken.
+    void DropAnswers();
 
     std::vector<MessageBoxRecord> messageBoxes;
     std::vector<std::string> modalDialogs;  // class name of each modal dialog run

@@ -48,8 +48,9 @@ void CStatusBar::SetPaneWidget(int pane, QWidget* widget) {
     delete old;
     if (!m_Styles[pane].stretch) widget->setFixedWidth(m_Styles[pane].width);
     insertWidget(index, widget, m_Styles[pane].stretch ? 1 : 0);
-    widget->show();
     m_Panes[pane] = widget;
+    // Qt 6.4's removeWidget hides the pane that follows the removed one.
+    for (QWidget* w : m_Panes) w->show();
 }
 
 QWidget* CStatusBar::PaneWidget(int pane) const {

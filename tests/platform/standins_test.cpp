@@ -1,0 +1,101 @@
+// The platform stand-ins that need no display: placement record, profile, instance lock,
+// file filters.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/dialogtypes.h"
+#include "platform/instancelock.h"
+#include "platform/profile.h"
+#include "platform/windowplacement.h"
+
+TEST(WindowPlacement, ElevenLittleEndianValuesAndOnlyExactly44Bytes) {
+    WindowPlacement p;
+    p.showCmd = SW_SHOWMAXIMIZED;
+    p.left = 10;
+    p.top = -20;
+    p.right = 810;
+    p.bottom = 0x01020304;
+    const auto bytes = p.ToBytes();
+    EXPECT_EQ(bytes[0], 44);   // length first
+    EXPECT_EQ(bytes[8], 3);    // show command third
+    EXPECT_EQ(bytes[40], 4);   // bottom last, low byte first
+    EXPECT_EQ(bytes[43], 1);
+    EXPECT_EQ(bytes[32], 0xEC);  // -20
+    ASSERT_TRUE(WindowPlacement::FromBytes(bytes.data(), bytes.size()));
+    EXPECT_EQ(*WindowPlacement::FromBytes(bytes.data(), bytes.size()), p);
+    for (size_t size : {0, 43, 45}) {
+        std::vector<uint8_t> other(size, 0);
+        EXPECT_FALSE(WindowPlacement::FromBytes(other.data(), other.size())) << size;
+    }
+}
+
+TEST(MemoryProfile, ValuesByTypeWithDefaults) {
+    MemoryProfile profile;
+    EXPECT_EQ(profile.GetProfileInt("Setup", "Language", 1), 1);
+    EXPECT_EQ(profile.GetProfileString("Setup", "ConfigPath", "/home"), "/home");
+    std::vector<uint8_t> bytes{9};
+    EXPECT_FALSE(profile.GetProfileBinary("Setup", "WindowPos", bytes));
+    EXPECT_TRUE(bytes.empty());
+
+    profile.WriteProfileInt("Setup", "ActiveMainTab", -1);
+    profile.WriteProfileString("Setup", "ConfigPath", "/models");
+    const uint8_t raw[] = {0, 1, 0, 255};
+    profile.WriteProfileBinary("Setup", "WindowPos", raw, sizeof raw);
+    EXPECT_EQ(profile.GetProfileInt("Setup", "ActiveMainTab", 0), -1);
+    EXPECT_EQ(profile.GetProfileInt("Other", "ActiveMainTab", 5), 5);  // sections are apart
+    EXPECT_EQ(profile.GetProfileInt("Setup", "ConfigPath", 7), 7);    // text is no number
+    EXPECT_EQ(profile.GetProfileString("Setup", "ConfigPath", ""), "/models");
+    ASSERT_TRUE(profile.GetProfileBinary("Setup", "WindowPos", bytes));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 1, 0, 255}));
+}
+
+TEST(SingleInstanceLock, HeldUntilTheOwningProcessEnds) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("vorlanta_lock_" + std::to_string(::getpid()))).string();
+    int toParent[2], toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SingleInstanceLock lock;
+        char c = lock.Acquire(path) == SingleInstanceLock::Result::Acquired ? 'y' : 'n';
+        (void)!::write(toParent[1], &c, 1);
+        (void)!::read(toChild[0], &c, 1);
+        ::_exit(0);  // no release: the kernel drops the lock
+    }
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    SingleInstanceLock second;
+    EXPECT_EQ(second.Acquire(path), SingleInstanceLock::Result::HeldElsewhere);
+    (void)!::write(toChild[1], &c, 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(second.Acquire(path), SingleInstanceLock::Result::Acquired);
+    EXPECT_EQ(SingleInstanceLock().Acquire("/nonexistent-folder/vorlanta.lock"),
+              SingleInstanceLock::Result::Unavailable);
+    second.Release();
+    std::filesystem::remove(path);
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
+}
+
+TEST(FileFilter, WindowsFilterToDialogFilter) {
+    struct Case {
+        const char* windows;
+        const char* dialog;
+    };
+    const Case cases[] = {
+        {"Models (*.kst)|*.kst||", "Models (*.kst)"},
+        {"Models (*.kst)|*.kst|All files (*.*)|*.*||", "Models (*.kst);;All files (*)"},
+        {"Logs|*.nav;*.gpx||", "Logs (*.nav *.gpx)"},
+        {"Pictures (*.jpg)|*.jpg; *.bmp|", "Pictures (*.jpg *.bmp)"},  // patterns win over the text
+        {"|*.kst||", ""},
+        {"No patterns||", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FileDialogFilter(c.windows), c.dialog) << c.windows;
+}
