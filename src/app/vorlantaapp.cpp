@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/lang.h"
+#include "platform/instancelock.h"
 #include "platform/format.h"
 #include "setup/defaultsetup.h"
 #include "setup/tokens.h"

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/appshell.h"
 #include "app/programoptions.h"
@@ -20,6 +21,11 @@
 class CLang;
 class COptionsStore;
 class CVorlantaDlg;
+class QComboBox;
+class QMenu;
+class SingleInstanceLock;
+struct PopupMenuRow;
+struct StartupEnvironment;
 
 struct RxHardwareFlags {
     uint32_t Flags = 0;  // bit 0: a receiver type whose servo-voltage dialog uses the other labels
@@ -83,6 +89,19 @@ public:
     std::string Phrase(int id) const;
     const HardwareInfo* RxTypeHardware() const { return m_pRxType ? &m_pRxType->Hardware : nullptr; }
 
+    // The GUI half, defined by the GUI library: start-up, shutdown, the model file commands,
+    // combo boxes and translated popup menus.
+    bool InitInstance(const StartupEnvironment& environment);
+    int ExitInstance();
+    void SaveModelFile(bool askForName);
+    void OpenModelFile(bool askForFile, bool apply);
+    void CreateNewModel();
+    static uintptr_t GetComboSelData(QComboBox* box, uintptr_t defaultValue);
+    static int AddComboItem(QComboBox* box, const std::string& text, uintptr_t data, bool select);
+    int AddComboPhrase(QComboBox* box, int phraseId, uintptr_t data, bool select);
+    QMenu* BuildPopupMenu(const PopupMenuRow* rows);
+    void FreePopupMenus(QMenu* root);
+
     // Collaborators, set by start-up (or by tests).
     void SetShell(IAppShell* shell) { m_pShell = shell; }
     void SetSetupLink(ISetupLink* link) { m_pSetupLink = link; }
@@ -113,6 +132,8 @@ public:
     CLang* m_pLang = nullptr;
     COptionsStore* m_pOptions = nullptr;
     CVorlantaDlg* m_pMainDlg = nullptr;
+    std::vector<QMenu*> m_PopupSubmenus;  // of the last BuildPopupMenu
+    std::unique_ptr<SingleInstanceLock> m_pInstanceLock;
 
 private:
     CurvePool Pool();
