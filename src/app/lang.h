@@ -69,6 +69,15 @@ public:
         for (; list && list->controlId != 0; ++list) apply(list->controlId, GetPhrase(list->phraseId));
     }
 
+    // Sets the text of each listed control that the dialog has; a missing control is
+    // skipped. Dialog is the GUI's dialog base (GetDlgItem, SetDlgItemText by control id).
+    template <typename Dialog>
+    void TranslateDialog(Dialog* dialog, const ID_Match* list) const {
+        ForEachMatch(list, [dialog](int id, const std::string& text) {
+            if (dialog->GetDlgItem(id)) dialog->SetDlgItemText(id, text);
+        });
+    }
+
 private:
     void ReadLanguages(const std::vector<std::string>& lines);
     void ReadPhrases(const std::vector<std::string>& lines);

@@ -15,7 +15,15 @@
 namespace {
 bool IsAutomatic(bool relative, float size) { return !relative && size == -1; }
 
-int Trunc(float v) { return static_cast<int>(v); }
+// Coordinates stay far inside int: a layout file may hold any numbers.
+constexpr int kMaxCoord = 1 << 24;
+
+int Clamp(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -kMaxCoord, kMaxCoord)); }
+
+int Trunc(float v) {
+    if (v != v) return 0;  // NaN
+    return static_cast<int>(std::clamp(v, -float(kMaxCoord), float(kMaxCoord)));
+}
 
 // The scanf-style "%i,%i,..." reading: how many integers were read before the text stopped
 // fitting the pattern.
@@ -351,8 +359,8 @@ void CLayoutSplit::Measure(float& width, float& height) const {
                 width += float(m_Children.size() - 1) * owner.hgap;
         }
     }
-    width += owner.padLeft + owner.padRight;
-    height += owner.padTop + owner.padBottom;
+    width += float(owner.padLeft) + float(owner.padRight);
+    height += float(owner.padTop) + float(owner.padBottom);
 }
 
 void CLayoutSplit::Initialize(const LayoutRect& rectIn, const LayoutFont* font) {
@@ -360,8 +368,8 @@ void CLayoutSplit::Initialize(const LayoutRect& rectIn, const LayoutFont* font) 
     owner.width = float(rectIn.Width());
     owner.height = float(rectIn.Height());
     owner.widthRelative = owner.heightRelative = false;
-    LayoutRect r{rectIn.left + owner.padLeft, rectIn.top + owner.padTop, rectIn.right - owner.padRight,
-                 rectIn.bottom - owner.padBottom};
+    LayoutRect r{Clamp(int64_t(rectIn.left) + owner.padLeft), Clamp(int64_t(rectIn.top) + owner.padTop),
+                 Clamp(int64_t(rectIn.right) - owner.padRight), Clamp(int64_t(rectIn.bottom) - owner.padBottom)};
     if (m_Kind != Stacked && m_Kind != SideBySide) {
         Trace("Unhandled layout type %i\n", m_Kind);
         return;
@@ -465,27 +473,23 @@ void CLayoutSplit::Arrange(const LayoutRect& rect) {
     float used = 0;
     for (const auto& child : m_Children) used += stacked ? child->item->height : child->item->width;
     if (n > 0) used += float(n - 1) * (stacked ? owner.vgap : owner.hgap);
-    used += stacked ? owner.padTop + owner.padBottom : owner.padLeft + owner.padRight;
+    used += stacked ? float(owner.padTop) + float(owner.padBottom) : float(owner.padLeft) + float(owner.padRight);
     const float extraMain = float(stacked ? rect.Height() : rect.Width()) - used;
     const float extraCross = stacked ? float(rect.Width()) - owner.width : float(rect.Height()) - owner.height;
 
-    int x = rect.left + owner.padLeft, y = rect.top + owner.padTop;
+    int x = Clamp(int64_t(rect.left) + owner.padLeft), y = Clamp(int64_t(rect.top) + owner.padTop);
     for (auto& child : m_Children) {
         const CLayoutItem& item = *child->item;
         LayoutRect r;
         r.left = x;
         r.top = y;
-        if (stacked) {
-            r.right = r.left + Trunc(item.width) + Trunc(extraCross * item.hweight);
-            r.bottom = r.top + Trunc(item.height) + Trunc(extraMain * item.vweight);
-        } else {
-            r.right = r.left + Trunc(item.width) + Trunc(extraMain * item.hweight);
-            r.bottom = r.top + Trunc(item.height) + Trunc(extraCross * item.vweight);
-        }
+        const float extraX = stacked ? extraCross : extraMain, extraY = stacked ? extraMain : extraCross;
+        r.right = Clamp(int64_t(r.left) + Trunc(item.width) + Trunc(extraX * item.hweight));
+        r.bottom = Clamp(int64_t(r.top) + Trunc(item.height) + Trunc(extraY * item.vweight));
         CLayout::Place(child.get(), r);
         if (stacked)
-            y = r.bottom + owner.vgap;
+            y = Clamp(int64_t(r.bottom) + owner.vgap);
         else
-            x = r.right + owner.hgap;
+            x = Clamp(int64_t(r.right) + owner.hgap);
     }
 }
