@@ -1,12 +1,30 @@
 #include <QApplication>
+#include <QDir>
 
 #include <clocale>
-#include <cstdio>
+
+#include "app/startup.h"
+#include "app/vorlantaapp.h"
+#include "platform/gui/settingsprofile.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    QApplication qapp(argc, argv);
     // Qt sets the process locale from the environment; numbers in files are always read with ".".
     std::setlocale(LC_NUMERIC, "C");
-    std::fprintf(stderr, "vorlanta: the main window is not built yet; only the core library exists so far.\n");
-    return 1;
+
+    SettingsProfile profile;
+    SetAppProfile(&profile);
+    int result = 0;
+    {
+        CVorlantaApp app;
+        SetTheApp(&app);
+        StartupEnvironment environment;
+        environment.programFolder = QCoreApplication::applicationDirPath().toStdString();
+        environment.currentFolder = QDir::currentPath().toStdString();
+        app.InitInstance(environment);
+        result = app.ExitInstance();
+        SetTheApp(nullptr);
+    }
+    SetAppProfile(nullptr);
+    return result;
 }

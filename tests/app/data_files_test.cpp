@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/lang.h"
+#include "app/layout.h"
 #include "app/optionsstore.h"
 #include "app/programoptions.h"
 #include "nav/navexport.h"
@@ -73,6 +74,15 @@ std::vector<Requirement> Requirements() {
                                              SyncSettingKey(1, "current"), SyncSettingKey(1, "distance"),
                                              GyroPresetKey(0), "tabs_order"});
     list.push_back(program);
+
+    // Main window and tab pages: tab titles, menus, file questions and model file errors,
+    // the About text, the pages' own texts.
+    Requirement shell{"application shell", {1004, 12000, 12100, 12101, 12102, 12103, 12199, 12200, 12900, 12901,
+                                            20104, 20105, 20107, 20108, 20109, 20110, 20111, 20204, 70050, 70051,
+                                            80005},
+                      {"tabs_order"}};
+    for (int id : {11000, 11001, 11002, 11009, 11010, 11011, 11012, 11013, 11014, 11015}) shell.phrases.push_back(id);
+    list.push_back(shell);
 
     Requirement meas{"measurement values", {}, {}};
     for (unsigned row : kMeasValueRows)
@@ -146,6 +156,17 @@ TEST_F(DataFiles, EveryRequiredPhraseAndKeyIsThere) {
     }
     for (int i = 0; i < s_Lang.GetLanguageCount(); ++i)
         EXPECT_TRUE(s_Options.Has(VoiceFileKey(s_Lang.GetLanguageName(i)))) << s_Lang.GetLanguageName(i);
+}
+
+// Every layout the windows load exists and has a tree to arrange.
+TEST_F(DataFiles, EveryLayoutIsThere) {
+    for (const char* name : {"Main", "Matrix", "TxCfg", "RxCfg", "rfusage", "NavView", "monitor", "ClimbsenseCfg",
+                             "Sensor", "BigDisplay", "MUXBoard", "Voice"}) {
+        CLayout layout(nullptr);
+        layout.Load(kDataDir + "/Layout.xml", name);
+        ASSERT_NE(layout.Root(), nullptr) << name;
+        EXPECT_NE(layout.Root()->childSplit, nullptr) << name;
+    }
 }
 
 TEST_F(DataFiles, MeasurementNamesAndFormatsFitTheirArguments) {

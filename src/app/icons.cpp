@@ -1,0 +1,103 @@
+#include "app/icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+QPixmap Canvas(int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+// A device: a small box, filled when present.
+void DrawDevice(QPainter& p, const QRect& r, bool present) {
+    p.setPen(QColor(60, 60, 60));
+    p.setBrush(present ? QColor(40, 170, 60) : QColor(200, 200, 200));
+    p.drawRoundedRect(r, 1.5, 1.5);
+}
+
+// The link: an arrow, grey when idle, pointing down (reading) or up (writing).
+void DrawArrow(QPainter& p, bool up, const QColor& colour) {
+    QPainterPath path;
+    if (up) {
+        path.moveTo(8, 1);
+        path.lineTo(14, 8);
+        path.lineTo(10, 8);
+        path.lineTo(10, 15);
+        path.lineTo(6, 15);
+        path.lineTo(6, 8);
+        path.lineTo(2, 8);
+    } else {
+        path.moveTo(8, 15);
+        path.lineTo(14, 8);
+        path.lineTo(10, 8);
+        path.lineTo(10, 1);
+        path.lineTo(6, 1);
+        path.lineTo(6, 8);
+        path.lineTo(2, 8);
+    }
+    path.closeSubpath();
+    p.setPen(QColor(40, 40, 40));
+    p.setBrush(colour);
+    p.drawPath(path);
+}
+}  // namespace
+
+QIcon StatusIcon(int iconId) {
+    QPixmap pixmap = Canvas(16);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (iconId) {
+        case 137:  // no device
+        case 138:  // one device
+        case 139:  // both devices
+            DrawDevice(p, QRect(1, 4, 6, 9), iconId >= 138);
+            DrawDevice(p, QRect(9, 4, 6, 9), iconId == 139);
+            break;
+        case 154:  // link idle
+            p.setPen(QPen(QColor(110, 110, 110), 2));
+            p.drawLine(2, 8, 14, 8);
+            p.setBrush(QColor(170, 170, 170));
+            p.drawEllipse(QPointF(3, 8), 2, 2);
+            p.drawEllipse(QPointF(13, 8), 2, 2);
+            break;
+        case 155:  // reading
+            DrawArrow(p, false, QColor(40, 110, 220));
+            break;
+        case 156:  // writing
+            DrawArrow(p, true, QColor(220, 70, 40));
+            break;
+        default:
+            return QIcon();
+    }
+    p.end();
+    return QIcon(pixmap);
+}
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 48}) {
+        QPixmap pixmap = Canvas(size);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 32.0, size / 32.0);
+        // A transmitter with its aerial and two radio waves.
+        p.setPen(QPen(QColor(30, 30, 30), 1.5));
+        p.setBrush(QColor(30, 80, 160));
+        p.drawRoundedRect(QRectF(6, 14, 20, 15), 3, 3);
+        p.drawLine(QPointF(20, 14), QPointF(24, 3));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(230, 140, 20), 2));
+        p.drawArc(QRectF(19, -1, 10, 10), -30 * 16, 120 * 16);
+        p.drawArc(QRectF(16, -4, 16, 16), -30 * 16, 120 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(220, 220, 220));
+        p.drawEllipse(QPointF(12, 22), 3, 3);
+        p.drawEllipse(QPointF(20, 22), 3, 3);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}

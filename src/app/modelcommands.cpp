@@ -1,0 +1,49 @@
+// The shell's half of the model commands: the file dialogs and the error boxes around the
+// model file reader and writer.
+#include <optional>
+
+#include "app/vorlantaapp.h"
+#include "app/vorlantadlg.h"
+#include "pages/device/rxdialog.h"
+#include "platform/gui/dialogs.h"
+#include "platform/profile.h"
+#include "setup/modelfile.h"
+
+namespace {
+// The chosen model file; the model path and folder follow it (and the folder is stored) before
+// the file is touched. None when the user cancels.
+std::optional<std::string> ChooseModelFile(CVorlantaApp& app, bool save) {
+    const std::string initial = app.m_bModelOpen ? app.m_strModelPath : std::string();
+    std::string start = app.m_strConfigPath;
+    if (!initial.empty()) start = initial.find('/') == std::string::npos ? start + "/" + initial : initial;
+    std::optional<std::string> path = AskFileName(app.m_pMainDlg, save, std::string(), app.Phrase(20104), start, "kst");
+    if (!path) return std::nullopt;
+    app.m_strModelPath = *path;
+    const size_t slash = path->rfind('/');
+    app.m_strConfigPath = slash == std::string::npos ? std::string() : path->substr(0, slash);
+    AppProfile().WriteProfileString("Setup", "ConfigPath", app.m_strConfigPath);
+    return path;
+}
+
+void ShowModelError(CVorlantaApp& app, int phraseId) {
+    ShowMessageBox(nullptr, app.Phrase(phraseId), app.Phrase(1002), MB_OK | MB_ICONERROR);
+}
+}  // namespace
+
+void CVorlantaApp::SaveModelFile(bool askForName) {
+    if ((askForName || !m_bModelOpen) && !ChooseModelFile(*this, true)) return;
+    if (m_pMainDlg) m_strDescription = m_pMainDlg->m_RxPage.GetDlgItemText(IDC_RX_COMMENT);
+    if (WriteModelFile(*this, m_strModelPath) != ModelFileStatus::Good) ShowModelError(*this, 20105);
+}
+
+void CVorlantaApp::OpenModelFile(bool askForFile, bool apply) {
+    if (askForFile && !ChooseModelFile(*this, false)) return;
+    switch (ReadModelFile(*this, m_strModelPath, apply)) {
+        case ModelFileStatus::Good: break;
+        case ModelFileStatus::CannotOpen: ShowModelError(*this, 20108); break;
+        case ModelFileStatus::TypeDiffers: ShowModelError(*this, 20110); break;
+        default: ShowModelError(*this, 20109); break;
+    }
+}
+
+void CVorlantaApp::CreateNewModel() {}

@@ -1,0 +1,37 @@
+#include "app/tabdialog.h"
+
+#include <QResizeEvent>
+
+#include "app/vorlantaapp.h"
+#include "app/vorlantadlg.h"
+
+CTabDialog::CTabDialog(int templateId, QWidget* parent) : CDialogBase(templateId, parent) {}
+
+CTabDialog::~CTabDialog() = default;
+
+void CTabDialog::ReplaceLayout(const char* layoutName, const LayoutControl* items) {
+    m_pLayout.reset();
+    m_pLayout = MakeDialogLayout(*this, layoutName, items);
+}
+
+void CTabDialog::resizeEvent(QResizeEvent* event) {
+    CDialogBase::resizeEvent(event);
+    OnSize(event->size().width(), event->size().height());
+}
+
+void CTabDialog::OnSize(int cx, int cy) {
+    // A minimised or empty page is not arranged.
+    if (m_pLayout && cx > 0 && cy > 0) m_pLayout->Arrange(LayoutClientRect(cx, cy));
+}
+
+void CTabDialog::Relayout() { OnSize(width(), height()); }
+
+LayoutRect LayoutClientRect(int cx, int cy) { return LayoutRect{4, 4, cx - 4, cy - 4}; }
+
+std::unique_ptr<CLayout> MakeDialogLayout(CDialogBase& dialog, const char* layoutName, const LayoutControl* items) {
+    auto layout = std::make_unique<CLayout>(dialog.GetLayoutOwner());
+    layout->Load(TheApp().m_strLayoutFile, layoutName);
+    layout->SetFont(TheApp().m_pMainDlg ? &TheApp().m_pMainDlg->m_Font : nullptr);
+    layout->BindControls(items);
+    return layout;
+}

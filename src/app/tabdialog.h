@@ -1,0 +1,45 @@
+// The base of every tab page: a modeless child dialog that owns its layout, lays itself out
+// whenever it is resized and cannot be closed by Enter or Escape. The main window calls its
+// three operations on every page that has a tab.
+#pragma once
+
+#include <memory>
+
+#include "app/layout.h"
+#include "platform/gui/dialogbase.h"
+
+class CTabDialog : public CDialogBase {
+public:
+    explicit CTabDialog(int templateId, QWidget* parent = nullptr);
+    ~CTabDialog() override;
+
+    // Translate every text of the page in the current language.
+    virtual void UpdateLanguageData() {}
+    // Replace the layout with a new one from the page's layout name.
+    virtual void LoadLayout() {}
+    // The setup data or the devices present have changed: refill and enable the controls.
+    virtual void UpdateSetupData() {}
+
+    // Lays the page out in its current client area (what a size change does).
+    void Relayout();
+
+    std::unique_ptr<CLayout> m_pLayout;
+
+protected:
+    // The usual LoadLayout: the old layout goes, a new one is built from the layout name
+    // with the main window's font and the page's Items table.
+    void ReplaceLayout(const char* layoutName, const LayoutControl* items);
+    void OnSize(int cx, int cy);
+
+    void OnOK() override {}
+    void OnCancel() override {}
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+// A dialog's layout built the usual way: from "Layout.xml" of the running program, with the
+// main window's font, bound to the dialog's controls of items.
+std::unique_ptr<CLayout> MakeDialogLayout(CDialogBase& dialog, const char* layoutName, const LayoutControl* items);
+
+// A client area shrunk by 4 pixels on every side, the rectangle that pages and editing
+// dialogs arrange their layouts in.
+LayoutRect LayoutClientRect(int cx, int cy);

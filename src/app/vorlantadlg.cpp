@@ -1,0 +1,421 @@
+#include "app/vorlantadlg.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "app/aboutdlg.h"
+#include "app/icons.h"
+#include "app/lang.h"
+#include "app/menuresources.h"
+#include "app/optionsstore.h"
+#include "app/tabsorder.h"
+#include "app/vorlantaapp.h"
+#include "platform/format.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/statusbar.h"
+#include "platform/gui/tabctrl.h"
+#include "platform/messages.h"
+#include "platform/profile.h"
+#include "platform/scan.h"
+#include "platform/trace.h"
+#include "platform/windowplacement.h"
+
+namespace {
+const char kSetup[] = "Setup";
+
+// The layout "Main" names more than the window has: only the tab control exists.
+const LayoutControl MainItems[] = {
+    {"tabCtrlMain", IDC_MAIN_TAB}, {"txtRxType", 1001}, {"edRxType", 1137},       {"txtTxType", 1002},
+    {"edTxType", 1138},           {"txtLang", 1007},   {"cbLang", 1006},         {"txtCommTarget", 1008},
+    {"cbCommTarget", 1009},       {"", 0},
+};
+
+// The dialog font from a face name and a height in pixels: a negative height is the height of
+// the characters, a positive one that of the whole line, 0 the face's default size.
+LayoutFont DialogFont(const std::string& face, int64_t height) {
+    LayoutFont font(QString::fromStdString(face));
+    const int pixels = int(std::min<int64_t>(height < 0 ? -height : height, 200));
+    if (height < 0) {
+        font.setPixelSize(pixels);
+    } else if (height > 0) {
+        int size = pixels;
+        font.setPixelSize(size);
+        while (size > 1 && QFontMetrics(font).height() > pixels) font.setPixelSize(--size);
+    }
+    return font;
+}
+
+enum StatusPaneIndex { PANE_INFO, PANE_ERROR, PANE_PROGRESS, PANE_EMPTY, PANE_LINK, PANE_DEVICES };
+constexpr int kStatusIconIds[6] = {137, 138, 139, 154, 156, 155};
+}  // namespace
+
+CVorlantaDlg::CVorlantaDlg(QWidget* parent)
+    : CDialogBase(IDD, parent),
+      m_TabTable{{
+          {"servo", 11002, CServoMatrixDialog::IDD, &m_ServoMatrixPage, 0},
+          {"txbase", 11000, CTxDialog::IDD, &m_TxPage, 0},
+          {"rxbase", 11001, CRxDialog::IDD, &m_RxPage, 0},
+          {"rfusage", 11009, CRFUsageDlg::IDD, &m_RFUsagePage, 0},
+          {"navview", 11010, CNavViewDialog::IDD, &m_NavViewPage, 0},
+          {"monitor", 11011, CMonitorDlg::IDD, &m_MonitorPage, 0},
+          {"climbsense", 11012, CClimbsenseDialog::IDD, &m_ClimbsensePage, 0},
+          {"sensors", 11013, CSensorDialog::IDD, &m_SensorPage, 0},
+          {"bigdisplay", 11014, CBigDisplayDialog::IDD, &m_BigDisplayPage, 0},
+          {"muxboard", 11015, CMUXBoardDialog::IDD, &m_MuxBoardPage, 0},
+          {"", 0, 0, nullptr, 0},
+      }} {
+    m_hIcon = ProgramIcon();
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+    setMinimumSize(750, 550);
+
+    // The menu bar above and the status bar below lie outside the client area that the
+    // layout "Main" fills.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    m_pClient = new QWidget(this);
+    m_pClient->installEventFilter(this);
+    frame->addWidget(m_pClient, 1);
+
+    OnMessage(WM_ASYNC_DATA, [this](uintptr_t w, intptr_t l) { return OnAsyncDataArrived(w, l); });
+    OnMessage(WM_COMM_STATE, [this](uintptr_t w, intptr_t l) { return OnCommState(w, l); });
+    OnMessage(WM_COMM_EVENT, [this](uintptr_t w, intptr_t l) { return OnCommEvent(w, l); });
+    OnMessage(WM_COMM_PROGRESS, [this](uintptr_t w, intptr_t l) { return OnCommProgress(w, l); });
+    OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+    OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    OnCommand(ID_FILE_CLOSE, [this] { OnFileClose(); });
+    OnCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
+    OnCommand(ID_APP_EXIT, [this] { OnSysCommand(SC_CLOSE); });
+    OnCommand(IDM_ABOUTBOX, [this] { OnSysCommand(IDM_ABOUTBOX); });
+    OnCommandRange(ID_LANGUAGE_FIRST, ID_LANGUAGE_LAST, [this](uint32_t id) { OnLanguage(id); });
+
+    TheApp().SetShell(this);
+}
+
+CVorlantaDlg::~CVorlantaDlg() {
+    if (TheApp().Shell() == this) TheApp().SetShell(nullptr);
+}
+
+void CVorlantaDlg::BuildControls() {
+    resize(MapDialogRect(0, 0, 524, 353).size());
+    m_TabCtrl = AddControl(IDC_MAIN_TAB, new CTabCtrl, 7, 7, 385, 187);
+    m_TabCtrl->SetOnSelChange([this] { OnSelchangeTab(); });
+}
+
+bool CVorlantaDlg::OnInitDialog() {
+    CDialogBase::OnInitDialog();
+    // There is no system menu to extend here: About lives in the Help menu.
+
+    m_Menu = new QMenuBar(this);
+    AppendMenuRows(m_Menu, FindMenuResource(IDR_MAINMENU));
+    connect(m_Menu, &QMenuBar::triggered, this, [this](QAction* action) {
+        if (uint32_t id = MenuCommandId(action)) Command(id);
+    });
+    static_cast<QVBoxLayout*>(layout())->setMenuBar(m_Menu);
+    setWindowIcon(m_hIcon);
+
+    m_StatusBar = new CStatusBar(this);
+    m_StatusBar->SetPanes({{0, true, false}, {125, false, false}, {125, false, false}, {125, false, false},
+                           {16, false, true}, {16, false, true}});
+    for (int i = 0; i < 6; ++i) m_StatusIcons[i] = StatusIcon(kStatusIconIds[i]);
+    m_StatusBar->SetPaneIcon(PANE_LINK, m_StatusIcons[3]);
+    m_StatusBar->SetPaneIcon(PANE_DEVICES, m_StatusIcons[0]);
+    layout()->addWidget(m_StatusBar);
+
+    m_Progress = new QProgressBar;
+    m_Progress->setObjectName(QString::number(IDC_MAIN_PROGRESS));
+    m_Progress->setRange(0, 100);
+    m_Progress->setValue(0);
+    m_Progress->setTextVisible(false);
+    m_StatusBar->SetPaneWidget(PANE_PROGRESS, m_Progress);
+
+    layout()->activate();  // the client area gets its size before the first arrangement
+
+    CreateTabs();
+
+    ApplyLayout();
+    ApplyLanguage();
+    m_bInitialized = true;
+
+    m_TabCtrl->SetCurSel(AppProfile().GetProfileInt(kSetup, "ActiveMainTab", 0));
+    OnSelchangeTab();
+
+    RestorePlacement();
+    SyncDevicePresence();
+    return true;
+}
+
+void CVorlantaDlg::CreateTabs() {
+    std::string order;
+    if (COptionsStore* options = TheApp().m_pOptions) options->GetString("tabs_order", order);
+    std::vector<std::string_view> keys;
+    for (const TabPageEntry& row : m_TabTable)
+        if (row.titlePhraseId != 0) keys.push_back(row.key);
+
+    for (int row : ParseTabsOrder(order, keys, kMaxTabs)) {
+        TabPageEntry& entry = m_TabTable[row];
+        m_TabTitles[m_PageCount] = entry.titlePhraseId;
+        m_Pages[m_PageCount] = entry.page;
+        entry.page->Create(m_pClient);
+        entry.page->raise();  // over the tab control's display area
+        entry.created = 1;
+        m_TabCtrl->InsertItem(m_PageCount, "+");
+        ++m_PageCount;
+    }
+    // Pages without a tab get a hidden window and nothing else.
+    for (TabPageEntry& entry : m_TabTable)
+        if (entry.titlePhraseId != 0 && !entry.created) entry.page->Create(m_pClient);
+}
+
+void CVorlantaDlg::ApplyLayout() {
+    m_pLayout.reset();
+    m_pLayout = std::make_unique<CLayout>(GetLayoutOwner());
+    m_pLayout->Load(TheApp().m_strLayoutFile, "Main");
+    m_pLayout->SetFont(&m_Font);
+    m_pLayout->BindControls(MainItems);
+    for (int i = 0; i < m_PageCount; ++i) m_Pages[i]->LoadLayout();
+}
+
+void CVorlantaDlg::ApplyLanguage() {
+    CLang* lang = TheApp().m_pLang;
+    auto phrase = [&](int id) { return TheApp().Phrase(id); };
+
+    for (int i = 0; i < m_PageCount; ++i) m_TabCtrl->SetItemText(i, phrase(m_TabTitles[i]));
+
+    int64_t height = 16;
+    if (!ScanInt(phrase(2), height)) height = 16;
+    m_Font = DialogFont(phrase(1), height);
+    m_pClient->setFont(m_Font);
+
+    if (QMenu* file = MenuPopupAt(m_Menu, 0)) file->setTitle(QString::fromStdString(phrase(12000)));
+    if (QMenu* languages = MenuPopupAt(m_Menu, 1)) languages->setTitle(QString::fromStdString(phrase(12200)));
+    if (QMenu* help = MenuPopupAt(m_Menu, 2)) help->setTitle(QString::fromStdString(phrase(12900)));
+    const std::pair<uint32_t, int> items[] = {{ID_FILE_NEW, 12100},  {ID_FILE_OPEN, 12101}, {ID_FILE_CLOSE, 12102},
+                                              {ID_FILE_SAVE, 12103}, {ID_APP_EXIT, 12199},  {IDM_ABOUTBOX, 12901}};
+    for (const auto& [id, phraseId] : items) SetMenuItemText(m_Menu, id, phrase(phraseId));
+
+    if (QMenu* languages = MenuPopupAt(m_Menu, 1)) {
+        languages->clear();
+        const int count = lang ? lang->GetLanguageCount() : 0;
+        for (int i = 0; i < count && i < int(ID_LANGUAGE_LAST - ID_LANGUAGE_FIRST + 1); ++i)
+            AppendMenuItem(languages, ID_LANGUAGE_FIRST + i, lang->GetLanguageName(i));
+        if (lang) CheckMenuItem(m_Menu, ID_LANGUAGE_FIRST + lang->GetLanguage(), true);
+    }
+
+    UpdateFileMenu();
+    ApplyLayout();
+    for (int i = 0; i < m_PageCount; ++i) m_Pages[i]->UpdateLanguageData();
+    UpdateTitle();
+
+    // The new layouts take effect at once.
+    OnSize(m_pClient->width(), m_pClient->height());
+    update();
+}
+
+void CVorlantaDlg::UpdateTitle() {
+    SetWindowText(TheApp().Phrase(1002));
+    TheApp().UpdateTitle();
+}
+
+void CVorlantaDlg::SetWindowTitle(const std::string& title) { SetWindowText(title); }
+
+void CVorlantaDlg::SetStatusInfo(const std::string& text) {
+    if (m_StatusBar) m_StatusBar->SetPaneText(PANE_INFO, text);
+}
+
+void CVorlantaDlg::SetStatusError(const std::string& text) {
+    if (m_StatusBar) m_StatusBar->SetPaneText(PANE_ERROR, text);
+}
+
+void CVorlantaDlg::SetProgress(int percent) {
+    if (!m_Progress) return;
+    m_Progress->setValue(std::clamp(percent, 0, 100));
+    m_Progress->update();
+}
+
+void CVorlantaDlg::UpdateFileMenu() {
+    const CVorlantaApp& app = TheApp();
+    EnableMenuItem(m_Menu, ID_FILE_CLOSE, app.m_bModelOpen != 0);
+    EnableMenuItem(m_Menu, ID_FILE_SAVE, app.m_bModelOpen || app.m_bRxConnected || app.m_bTxConnected);
+}
+
+void CVorlantaDlg::UpdateAllPages() {
+    for (int i = 0; i < kMaxTabs && m_Pages[i]; ++i) m_Pages[i]->UpdateSetupData();
+}
+
+void CVorlantaDlg::OnLanguage(uint32_t id) {
+    const int index = int(id - ID_LANGUAGE_FIRST);
+    AppProfile().WriteProfileInt(kSetup, "Language", index);
+    if (CLang* lang = TheApp().m_pLang) lang->SetLanguage(index);
+    SetUiDecimalSeparator(DecimalSeparatorForLocale(TheApp().Phrase(3)));
+    ApplyLanguage();
+}
+
+void CVorlantaDlg::OnSelchangeTab() {
+    const int selection = m_TabCtrl->GetCurSel();
+    for (int i = 0; i < m_PageCount; ++i) m_Pages[i]->setVisible(i == selection);
+    AppProfile().WriteProfileInt(kSetup, "ActiveMainTab", selection);
+}
+
+bool CVorlantaDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pClient && event->type() == QEvent::Resize) OnSize(m_pClient->width(), m_pClient->height());
+    return CDialogBase::eventFilter(watched, event);
+}
+
+void CVorlantaDlg::OnSize(int cx, int cy) {
+    if (m_pLayout) m_pLayout->Arrange(LayoutRect{4, 4, cx - 4, cy - 4});
+    if (m_bInitialized) {
+        QRect pages = m_TabCtrl->GetDisplayRect().translated(m_TabCtrl->pos()).adjusted(1, 1, -1, -1);
+        for (int i = 0; i < m_PageCount; ++i) {
+            m_Pages[i]->setGeometry(pages);
+            m_Pages[i]->Relayout();
+        }
+        update();
+    }
+    Trace("OnResize, %i,%i\n", cx, cy);
+}
+
+void CVorlantaDlg::closeEvent(QCloseEvent* event) {
+    // The close box closes through the system command, like Alt+F4 and Exit.
+    event->ignore();
+    OnSysCommand(SC_CLOSE);
+}
+
+bool CVorlantaDlg::AskSaveModified() {
+    CVorlantaApp& app = TheApp();
+    if (!app.m_bModelOpen || !app.m_bModified) return false;
+    if (ShowMessageBox(this, app.Phrase(20107), app.Phrase(1002), MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    app.SaveModelFile(true);
+    return true;
+}
+
+void CVorlantaDlg::OnSysCommand(uint32_t id) {
+    switch (id & 0xFFF0) {
+        case IDM_ABOUTBOX: {
+            CAboutDlg about;
+            about.DoModal();
+            break;
+        }
+        case SC_CLOSE:
+            AskSaveModified();  // closing cannot be cancelled
+            SavePlacement();
+            EndDialog(IDCANCEL);
+            break;
+        default:
+            break;
+    }
+}
+
+void CVorlantaDlg::OnFileNew() {
+    CVorlantaApp& app = TheApp();
+    if ((app.m_bRxConnected || app.m_bTxConnected) &&
+        ShowMessageBox(this, app.Phrase(20111), app.Phrase(1002), MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
+        return;
+    AskSaveModified();
+    app.CreateNewModel();
+    UpdateFileMenu();
+    UpdateAllPages();
+}
+
+void CVorlantaDlg::OnFileOpen() {
+    CVorlantaApp& app = TheApp();
+    if (app.m_bRxConnected &&
+        ShowMessageBox(this, app.Phrase(20111), app.Phrase(1002), MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
+        return;
+    // Opening replaces the working copies: unsaved edits are offered for saving first.
+    AskSaveModified();
+    app.OpenModelFile(true, true);
+    UpdateFileMenu();
+    UpdateAllPages();
+}
+
+void CVorlantaDlg::OnFileClose() {
+    AskSaveModified();
+    TheApp().CloseModel();
+    UpdateFileMenu();
+    UpdateAllPages();
+}
+
+void CVorlantaDlg::OnFileSave() {
+    TheApp().SaveModelFile(true);
+    UpdateFileMenu();
+    UpdateAllPages();
+}
+
+void CVorlantaDlg::SavePlacement() {
+    WindowPlacement p;
+    const bool minimized = isMinimized(), maximized = isMaximized();
+    p.showCmd = maximized ? SW_SHOWMAXIMIZED : minimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
+    if (minimized && (windowState() & Qt::WindowMaximized)) p.flags = WPF_RESTORETOMAXIMIZED;
+    QRect normal = (maximized || minimized) ? normalGeometry() : geometry();
+    if (!normal.isValid()) normal = geometry();
+    p.left = normal.left();
+    p.top = normal.top();
+    p.right = normal.left() + normal.width();
+    p.bottom = normal.top() + normal.height();
+    const auto bytes = p.ToBytes();
+    AppProfile().WriteProfileBinary(kSetup, "WindowPos", bytes.data(), bytes.size());
+}
+
+void CVorlantaDlg::RestorePlacement() {
+    std::vector<uint8_t> bytes;
+    AppProfile().GetProfileBinary(kSetup, "WindowPos", bytes);
+    std::optional<WindowPlacement> p = WindowPlacement::FromBytes(bytes.data(), bytes.size());
+    if (!p) {
+        setWindowState(Qt::WindowMaximized);
+        return;
+    }
+    QRect normal(p->left, p->top, p->right - p->left, p->bottom - p->top);
+    if (normal.width() > 0 && normal.height() > 0) {
+        // A frame that lies on no screen (a monitor since removed) is brought back onto the
+        // primary one.
+        bool visible = false;
+        for (QScreen* screen : QGuiApplication::screens())
+            visible = visible || screen->availableGeometry().intersects(normal);
+        if (!visible && QGuiApplication::primaryScreen())
+            normal.moveTopLeft(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+        setGeometry(normal);
+    }
+    const bool maximized =
+        p->showCmd == SW_SHOWMAXIMIZED || (p->showCmd == SW_SHOWMINIMIZED && (p->flags & WPF_RESTORETOMAXIMIZED));
+    setWindowState(maximized ? Qt::WindowMaximized : Qt::WindowNoState);
+}
+
+void CVorlantaDlg::SyncDevicePresence() {
+    UpdateAllPages();
+    update();
+    UpdateStatusIcons();
+}
+
+void CVorlantaDlg::UpdateStatusIcons() {
+    const CVorlantaApp& app = TheApp();
+    const int present = (app.m_bTxConnected ? 1 : 0) + (app.m_bRxConnected ? 1 : 0);
+    if (present == 0) SetStatusError("");
+    m_StatusBar->SetPaneIcon(PANE_DEVICES, m_StatusIcons[present]);
+    m_StatusBar->SetPaneIcon(PANE_LINK, m_StatusIcons[3]);
+}
+
+intptr_t CVorlantaDlg::OnAsyncDataArrived(uintptr_t, intptr_t) { return 0; }
+
+intptr_t CVorlantaDlg::OnCommState(uintptr_t, intptr_t) {
+    UpdateStatusIcons();
+    return 0;
+}
+
+intptr_t CVorlantaDlg::OnCommEvent(uintptr_t, intptr_t) {
+    UpdateStatusIcons();
+    return 0;
+}
+
+intptr_t CVorlantaDlg::OnCommProgress(uintptr_t percent, intptr_t) {
+    SetProgress(int(percent));
+    return 0;
+}

@@ -1,0 +1,135 @@
+// The main window: a menu, a row of tab pages and a status bar. It owns every page, gives a
+// tab to the pages that the option "tabs_order" names, lays itself and its pages out from
+// "Layout.xml", translates them, runs the file commands, switches the language, keeps its
+// placement and offers the status, error and progress services.
+#pragma once
+
+#include <QIcon>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "app/appshell.h"
+#include "app/layout.h"
+#include "nav/navviewdialog.h"
+#include "pages/device/bigdisplaydialog.h"
+#include "pages/device/climbsensedialog.h"
+#include "pages/device/monitordlg.h"
+#include "pages/device/muxboarddialog.h"
+#include "pages/device/rfusagedlg.h"
+#include "pages/device/rxdialog.h"
+#include "pages/device/sensordialog.h"
+#include "pages/device/txdialog.h"
+#include "pages/servo/servomatrixdialog.h"
+#include "platform/gui/dialogbase.h"
+#include "voice/voicedialog.h"
+
+class CStatusBar;
+class CTabCtrl;
+class QMenuBar;
+class QProgressBar;
+
+constexpr int kMaxTabs = 32;
+constexpr int IDC_MAIN_TAB = 1004;
+constexpr int IDC_MAIN_PROGRESS = 1027;
+constexpr uint32_t SC_CLOSE = 0xF060;
+
+// One page that "tabs_order" can name.
+struct TabPageEntry {
+    const char* key;
+    int32_t titlePhraseId;
+    int32_t dialogId;
+    CTabDialog* page;
+    int32_t created;  // set once the page has a tab
+};
+
+class CVorlantaDlg : public CDialogBase, public IAppShell {
+    Q_OBJECT
+public:
+    static constexpr int IDD = 102;
+    static constexpr int kTabTableRows = 10;
+
+    explicit CVorlantaDlg(QWidget* parent = nullptr);
+    ~CVorlantaDlg() override;
+
+    // Services for the rest of the program.
+    void SetWindowTitle(const std::string& title) override;
+    void SetStatusInfo(const std::string& text) override;
+    void SetStatusError(const std::string& text) override;
+    void SetProgress(int percent) override;
+    void UpdateFileMenu();
+
+    void ApplyLayout();
+    void ApplyLanguage();
+    void UpdateTitle();
+    void OnSysCommand(uint32_t id);
+    void OnLanguage(uint32_t id);
+    void OnSelchangeTab();
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileClose();
+    void OnFileSave();
+
+    // Device presence and the link (filled in with the device events).
+    void SyncDevicePresence();
+    void UpdateStatusIcons();
+    intptr_t OnAsyncDataArrived(uintptr_t wParam, intptr_t lParam);
+    intptr_t OnCommState(uintptr_t wParam, intptr_t lParam);
+    intptr_t OnCommEvent(uintptr_t wParam, intptr_t lParam);
+    intptr_t OnCommProgress(uintptr_t wParam, intptr_t lParam);
+
+    // Calls UpdateSetupData of every tabbed page.
+    void UpdateAllPages();
+    // The window's bars and its tab control.
+    CStatusBar* StatusBar() const { return m_StatusBar; }
+    QProgressBar* Progress() const { return m_Progress; }
+    QMenuBar* Menu() const { return m_Menu; }
+    CTabCtrl* TabCtrl() const { return m_TabCtrl; }
+    const std::array<TabPageEntry, kTabTableRows + 1>& TabTable() const { return m_TabTable; }
+
+    CTabDialog* m_Pages[kMaxTabs] = {};
+    int32_t m_TabTitles[kMaxTabs] = {};
+    int32_t m_PageCount = 0;
+    LayoutFont m_Font;
+
+    CRxDialog m_RxPage;
+    CTxDialog m_TxPage;
+    CServoMatrixDialog m_ServoMatrixPage;
+    CNavViewDialog m_NavViewPage;
+    CRFUsageDlg m_RFUsagePage;
+    CMonitorDlg m_MonitorPage;
+    CClimbsenseDialog m_ClimbsensePage;
+    CSensorDialog m_SensorPage;
+    CBigDisplayDialog m_BigDisplayPage;
+    CMUXBoardDialog m_MuxBoardPage;
+    CVoiceDialog m_VoicePage;
+
+    std::unique_ptr<CLayout> m_pLayout;
+    bool m_bInitialized = false;
+    QIcon m_hIcon;
+    QIcon m_StatusIcons[6];
+
+protected:
+    void BuildControls() override;
+    bool OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    QWidget* ControlParent() override { return m_pClient; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void OnSize(int cx, int cy);
+    void CreateTabs();
+    void RestorePlacement();
+    void SavePlacement();
+    bool AskSaveModified();
+
+    std::array<TabPageEntry, kTabTableRows + 1> m_TabTable;
+    QWidget* m_pClient = nullptr;
+    QMenuBar* m_Menu = nullptr;
+    CStatusBar* m_StatusBar = nullptr;
+    QProgressBar* m_Progress = nullptr;
+    CTabCtrl* m_TabCtrl = nullptr;
+};

@@ -1,0 +1,360 @@
+// The program started on its own data files, offscreen: start-up, tabs, language switch,
+// placement, the file questions, the About box and popup menus.
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "app/aboutdlg.h"
+#include "app/lang.h"
+#include "app/menuresources.h"
+#include "app/popupmenu.h"
+#include "app/startup.h"
+#include "app/vorlantaapp.h"
+#include "app/vorlantadlg.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/statusbar.h"
+#include "platform/gui/tabctrl.h"
+#include "platform/profile.h"
+#include "platform/windowplacement.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadSource(const char* name) {
+    std::ifstream in(std::string(VORLANTA_SOURCE_DATA_DIR) + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// As the build ships the data files: UTF-16LE with a byte-order mark.
+void Ship(const fs::path& path, const std::string& utf8) {
+    const std::u16string text = QString::fromStdString(utf8).toStdU16String();
+    std::ofstream out(path, std::ios::binary);
+    out << "\xFF\xFE";
+    for (char16_t c : text) out << char(c & 0xFF) << char(c >> 8);
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = fs::temp_directory_path() / ("vorlanta_gui_" + std::to_string(::getpid()) + "_" + test);
+        fs::create_directories(dir / "prog");
+        fs::create_directories(dir / "cwd");
+        env = {(dir / "prog").string(), (dir / "cwd").string(), (dir / "instance.lock").string()};
+        SetAppProfile(&profile);
+        SetTheApp(&app);
+    }
+    void TearDown() override {
+        SetTheApp(nullptr);
+        SetAppProfile(nullptr);
+        fs::remove_all(dir);
+    }
+
+    void ShipLang(const char* folder) { Ship(dir / folder / "Lang.txt", ReadSource("Lang.txt")); }
+    void ShipLayout(const char* folder, const char* tabsOrder = nullptr) {
+        std::string xml = ReadSource("Layout.xml");
+        if (tabsOrder) xml = std::regex_replace(xml, std::regex("<tabs order=\"[^\"]*\"/>"), std::string("<tabs order=\"") + tabsOrder + "\"/>");
+        Ship(dir / folder / "Layout.xml", xml);
+    }
+    void ShipAll(const char* tabsOrder = nullptr) {
+        ShipLang("prog");
+        ShipLayout("prog", tabsOrder);
+    }
+
+    // Starts the program; inspect runs with the main window while it is open. True when the
+    // main window ran.
+    bool Start(const std::function<void(CVorlantaDlg&)>& inspect) {
+        bool ran = false;
+        script.AnswerModal([&](QDialog& dialog) {
+            ran = true;
+            inspect(static_cast<CVorlantaDlg&>(dialog));
+            return IDCANCEL;
+        });
+        EXPECT_FALSE(app.InitInstance(env));
+        script.DropAnswers();
+        return ran;
+    }
+
+    std::string Phrase(int id) { return app.Phrase(id); }
+
+    fs::path dir;
+    StartupEnvironment env;
+    MemoryProfile profile;
+    CVorlantaApp app;
+    DialogScript script;
+};
+
+}  // namespace
+
+TEST_F(ShellTest, StartupFindsItsFilesOrEndsWithABox) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> lang, layout;
+        const char* box;     // expected text, or null when the program runs
+        const char* folder;  // where the layout file is taken from
+    };
+    const Case cases[] = {
+        {"no files", {}, {}, "Could not find language file \"Lang.txt\"", nullptr},
+        {"no layout", {"prog"}, {}, "Could not find layout file \"Layout.xml\"", nullptr},
+        {"layout only beside the program", {"cwd"}, {"prog"}, "Could not find layout file \"Layout.xml\"", nullptr},
+        {"beside the program", {"prog", "cwd"}, {"prog", "cwd"}, nullptr, "prog"},
+        {"in the working folder", {"cwd"}, {"prog", "cwd"}, nullptr, "cwd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "prog");
+        fs::remove_all(dir / "cwd");
+        fs::create_directories(dir / "prog");
+        fs::create_directories(dir / "cwd");
+        for (const char* f : c.lang) ShipLang(f);
+        for (const char* f : c.layout) ShipLayout(f);
+        script.messageBoxes.clear();
+        std::string layoutFile;
+        const bool ran = Start([&](CVorlantaDlg&) {
+            layoutFile = app.m_strLayoutFile;
+            EXPECT_EQ(app.m_pLang->GetLanguage(), 1);  // no profile value: the second language
+            EXPECT_NE(app.m_pOptions, nullptr);
+            EXPECT_NE(app.m_pRxType, nullptr);
+            EXPECT_EQ(app.m_strConfigPath, env.currentFolder);
+        });
+        if (c.box) {
+            EXPECT_FALSE(ran);
+            ASSERT_EQ(script.messageBoxes.size(), 1u);
+            EXPECT_EQ(script.messageBoxes[0].text, c.box);
+            EXPECT_EQ(script.messageBoxes[0].caption, "file not found");
+        } else {
+            EXPECT_TRUE(ran);
+            EXPECT_TRUE(script.messageBoxes.empty());
+            EXPECT_EQ(layoutFile, (dir / c.folder / "Layout.xml").string());
+        }
+        EXPECT_EQ(app.m_pLang, nullptr);
+        EXPECT_EQ(app.m_pOptions, nullptr);
+        EXPECT_EQ(app.m_pMainDlg, nullptr);
+    }
+}
+
+TEST_F(ShellTest, SecondCopyEndsWithItsMessage) {
+    ShipAll();
+    EXPECT_TRUE(Start([&](CVorlantaDlg&) {
+        CVorlantaApp second;
+        EXPECT_FALSE(second.InitInstance(env));
+        ASSERT_EQ(script.messageBoxes.size(), 1u);
+        EXPECT_EQ(script.messageBoxes[0].text, "Das Programm läuft bereits.");
+        EXPECT_EQ(script.messageBoxes[0].caption, "Vorlanta");
+        EXPECT_EQ(second.m_pLang, nullptr);
+    }));
+    EXPECT_EQ(script.modalDialogs.size(), 1u);
+}
+
+TEST_F(ShellTest, TabsFollowTabsOrder) {
+    struct Case {
+        const char* order;
+        std::vector<const char*> keys;
+    };
+    const Case cases[] = {
+        {"txbase,rxbase", {"txbase", "rxbase"}},
+        {"servo,,nokey,monitor,", {"servo", "monitor"}},
+        {"rxbase,txbase,rxbase", {"rxbase", "txbase"}},  // a repeated word is ignored
+        {"Servo", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        ShipAll(c.order);
+        EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+            ASSERT_EQ(dlg.m_PageCount, int(c.keys.size()));
+            EXPECT_EQ(dlg.TabCtrl()->GetItemCount(), dlg.m_PageCount);
+            for (size_t i = 0; i < c.keys.size(); ++i) {
+                const TabPageEntry* row = nullptr;
+                for (const TabPageEntry& r : dlg.TabTable())
+                    if (r.titlePhraseId && std::string(r.key) == c.keys[i]) row = &r;
+                ASSERT_NE(row, nullptr);
+                EXPECT_EQ(dlg.m_Pages[i], row->page);
+                EXPECT_EQ(dlg.TabCtrl()->GetItemText(int(i)), Phrase(row->titlePhraseId));
+            }
+            EXPECT_EQ(dlg.m_Pages[c.keys.size()], nullptr);
+            // Every page of the table has one window; those without a tab stay hidden, bare.
+            for (const TabPageEntry& r : dlg.TabTable()) {
+                if (!r.titlePhraseId) continue;
+                EXPECT_TRUE(r.page->IsCreated()) << r.key;
+                EXPECT_FALSE(r.page->isWindow()) << r.key;
+                const bool tabbed = std::find(dlg.m_Pages, dlg.m_Pages + kMaxTabs, r.page) != dlg.m_Pages + kMaxTabs;
+                EXPECT_EQ(r.created != 0, tabbed) << r.key;
+                EXPECT_EQ(r.page->m_pLayout != nullptr, tabbed) << r.key;
+                EXPECT_TRUE(tabbed || r.page->isHidden()) << r.key;
+            }
+            EXPECT_FALSE(dlg.m_VoicePage.IsCreated());
+            if (dlg.m_PageCount > 0) {
+                EXPECT_EQ(dlg.TabCtrl()->GetCurSel(), 0);
+                EXPECT_FALSE(dlg.m_Pages[0]->isHidden());
+                EXPECT_TRUE(dlg.m_PageCount < 2 || dlg.m_Pages[1]->isHidden());
+            }
+        }));
+    }
+}
+
+TEST_F(ShellTest, LanguageSwitchTranslatesEverything) {
+    ShipAll("servo,rxbase");
+    EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+        QMenu* file = MenuPopupAt(dlg.Menu(), 0);
+        QMenu* languages = MenuPopupAt(dlg.Menu(), 1);
+        ASSERT_TRUE(file && languages);
+        EXPECT_EQ(dlg.TabCtrl()->GetItemText(0), "Servomatrix");
+        EXPECT_EQ(file->title().toStdString(), "&Datei");
+        EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_COMMENT_LABEL), "Beschreibung");
+        ASSERT_EQ(languages->actions().size(), 2);
+        EXPECT_TRUE(languages->actions()[1]->isChecked());
+
+        dlg.Command(ID_LANGUAGE_FIRST);  // English
+
+        EXPECT_EQ(profile.GetProfileInt("Setup", "Language", -1), 0);
+        EXPECT_EQ(dlg.TabCtrl()->GetItemText(0), "Servo matrix");
+        EXPECT_EQ(dlg.TabCtrl()->GetItemText(1), "Receiver");
+        EXPECT_EQ(file->title().toStdString(), "&File");
+        EXPECT_EQ(FindMenuCommand(dlg.Menu(), ID_FILE_OPEN)->text().toStdString(), "&Open model file...");
+        EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_COMMENT_LABEL), "Description");
+        languages = MenuPopupAt(dlg.Menu(), 1);
+        ASSERT_EQ(languages->actions().size(), 2);
+        EXPECT_TRUE(languages->actions()[0]->isChecked());
+        EXPECT_FALSE(languages->actions()[1]->isChecked());
+        // The pages' layouts are new and laid out again.
+        EXPECT_FALSE(dlg.m_RxPage.GetDlgItem(IDC_RX_COMMENT)->isHidden());
+    }));
+}
+
+TEST_F(ShellTest, PlacementIsSavedAndRestored) {
+    ShipAll();
+    // Nothing stored: the window starts maximised.
+    EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+        EXPECT_TRUE(dlg.windowState() & Qt::WindowMaximized);
+        dlg.setWindowState(Qt::WindowNoState);
+        dlg.setGeometry(100, 120, 800, 600);
+        dlg.Command(ID_APP_EXIT);
+    }));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(profile.GetProfileBinary("Setup", "WindowPos", bytes));
+    auto stored = WindowPlacement::FromBytes(bytes.data(), bytes.size());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->showCmd, SW_SHOWNORMAL);
+    EXPECT_EQ(stored->left, 100);
+    EXPECT_EQ(stored->bottom, 720);
+
+    EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+        EXPECT_FALSE(dlg.windowState() & Qt::WindowMaximized);
+        EXPECT_EQ(dlg.geometry(), QRect(100, 120, 800, 600));
+    }));
+
+    // A value of another length is no placement.
+    profile.WriteProfileBinary("Setup", "WindowPos", bytes.data(), 43);
+    EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) { EXPECT_TRUE(dlg.windowState() & Qt::WindowMaximized); }));
+}
+
+TEST_F(ShellTest, OpenAndExitOfferToSaveAModifiedModel) {
+    ShipAll();
+    EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+        app.m_bModelOpen = 1;
+        app.m_bModified = 1;
+        script.AnswerMessageBox(IDNO);
+        dlg.Command(ID_FILE_OPEN);
+        ASSERT_EQ(script.messageBoxes.size(), 1u);
+        EXPECT_EQ(script.messageBoxes[0].text, Phrase(20107));
+        EXPECT_EQ(script.messageBoxes[0].flags, MB_YESNO | MB_ICONQUESTION);
+        ASSERT_EQ(script.fileDialogs.size(), 1u);  // No goes on to the file; cancelled there
+        EXPECT_FALSE(script.fileDialogs[0].save);
+        EXPECT_EQ(app.m_bModelOpen, 1);
+
+        bool ended = false;
+        QObject::connect(&dlg, &QDialog::finished, [&] { ended = true; });
+        script.AnswerMessageBox(IDYES);  // Yes saves before the window closes
+        dlg.Command(ID_APP_EXIT);
+        ASSERT_EQ(script.fileDialogs.size(), 2u);
+        EXPECT_TRUE(script.fileDialogs[1].save);
+        EXPECT_EQ(script.fileDialogs[1].filter, Phrase(20104));
+        EXPECT_TRUE(ended);
+    }));
+    EXPECT_EQ(script.messageBoxes.size(), 2u);
+}
+
+TEST_F(ShellTest, ServicesOfTheMainWindow) {
+    ShipAll();
+    EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+        ASSERT_EQ(dlg.StatusBar()->PaneCount(), 6);
+        dlg.SetStatusInfo("info");
+        dlg.SetStatusError("error");
+        dlg.SetProgress(140);
+        EXPECT_EQ(dlg.StatusBar()->GetPaneText(0), "info");
+        EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), "error");
+        EXPECT_EQ(dlg.Progress()->value(), 100);
+        dlg.SetProgress(-5);
+        EXPECT_EQ(dlg.Progress()->value(), 0);
+        EXPECT_FALSE(FindMenuCommand(dlg.Menu(), ID_FILE_CLOSE)->isEnabled());
+        app.m_bModelOpen = 1;
+        dlg.UpdateFileMenu();
+        EXPECT_TRUE(FindMenuCommand(dlg.Menu(), ID_FILE_CLOSE)->isEnabled());
+        // Enter and Escape leave the main window open.
+        bool ended = false;
+        QObject::connect(&dlg, &QDialog::finished, [&] { ended = true; });
+        dlg.Command(IDOK);
+        dlg.Command(IDCANCEL);
+        EXPECT_FALSE(ended);
+    }));
+}
+
+TEST_F(ShellTest, AboutBoxShowsTheVersion) {
+    ShipAll();
+    EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+        std::string caption, text;
+        script.AnswerModal([&](QDialog& box) {
+            auto& about = static_cast<CAboutDlg&>(box);
+            caption = about.GetWindowText();
+            text = about.GetDlgItemText(IDC_ABOUT_TEXT);
+            return IDOK;
+        });
+        dlg.Command(IDM_ABOUTBOX);
+        EXPECT_EQ(caption, "Info über Vorlanta");
+        EXPECT_EQ(text.rfind("Vorlanta - V2.59\n\nBuild: ", 0), 0u) << text;
+        EXPECT_NE(text.find(Phrase(1004)), std::string::npos);
+    }));
+    EXPECT_EQ(script.modalDialogs, (std::vector<std::string>{"CVorlantaDlg", "CAboutDlg"}));
+}
+
+TEST_F(ShellTest, PopupMenusFromTables) {
+    ShipAll();
+    EXPECT_TRUE(Start([&](CVorlantaDlg&) {
+        const PopupMenuRow rows[] = {
+            {12100, POPUP_COMMAND, 500}, {0, POPUP_SEPARATOR, 0}, {12200, POPUP_SUBMENU, IDR_MAINMENU},
+            {12101, 7, 501},  // no such kind: nothing added, the rows after it still count
+            {12102, POPUP_COMMAND, 502}, {kPopupMenuEnd, 0, 0},
+        };
+        QMenu* first = app.BuildPopupMenu(rows);
+        ASSERT_EQ(first->actions().size(), 4);
+        EXPECT_EQ(MenuCommandId(first->actions()[0]), 500u);
+        EXPECT_EQ(first->actions()[0]->text().toStdString(), Phrase(12100));
+        QMenu* sub = first->actions()[2]->menu();
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->actions().size(), 3);  // the table's top-level popups with their own texts
+        EXPECT_EQ(MenuCommandId(first->actions()[3]), 502u);
+
+        // A second build drops the first build's submenus; its root stays the caller's.
+        const PopupMenuRow empty[] = {{kPopupMenuEnd, 0, 0}};
+        QMenu* second = app.BuildPopupMenu(empty);
+        EXPECT_EQ(second->actions().size(), 0);
+        EXPECT_EQ(first->actions().size(), 3);
+        delete first;
+        app.FreePopupMenus(second);
+        EXPECT_TRUE(app.m_PopupSubmenus.empty());
+    }));
+}

@@ -1,0 +1,201 @@
+// The GUI stand-ins: dialog base, posted messages and the notify sink, keys, slider,
+// tab control groups, the INI profile and the scripted helpers.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "app/stabctrl.h"
+#include "app/tabdialog.h"
+#include "platform/gui/dialogbase.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/settingsprofile.h"
+#include "platform/gui/trackbar.h"
+
+namespace {
+
+class TestDialog : public CDialogBase {
+public:
+    TestDialog() : CDialogBase(999) {}
+
+protected:
+    void BuildControls() override {
+        AddControl(10, new QLabel, 4, 8, 40, 8);
+        AddControl(11, new QCheckBox, 4, 20, 40, 10);
+        AddControl(12, new QPushButton, 50, 20, 40, 14);
+    }
+};
+
+class TestPage : public CTabDialog {
+public:
+    TestPage() : CTabDialog(998) {}
+};
+
+void Press(QWidget* target, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+}  // namespace
+
+TEST(DialogBase, ControlsByIdAndDialogUnits) {
+    TestDialog dlg;
+    int pressed = 0;
+    dlg.OnCommand(12, [&] { ++pressed; });
+    dlg.Create(nullptr);
+    dlg.SetDlgItemText(10, "Text");
+    EXPECT_EQ(dlg.GetDlgItemText(10), "Text");
+    dlg.CheckDlgButton(11, true);
+    EXPECT_TRUE(dlg.IsDlgButtonChecked(11));
+    dlg.EnableDlgItem(11, false);
+    EXPECT_FALSE(dlg.GetDlgItem(11)->isEnabled());
+    EXPECT_EQ(dlg.GetDlgItem(13), nullptr);
+    dlg.SetDlgItemText(13, "nothing happens");
+    dlg.Item<QPushButton>(12)->click();
+    EXPECT_EQ(pressed, 1);
+    // Four horizontal units are one average character width, eight vertical ones a line.
+    const QSize base = dlg.DialogBaseUnits();
+    EXPECT_GT(base.width(), 0);
+    EXPECT_EQ(dlg.MapDialogRect(4, 8, 40, 8), QRect(base.width(), base.height(), 10 * base.width(), base.height()));
+    EXPECT_EQ(dlg.GetDlgItem(10)->geometry(), dlg.MapDialogRect(4, 8, 40, 8));
+}
+
+TEST(DialogBase, PostedMessagesReachTheHandlerFromAnyThread) {
+    TestDialog dlg;
+    std::vector<std::pair<uintptr_t, intptr_t>> seen;
+    dlg.OnMessage(0x0406, [&](uintptr_t w, intptr_t l) {
+        seen.push_back({w, l});
+        return intptr_t(0);
+    });
+    NotifySink* sink = dlg.NotifyTarget();
+    std::thread worker([sink] {
+        for (uintptr_t i = 0; i < 3; ++i) sink->Post(0x0406, i, -1);
+        sink->Post(0x0407, 0, 0);  // no handler: dropped
+    });
+    worker.join();
+    EXPECT_TRUE(seen.empty());  // posted, not sent
+    QCoreApplication::sendPostedEvents(&dlg);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2], (std::pair<uintptr_t, intptr_t>{2, -1}));
+    EXPECT_EQ(dlg.SendMessage(0x0406, 7, 8), 0);
+    EXPECT_EQ(seen.size(), 4u);
+    dlg.NotifyTarget()->Detach();
+    sink->Post(0x0406, 9, 9);
+    QCoreApplication::sendPostedEvents(&dlg);
+    EXPECT_EQ(seen.size(), 4u);
+}
+
+TEST(DialogBase, EnterAndEscapeEndDialogsButNotPages) {
+    DialogScript script;
+    script.AnswerModal([](QDialog& d) {
+        Press(&d, Qt::Key_Escape);
+        return 42;
+    });
+    TestDialog modal;
+    EXPECT_EQ(modal.DoModal(), IDCANCEL);
+    script.AnswerModal([](QDialog& d) {
+        Press(&d, Qt::Key_Return);
+        return 42;
+    });
+    TestDialog second;
+    EXPECT_EQ(second.DoModal(), IDOK);
+
+    QWidget parent;
+    TestPage page;
+    page.Create(&parent);
+    bool ended = false;
+    QObject::connect(&page, &QDialog::finished, [&] { ended = true; });
+    Press(&page, Qt::Key_Return);
+    Press(&page, Qt::Key_Escape);
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(page.isWindow());
+}
+
+TEST(ScriptedDialogs, AnswersAndDefaults) {
+    DialogScript script;
+    EXPECT_EQ(ShowMessageBox(nullptr, "q", "c", MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(ShowMessageBox(nullptr, "q", "c", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(ShowMessageBox(nullptr, "q", "c", MB_OK), IDOK);
+    script.AnswerMessageBox(IDYES);
+    EXPECT_EQ(ShowMessageBox(nullptr, "q", "c", MB_YESNO), IDYES);
+    EXPECT_EQ(script.messageBoxes.size(), 4u);
+    EXPECT_FALSE(AskFileName(nullptr, false, "t", "Models (*.kst)|*.kst||", "/tmp"));
+    script.AnswerFileName("/tmp/a.kst");
+    EXPECT_EQ(AskFileName(nullptr, true, "t", "f", "/tmp"), std::optional<std::string>("/tmp/a.kst"));
+    EXPECT_EQ(script.fileDialogs[0].filter, "Models (*.kst)|*.kst||");
+    script.AnswerColor(0x00112233);
+    EXPECT_EQ(AskColor(nullptr, 0), std::optional<uint32_t>(0x00112233));
+    EXPECT_FALSE(AskColor(nullptr, 0));
+}
+
+TEST(TrackBar, CommitsUserChangesOnly) {
+    TrackBar slider;
+    slider.setRange(0, 100);
+    std::vector<int> commits;
+    slider.SetOnCommit([&](int v) { commits.push_back(v); });
+    slider.setValue(40);  // the program sets it
+    EXPECT_TRUE(commits.empty());
+    slider.setPageStep(10);
+    slider.triggerAction(QAbstractSlider::SliderPageStepAdd);  // a click on the groove
+    EXPECT_EQ(commits, (std::vector<int>{50}));
+    slider.setSliderDown(true);  // dragging: nothing until the release
+    slider.setSliderPosition(70);
+    EXPECT_EQ(commits.size(), 1u);
+    slider.setSliderDown(false);
+    EXPECT_EQ(commits, (std::vector<int>{50, 70}));
+}
+
+TEST(STabCtrl, GroupsOfControlsFollowTheTabs) {
+    QWidget parent;
+    CSTabCtrl tabs(&parent);
+    QLabel first(&parent), second(&parent), both(&parent);
+    tabs.InsertItem(0, "A");
+    tabs.InsertItem(1, "B");
+    EXPECT_TRUE(tabs.AttachControlToTab(&first, 0));
+    EXPECT_TRUE(tabs.AttachControlToTab(&second, 1));
+    EXPECT_TRUE(tabs.AttachControlToTab(&both, 0));
+    EXPECT_TRUE(tabs.AttachControlToTab(&both, 1));
+    EXPECT_FALSE(tabs.AttachControlToTab(&first, 2));
+    EXPECT_TRUE(first.isHidden() && second.isHidden() && both.isHidden());
+
+    tabs.SetCurSel(0);  // nothing was current: only shows
+    EXPECT_FALSE(first.isHidden());
+    EXPECT_TRUE(second.isHidden());
+    tabs.SetCurSel(1);
+    EXPECT_TRUE(first.isHidden());
+    EXPECT_FALSE(second.isHidden());
+    EXPECT_FALSE(both.isHidden());
+
+    tabs.setEnabled(false);
+    EXPECT_FALSE(first.isEnabled());
+    EXPECT_FALSE(both.isEnabled());
+    tabs.setEnabled(true);
+    EXPECT_TRUE(first.isEnabled());
+}
+
+TEST(SettingsProfile, ValuesSurviveTheIniFile) {
+    const auto path = std::filesystem::temp_directory_path() / ("vorlanta_profile_" + std::to_string(::getpid()) + ".ini");
+    const uint8_t raw[] = {0, 0xFF, '\n', '"', 0x80, '@'};
+    {
+        SettingsProfile profile(QString::fromStdString(path.string()));
+        profile.WriteProfileBinary("Setup", "WindowPos", raw, sizeof raw);
+        profile.WriteProfileInt("Setup", "Language", 0);
+        profile.WriteProfileString("Setup", "ConfigPath", "/home/ü");
+    }
+    SettingsProfile profile(QString::fromStdString(path.string()));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(profile.GetProfileBinary("Setup", "WindowPos", bytes));
+    EXPECT_EQ(bytes, std::vector<uint8_t>(raw, raw + sizeof raw));
+    EXPECT_EQ(profile.GetProfileInt("Setup", "Language", 1), 0);
+    EXPECT_EQ(profile.GetProfileInt("Setup", "Missing", 1), 1);
+    EXPECT_EQ(profile.GetProfileString("Setup", "ConfigPath", ""), "/home/ü");
+    std::filesystem::remove(path);
+}
