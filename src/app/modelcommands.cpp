@@ -1,5 +1,5 @@
-// The shell's half of the model commands: the file dialogs and the error boxes around the
-// model file reader and writer.
+// The shell's half of the model commands: the file dialogs and error boxes around the model
+// file reader and writer, and the new-model dialog.
 #include <optional>
 
 #include "app/vorlantaapp.h"
@@ -8,6 +8,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/profile.h"
 #include "setup/modelfile.h"
+#include "setup/newmodeldlg.h"
 
 namespace {
 // The chosen model file; the model path and folder follow it (and the folder is stored) before
@@ -46,4 +47,7 @@ void CVorlantaApp::OpenModelFile(bool askForFile, bool apply) {
     }
 }
 
-void CVorlantaApp::CreateNewModel() {}
+void CVorlantaApp::CreateNewModel() {
+    CNewModel dialog;
+    if (dialog.DoModal() == IDOK) ApplyNewModel(dialog.m_nRxType, dialog.m_nTxType);
+}

@@ -2,10 +2,8 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "app/aboutdlg.h"
@@ -18,13 +16,13 @@
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/menus.h"
+#include "platform/gui/placement.h"
 #include "platform/gui/statusbar.h"
 #include "platform/gui/tabctrl.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
 #include "platform/scan.h"
 #include "platform/trace.h"
-#include "platform/windowplacement.h"
 
 namespace {
 const char kSetup[] = "Setup";
@@ -148,7 +146,7 @@ bool CVorlantaDlg::OnInitDialog() {
     m_TabCtrl->SetCurSel(AppProfile().GetProfileInt(kSetup, "ActiveMainTab", 0));
     OnSelchangeTab();
 
-    RestorePlacement();
+    if (!RestoreWindowPlacement(*this, kSetup, "WindowPos")) setWindowState(Qt::WindowMaximized);
     SyncDevicePresence();
     return true;
 }
@@ -306,7 +304,7 @@ void CVorlantaDlg::OnSysCommand(uint32_t id) {
         }
         case SC_CLOSE:
             AskSaveModified();  // closing cannot be cancelled
-            SavePlacement();
+            SaveWindowPlacement(*this, kSetup, "WindowPos");
             EndDialog(IDCANCEL);
             break;
         default:
@@ -348,45 +346,6 @@ void CVorlantaDlg::OnFileSave() {
     TheApp().SaveModelFile(true);
     UpdateFileMenu();
     UpdateAllPages();
-}
-
-void CVorlantaDlg::SavePlacement() {
-    WindowPlacement p;
-    const bool minimized = isMinimized(), maximized = isMaximized();
-    p.showCmd = maximized ? SW_SHOWMAXIMIZED : minimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
-    if (minimized && (windowState() & Qt::WindowMaximized)) p.flags = WPF_RESTORETOMAXIMIZED;
-    QRect normal = (maximized || minimized) ? normalGeometry() : geometry();
-    if (!normal.isValid()) normal = geometry();
-    p.left = normal.left();
-    p.top = normal.top();
-    p.right = normal.left() + normal.width();
-    p.bottom = normal.top() + normal.height();
-    const auto bytes = p.ToBytes();
-    AppProfile().WriteProfileBinary(kSetup, "WindowPos", bytes.data(), bytes.size());
-}
-
-void CVorlantaDlg::RestorePlacement() {
-    std::vector<uint8_t> bytes;
-    AppProfile().GetProfileBinary(kSetup, "WindowPos", bytes);
-    std::optional<WindowPlacement> p = WindowPlacement::FromBytes(bytes.data(), bytes.size());
-    if (!p) {
-        setWindowState(Qt::WindowMaximized);
-        return;
-    }
-    QRect normal(p->left, p->top, p->right - p->left, p->bottom - p->top);
-    if (normal.width() > 0 && normal.height() > 0) {
-        // A frame that lies on no screen (a monitor since removed) is brought back onto the
-        // primary one.
-        bool visible = false;
-        for (QScreen* screen : QGuiApplication::screens())
-            visible = visible || screen->availableGeometry().intersects(normal);
-        if (!visible && QGuiApplication::primaryScreen())
-            normal.moveTopLeft(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
-        setGeometry(normal);
-    }
-    const bool maximized =
-        p->showCmd == SW_SHOWMAXIMIZED || (p->showCmd == SW_SHOWMINIMIZED && (p->flags & WPF_RESTORETOMAXIMIZED));
-    setWindowState(maximized ? Qt::WindowMaximized : Qt::WindowNoState);
 }
 
 void CVorlantaDlg::SyncDevicePresence() {

@@ -122,8 +122,6 @@ protected:
 private:
     void OnSize(int cx, int cy);
     void CreateTabs();
-    void RestorePlacement();
-    void SavePlacement();
     bool AskSaveModified();
 
     std::array<TabPageEntry, kTabTableRows + 1> m_TabTable;

@@ -79,7 +79,7 @@ std::vector<Requirement> Requirements() {
     // the About text, the pages' own texts.
     Requirement shell{"application shell", {1004, 12000, 12100, 12101, 12102, 12103, 12199, 12200, 12900, 12901,
                                             20104, 20105, 20107, 20108, 20109, 20110, 20111, 20204, 70050, 70051,
-                                            80005},
+                                            80005, 1010, 13001, 13002, 13098, 13099, 13100},
                       {"tabs_order"}};
     for (int id : {11000, 11001, 11002, 11009, 11010, 11011, 11012, 11013, 11014, 11015}) shell.phrases.push_back(id);
     list.push_back(shell);
@@ -161,7 +161,7 @@ TEST_F(DataFiles, EveryRequiredPhraseAndKeyIsThere) {
 // Every layout the windows load exists and has a tree to arrange.
 TEST_F(DataFiles, EveryLayoutIsThere) {
     for (const char* name : {"Main", "Matrix", "TxCfg", "RxCfg", "rfusage", "NavView", "monitor", "ClimbsenseCfg",
-                             "Sensor", "BigDisplay", "MUXBoard", "Voice"}) {
+                             "Sensor", "BigDisplay", "MUXBoard", "Voice", "NewModel"}) {
         CLayout layout(nullptr);
         layout.Load(kDataDir + "/Layout.xml", name);
         ASSERT_NE(layout.Root(), nullptr) << name;

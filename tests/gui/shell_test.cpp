@@ -2,6 +2,7 @@
 // placement, the file questions, the About box and popup menus.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -27,6 +28,7 @@
 #include "platform/gui/tabctrl.h"
 #include "platform/profile.h"
 #include "platform/windowplacement.h"
+#include "setup/newmodeldlg.h"
 
 namespace fs = std::filesystem;
 
@@ -286,6 +288,35 @@ TEST_F(ShellTest, OpenAndExitOfferToSaveAModifiedModel) {
         EXPECT_TRUE(ended);
     }));
     EXPECT_EQ(script.messageBoxes.size(), 2u);
+}
+
+TEST_F(ShellTest, NewModelOfTheChosenTypes) {
+    ShipAll();
+    EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+        script.AnswerModal([&](QDialog& d) {
+            auto& dialog = static_cast<CNewModel&>(d);
+            auto* rx = dialog.Item<QComboBox>(IDC_NEWMODEL_RX_TYPE);
+            int valid = 0;
+            for (const RxTypeRecord& r : app.m_RxTypes) valid += r.Valid;
+            EXPECT_EQ(rx->count(), valid);
+            EXPECT_EQ(rx->currentIndex(), 0);
+            EXPECT_FALSE(dialog.GetDlgItem(IDOK)->isEnabled());
+            rx->setCurrentIndex(2);
+            emit rx->activated(2);
+            EXPECT_TRUE(dialog.GetDlgItem(IDOK)->isEnabled());
+            dialog.Command(IDOK);
+            return IDCANCEL;  // not taken: OK ended the dialog
+        });
+        dlg.Command(ID_FILE_NEW);
+        EXPECT_EQ(app.m_bModelOpen, 1);
+        EXPECT_EQ(app.m_bModified, 0);
+        EXPECT_EQ(app.m_pRxType, &app.m_RxTypes[2]);
+        EXPECT_EQ(app.m_strModelPath, Phrase(13100));
+        EXPECT_TRUE(FindMenuCommand(dlg.Menu(), ID_FILE_CLOSE)->isEnabled());
+    }));
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(profile.GetProfileBinary("Setup", "NewModelPos", bytes));
+    EXPECT_EQ(bytes.size(), WindowPlacement::kSize);
 }
 
 TEST_F(ShellTest, ServicesOfTheMainWindow) {

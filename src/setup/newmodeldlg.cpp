@@ -1,0 +1,98 @@
+#include "setup/newmodeldlg.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include "app/icons.h"
+#include "app/lang.h"
+#include "app/tabdialog.h"
+#include "app/vorlantaapp.h"
+#include "platform/gui/placement.h"
+
+namespace {
+const LayoutControl Items[] = {
+    {"lb_RxType", IDC_NEWMODEL_RX_LABEL}, {"cmb_RxType", IDC_NEWMODEL_RX_TYPE}, {"lb_TxType", IDC_NEWMODEL_TX_LABEL},
+    {"cmb_TxType", IDC_NEWMODEL_TX_TYPE}, {"bt_OK", IDOK},                      {"bt_Cancel", IDCANCEL},
+    {"", 0},
+};
+
+const ID_Match Matches[] = {
+    {IDC_NEWMODEL_RX_LABEL, 13001}, {IDC_NEWMODEL_TX_LABEL, 13002}, {IDOK, 13098}, {IDCANCEL, 13099}, {0, 0},
+};
+
+template <typename Row, size_t N>
+void FillTypes(QComboBox* box, Row (&rows)[N]) {
+    box->clear();
+    for (size_t i = 0; i < N; ++i)
+        if (rows[i].Valid) CVorlantaApp::AddComboItem(box, rows[i].Name, i, false);
+    box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+}
+}  // namespace
+
+CNewModel::CNewModel(QWidget* parent) : CDialogBase(IDD, parent) {
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setMinimumSize(130, 200);
+}
+
+CNewModel::~CNewModel() = default;
+
+void CNewModel::BuildControls() {
+    resize(MapDialogRect(0, 0, 180, 110).size());
+    AddControl(IDC_NEWMODEL_RX_LABEL, new QLabel, 7, 7, 166, 8);
+    m_RxTypeCombo = AddControl(IDC_NEWMODEL_RX_TYPE, new QComboBox, 7, 17, 166, 12);
+    AddControl(IDC_NEWMODEL_TX_LABEL, new QLabel, 7, 35, 166, 8);
+    m_TxTypeCombo = AddControl(IDC_NEWMODEL_TX_TYPE, new QComboBox, 7, 45, 166, 12);
+    AddControl(IDOK, new QPushButton("OK"), 67, 89, 50, 14);
+    AddControl(IDCANCEL, new QPushButton("Cancel"), 123, 89, 50, 14);
+    // Any confirmed choice in either list, also of the entry shown, makes OK available;
+    // without a type in both lists there is nothing to confirm.
+    for (QComboBox* box : {m_RxTypeCombo, m_TxTypeCombo})
+        connect(box, &QComboBox::activated, this, [this] {
+            if (m_RxTypeCombo->count() > 0 && m_TxTypeCombo->count() > 0) EnableDlgItem(IDOK, true);
+        });
+}
+
+bool CNewModel::OnInitDialog() {
+    setWindowIcon(ProgramIcon());
+    LoadLayout();
+    UpdateLanguageData();
+    RestoreWindowPlacement(*this, "Setup", "NewModelPos");
+    SetWindowText(TheApp().Phrase(1010));
+    FillTypes(m_RxTypeCombo, TheApp().m_RxTypes);
+    FillTypes(m_TxTypeCombo, TheApp().m_TxTypes);
+    EnableDlgItem(IDOK, false);
+    return true;
+}
+
+void CNewModel::LoadLayout() {
+    m_pLayout.reset();
+    m_pLayout = MakeDialogLayout(*this, "NewModel", Items);
+}
+
+void CNewModel::UpdateLanguageData() {
+    if (CLang* lang = TheApp().m_pLang) lang->TranslateDialog(this, Matches);
+}
+
+void CNewModel::SaveWindowPlacement() { ::SaveWindowPlacement(*this, "Setup", "NewModelPos"); }
+
+void CNewModel::resizeEvent(QResizeEvent* event) {
+    CDialogBase::resizeEvent(event);
+    const QSize size = event->size();
+    if (m_pLayout && size.width() > 0 && size.height() > 0)
+        m_pLayout->Arrange(LayoutClientRect(size.width(), size.height()));
+}
+
+void CNewModel::OnOK() {
+    m_nRxType = int(CVorlantaApp::GetComboSelData(m_RxTypeCombo, 0));
+    m_nTxType = int(CVorlantaApp::GetComboSelData(m_TxTypeCombo, 0));
+    SaveWindowPlacement();
+    EndDialog(IDOK);
+}
+
+void CNewModel::OnCancel() {
+    SaveWindowPlacement();
+    EndDialog(IDCANCEL);
+}
