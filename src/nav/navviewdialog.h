@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/tabdialog.h"
-#include "nav/packetbundle.h"
+#include "nav/navsample.h"
 
 constexpr int IDC_NAV_LIVE = 1103;
 
