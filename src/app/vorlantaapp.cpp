@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "app/lang.h"
-#include "platform/instancelock.h"
 #include "platform/format.h"
+#include "platform/instancelock.h"
 #include "setup/defaultsetup.h"
 #include "setup/tokens.h"
 
