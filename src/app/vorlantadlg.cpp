@@ -13,6 +13,8 @@
 #include "app/optionsstore.h"
 #include "app/tabsorder.h"
 #include "app/vorlantaapp.h"
+#include "link/pccomm.h"
+#include "link/usbids.h"
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/menus.h"
@@ -99,6 +101,7 @@ CVorlantaDlg::CVorlantaDlg(QWidget* parent)
 }
 
 CVorlantaDlg::~CVorlantaDlg() {
+    if (IsCreated()) TheApp().m_Comm.SetNotifyWindow(nullptr);
     if (TheApp().Shell() == this) TheApp().SetShell(nullptr);
 }
 
@@ -145,6 +148,10 @@ bool CVorlantaDlg::OnInitDialog() {
 
     m_TabCtrl->SetCurSel(AppProfile().GetProfileInt(kSetup, "ActiveMainTab", 0));
     OnSelchangeTab();
+
+    // From here on the link connects by itself.
+    TheApp().m_Comm.SetNotifyWindow(NotifyTarget());
+    TheApp().m_Comm.SetDeviceIds(LINK_USB_VID, LINK_USB_PID, 0, 0);
 
     if (!RestoreWindowPlacement(*this, kSetup, "WindowPos")) setWindowState(Qt::WindowMaximized);
     SyncDevicePresence();
@@ -305,6 +312,7 @@ void CVorlantaDlg::OnSysCommand(uint32_t id) {
         case SC_CLOSE:
             AskSaveModified();  // closing cannot be cancelled
             SaveWindowPlacement(*this, kSetup, "WindowPos");
+            TheApp().m_Comm.Stop();
             EndDialog(IDCANCEL);
             break;
         default:
@@ -349,17 +357,23 @@ void CVorlantaDlg::OnFileSave() {
 }
 
 void CVorlantaDlg::SyncDevicePresence() {
+    CVorlantaApp& app = TheApp();
+    app.m_bRxConnected = app.m_Comm.IsRxPresent();
+    app.m_bTxConnected = app.m_Comm.IsTxPresent();
     UpdateAllPages();
     update();
     UpdateStatusIcons();
 }
 
 void CVorlantaDlg::UpdateStatusIcons() {
-    const CVorlantaApp& app = TheApp();
-    const int present = (app.m_bTxConnected ? 1 : 0) + (app.m_bRxConnected ? 1 : 0);
+    const CPCComm& link = TheApp().m_Comm;
+    const int present = (link.IsTxPresent() ? 1 : 0) + (link.IsRxPresent() ? 1 : 0);
     if (present == 0) SetStatusError("");
-    m_StatusBar->SetPaneIcon(PANE_DEVICES, m_StatusIcons[present]);
-    m_StatusBar->SetPaneIcon(PANE_LINK, m_StatusIcons[3]);
+    m_StatusBar->SetPaneIcon(PANE_DEVICES, m_StatusIcons[present]);  // icons 137, 138, 139
+    const uint32_t state = link.GetLinkState();
+    m_StatusBar->SetPaneIcon(PANE_LINK, m_StatusIcons[state == LINK_WRITING  ? 4    // icon 156
+                                                      : state == LINK_READING ? 5   // icon 155
+                                                                              : 3]);  // icon 154
 }
 
 intptr_t CVorlantaDlg::OnAsyncDataArrived(uintptr_t, intptr_t) { return 0; }

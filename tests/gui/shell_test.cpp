@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -25,6 +26,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/statusbar.h"
+#include "platform/messages.h"
 #include "platform/gui/tabctrl.h"
 #include "platform/profile.h"
 #include "platform/windowplacement.h"
@@ -331,6 +333,10 @@ TEST_F(ShellTest, ServicesOfTheMainWindow) {
         EXPECT_EQ(dlg.Progress()->value(), 100);
         dlg.SetProgress(-5);
         EXPECT_EQ(dlg.Progress()->value(), 0);
+        // The link's progress arrives as a posted message.
+        dlg.NotifyTarget()->Post(WM_COMM_PROGRESS, 40, 0);
+        QCoreApplication::sendPostedEvents(&dlg);
+        EXPECT_EQ(dlg.Progress()->value(), 40);
         EXPECT_FALSE(FindMenuCommand(dlg.Menu(), ID_FILE_CLOSE)->isEnabled());
         app.m_bModelOpen = 1;
         dlg.UpdateFileMenu();
@@ -341,6 +347,11 @@ TEST_F(ShellTest, ServicesOfTheMainWindow) {
         dlg.Command(IDOK);
         dlg.Command(IDCANCEL);
         EXPECT_FALSE(ended);
+        // The close box closes, through the same steps as Exit.
+        dlg.close();
+        EXPECT_TRUE(ended);
+        std::vector<uint8_t> placement;
+        EXPECT_TRUE(profile.GetProfileBinary("Setup", "WindowPos", placement));
     }));
 }
 
