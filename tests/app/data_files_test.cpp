@@ -144,8 +144,8 @@ COptionsStore DataFiles::s_Options;
 TEST_F(DataFiles, TwoLanguagesWithKnownLocales) {
     ASSERT_EQ(s_Lang.GetLanguageCount(), 2);
     const std::vector<std::string> locales = Texts(3);
-    EXPECT_EQ(DecimalSeparatorForLocale(locales[0]), '.');
-    EXPECT_EQ(DecimalSeparatorForLocale(locales[1]), ',');
+    EXPECT_EQ(DecimalSeparatorForLocale(locales[0]), ',');  // German first, so new users get English
+    EXPECT_EQ(DecimalSeparatorForLocale(locales[1]), '.');
 }
 
 TEST_F(DataFiles, EveryRequiredPhraseAndKeyIsThere) {

@@ -157,7 +157,7 @@ TEST_F(ShellTest, SecondCopyEndsWithItsMessage) {
         CVorlantaApp second;
         EXPECT_FALSE(second.InitInstance(env));
         ASSERT_EQ(script.messageBoxes.size(), 1u);
-        EXPECT_EQ(script.messageBoxes[0].text, "Das Programm läuft bereits.");
+        EXPECT_EQ(script.messageBoxes[0].text, "The program is already running.");
         EXPECT_EQ(script.messageBoxes[0].caption, "Vorlanta");
         EXPECT_EQ(second.m_pLang, nullptr);
     }));
@@ -216,20 +216,21 @@ TEST_F(ShellTest, LanguageSwitchTranslatesEverything) {
         QMenu* file = MenuPopupAt(dlg.Menu(), 0);
         QMenu* languages = MenuPopupAt(dlg.Menu(), 1);
         ASSERT_TRUE(file && languages);
-        EXPECT_EQ(dlg.TabCtrl()->GetItemText(0), "Servomatrix");
-        EXPECT_EQ(file->title().toStdString(), "&Datei");
-        EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_COMMENT_LABEL), "Beschreibung");
+        // Without a stored language the second of the list is shown: English.
+        EXPECT_EQ(dlg.TabCtrl()->GetItemText(0), "Servo matrix");
+        EXPECT_EQ(file->title().toStdString(), "&File");
+        EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_COMMENT_LABEL), "Description");
         ASSERT_EQ(languages->actions().size(), 2);
         EXPECT_TRUE(languages->actions()[1]->isChecked());
 
-        dlg.Command(ID_LANGUAGE_FIRST);  // English
+        dlg.Command(ID_LANGUAGE_FIRST);  // German
 
         EXPECT_EQ(profile.GetProfileInt("Setup", "Language", -1), 0);
-        EXPECT_EQ(dlg.TabCtrl()->GetItemText(0), "Servo matrix");
-        EXPECT_EQ(dlg.TabCtrl()->GetItemText(1), "Receiver");
-        EXPECT_EQ(file->title().toStdString(), "&File");
-        EXPECT_EQ(FindMenuCommand(dlg.Menu(), ID_FILE_OPEN)->text().toStdString(), "&Open model file...");
-        EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_COMMENT_LABEL), "Description");
+        EXPECT_EQ(dlg.TabCtrl()->GetItemText(0), "Servomatrix");
+        EXPECT_EQ(dlg.TabCtrl()->GetItemText(1), "Empfänger");
+        EXPECT_EQ(file->title().toStdString(), "&Datei");
+        EXPECT_EQ(FindMenuCommand(dlg.Menu(), ID_FILE_OPEN)->text().toStdString(), "Modelldatei ö&ffnen...");
+        EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_COMMENT_LABEL), "Beschreibung");
         languages = MenuPopupAt(dlg.Menu(), 1);
         ASSERT_EQ(languages->actions().size(), 2);
         EXPECT_TRUE(languages->actions()[0]->isChecked());
@@ -366,7 +367,7 @@ TEST_F(ShellTest, AboutBoxShowsTheVersion) {
             return IDOK;
         });
         dlg.Command(IDM_ABOUTBOX);
-        EXPECT_EQ(caption, "Info über Vorlanta");
+        EXPECT_EQ(caption, "About Vorlanta");
         EXPECT_EQ(text.rfind("Vorlanta - V2.59\n\nBuild: ", 0), 0u) << text;
         EXPECT_NE(text.find(Phrase(1004)), std::string::npos);
     }));
