@@ -23,6 +23,7 @@
 #include "nav/navfile.h"
 #include "nav/navio.h"
 #include "nav/navsamplelist.h"
+#include "nav/navtestutil.h"
 #include "platform/bytes.h"
 
 namespace {
@@ -63,18 +64,6 @@ void Measure(const std::string& name, const std::function<void()>& work) {
     std::fflush(stdout);
 }
 
-void PutPacked12(uint8_t* base, int i, int v) {
-    const unsigned u = static_cast<unsigned>(v) & 0xFFF;
-    uint8_t* p = base + (i / 2) * 3;
-    if (i % 2 == 0) {
-        p[0] = static_cast<uint8_t>(u >> 4);
-        p[1] = static_cast<uint8_t>((p[1] & 0x0F) | ((u & 0xF) << 4));
-    } else {
-        p[1] = static_cast<uint8_t>((p[1] & 0xF0) | (u >> 8));
-        p[2] = static_cast<uint8_t>(u);
-    }
-}
-
 // One logged second of a flight: every packet kind, channels, servos, a GPS track, an SCU
 // packet with a 1-ms current and a few sensor values, an event now and then.
 void FillSecond(PacketBundle& b, uint32_t t, uint32_t second) {
@@ -106,10 +95,10 @@ void FillSecond(PacketBundle& b, uint32_t t, uint32_t second) {
     rx[34] = static_cast<uint8_t>(-52);
     for (int k = 0; k < 20; ++k) {
         for (int c = 0; c < 16; ++c) {
-            PutPacked12(tx + 22 + 24 * k, c, (c * 100 + k * 10 + static_cast<int>(second)) % 2000 - 1000);
-            PutPacked12(rx + 35 + 24 * k, c, (c * 100 + k * 10 + static_cast<int>(second)) % 2000 - 1000);
+            navtest::Put12(tx + 22 + 24 * k, c, (c * 100 + k * 10 + static_cast<int>(second)) % 2000 - 1000);
+            navtest::Put12(rx + 35 + 24 * k, c, (c * 100 + k * 10 + static_cast<int>(second)) % 2000 - 1000);
         }
-        for (int s = 0; s < 32; ++s) PutPacked12(rx + 595 + 48 * k, s, (s * 50 + k) % 1600 - 800);
+        for (int s = 0; s < 32; ++s) navtest::Put12(rx + 595 + 48 * k, s, (s * 50 + k) % 1600 - 800);
         for (int g = 0; g < 5; ++g) PutU16LE(rx + 1555 + 10 * k + 2 * g, static_cast<uint16_t>(g * 10 + k));
         PutU16LE(tx + 502 + 2 * k, 7400);
         PutU16LE(rx + 515 + 4 * k, 7300);
