@@ -31,10 +31,18 @@ void ShowModelError(CVorlantaApp& app, int phraseId) {
 }
 }  // namespace
 
-void CVorlantaApp::SaveModelFile(bool askForName) {
-    if ((askForName || !m_bModelOpen) && !ChooseModelFile(*this, true)) return;
-    if (m_pMainDlg) m_strDescription = m_pMainDlg->m_RxPage.GetDlgItemText(IDC_RX_COMMENT);
-    if (WriteModelFile(*this, m_strModelPath) != ModelFileStatus::Good) ShowModelError(*this, 20105);
+bool CVorlantaApp::SaveModelFile(bool askForName) {
+    if ((askForName || !m_bModelOpen) && !ChooseModelFile(*this, true)) return false;
+    // The description is the receiver page's text as it stands.
+    std::optional<std::string> description;
+    if (m_pMainDlg && m_pMainDlg->m_RxPage.GetDlgItem(IDC_RX_COMMENT))
+        description = m_pMainDlg->m_RxPage.GetDlgItemText(IDC_RX_COMMENT);
+    if (WriteModelFile(*this, m_strModelPath, description ? &*description : nullptr) != ModelFileStatus::Good) {
+        // The old file and the modified mark stay.
+        ShowModelError(*this, 20105);
+        return false;
+    }
+    return true;
 }
 
 void CVorlantaApp::OpenModelFile(bool askForFile, bool apply) {

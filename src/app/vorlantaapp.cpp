@@ -33,7 +33,7 @@ void CommSetupLink::WriteDynamic(bool rx, const DynamicData& data) {
     m_comm.RequestWrite(BLOCK_DYNAMIC | (rx ? BLOCK_RX : BLOCK_TX));
 }
 
-CVorlantaApp::CVorlantaApp() {
+CVorlantaApp::CVorlantaApp(const LinkTiming& linkTiming) : m_Comm(linkTiming) {
     SetPhraseSource([this](int id) { return Phrase(id); });
 }
 

@@ -48,7 +48,8 @@ private:
 
 class CVorlantaApp : public ProgramOptions, public DeviceTypeTables, public MeasValueTable {
 public:
-    CVorlantaApp();
+    // The link's time constants: the program keeps the defaults, tests shorten them.
+    explicit CVorlantaApp(const LinkTiming& linkTiming = LinkTiming());
     ~CVorlantaApp();
     CVorlantaApp(const CVorlantaApp&) = delete;
     CVorlantaApp& operator=(const CVorlantaApp&) = delete;
@@ -85,6 +86,9 @@ public:
 
     // The data half of New: opens a new, unmodified model of the chosen type rows.
     void ApplyNewModel(int rxRow, int txRow);
+    // The first model file in the model folder that belongs to the receiver with this serial
+    // number becomes the model path.
+    bool FindModelFileBySerial(int64_t serial);
 
     std::string Phrase(int id) const;
     const HardwareInfo* RxTypeHardware() const { return m_pRxType ? &m_pRxType->Hardware : nullptr; }
@@ -93,7 +97,8 @@ public:
     // combo boxes and translated popup menus.
     bool InitInstance(const StartupEnvironment& environment);
     int ExitInstance();
-    void SaveModelFile(bool askForName);
+    // True when the model was written (a cancelled dialog or a failed write is not).
+    bool SaveModelFile(bool askForName);
     void OpenModelFile(bool askForFile, bool apply);
     void CreateNewModel();
     static uintptr_t GetComboSelData(QComboBox* box, uintptr_t defaultValue);
@@ -116,6 +121,7 @@ public:
     VersionInfo m_TxVersion{}, m_RxVersion{};
     TxExtInfo m_TxExt{};
     SystemInfo m_SystemInfo{};
+    T_AsyncDataCollector m_AsyncData{};  // the record from the link being dispatched
     uint8_t m_bTxConnected = 0, m_bRxConnected = 0;
     TxTypeRecord* m_pTxType = nullptr;
     RxTypeRecord* m_pRxType = nullptr;

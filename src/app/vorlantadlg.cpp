@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/aboutdlg.h"
+#include "app/connectfiledlg.h"
 #include "app/icons.h"
 #include "app/lang.h"
 #include "app/menuresources.h"
@@ -21,6 +22,7 @@
 #include "platform/gui/placement.h"
 #include "platform/gui/statusbar.h"
 #include "platform/gui/tabctrl.h"
+#include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
 #include "platform/scan.h"
@@ -69,7 +71,9 @@ CVorlantaDlg::CVorlantaDlg(QWidget* parent)
           {"bigdisplay", 11014, CBigDisplayDialog::IDD, &m_BigDisplayPage, 0},
           {"muxboard", 11015, CMUXBoardDialog::IDD, &m_MuxBoardPage, 0},
           {"", 0, 0, nullptr, 0},
-      }} {
+      }},
+      m_DeviceEvents(TheApp(), *this),
+      m_pAsyncRecord(std::make_unique<T_AsyncDataCollector>()) {
     m_hIcon = ProgramIcon();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
@@ -356,14 +360,7 @@ void CVorlantaDlg::OnFileSave() {
     UpdateAllPages();
 }
 
-void CVorlantaDlg::SyncDevicePresence() {
-    CVorlantaApp& app = TheApp();
-    app.m_bRxConnected = app.m_Comm.IsRxPresent();
-    app.m_bTxConnected = app.m_Comm.IsTxPresent();
-    UpdateAllPages();
-    update();
-    UpdateStatusIcons();
-}
+void CVorlantaDlg::SyncDevicePresence() { m_DeviceEvents.SyncDevicePresence(); }
 
 void CVorlantaDlg::UpdateStatusIcons() {
     const CPCComm& link = TheApp().m_Comm;
@@ -376,19 +373,56 @@ void CVorlantaDlg::UpdateStatusIcons() {
                                                                               : 3]);  // icon 154
 }
 
-intptr_t CVorlantaDlg::OnAsyncDataArrived(uintptr_t, intptr_t) { return 0; }
-
-intptr_t CVorlantaDlg::OnCommState(uintptr_t, intptr_t) {
-    UpdateStatusIcons();
+intptr_t CVorlantaDlg::OnAsyncDataArrived(uintptr_t, intptr_t) {
+    // Every record in the queue, whatever the message says: a message may find it empty.
+    CPCComm& link = TheApp().m_Comm;
+    while (link.PopAsyncRecord(m_pAsyncRecord.get())) m_DeviceEvents.OnAsyncRecord(*m_pAsyncRecord, MonotonicMs());
     return 0;
 }
 
-intptr_t CVorlantaDlg::OnCommEvent(uintptr_t, intptr_t) {
-    UpdateStatusIcons();
+intptr_t CVorlantaDlg::OnCommState(uintptr_t, intptr_t) {
+    m_DeviceEvents.OnCommState();
+    return 0;
+}
+
+intptr_t CVorlantaDlg::OnCommEvent(uintptr_t code, intptr_t mask) {
+    m_DeviceEvents.OnCommEvent(uint32_t(code), uint32_t(mask));
     return 0;
 }
 
 intptr_t CVorlantaDlg::OnCommProgress(uintptr_t percent, intptr_t) {
     SetProgress(int(percent));
     return 0;
+}
+
+void CVorlantaDlg::SetSpectrum(int index, const uint8_t* bins) { m_RFUsagePage.SetSpectrum(index, bins); }
+void CVorlantaDlg::SetMaxSpectrum(int index, const uint8_t* bins) { m_RFUsagePage.SetMaxSpectrum(index, bins); }
+void CVorlantaDlg::SetChannelMap(const uint8_t* map) { m_RFUsagePage.SetChannelMap(map); }
+
+void CVorlantaDlg::OnLiveStatus(const uint8_t* payload) {
+    m_RxPage.OnLiveStatus(payload);
+    m_ServoMatrixPage.OnLiveStatus(payload);
+    m_MonitorPage.OnLiveStatus(payload);
+}
+
+void CVorlantaDlg::AppendLiveRecord(const PacketBundle& bundle) { m_NavViewPage.AppendLiveRecord(&bundle); }
+
+void CVorlantaDlg::PostValuesUpdated() {
+    for (int i = 0; i < kMaxTabs && m_Pages[i]; ++i) m_Pages[i]->PostMessage(WM_VALUES_UPDATED, 0, 0);
+}
+
+void CVorlantaDlg::InvalidateWindow() { update(); }
+
+int CVorlantaDlg::AskConnectFile() {
+    CConnectFileDialog dialog;
+    dialog.DoModal();
+    // Only its buttons end it; should it end otherwise, the model stays, as with the button
+    // that has the focus.
+    return dialog.Choice() >= 0 ? dialog.Choice() : CONNECTFILE_KEEP_MODEL;
+}
+
+bool CVorlantaDlg::SaveModel() {
+    const bool saved = TheApp().SaveModelFile(true);
+    UpdateFileMenu();
+    return saved;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/appshell.h"
+#include "app/deviceevents.h"
 #include "app/layout.h"
 #include "nav/navviewdialog.h"
 #include "pages/device/bigdisplaydialog.h"
@@ -44,7 +45,7 @@ struct TabPageEntry {
     int32_t created;  // set once the page has a tab
 };
 
-class CVorlantaDlg : public CDialogBase, public IAppShell {
+class CVorlantaDlg : public CDialogBase, public IAppShell, private DeviceEventTargets {
     Q_OBJECT
 public:
     static constexpr int IDD = 102;
@@ -71,16 +72,16 @@ public:
     void OnFileClose();
     void OnFileSave();
 
-    // Device presence and the link (filled in with the device events).
+    // Device presence and the link's messages.
     void SyncDevicePresence();
-    void UpdateStatusIcons();
+    void UpdateStatusIcons() override;
     intptr_t OnAsyncDataArrived(uintptr_t wParam, intptr_t lParam);
     intptr_t OnCommState(uintptr_t wParam, intptr_t lParam);
     intptr_t OnCommEvent(uintptr_t wParam, intptr_t lParam);
     intptr_t OnCommProgress(uintptr_t wParam, intptr_t lParam);
 
     // Calls UpdateSetupData of every tabbed page.
-    void UpdateAllPages();
+    void UpdateAllPages() override;
     // The window's bars and its tab control.
     CStatusBar* StatusBar() const { return m_StatusBar; }
     QProgressBar* Progress() const { return m_Progress; }
@@ -120,6 +121,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // What the device events ask of the window.
+    void SetSpectrum(int index, const uint8_t* bins) override;
+    void SetMaxSpectrum(int index, const uint8_t* bins) override;
+    void SetChannelMap(const uint8_t* map) override;
+    void OnLiveStatus(const uint8_t* payload) override;
+    void AppendLiveRecord(const PacketBundle& bundle) override;
+    void PostValuesUpdated() override;
+    void InvalidateWindow() override;
+    int AskConnectFile() override;
+    bool SaveModel() override;
+
     void OnSize(int cx, int cy);
     void CreateTabs();
     bool AskSaveModified();
@@ -130,4 +142,6 @@ private:
     CStatusBar* m_StatusBar = nullptr;
     QProgressBar* m_Progress = nullptr;
     CTabCtrl* m_TabCtrl = nullptr;
+    DeviceEvents m_DeviceEvents;
+    std::unique_ptr<T_AsyncDataCollector> m_pAsyncRecord;  // the record taken from the queue
 };

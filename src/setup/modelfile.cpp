@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "app/vorlantaapp.h"
@@ -60,30 +60,50 @@ std::string TrimSpace(std::string_view s) {
 
 bool StartsWith(std::string_view line, std::string_view key) { return line.substr(0, key.size()) == key; }
 
-// Picture paths from a file name a local file; anything that looks like a network or URL
-// location is dropped so that opening a model never reaches out.
+// Picture paths from a file name a local file: a path with an optional drive letter. A
+// network share ("//host", "\\\\host"), a URL or any other "scheme:" location is dropped, so
+// that opening a model never reaches out.
 bool IsLocalPath(std::string_view path) {
-    if (path.find("://") != std::string_view::npos) return false;
-    if (StartsWith(path, "\\\\") || StartsWith(path, "//")) return false;
-    return true;
+    if (path.size() >= 2 && (path[0] == '/' || path[0] == '\\') && (path[1] == '/' || path[1] == '\\')) return false;
+    const size_t colon = path.find(':');
+    if (colon == std::string_view::npos) return true;
+    const bool driveLetter = colon == 1 && std::isalpha(static_cast<unsigned char>(path[0]));
+    return driveLetter;
 }
 
-struct LineFile {
-    std::vector<std::string> lines;  // 8-bit lines without their line end
-    std::vector<size_t> sizes;       // bytes of each line including its line end
-};
+// Reads a file line by line in pieces of at most kMaxLinePiece bytes; a longer line arrives
+// as several pieces, each handled as a line. The line end (LF, or CR LF) is not part of the
+// text; bytes counts what was consumed.
+constexpr size_t kMaxLinePiece = 65534;
 
-bool ReadLines(const std::string& path, LineFile& file) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        file.sizes.push_back(line.size() + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        file.lines.push_back(line);
+class LineReader {
+public:
+    explicit LineReader(const std::string& path) : m_File(std::fopen(path.c_str(), "rb")) {}
+    ~LineReader() {
+        if (m_File) std::fclose(m_File);
     }
-    return true;
-}
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    bool IsOpen() const { return m_File != nullptr; }
+    bool Rewind() { return std::fseek(m_File, 0, SEEK_SET) == 0; }
+    bool Next(std::string& line, size_t& bytes) {
+        line.clear();
+        bytes = 0;
+        int c;
+        while (line.size() < kMaxLinePiece && (c = std::getc(m_File)) != EOF) {
+            ++bytes;
+            if (c == '\n') break;
+            line.push_back(static_cast<char>(c));
+        }
+        if (bytes == 0) return false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    }
+
+private:
+    std::FILE* m_File;
+};
 
 void SetProgress(CVorlantaApp& app, int percent) {
     if (app.Shell()) app.Shell()->SetProgress(percent);
@@ -114,7 +134,8 @@ bool WriteAll(int fd, const std::string& text) {
 std::string EncodeDescription(std::u16string_view text) {
     std::string out;
     for (char16_t unit : text) {
-        if (unit <= 0xFF) {
+        // A unit of 0 would read as the mark of a wide unit, so it takes the wide form too.
+        if (unit != 0 && unit <= 0xFF) {
             const uint8_t b = static_cast<uint8_t>(unit);
             AppendHex(out, &b, 1);
         } else {
@@ -148,7 +169,39 @@ std::u16string DecodeDescription(std::string_view hex) {
     return out;
 }
 
-ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path) {
+namespace {
+
+// A file of a new name beside target, created with the permissions a new file gets.
+int CreateTempBeside(const std::string& target, std::string& name) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path, const std::string* description) {
+    // A symlinked model file stays a link: the file it names is replaced.
+    std::string target = path;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec)) {
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+        if (!ec) target = resolved.string();
+    }
+
+    // Write beside the target and rename over it, so that a failed write never destroys the
+    // file that was there.
+    std::string temp;
+    const int fd = CreateTempBeside(target, temp);
+    if (fd < 0) return ModelFileStatus::CannotOpen;
+    struct stat old{};
+    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    if (description) app.m_strDescription = *description;
+
     std::string text;
     auto line = [&](const std::string& l) { text += l + "\r\n"; };
     line("RxType: " + Utf8ToCp1252(app.GetRxTypeName(app.m_RxHardwareInfo.DeviceType)));
@@ -178,21 +231,10 @@ ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path) {
     section("RxConfig:", BuildRxTokenList(app.m_RxHardwareInfo), app.m_RxSetupData);
     section("TxConfig:", BuildTxTokenList(app.m_TxHardwareInfo), app.m_TxSetupData);
 
-    // Write beside the target and rename over it, so that a failed write never destroys
-    // the file that was there.
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        SetProgress(app, 0);
-        return ModelFileStatus::CannotOpen;
-    }
-    ::fchmod(fd, 0644);
     bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (ok) ok = std::rename(name.data(), path.c_str()) == 0;
-    if (!ok) std::remove(name.data());
+    if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) std::remove(temp.c_str());
     SetProgress(app, 0);
     if (!ok) return ModelFileStatus::CannotWrite;
 
@@ -206,12 +248,20 @@ ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path) {
     return ModelFileStatus::Good;
 }
 
+namespace {
+
+bool IsBlank(std::string_view line) {
+    return std::all_of(line.begin(), line.end(), [](char c) { return IsScanSpace(c); });
+}
+
+}  // namespace
+
 ModelFileStatus ReadModelFile(CVorlantaApp& app, const std::string& path, bool apply) {
     app.m_bModelOpen = 0;
     app.m_bModified = 0;
     app.UpdateTitle();
-    LineFile file;
-    if (!ReadLines(path, file)) {
+    LineReader file(path);
+    if (!file.IsOpen()) {
         app.UpdateTitle();
         return ModelFileStatus::CannotOpen;
     }
@@ -221,13 +271,14 @@ ModelFileStatus ReadModelFile(CVorlantaApp& app, const std::string& path, bool a
     app.m_TxDynamicDataSaved = DefaultDynamicData();
     SetProgress(app, 0);
     ModelFileStatus status = ModelFileStatus::Good;
+    std::string l;
+    size_t bytes = 0;
 
     // Pass 1: the types.
     size_t totalBytes = 0;
     bool rxSeen = false, txSeen = false;
-    for (size_t i = 0; i < file.lines.size() && status == ModelFileStatus::Good; ++i) {
-        const std::string& l = file.lines[i];
-        totalBytes += file.sizes[i];
+    while (status == ModelFileStatus::Good && file.Next(l, bytes)) {
+        totalBytes += bytes;
         if (StartsWith(l, "RxType: ")) {
             const int row = FindTypeRow(app.m_RxTypes, Cp1252ToUtf8(l.substr(8)));
             if (row < 0) {
@@ -254,13 +305,13 @@ ModelFileStatus ReadModelFile(CVorlantaApp& app, const std::string& path, bool a
         }
     }
     if (status == ModelFileStatus::Good && (!rxSeen || !txSeen)) status = ModelFileStatus::BadFile;
+    if (status == ModelFileStatus::Good && !file.Rewind()) status = ModelFileStatus::BadFile;
 
     // Pass 2: the contents.
     SetupData* section = nullptr;
     size_t bytesSoFar = 0;
-    for (size_t i = 0; i < file.lines.size() && status == ModelFileStatus::Good; ++i) {
-        const std::string& l = file.lines[i];
-        bytesSoFar += file.sizes[i];
+    while (status == ModelFileStatus::Good && file.Next(l, bytes)) {
+        bytesSoFar += bytes;
         if (totalBytes) SetProgress(app, static_cast<int>(bytesSoFar * 100 / totalBytes));
         if (StartsWith(l, "Serial: ")) {
             TextScanner scan(std::string_view(l).substr(8));
@@ -278,17 +329,18 @@ ModelFileStatus ReadModelFile(CVorlantaApp& app, const std::string& path, bool a
         } else if (StartsWith(l, "Description: ")) {
             app.m_strDescription = Utf16ToUtf8(DecodeDescription(std::string_view(l).substr(13)));
         } else if (StartsWith(l, "RxDData: ") || StartsWith(l, "TxDData: ")) {
-            uint8_t bytes[sizeof(DynamicData)];
-            if (ReadHexBytes(std::string_view(l).substr(9), bytes, sizeof bytes) != sizeof bytes) {
+            uint8_t data[sizeof(DynamicData)];
+            if (ReadHexBytes(std::string_view(l).substr(9), data, sizeof data) != sizeof data) {
                 status = ModelFileStatus::BadFile;
             } else {
-                std::memcpy(l[0] == 'R' ? &app.m_RxDynamicDataSaved : &app.m_TxDynamicDataSaved, bytes, sizeof bytes);
+                std::memcpy(l[0] == 'R' ? &app.m_RxDynamicDataSaved : &app.m_TxDynamicDataSaved, data, sizeof data);
             }
         } else if (l == "RxConfig:") {
             section = &app.m_RxSetupDataSaved;
         } else if (l == "TxConfig:") {
             section = &app.m_TxSetupDataSaved;
-        } else if (section) {
+        } else if (section && !IsBlank(l)) {
+            // The record's Length must cover the token and stay within the slot and the line.
             uint8_t slot[kTokenSlotSize] = {};
             const size_t n = ReadHexBytes(l, slot, sizeof slot);
             const TokenRecordStatus rec = ReadFileTokenRecord(slot, n, *section);
@@ -325,10 +377,10 @@ std::string FindModelFileBySerial(const std::string& folder, int64_t serial) {
     std::sort(files.begin(), files.end());
     const std::string wanted = "Serial: " + std::to_string(serial);
     for (const auto& path : files) {
-        std::ifstream in(path, std::ios::binary);
+        LineReader file(path.string());
         std::string l;
-        while (std::getline(in, l)) {
-            if (!l.empty() && l.back() == '\r') l.pop_back();
+        size_t bytes = 0;
+        while (file.IsOpen() && file.Next(l, bytes)) {
             if (StartsWith(l, "Serial: ")) {
                 if (l == wanted) return path.string();
                 break;
@@ -336,4 +388,11 @@ std::string FindModelFileBySerial(const std::string& folder, int64_t serial) {
         }
     }
     return std::string();
+}
+
+bool CVorlantaApp::FindModelFileBySerial(int64_t serial) {
+    std::string found = ::FindModelFileBySerial(m_strConfigPath, serial);
+    if (found.empty()) return false;
+    m_strModelPath = std::move(found);
+    return true;
 }

@@ -19,18 +19,21 @@ enum class ModelFileStatus {
 };
 
 // Writes the working copies to path through a temporary file in the same folder that is
-// renamed over the target only when every write succeeded. On success the model is open,
-// not modified, and the saved copies equal the working copies; on failure nothing changes.
-ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path);
+// renamed over the target only when every write succeeded. A description, when given,
+// becomes the model's once the file could be created. On success the model is open, not
+// modified, and the saved copies equal the working copies; on failure the model state and
+// the copies are unchanged, and the file that was there stays as it was.
+ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path, const std::string* description = nullptr);
 
 // Reads path into the saved copies (and, with apply, into the working copies). The model
-// counts as closed from the start; it is open again only on success.
+// counts as closed from the start; it is open again only on success. Lines longer than
+// 65,534 bytes arrive in pieces, each read as a line.
 ModelFileStatus ReadModelFile(CVorlantaApp& app, const std::string& path, bool apply);
 
 // The first "*.kst" in folder whose serial line carries serial; its path, or empty.
 std::string FindModelFileBySerial(const std::string& folder, int64_t serial);
 
-// The description as the file stores it: each UTF-16 unit up to 0xFF as two hex digits; a
-// unit above 0xFF as "00" and four hex digits, so that it survives the round trip.
+// The description as the file stores it: each UTF-16 unit from 1 to 0xFF as two hex digits;
+// a unit above 0xFF (and 0) as "00" and four hex digits, so that it survives the round trip.
 std::string EncodeDescription(std::u16string_view text);
 std::u16string DecodeDescription(std::string_view hex);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "nav/navfile.h"
 #include "nav/navvalues.h"
 #include "platform/format.h"
+#include "platform/textfile.h"
 #include "setup/devicetypes.h"
 
 namespace {
@@ -106,6 +108,9 @@ std::vector<Requirement> Requirements() {
     for (int id = 50000; id <= 50021; ++id) matrix.phrases.push_back(id);
     list.push_back(matrix);
 
+    // Device events: the connect-file dialog, the transmitter firmware check.
+    list.push_back({"device events", {20120, 20121, 20122, 20123, 11204}, {}});
+
     return list;
 }
 
@@ -156,6 +161,15 @@ TEST_F(DataFiles, EveryRequiredPhraseAndKeyIsThere) {
     }
     for (int i = 0; i < s_Lang.GetLanguageCount(); ++i)
         EXPECT_TRUE(s_Options.Has(VoiceFileKey(s_Lang.GetLanguageName(i)))) << s_Lang.GetLanguageName(i);
+}
+
+// Two phrases of one number would leave only the last one's texts to the other's reader.
+TEST_F(DataFiles, EveryPhraseNumberOnce) {
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextFileLines(kDataDir + "/Lang.txt", lines));
+    std::set<std::string> seen;
+    for (const std::string& line : lines)
+        if (!line.empty() && line[0] == '[') EXPECT_TRUE(seen.insert(line).second) << line;
 }
 
 // Every layout the windows load exists and has a tree to arrange.

@@ -1,0 +1,33 @@
+// The connect-file dialog: a connected receiver's settings differ from the open model, and
+// the user chooses which wins. It ends only through its three buttons.
+#pragma once
+
+#include "platform/gui/dialogbase.h"
+
+constexpr int IDC_CONNECTFILE_TAKE_DEVICE = 1046;
+constexpr int IDC_CONNECTFILE_KEEP_MODEL = 1044;
+constexpr int IDC_CONNECTFILE_SAVE_THEN_TAKE = 1045;
+constexpr int IDC_CONNECTFILE_TEXT = 1133;
+constexpr int IDC_CONNECTFILE_ICON = 1134;
+
+class CConnectFileDialog : public CDialogBase {
+    Q_OBJECT
+public:
+    static constexpr int IDD = 158;
+
+    explicit CConnectFileDialog(QWidget* parent = nullptr);
+
+    // The button pressed: 0 take the device's settings, 1 keep the model, 2 save the model
+    // first; -1 while none was.
+    int Choice() const { return m_nChoice; }
+
+protected:
+    void BuildControls() override;
+    bool OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+
+private:
+    void Choose(int choice);
+    int m_nChoice = -1;
+};

@@ -1,0 +1,378 @@
+#include "app/deviceevents.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "app/vorlantaapp.h"
+#include "link/pccomm.h"
+#include "nav/navsample.h"
+#include "platform/bytes.h"
+#include "platform/trace.h"
+#include "setup/measvalues.h"
+#include "setup/setupdata.h"
+#include "setup/tokens.h"
+
+namespace {
+
+// The nine values of the fixed live record: MEASID and data offset; the width is the type's.
+struct FixedValue {
+    uint16_t measId;
+    uint8_t offset;
+};
+constexpr FixedValue kFixedValues[] = {
+    {0xE905, 0}, {0xF005, 4}, {0xEE00, 8}, {0xFE03, 9}, {0xE603, 11},
+    {0xF800, 13}, {0xF810, 15}, {0xFA01, 17}, {0xFA11, 18},
+};
+constexpr size_t kFixedChannelsOffset = 19;
+constexpr uint16_t kLiveChannelsId = 0xF70D;
+
+constexpr uint16_t kServoBankId = 0xE80B;  // five words, each also the value of a row of its own
+constexpr uint16_t kServoBankFirstRow = 0xE802;
+constexpr uint16_t kServoBankNoValue = 0xF800;
+constexpr uint16_t kPositionIds[] = {0xEB0A, 0xEB0C};
+constexpr size_t kPositionBytes = 14;
+
+constexpr uint32_t kTxBlocks = BLOCK_TX | BLOCK_HARDWARE | BLOCK_PRODUCTION | BLOCK_SETUP | BLOCK_DYNAMIC | BLOCK_VERSION;
+constexpr uint32_t kRxBlocks = BLOCK_RX | BLOCK_HARDWARE | BLOCK_PRODUCTION | BLOCK_SETUP | BLOCK_DYNAMIC | BLOCK_VERSION;
+
+bool Names(uint32_t mask, uint32_t bits) { return (mask & bits) == bits; }
+
+// The rows that the five words of 0xE80B and a position value (0xEB0A, 0xEB0C) stand for.
+void StoreDerivedRows(MeasValueTable& table, uint16_t measId, const uint8_t* value) {
+    if (measId == kServoBankId) {
+        for (uint16_t j = 0; j < 5; ++j) {
+            const uint16_t row = static_cast<uint16_t>(kServoBankFirstRow + 16 * j);
+            table.StoreMeasValueRaw(row, value + 2 * j, 2, false);
+            table.SetMeasValuePresent(row, GetU16LE(value + 2 * j) != kServoBankNoValue);
+        }
+        return;
+    }
+    const uint16_t word = GetU16LE(value + 8);
+    const bool flag = (word & 0x8000) != 0;
+    uint8_t bytes[4];
+    auto put = [&](uint16_t row, const uint8_t* src, size_t n) {
+        table.StoreMeasValueRaw(row, src, n, false);
+        table.SetMeasValuePresent(row, flag);
+    };
+    put(0xEB14, value, 4);
+    put(0xEB24, value + 4, 4);
+    PutU16LE(bytes, static_cast<uint16_t>(word & 0x7FFF));
+    put(0xEB33, bytes, 2);
+    put(0xEB42, value + 10, 2);
+    put(0xEB53, value + 12, 2);
+    bytes[0] = flag ? 1 : 0;
+    put(0xEB61, bytes, 1);
+}
+
+const char* LogEventName(uint8_t type) {
+    switch (type) {
+        case 0x01: return "LOGEVENT_RESET";
+        case 0x02: return "LOGEVENT_SETRTC";
+        case 0x10: return "LOGEVENT_RFCONNECT";
+        case 0x11: return "LOGEVENT_RFCONNECT_LOST";
+        case 0x20: return "LOGEVENT_BINDING_START";
+        case 0x21: return "LOGEVENT_QUICKBIND_START";
+        case 0x22: return "LOGEVENT_NEWBINDING";
+        case 0x23: return "LOGEVENT_SCANMODE_START";
+        case 0x24: return "LOGEVENT_SCANMODE_STOP";
+        case 0x25: return "LOGEVENT_RANGETEST_START";
+        case 0x26: return "LOGEVENT_RANGETEST_STOP";
+        case 0x30: return "LOGEVENT_USBCONNECT";
+        case 0x31: return "LOGEVENT_USBCONNECT_LOST";
+        case 0x40: return "LOGEVENT_ACCUSWITCHOVER";
+        case 0x41: return "LOGEVENT_FAILSAFE_START";
+        case 0x42: return "LOGEVENT_FAILSAFE_STOP";
+        case 0x60: return "LOGEVENT_DECODE_START";
+        case 0x61: return "LOGEVENT_DECODE_LOST";
+        default: return nullptr;
+    }
+}
+
+// The entries of an event packet, to the trace; bounded by the packet's own length and by
+// the bytes an event packet carries.
+void TraceLogEvents(const uint8_t* packet) {
+    if (!TraceEnabled()) return;
+    const uint16_t length = GetU16LE(packet + 2);
+    if (length < 11) return;
+    constexpr size_t kFirstEntry = 9;
+    for (size_t offset = 0; offset < size_t{length} - 11u;) {
+        const size_t entry = kFirstEntry + offset;
+        if (entry + 3 > kEventPacketSize) break;
+        const uint8_t type = packet[entry];
+        const uint8_t dataLength = packet[entry + 2];
+        if (entry + 3 + dataLength > kEventPacketSize) break;
+        if (const char* name = LogEventName(type))
+            Trace("\t%s (%d Databytes)\n", name, static_cast<int>(dataLength));
+        else
+            Trace("\tunknwon Event: %02X (%d Databytes)\n", static_cast<unsigned>(type), static_cast<int>(dataLength));
+        offset += 3u + dataLength;
+    }
+}
+
+template <typename Row, size_t N>
+Row* TakeTypeRow(Row (&rows)[N], Row* current, const HardwareInfo& hardware) {
+    // Every row of this device type takes the device's hardware info; the last one becomes
+    // the current type.
+    for (Row& row : rows) {
+        if (!row.Valid || row.Hardware.DeviceType != hardware.DeviceType) continue;
+        row.Hardware = hardware;
+        current = &row;
+    }
+    return current;
+}
+
+}  // namespace
+
+void PackChannelValues(const uint8_t* channels, uint8_t* out) {
+    for (size_t k = 0; k < 8; ++k) {
+        const uint16_t even = GetU16LE(channels + 4 * k) & 0x0FFF;
+        const uint16_t odd = GetU16LE(channels + 4 * k + 2) & 0x0FFF;
+        out[3 * k] = static_cast<uint8_t>(even >> 4);
+        out[3 * k + 1] = static_cast<uint8_t>(((even & 0x0F) << 4) | (odd >> 8));
+        out[3 * k + 2] = static_cast<uint8_t>(odd & 0xFF);
+    }
+}
+
+void StoreFixedLiveValues(MeasValueTable& table, const uint8_t* data) {
+    for (const FixedValue& v : kFixedValues) table.StoreMeasValueRaw(v.measId, data + v.offset, MeasTypeSize(v.measId), true);
+    uint8_t packed[kPackedChannelBytes];
+    PackChannelValues(data + kFixedChannelsOffset, packed);
+    table.StoreMeasValueRaw(kLiveChannelsId, packed, sizeof packed, false);
+}
+
+size_t StoreMeasValueList(MeasValueTable& table, const uint8_t* data, size_t size) {
+    if (size < 8) return 0;
+    const size_t end = std::min<size_t>(GetU32LE(data), size);
+    if (end < 8) return 0;
+    const uint64_t count = GetU32LE(data + 4);
+    // The ids that lie within the list; the values start after all the ids the list claims.
+    const uint64_t idsEnd = 8 + 2 * count;
+    if (idsEnd > end) return 0;
+    size_t cursor = static_cast<size_t>(idsEnd);
+    size_t stored = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint16_t measId = GetU16LE(data + 8 + 2 * i);
+        const size_t width = MeasTypeSize(measId);
+        if (width > end - cursor) break;  // this value and the rest reach past the list
+        const uint8_t* value = data + cursor;
+        cursor += width;
+        if (!table.Row(measId)->Value) continue;
+        table.StoreMeasValue(measId, value, width);
+        ++stored;
+        if (measId == kServoBankId || measId == kPositionIds[0] || measId == kPositionIds[1])
+            StoreDerivedRows(table, measId, value);
+    }
+    return stored;
+}
+
+bool ValuesUpdateThrottle::Due(uint64_t nowMs) {
+    if (nowMs - m_Last < kValuesUpdateMs) return false;
+    m_Last = nowMs;
+    return true;
+}
+
+PresenceCheck CheckSystemInfo(const SystemInfo& last, const SystemInfo& now, bool txConnected, bool rxConnected) {
+    PresenceCheck check;
+    check.TxPresent = IsTxPresent(now);
+    check.RxPresent = IsRxPresent(now);
+    check.TxPresenceChanged = check.TxPresent != txConnected;
+    check.RxPresenceChanged = check.RxPresent != rxConnected;
+    check.TxIdentChanged = now.TxIdent != last.TxIdent;
+    check.RxIdentChanged = now.RxIdent != last.RxIdent;
+    return check;
+}
+
+bool ReceiverDiffers(const ReceiverRecords& app, const ReceiverRecords& device) {
+    if (std::memcmp(app.Hardware, device.Hardware, sizeof(HardwareInfo)) != 0) return true;
+    if (std::memcmp(app.Production, device.Production, sizeof(ProductionData)) != 0) return true;
+    if (!CompareSetupImages(*device.Hardware, *app.Setup, *device.Setup, SetupRole::Receiver)) return true;
+    return std::memcmp(app.Dynamic, device.Dynamic, sizeof(DynamicData)) != 0;
+}
+
+void DeviceEvents::OnAsyncRecord(const T_AsyncDataCollector& record, uint64_t nowMs) {
+    m_App.m_AsyncData = record;
+    const uint8_t* data = m_App.m_AsyncData.Data;
+    switch (record.Cmd) {
+        case ASYNC_MEASVALUES_FIXED:
+            StoreFixedLiveValues(m_App, data);
+            m_Targets.PostValuesUpdated();
+            break;
+        case ASYNC_SPECTRUM_1:
+        case ASYNC_SPECTRUM_2: {
+            const int index = record.Cmd - ASYNC_SPECTRUM_1;
+            m_Targets.SetSpectrum(index, data + index * kSpectrumSize);
+            break;
+        }
+        case ASYNC_MAX_SPECTRUM_1:
+        case ASYNC_MAX_SPECTRUM_2: {
+            const int index = record.Cmd - ASYNC_MAX_SPECTRUM_1;
+            m_Targets.SetMaxSpectrum(index, data + index * kSpectrumSize);
+            break;
+        }
+        case ASYNC_CHANNEL_MAP:
+            m_Targets.SetChannelMap(data);
+            break;
+        case ASYNC_LIVE_STATUS:
+            if (data[LiveStatus::PresenceA] != 0) m_App.m_RxStatusFlags = GetU32LE(data + 5);
+            m_Targets.OnLiveStatus(data);
+            break;
+        case ASYNC_SYSTEM_INFO:
+            OnSystemInfo();
+            break;
+        case ASYNC_MEASVALUES:
+            StoreMeasValueList(m_App, data, kAsyncDataSize);
+            if (m_ValuesThrottle.Due(nowMs)) m_Targets.PostValuesUpdated();
+            break;
+        case ASYNC_LOG_TX:
+        case ASYNC_LOG_RX:
+        case ASYNC_LOG_EVENT:
+        case ASYNC_LOG_SCU:
+            OnNavigationPacket(m_App.m_AsyncData);
+            break;
+        default:
+            break;
+    }
+    ++m_RecordCount;
+    if (nowMs - m_LastRecordTrace >= kRecordTraceMs) {
+        Trace("OnAsyncDataArrived, Messages: %d\n", static_cast<int>(m_RecordCount));
+        m_RecordCount = 0;
+        m_LastRecordTrace = nowMs;
+    }
+}
+
+void DeviceEvents::OnNavigationPacket(const T_AsyncDataCollector& record) {
+    auto bundle = std::make_unique<PacketBundle>();
+    std::memset(bundle.get(), 0, sizeof(PacketBundle));
+    switch (record.Cmd) {
+        case ASYNC_LOG_TX:
+            bundle->HasTx = 1;
+            std::memcpy(bundle->TxPacket, record.Data, kTxPacketSize);
+            break;
+        case ASYNC_LOG_RX:
+            bundle->HasRx = 1;
+            std::memcpy(bundle->RxPacket, record.Data, kRxPacketSize);
+            break;
+        case ASYNC_LOG_EVENT:
+            bundle->HasEvent = 1;
+            std::memcpy(bundle->EventPacket, record.Data, kEventPacketSize);
+            TraceLogEvents(bundle->EventPacket);
+            break;
+        default:
+            bundle->HasScu = 1;
+            std::memcpy(bundle->ScuPacket, record.Data, kScuPacketSize);
+            break;
+    }
+    m_Targets.AppendLiveRecord(*bundle);
+}
+
+void DeviceEvents::OnSystemInfo() {
+    SystemInfo info{};
+    ReadSystemInfo(m_App.m_AsyncData.Data, kSystemInfoSize, info);
+    const PresenceCheck check = CheckSystemInfo(m_App.m_SystemInfo, info, m_App.m_bTxConnected, m_App.m_bRxConnected);
+    m_App.m_SystemInfo = info;
+    m_App.m_Comm.InvalidateBlocks(check.TxIdentChanged, check.RxIdentChanged);
+    m_App.m_Comm.RequestRead(check.TxPresenceChanged, check.RxPresenceChanged);
+    if (check.TxPresenceChanged || check.RxPresenceChanged) m_Targets.UpdateStatusIcons();
+}
+
+void DeviceEvents::OnCommEvent(uint32_t code, uint32_t mask) {
+    Trace("Commevent %08x,%08x\n", code, mask);
+    if (code == COMMEVENT_BLOCK_READ) {
+        OnBlockRead(mask);
+    } else if (code == COMMEVENT_FW_TOO_OLD) {
+        if (IAppShell* shell = m_App.Shell()) shell->SetStatusError(m_App.Phrase(11204));
+    }
+    m_Targets.UpdateStatusIcons();
+}
+
+void DeviceEvents::OnBlockRead(uint32_t mask) {
+    if ((mask & BLOCK_TX) && m_App.m_Comm.IsLoaded(kTxBlocks)) OnTransmitterRead(mask);
+    if ((mask & BLOCK_RX) && m_App.m_Comm.IsLoaded(kRxBlocks) && !m_App.m_bRxConnected) OnReceiverRead();
+}
+
+void DeviceEvents::OnTransmitterRead(uint32_t mask) {
+    CVorlantaApp& app = m_App;
+    CPCComm& link = app.m_Comm;
+    if (!app.m_bTxConnected) {
+        // The first complete read: the transmitter's data is taken without a question.
+        app.m_bTxConnected = 1;
+        link.RevertEdits(true, false);
+        app.m_TxHardwareInfo = *link.GetTxHardwareInfo();
+        app.m_TxProductionData = *link.GetTxProductionData();
+        app.m_TxSetupData = *link.GetTxSetupData();
+        app.m_TxDynamicData = *link.GetTxDynamicData();
+        app.m_pTxType = TakeTypeRow(app.m_TxTypes, app.m_pTxType, app.m_TxHardwareInfo);
+        m_Targets.InvalidateWindow();
+        m_Targets.UpdateAllPages();
+    } else if (Names(mask, BLOCK_TX | BLOCK_DYNAMIC)) {
+        link.RevertEdits(true, false);
+        app.m_TxDynamicData = *link.GetTxDynamicData();
+    } else if (Names(mask, BLOCK_TX | BLOCK_PRODUCTION)) {
+        link.RevertEdits(true, false);
+        app.m_TxProductionData = *link.GetTxProductionData();
+    }
+}
+
+void DeviceEvents::OnReceiverRead() {
+    CVorlantaApp& app = m_App;
+    CPCComm& link = app.m_Comm;
+    // Set first: reads that arrive while the dialog is open start no second reconciliation.
+    app.m_bRxConnected = 1;
+    link.RevertEdits(false, true);
+
+    int choice = CONNECTFILE_TAKE_DEVICE;
+    const ReceiverRecords model{&app.m_RxHardwareInfo, &app.m_RxProductionData, &app.m_RxSetupData, &app.m_RxDynamicData};
+    const ReceiverRecords device{link.GetRxHardwareInfo(), link.GetRxProductionData(), link.GetRxSetupData(),
+                                 link.GetRxDynamicData()};
+    if (app.m_bModelOpen && ReceiverDiffers(model, device)) {
+        choice = m_Targets.AskConnectFile();
+        // "Save, then take" takes the device's data only once the model is saved; otherwise the
+        // choice is offered again, so that unsaved edits are never dropped.
+        while (choice == CONNECTFILE_SAVE_THEN_TAKE) {
+            if (m_Targets.SaveModel()) {
+                choice = CONNECTFILE_TAKE_DEVICE;
+                break;
+            }
+            choice = m_Targets.AskConnectFile();
+        }
+        // The receiver went away while the dialogs were open: its blocks are no longer the
+        // device's, and the next connection reconciles again.
+        if (!app.m_bRxConnected || !link.IsLoaded(kRxBlocks)) return;
+    }
+
+    if (choice == CONNECTFILE_TAKE_DEVICE) {
+        app.m_RxHardwareInfo = *link.GetRxHardwareInfo();
+        app.UpdateRxHardwareFlags();
+        app.m_RxProductionData = *link.GetRxProductionData();
+        app.m_RxSetupData = *link.GetRxSetupData();
+        app.m_RxDynamicData = *link.GetRxDynamicData();
+    }
+    app.m_pRxType = TakeTypeRow(app.m_RxTypes, app.m_pRxType, app.m_RxHardwareInfo);
+    app.UpdateRxHardwareFlags();
+    m_Targets.InvalidateWindow();
+
+    // With the model kept these hand its receiver data to the link, which writes what
+    // differs; with the device's data taken they mark an open model modified.
+    app.OnRxDynamicDataChanged();
+    app.OnTxDynamicDataChanged();
+    app.OnRxSetupChanged();
+    app.OnTxSetupChanged();
+    m_Targets.UpdateAllPages();
+}
+
+void DeviceEvents::OnCommState() {
+    m_Targets.UpdateStatusIcons();
+    const CPCComm& link = m_App.m_Comm;
+    if ((!link.IsRxPresent() && m_App.m_bRxConnected) || (!link.IsTxPresent() && m_App.m_bTxConnected))
+        SyncDevicePresence();
+}
+
+void DeviceEvents::SyncDevicePresence() {
+    const CPCComm& link = m_App.m_Comm;
+    m_App.m_bRxConnected = FlagAfterPresence(m_App.m_bRxConnected, link.IsRxPresent());
+    m_App.m_bTxConnected = FlagAfterPresence(m_App.m_bTxConnected, link.IsTxPresent());
+    m_Targets.UpdateAllPages();
+    m_Targets.InvalidateWindow();
+    m_Targets.UpdateStatusIcons();
+}

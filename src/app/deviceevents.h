@@ -1,0 +1,118 @@
+// What the main window does with the link's messages: live records into the measurement
+// values and to the pages, system info to the presence check, completed device reads into
+// the data model (with the reconciliation of a connected receiver and an open model), and
+// the connected flags. The window only drains the queue and does the drawing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "link/asyncrecords.h"
+#include "setup/devicerecords.h"
+
+class CVorlantaApp;
+class MeasValueTable;
+struct DynamicData;
+struct PacketBundle;
+struct SetupData;
+
+constexpr size_t kPackedChannelBytes = 24;
+constexpr uint64_t kValuesUpdateMs = 40;
+constexpr uint64_t kRecordTraceMs = 10000;
+
+// Sixteen channel values (their low 12 bits) packed in pairs into three bytes each, as the
+// live channel array 0xF70D holds them; channels are 16-bit little-endian, channel 0 first.
+void PackChannelValues(const uint8_t* channels, uint8_t* out);
+
+// The fixed live-value record (51 bytes): nine values marked present, and the channel array.
+void StoreFixedLiveValues(MeasValueTable& table, const uint8_t* data);
+
+// A measurement-value list: u32 byte length (itself included), u32 count, the ids, then the
+// values. Only what lies within both the list's own length and size is read; entries whose
+// id or value would reach past that are dropped. Returns the number of values stored.
+size_t StoreMeasValueList(MeasValueTable& table, const uint8_t* data, size_t size);
+
+// At most one notice per 40 ms after value lists.
+class ValuesUpdateThrottle {
+public:
+    bool Due(uint64_t nowMs);
+
+private:
+    uint64_t m_Last = 0;
+};
+
+// A system-info record against the last one and the connected flags.
+struct PresenceCheck {
+    bool TxPresent = false, RxPresent = false;
+    bool TxPresenceChanged = false, RxPresenceChanged = false;
+    bool TxIdentChanged = false, RxIdentChanged = false;
+};
+PresenceCheck CheckSystemInfo(const SystemInfo& last, const SystemInfo& now, bool txConnected, bool rxConnected);
+
+// A connected flag as presence leaves it: presence may clear it, never set it, because only
+// a complete first read copies the device's blocks into the data model.
+inline uint8_t FlagAfterPresence(uint8_t connected, bool present) { return connected && present ? 1 : 0; }
+
+// The application's receiver records against the device's, in the order hardware info,
+// production data, setup image, dynamic data. The setup image is compared over the tokens
+// the device carries, so slots it never sends do not count.
+struct ReceiverRecords {
+    const HardwareInfo* Hardware;
+    const ProductionData* Production;
+    const SetupData* Setup;
+    const DynamicData* Dynamic;
+};
+bool ReceiverDiffers(const ReceiverRecords& app, const ReceiverRecords& device);
+
+// Answers of the connect-file dialog.
+enum ConnectFileChoice : int {
+    CONNECTFILE_TAKE_DEVICE = 0,
+    CONNECTFILE_KEEP_MODEL = 1,
+    CONNECTFILE_SAVE_THEN_TAKE = 2,
+};
+
+// What the main window does for the events.
+class DeviceEventTargets {
+public:
+    virtual ~DeviceEventTargets() = default;
+    virtual void SetSpectrum(int index, const uint8_t* bins) = 0;
+    virtual void SetMaxSpectrum(int index, const uint8_t* bins) = 0;
+    virtual void SetChannelMap(const uint8_t* map) = 0;
+    // The receiver, servo matrix and monitor pages, in this order.
+    virtual void OnLiveStatus(const uint8_t* payload) = 0;
+    virtual void AppendLiveRecord(const PacketBundle& bundle) = 0;
+    // WM_VALUES_UPDATED to every tabbed page.
+    virtual void PostValuesUpdated() = 0;
+    virtual void UpdateAllPages() = 0;
+    virtual void InvalidateWindow() = 0;
+    virtual void UpdateStatusIcons() = 0;
+    // The connect-file dialog: one of ConnectFileChoice.
+    virtual int AskConnectFile() = 0;
+    // Saves the model, asking for the name; true when it was written.
+    virtual bool SaveModel() = 0;
+};
+
+class DeviceEvents {
+public:
+    DeviceEvents(CVorlantaApp& app, DeviceEventTargets& targets) : m_App(app), m_Targets(targets) {}
+
+    // One record taken from the link's queue.
+    void OnAsyncRecord(const T_AsyncDataCollector& record, uint64_t nowMs);
+    // The system info in the application's record being dispatched.
+    void OnSystemInfo();
+    void OnCommEvent(uint32_t code, uint32_t mask);
+    void OnCommState();
+    void SyncDevicePresence();
+
+private:
+    void OnBlockRead(uint32_t mask);
+    void OnTransmitterRead(uint32_t mask);
+    void OnReceiverRead();
+    void OnNavigationPacket(const T_AsyncDataCollector& record);
+
+    CVorlantaApp& m_App;
+    DeviceEventTargets& m_Targets;
+    ValuesUpdateThrottle m_ValuesThrottle;
+    uint32_t m_RecordCount = 0;
+    uint64_t m_LastRecordTrace = 0;
+};
