@@ -1,0 +1,586 @@
+// The main window's device events without a window: live records, presence, and the
+// completed reads of the simulated devices with the reconciliation of an open model.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "app/deviceevents.h"
+#include "app/testapp.h"
+#include "link/usbids.h"
+#include "nav/navsample.h"
+#include "platform/bytes.h"
+#include "platform/clock.h"
+#include "platform/format.h"
+#include "platform/messages.h"
+#include "platform/notifysink.h"
+#include "setup/modelfile.h"
+#include "simdevice.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RecordingTargets : DeviceEventTargets {
+    std::vector<std::string> calls;
+    const uint8_t* lastData = nullptr;
+    std::vector<uint8_t> bundleFlags;  // HasTx, HasRx, HasEvent, HasScu of the last bundle
+    std::vector<uint8_t> bundleStart;  // first bytes of the part it carries
+    std::deque<int> answers;           // of the connect-file dialog
+    int asked = 0;
+    std::function<bool()> save;
+    int saves = 0;
+
+    void SetSpectrum(int index, const uint8_t* bins) override { Note(Format("spectrum %d", index), bins); }
+    void SetMaxSpectrum(int index, const uint8_t* bins) override { Note(Format("max spectrum %d", index), bins); }
+    void SetChannelMap(const uint8_t* map) override { Note("channel map", map); }
+    void OnLiveStatus(const uint8_t* payload) override { Note("live status", payload); }
+    void AppendLiveRecord(const PacketBundle& b) override {
+        calls.push_back("bundle");
+        bundleFlags = {b.HasTx, b.HasRx, b.HasEvent, b.HasScu};
+        const uint8_t* part = b.HasTx ? b.TxPacket : b.HasRx ? b.RxPacket : b.HasEvent ? b.EventPacket : b.ScuPacket;
+        bundleStart.assign(part, part + 4);
+    }
+    void PostValuesUpdated() override { calls.push_back("values updated"); }
+    void UpdateAllPages() override { calls.push_back("pages"); }
+    void InvalidateWindow() override {}
+    void UpdateStatusIcons() override {}
+    int AskConnectFile() override {
+        ++asked;
+        if (answers.empty()) return CONNECTFILE_KEEP_MODEL;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    bool SaveModel() override {
+        ++saves;
+        return save && save();
+    }
+    void Note(const std::string& call, const uint8_t* data) {
+        calls.push_back(call);
+        lastData = data;
+    }
+    size_t Count(const std::string& call) const { return std::count(calls.begin(), calls.end(), call); }
+};
+
+MeasValueTable::OptionIntFn NoOptions() {
+    return [](const std::string&, int&) { return false; };
+}
+
+struct Records : ::testing::Test, AppFixtureBase {
+    RecordingTargets targets;
+    DeviceEvents events{app, targets};
+    std::unique_ptr<T_AsyncDataCollector> record = std::make_unique<T_AsyncDataCollector>();
+
+    void SetUp() override {
+        StartApp(ReceiverHardware(0xC001, 12, 5, 96));
+        app.BuildMeasValueTable(NoOptions());
+        std::memset(record.get(), 0, sizeof *record);
+    }
+    void Send(uint16_t code, uint64_t nowMs = 1000) {
+        record->Cmd = code;
+        events.OnAsyncRecord(*record, nowMs);
+    }
+    // A value list of ids and their value bytes, as the link queues it.
+    void SetList(const std::vector<uint16_t>& ids, const std::vector<uint8_t>& values) {
+        uint8_t* d = record->Data;
+        PutU32LE(d, static_cast<uint32_t>(8 + 2 * ids.size() + values.size()));
+        PutU32LE(d + 4, static_cast<uint32_t>(ids.size()));
+        for (size_t i = 0; i < ids.size(); ++i) PutU16LE(d + 8 + 2 * i, ids[i]);
+        std::copy(values.begin(), values.end(), d + 8 + 2 * ids.size());
+    }
+    uint16_t U16(uint16_t id) { return GetU16LE(app.Row(id)->Value); }
+};
+
+}  // namespace
+
+TEST_F(Records, FixedLiveValuesAndTheChannelArray) {
+    uint8_t* d = record->Data;
+    PutU32LE(d + 0, 0x01020304);
+    PutU32LE(d + 4, 77);
+    d[8] = 0x80;  // the no-value byte still counts as present in this record
+    PutU16LE(d + 9, 4600);
+    PutU16LE(d + 11, 5100);
+    d[13] = 3;
+    d[14] = 0xAA;  // bytes 14 and 16 are not read
+    d[15] = 4;
+    d[16] = 0xBB;
+    d[17] = 5;
+    d[18] = 6;
+    for (int k = 0; k < 16; ++k) PutU16LE(d + 19 + 2 * k, static_cast<uint16_t>(k == 15 ? -1 : k));
+    Send(ASYNC_MEASVALUES_FIXED);
+
+    EXPECT_EQ(GetU32LE(app.Row(0xE905)->Value), 0x01020304u);
+    EXPECT_EQ(GetU32LE(app.Row(0xF005)->Value), 77u);
+    EXPECT_EQ(U16(0xFE03), 4600);
+    EXPECT_EQ(U16(0xE603), 5100);
+    const std::pair<uint16_t, uint8_t> bytes[] = {{0xEE00, 0x80}, {0xF800, 3}, {0xF810, 4}, {0xFA01, 5}, {0xFA11, 6}};
+    for (auto [id, value] : bytes) {
+        EXPECT_EQ(*app.Row(id)->Value, value) << std::hex << id;
+        EXPECT_TRUE(app.Row(id)->Present) << std::hex << id;
+    }
+    const uint8_t* packed = app.Row(0xF70D)->Value;
+    EXPECT_EQ(std::vector<uint8_t>(packed, packed + 6), (std::vector<uint8_t>{0x00, 0x00, 0x01, 0x00, 0x20, 0x03}));
+    EXPECT_FALSE(app.Row(0xF70D)->Present);  // the array's flag is left alone
+    app.SetMeasValuePresent(0xF70D, true);
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(app.GetLiveChannelValue(k), k == 15 ? -1 : k) << k;
+    EXPECT_EQ(targets.calls, (std::vector<std::string>{"values updated"}));
+    EXPECT_EQ(app.m_AsyncData.Cmd, ASYNC_MEASVALUES_FIXED);
+}
+
+TEST_F(Records, ValueListStoresAndSplitsItsValues) {
+    std::vector<uint8_t> values = {0xF8, 0x11};                           // 0x5003: 4600
+    values.insert(values.end(), {0x01, 0x02});                            // 0x1003: a row without storage
+    for (uint16_t w : {1, 2, 0xF800, 4, 5}) values.insert(values.end(), {uint8_t(w), uint8_t(w >> 8)});  // 0xE80B
+    const std::vector<uint8_t> position = {0x10, 0, 0, 0, 0x20, 0, 0, 0, 0x34, 0x92, 0xFE, 0xFF, 0x99, 0x00};
+    values.insert(values.end(), position.begin(), position.end());      // 0xEB0A, flag set
+    SetList({0x5003, 0x1003, 0xE80B, 0xEB0A}, values);
+    Send(ASYNC_MEASVALUES);
+
+    EXPECT_TRUE(app.Row(0x5003)->Present);
+    EXPECT_EQ(U16(0x5003), 4600);
+    for (uint16_t j = 0; j < 5; ++j) {
+        const uint16_t id = static_cast<uint16_t>(0xE802 + 16 * j);
+        EXPECT_EQ(app.Row(id)->Present != 0, j != 2) << j;
+        EXPECT_EQ(U16(id), j == 2 ? 0xF800 : j + 1) << j;
+    }
+    EXPECT_EQ(GetU32LE(app.Row(0xEB14)->Value), 0x10u);
+    EXPECT_EQ(GetU32LE(app.Row(0xEB24)->Value), 0x20u);
+    EXPECT_EQ(U16(0xEB33), 0x1234);
+    EXPECT_EQ(static_cast<int16_t>(U16(0xEB42)), -2);
+    EXPECT_EQ(U16(0xEB53), 0x99);
+    EXPECT_EQ(*app.Row(0xEB61)->Value, 1);
+    for (uint16_t id : {0xEB14, 0xEB24, 0xEB33, 0xEB42, 0xEB53, 0xEB61}) EXPECT_TRUE(app.Row(id)->Present) << std::hex << id;
+
+    // Bit 15 clear: all six are absent and the flag row holds 0.
+    std::vector<uint8_t> clear = position;
+    clear[9] = 0x12;
+    SetList({0xEB0C}, [&] {
+        clear.resize(18, 0);  // type C is 18 bytes wide; the first 14 are read
+        return clear;
+    }());
+    Send(ASYNC_MEASVALUES, 2000);
+    EXPECT_EQ(*app.Row(0xEB61)->Value, 0);
+    EXPECT_EQ(U16(0xEB33), 0x1234);
+    for (uint16_t id : {0xEB14, 0xEB24, 0xEB33, 0xEB42, 0xEB53, 0xEB61}) EXPECT_FALSE(app.Row(id)->Present) << std::hex << id;
+}
+
+TEST_F(Records, ValueListsNeverReadPastTheirEnd) {
+    MeasValueTable& table = app;
+    struct Case {
+        const char* what;
+        uint32_t length, count;
+        size_t size;  // bytes that exist
+        size_t stored;
+    };
+    // Each list: ids 0x5003 and 0x5013 (two bytes each), then their values.
+    const Case cases[] = {
+        {"whole list", 16, 2, 16, 2},
+        {"own length ends inside the second value", 15, 2, 16, 1},
+        {"record ends inside the second value", 16, 2, 15, 1},
+        {"count far beyond the list", 16, 0xFFFFFFFF, 16, 0},
+        {"count of ids past the list", 16, 5, 16, 0},
+        {"own length below the header", 7, 2, 16, 0},
+        {"own length beyond the record", 0xFFFFFFFF, 2, 16, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> list(16);
+        PutU32LE(list.data(), c.length);
+        PutU32LE(list.data() + 4, c.count);
+        PutU16LE(list.data() + 8, 0x5003);
+        PutU16LE(list.data() + 10, 0x5013);
+        PutU16LE(list.data() + 12, 1000);
+        PutU16LE(list.data() + 14, 2000);
+        list.resize(c.size);
+        list.shrink_to_fit();  // so that a read past the end is seen by the sanitizer
+        table.StoreMeasValue(0x5003, std::vector<uint8_t>{0xFF, 0xFF}.data(), 2);
+        table.StoreMeasValue(0x5013, std::vector<uint8_t>{0xFF, 0xFF}.data(), 2);
+        EXPECT_EQ(StoreMeasValueList(table, list.data(), list.size()), c.stored) << c.what;
+        EXPECT_EQ(app.Row(0x5003)->Present != 0, c.stored >= 1) << c.what;
+        EXPECT_EQ(app.Row(0x5013)->Present != 0, c.stored >= 2) << c.what;
+    }
+}
+
+TEST_F(Records, ValueListsNotifyThePagesAtMostEvery40Ms) {
+    SetList({0x5003}, {1, 0});
+    const std::pair<uint16_t, uint64_t> sequence[] = {
+        {ASYNC_MEASVALUES, 5000}, {ASYNC_MEASVALUES, 5010}, {ASYNC_MEASVALUES, 5039},
+        {ASYNC_MEASVALUES_FIXED, 5039},  // always
+        {ASYNC_MEASVALUES, 5040}, {ASYNC_MEASVALUES, 5100},
+    };
+    std::vector<int> notices;
+    for (auto [code, now] : sequence) {
+        targets.calls.clear();
+        Send(code, now);
+        notices.push_back(static_cast<int>(targets.Count("values updated")));
+    }
+    EXPECT_EQ(notices, (std::vector<int>{1, 0, 0, 1, 1, 1}));
+}
+
+TEST_F(Records, EachRecordGoesWhereItBelongs) {
+    struct Case {
+        uint16_t code;
+        const char* call;
+        size_t offset;  // of the data handed on
+    };
+    const Case cases[] = {
+        {ASYNC_SPECTRUM_1, "spectrum 0", 0},        {ASYNC_SPECTRUM_2, "spectrum 1", 255},
+        {ASYNC_MAX_SPECTRUM_1, "max spectrum 0", 0}, {ASYNC_MAX_SPECTRUM_2, "max spectrum 1", 255},
+        {ASYNC_CHANNEL_MAP, "channel map", 0},       {ASYNC_LIVE_STATUS, "live status", 0},
+        {ASYNC_DEBUG_TEXT, nullptr, 0},              {0x1234, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        targets.calls.clear();
+        Send(c.code);
+        if (!c.call) {
+            EXPECT_TRUE(targets.calls.empty()) << c.code;
+            continue;
+        }
+        EXPECT_EQ(targets.calls, std::vector<std::string>{c.call});
+        EXPECT_EQ(targets.lastData, app.m_AsyncData.Data + c.offset) << c.call;
+    }
+
+    // Live status: the receiver's status flags come from a present first section only.
+    app.m_RxStatusFlags = 7;
+    PutU32LE(record->Data + 5, 0xCAFE);
+    Send(ASYNC_LIVE_STATUS);
+    EXPECT_EQ(app.m_RxStatusFlags, 7u);
+    record->Data[LiveStatus::PresenceA] = 1;
+    Send(ASYNC_LIVE_STATUS);
+    EXPECT_EQ(app.m_RxStatusFlags, 0xCAFEu);
+
+    // Navigation packets: a bundle with one part.
+    const std::pair<uint16_t, std::vector<uint8_t>> packets[] = {
+        {ASYNC_LOG_TX, {1, 0, 0, 0}}, {ASYNC_LOG_RX, {0, 1, 0, 0}}, {ASYNC_LOG_EVENT, {0, 0, 1, 0}}, {ASYNC_LOG_SCU, {0, 0, 0, 1}}};
+    for (const auto& [code, flags] : packets) {
+        for (int i = 0; i < 4; ++i) record->Data[i] = static_cast<uint8_t>(code + i);
+        PutU16LE(record->Data + 2, 200);  // an event packet's length beyond its bytes stops the trace walk
+        Send(code);
+        EXPECT_EQ(targets.bundleFlags, flags) << code;
+        EXPECT_EQ(targets.bundleStart[0], static_cast<uint8_t>(code)) << code;
+    }
+}
+
+TEST(DevicePresence, SystemInfoAgainstTheLastAndTheFlags) {
+    const SystemInfo both = sim::MakeSystemInfo(true, true, 1, 2);
+    const SystemInfo rxOnly = sim::MakeSystemInfo(false, true, 0, 2);
+    const SystemInfo otherRx = sim::MakeSystemInfo(true, true, 1, 3);
+    struct Case {
+        const char* what;
+        SystemInfo last, now;
+        bool txConnected, rxConnected;
+        PresenceCheck expected;
+    };
+    const Case cases[] = {
+        {"first record", SystemInfo{}, both, false, false, {true, true, true, true, true, true}},
+        {"nothing new", both, both, true, true, {true, true, false, false, false, false}},
+        {"transmitter gone", both, rxOnly, true, true, {false, true, true, false, true, false}},
+        {"another receiver", both, otherRx, true, true, {true, true, false, false, false, true}},
+        {"present, not yet read", both, both, false, true, {true, true, true, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        const PresenceCheck r = CheckSystemInfo(c.last, c.now, c.txConnected, c.rxConnected);
+        const PresenceCheck& e = c.expected;
+        EXPECT_EQ(std::vector<bool>({r.TxPresent, r.RxPresent, r.TxPresenceChanged, r.RxPresenceChanged, r.TxIdentChanged, r.RxIdentChanged}),
+                  std::vector<bool>({e.TxPresent, e.RxPresent, e.TxPresenceChanged, e.RxPresenceChanged, e.TxIdentChanged, e.RxIdentChanged}))
+            << c.what;
+    }
+}
+
+TEST(DevicePresence, ReceiverComparedByItsTokens) {
+    HardwareInfo hw = ReceiverHardware(0xC012, 12, 3, 128);
+    ProductionData production{};
+    DynamicData dynamic = DefaultDynamicData();
+    SetupData device = DefSetupdata();
+    FillAllCurves(device, DefServoCurve);  // slots the receiver never sends keep the default
+    SetupData model = DefSetupdata();      // a model from a file: those slots are empty
+    const ReceiverRecords deviceRecords{&hw, &production, &device, &dynamic};
+    const ReceiverRecords modelRecords{&hw, &production, &model, &dynamic};
+    // Slots below 128 are the receiver's: copy them so that only the unsent ones differ.
+    for (int c = 0; c < 128; ++c) model.Curve[c] = device.Curve[c];
+    EXPECT_FALSE(ReceiverDiffers(modelRecords, deviceRecords));
+    model.Curve[5].Points[3] = 99;
+    EXPECT_TRUE(ReceiverDiffers(modelRecords, deviceRecords));
+    model.Curve[5] = device.Curve[5];
+    DynamicData otherDynamic = dynamic;
+    otherDynamic.Country = 9;
+    EXPECT_TRUE(ReceiverDiffers({&hw, &production, &model, &otherDynamic}, deviceRecords));
+    HardwareInfo otherHw = hw;
+    otherHw.Has_GPS = 1;
+    EXPECT_TRUE(ReceiverDiffers({&otherHw, &production, &model, &dynamic}, deviceRecords));
+}
+
+// ---- against the simulated devices ----
+
+namespace {
+
+LinkTiming FastTiming() {
+    LinkTiming t;
+    t.IdleSleepMs = 10;
+    t.ConnectCycles = 2;
+    t.WriteHoldMs = 50;
+    t.ReplyTimeoutPercent = 20;
+    t.ReaderPollMs = 5;
+    t.FrameTimeoutMs = 200;
+    return t;
+}
+
+// A receiver of a type with 128 curves and a transmitter, both of known types, with the
+// settings of a fresh device and a name of their own.
+sim::State SimState() {
+    sim::State s = sim::DefaultState();
+    s.Rx.Hardware.DeviceType = 0xC012;
+    s.Rx.Hardware.ServoCurves = 128;
+    s.Tx.Hardware.DeviceType = 0xD013;
+    for (sim::Unit* unit : {&s.Rx, &s.Tx}) {
+        unit->Setup = DefSetupdata();
+        FillAllCurves(unit->Setup, DefServoCurve);
+        unit->Setup.DevName[0] = u'S';
+        unit->Setup.FailSafeTimeout = 650;
+    }
+    return s;
+}
+
+class QueueSink : public NotifySink {
+public:
+    struct Message {
+        uint32_t message;
+        uintptr_t wParam;
+        intptr_t lParam;
+    };
+    void Post(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        std::lock_guard lock(m_Mutex);
+        m_Messages.push_back({message, wParam, lParam});
+    }
+    bool Pop(Message& out) {
+        std::lock_guard lock(m_Mutex);
+        if (m_Messages.empty()) return false;
+        out = m_Messages.front();
+        m_Messages.pop_front();
+        return true;
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::deque<Message> m_Messages;
+};
+
+// Points the link's locator at a folder of the test; set before the application is built.
+struct PortFolder {
+    std::string dir, port;
+    PortFolder() {
+        char name[] = "/tmp/vorlanta-events-XXXXXX";
+        dir = mkdtemp(name);
+        port = dir + "/port";
+        setenv(LINK_PORT_ENV, port.c_str(), 1);
+    }
+    ~PortFolder() {
+        unsetenv(LINK_PORT_ENV);
+        fs::remove_all(dir);
+    }
+};
+
+// The program's device handling without its window: the link's messages are dispatched to
+// DeviceEvents as the main window does.
+class Connected : public ::testing::Test {
+protected:
+    PortFolder folder;
+    sim::Device device{folder.port, SimState()};
+    QueueSink sink;
+    std::unique_ptr<CLang> lang = MakeTestLang();
+    RecordingShell shell;
+    CVorlantaApp app{FastTiming()};
+    RecordingTargets targets;
+    DeviceEvents events{app, targets};
+    std::unique_ptr<T_AsyncDataCollector> record = std::make_unique<T_AsyncDataCollector>();
+
+    void SetUp() override {
+        app.m_pLang = lang.get();
+        app.SetShell(&shell);
+        const sim::State s = SimState();
+        app.m_RxTypes[0] = {"Rx twelve", 1, s.Rx.Hardware};
+        app.m_RxTypes[0].Hardware.Has_GPS = 0;  // a template, not the device's own record
+        app.m_RxTypes[4] = {"Rx other", 1, ReceiverHardware(0xC001, 12, 5, 96)};
+        app.m_TxTypes[0] = {"Tx sixteen", 1, s.Tx.Hardware};
+        app.InitDataModel(folder.dir);
+        app.BuildMeasValueTable(NoOptions());
+        ASSERT_TRUE(device.Plug());
+        app.m_Comm.SetNotifyWindow(&sink);
+        app.m_Comm.SetDeviceIds(LINK_USB_VID, LINK_USB_PID, 0, 0);
+    }
+    void TearDown() override { app.m_Comm.Stop(); }
+
+    void Dispatch() {
+        QueueSink::Message m;
+        while (sink.Pop(m)) {
+            if (m.message == WM_ASYNC_DATA) {
+                while (app.m_Comm.PopAsyncRecord(record.get())) events.OnAsyncRecord(*record, MonotonicMs());
+            } else if (m.message == WM_COMM_EVENT) {
+                events.OnCommEvent(static_cast<uint32_t>(m.wParam), static_cast<uint32_t>(m.lParam));
+            } else if (m.message == WM_COMM_STATE) {
+                events.OnCommState();
+            }
+        }
+    }
+    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            Dispatch();
+            if (condition()) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    // The USB interface tells which devices it reaches.
+    void SendSystemInfo(bool tx, bool rx) {
+        uint8_t bytes[sizeof(SystemInfo)];
+        WriteSystemInfo(sim::MakeSystemInfo(tx, rx), bytes);
+        ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_SYSTEM_INFO, bytes, sizeof bytes));
+    }
+    void Connect() {
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        SendSystemInfo(true, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+        // The setup check's corrections of what was read have reached the receiver.
+        ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData); }));
+    }
+    // The receiver leaves the radio link; changes, if given, happen while it is away; then
+    // it comes back and is read again.
+    void ReconnectReceiver(const std::function<void()>& whileAway = nullptr) {
+        SendSystemInfo(true, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        if (whileAway) whileAway();
+        SendSystemInfo(true, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
+    }
+    SetupData DeviceSetup(bool tx) {
+        return device.With([&](sim::State& s) { return tx ? s.Tx.Setup : s.Rx.Setup; });
+    }
+    bool SameAsDevice(const SetupData& image) {
+        const HardwareInfo hw = device.With([](sim::State& s) { return s.Rx.Hardware; });
+        return CompareSetupImages(hw, image, DeviceSetup(false), SetupRole::Receiver);
+    }
+    std::string ModelPath(const char* name) const { return folder.dir + "/" + name; }
+};
+
+}  // namespace
+
+TEST_F(Connected, WithoutAModelBothDevicesAreTaken) {
+    Connect();
+    const sim::State s = device.With([](sim::State& st) { return st; });
+    EXPECT_EQ(targets.asked, 0);
+    EXPECT_EQ(std::memcmp(app.m_RxSetupData.DevName, s.Rx.Setup.DevName, sizeof s.Rx.Setup.DevName), 0);
+    EXPECT_TRUE(CompareSetupImages(s.Tx.Hardware, app.m_TxSetupData, s.Tx.Setup, SetupRole::Transmitter));
+    EXPECT_EQ(std::memcmp(&app.m_RxHardwareInfo, &s.Rx.Hardware, sizeof(HardwareInfo)), 0);
+    EXPECT_EQ(+app.m_RxProductionData.Serial, +s.Rx.Production.Serial);
+    EXPECT_EQ(+app.m_TxProductionData.Serial, +s.Tx.Production.Serial);
+    // The type rows take the devices' hardware info.
+    EXPECT_EQ(app.m_pRxType, &app.m_RxTypes[0]);
+    EXPECT_EQ(app.m_RxTypes[0].Hardware.Has_GPS, 1);
+    EXPECT_EQ(app.m_pTxType, &app.m_TxTypes[0]);
+    EXPECT_FALSE(app.m_bModelOpen);
+    EXPECT_GE(targets.Count("pages"), 2u);
+}
+
+TEST_F(Connected, AModelEqualToTheReceiverNeedsNoQuestion) {
+    Connect();
+    ASSERT_EQ(WriteModelFile(app, ModelPath("same.kst")), ModelFileStatus::Good);
+    // Opened while the receiver is connected: its curve slots beyond the receiver's 128 are
+    // empty, the receiver's hold the default curve; only the receiver's tokens count.
+    ASSERT_EQ(ReadModelFile(app, ModelPath("same.kst"), true), ModelFileStatus::Good);
+    ReconnectReceiver();
+    EXPECT_EQ(targets.asked, 0);
+    EXPECT_FALSE(app.m_bModified);
+}
+
+TEST_F(Connected, EachAnswerOfTheConnectFileDialog) {
+    Connect();
+    ASSERT_EQ(WriteModelFile(app, ModelPath("model.kst")), ModelFileStatus::Good);
+    const SetupData model = app.m_RxSetupData;
+
+    struct Case {
+        const char* what;
+        std::vector<int> answers;
+        std::vector<bool> saves;  // outcome of each save the answers lead to
+        bool takesDevice;
+    };
+    const Case cases[] = {
+        {"take the device's settings", {CONNECTFILE_TAKE_DEVICE}, {}, true},
+        {"keep the model", {CONNECTFILE_KEEP_MODEL}, {}, false},
+        // The first save is cancelled: the dialog comes again, and the second save completes.
+        {"save, then take", {CONNECTFILE_SAVE_THEN_TAKE, CONNECTFILE_SAVE_THEN_TAKE}, {false, true}, true},
+    };
+    uint16_t timeout = 700;
+    char16_t mark = u'E';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The model as saved, modified by an edit made while the receiver is away; the receiver
+        // changed elsewhere.
+        ASSERT_EQ(ReadModelFile(app, ModelPath("model.kst"), true), ModelFileStatus::Good);
+        ++timeout;
+        ++mark;
+        ReconnectReceiver([&] {
+            device.With([&](sim::State& s) { s.Rx.Setup.FailSafeTimeout = timeout; return 0; });
+            app.m_RxSetupData.DevName[0] = mark;
+            app.OnRxSetupChanged();
+            ASSERT_TRUE(app.m_bModified);
+            targets.answers.assign(c.answers.begin(), c.answers.end());
+            targets.asked = targets.saves = 0;
+            auto outcomes = std::make_shared<std::deque<bool>>(c.saves.begin(), c.saves.end());
+            targets.save = [this, outcomes] {
+                const bool ok = outcomes->front();
+                outcomes->pop_front();
+                return ok && WriteModelFile(app, ModelPath("saved.kst")) == ModelFileStatus::Good;
+            };
+        });
+        EXPECT_EQ(targets.asked, static_cast<int>(c.answers.size()));
+        EXPECT_EQ(targets.saves, static_cast<int>(c.saves.size()));
+        EXPECT_EQ(app.m_RxSetupData.FailSafeTimeout == timeout, c.takesDevice);
+        EXPECT_EQ(app.m_RxSetupData.DevName[0] == mark, !c.takesDevice);
+        // Either way the receiver ends up with what the program holds.
+        EXPECT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData); }));
+        if (c.takesDevice) {
+            EXPECT_TRUE(app.m_bModified);  // the device's data differs from the saved model
+        } else {
+            EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, +model.FailSafeTimeout);
+        }
+        if (!c.saves.empty()) {
+            // What was saved is the model with its edit, before the device's data came.
+            ASSERT_EQ(ReadModelFile(app, ModelPath("saved.kst"), false), ModelFileStatus::Good);
+            EXPECT_EQ(+app.m_RxSetupDataSaved.DevName[0], +mark);
+        }
+    }
+}
+
+TEST_F(Connected, PresenceNeverMarksADeviceConnectedThatWasNotRead) {
+    // The transmitter answers no hardware request: its blocks are never all read.
+    device.SetHandler(sim::kTx, CMD_GET_HARDWARE_INFO, [](sim::State&, const sim::Request&, std::vector<uint8_t>&) { return false; });
+    ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+    SendSystemInfo(true, true);
+    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
+    // The receiver goes: the link still reports the transmitter, whose data was never copied.
+    SendSystemInfo(true, false);
+    ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+    EXPECT_TRUE(app.m_Comm.IsTxPresent());
+    EXPECT_FALSE(app.m_bTxConnected);
+}
+
+TEST_F(Connected, ALaterTransmitterReadRefreshesOnlyItsDynamicData) {
+    Connect();
+    const SetupData setup = app.m_TxSetupData;
+    device.With([](sim::State& s) {
+        s.Tx.Setup.FailSafeTimeout = 4321;
+        s.Tx.Dynamic.Country = 6;
+        return 0;
+    });
+    app.m_Comm.InvalidateBlocks(true, false);
+    app.m_Comm.RequestRead(true, false);
+    ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.IsLoaded(0x7D) && app.m_TxDynamicData.Country == 6; }));
+    EXPECT_EQ(std::memcmp(&app.m_TxSetupData, &setup, sizeof setup), 0);
+}
