@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "app/testapp.h"
+#include "platform/bytes.h"
+#include "setup/crc16.h"
 #include "setup/modelfile.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +38,21 @@ struct ModelFiles : ::testing::Test, AppFixtureBase {
     }
     void Write(const std::string& path, const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
 };
+
+// A token line with the given Length and data; its CRC covers Length - 2 bytes from the id,
+// as far as the record has them.
+std::string TokenLine(uint16_t id, uint16_t length, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> record(8 + data.size());
+    PutU16LE(&record[2], id);
+    PutU16LE(&record[4], length);
+    std::copy(data.begin(), data.end(), record.begin() + 8);
+    const size_t covered = std::min<size_t>(length, record.size());
+    PutU16LE(&record[0], CalcCrc16(&record[2], static_cast<uint32_t>(covered - 2)));
+    static const char hex[] = "0123456789ABCDEF";
+    std::string line;
+    for (uint8_t b : record) line += {hex[b >> 4], hex[b & 15]};
+    return line;
+}
 
 }  // namespace
 
@@ -72,6 +89,17 @@ TEST_F(ModelFiles, SaveAndOpenRoundTripPerFamily) {
     EXPECT_NE(text.find("RxType: Rx Three\r\nTxType: Tx 0\r\n"), std::string::npos);
     EXPECT_EQ(FindModelFileBySerial(dir.string(), -1234567890123LL), Path("model.kst"));
     EXPECT_EQ(FindModelFileBySerial(dir.string(), 5), "");
+    app.m_strConfigPath = dir.string();
+    app.m_strModelPath = "unchanged";
+    EXPECT_FALSE(app.FindModelFileBySerial(5));
+    EXPECT_EQ(app.m_strModelPath, "unchanged");
+    EXPECT_TRUE(app.FindModelFileBySerial(-1234567890123LL));
+    EXPECT_EQ(app.m_strModelPath, Path("model.kst"));
+
+    // Saving over a file keeps its permissions.
+    fs::permissions(Path("model.kst"), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(WriteModelFile(app, Path("model.kst")), ModelFileStatus::Good);
+    EXPECT_EQ(fs::status(Path("model.kst")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(ModelFiles, DamagedFilesGiveTheirStatus) {
@@ -100,7 +128,12 @@ TEST_F(ModelFiles, DamagedFilesGiveTheirStatus) {
         {"short dynamic data", replaced("RxDData: 5AA5", "RxDData: "), ModelFileStatus::BadFile},
         {"altered token digit", damagedToken, ModelFileStatus::BadFile},
         {"token Length beyond the line", replaced("3E2C20000A000000F811", "3E2C20000A000000"), ModelFileStatus::BadFile},
-        {"unknown token and early text are skipped", replaced("RxType:", "hello\r\nRxType:"), ModelFileStatus::Good},
+        {"token Length short of the token", replaced("RxConfig:\r\n", "RxConfig:\r\n" + TokenLine(0x0020, 9, {0x10, 0x20}) + "\r\n"),
+         ModelFileStatus::BadFile},
+        {"token Length above a slot", replaced("RxConfig:\r\n", "RxConfig:\r\n" + TokenLine(0x0020, 137, std::vector<uint8_t>(129, 1)) + "\r\n"),
+         ModelFileStatus::BadFile},
+        {"text before the first section is skipped", replaced("RxType:", "hello\r\nRxType:"), ModelFileStatus::Good},
+        {"a blank line in a section is skipped", replaced("TxConfig:\r\n", "\r\nTxConfig:\r\n"), ModelFileStatus::Good},
     };
     for (const Case& c : cases) {
         Write(Path("bad.kst"), c.text);
@@ -108,10 +141,19 @@ TEST_F(ModelFiles, DamagedFilesGiveTheirStatus) {
         const SetupData working = app.m_RxSetupData;
         EXPECT_EQ(ReadModelFile(app, Path("bad.kst"), true), c.status) << c.what;
         EXPECT_EQ(app.m_bModelOpen != 0, c.status == ModelFileStatus::Good) << c.what;
-        if (c.status != ModelFileStatus::Good)
+        if (c.status != ModelFileStatus::Good) {
             EXPECT_EQ(std::memcmp(&working, &app.m_RxSetupData, sizeof working), 0) << c.what;
+        }
     }
     EXPECT_EQ(ReadModelFile(app, Path("missing.kst"), true), ModelFileStatus::CannotOpen);
+
+    // A longer Length within a slot, under its CRC, is read: the token's own bytes are taken.
+    Write(Path("long.kst"), replaced("3E2C20000A000000F811", TokenLine(0x0020, 14, {0x34, 0x12, 0xAA, 0xBB, 0xCC, 0xDD})));
+    ASSERT_EQ(ReadModelFile(app, Path("long.kst"), true), ModelFileStatus::Good);
+    EXPECT_EQ(+app.m_TxSetupData.WarningAccu, 0x1234);  // that line is the transmitter's
+    // An id that no table row has is skipped.
+    Write(Path("unknown.kst"), replaced("3E2C20000A000000F811", TokenLine(0x7FF0, 10, {1, 2})));
+    EXPECT_EQ(ReadModelFile(app, Path("unknown.kst"), true), ModelFileStatus::Good);
 
     app.m_bRxConnected = 1;
     app.m_RxHardwareInfo.DeviceType = 0x2001;
@@ -122,6 +164,12 @@ TEST_F(ModelFiles, DescriptionCodes) {
     EXPECT_EQ(EncodeDescription(u"A\r\n\u00e9"), "410D0AE9");
     EXPECT_EQ(EncodeDescription(u"\u20ac"), "0020AC");
     EXPECT_EQ(DecodeDescription("410D0AE90020AC"), u"A\r\n\u00e9\u20ac");
+    // A unit of 0 takes the wide form, so the units after it are not read as its code.
+    const std::u16string withNul(u"A\0B", 3);
+    EXPECT_EQ(EncodeDescription(withNul), "4100000042");
+    EXPECT_EQ(DecodeDescription(EncodeDescription(withNul)), withNul);
+    const std::u16string surrogates = u"\U0001F600 \uFFFF";
+    EXPECT_EQ(DecodeDescription(EncodeDescription(surrogates)), surrogates);
     EXPECT_EQ(DecodeDescription("80"), u"\u20ac");  // an 8-bit code of older files
     EXPECT_EQ(DecodeDescription("4x41"), u"A");  // no hex value at a position: skip one character
 }
@@ -129,11 +177,22 @@ TEST_F(ModelFiles, DescriptionCodes) {
 TEST_F(ModelFiles, PicturesAreLocalFilesOnly) {
     app.ApplyNewModel(0, 0);
     ASSERT_EQ(WriteModelFile(app, Path("m.kst")), ModelFileStatus::Good);
-    std::string text = Read(Path("m.kst"));
-    text.replace(text.find("./kestrova.jpg"), 14, "http://example.org/x.jpg");
-    Write(Path("m.kst"), text);
-    ASSERT_EQ(ReadModelFile(app, Path("m.kst"), true), ModelFileStatus::Good);
-    EXPECT_EQ(app.m_strModelImagePath, "");
+    const std::string text = Read(Path("m.kst"));
+    const std::pair<const char*, bool> paths[] = {
+        {"/home/pilot/x.jpg", true},          {"pictures/x.jpg", true},
+        {"C:\\Models\\x.jpg", true},        {"http://example.org/x.jpg", false},
+        {"file:/etc/x.jpg", false},           {"//server/share/x.jpg", false},
+        {"\\\\server\\share\\x.jpg", false}, {"\\/server/x.jpg", false},
+        {":/x.jpg", false},
+    };
+    for (auto [path, kept] : paths) {
+        std::string t = text;
+        t.replace(t.find("./kestrova.jpg"), 14, path);
+        Write(Path("m.kst"), t);
+        app.m_strModelImagePath = "before";
+        ASSERT_EQ(ReadModelFile(app, Path("m.kst"), true), ModelFileStatus::Good) << path;
+        EXPECT_EQ(app.m_strModelImagePath, kept ? path : "") << path;
+    }
 }
 
 TEST_F(ModelFiles, AFailedWriteKeepsTheOldFileAndTheModifiedMark) {
