@@ -33,9 +33,10 @@ void ShowModelError(CVorlantaApp& app, int phraseId) {
 
 bool CVorlantaApp::SaveModelFile(bool askForName) {
     if ((askForName || !m_bModelOpen) && !ChooseModelFile(*this, true)) return false;
-    // The description is the receiver page's text as it stands.
+    // The description is the receiver page's text as it stands. A page without a tab is
+    // never filled, so its empty text must not replace the model's description.
     std::optional<std::string> description;
-    if (m_pMainDlg && m_pMainDlg->m_RxPage.GetDlgItem(IDC_RX_COMMENT))
+    if (m_pMainDlg && m_pMainDlg->HasTab(&m_pMainDlg->m_RxPage))
         description = m_pMainDlg->m_RxPage.GetDlgItemText(IDC_RX_COMMENT);
     if (WriteModelFile(*this, m_strModelPath, description ? &*description : nullptr) != ModelFileStatus::Good) {
         // The old file and the modified mark stay.

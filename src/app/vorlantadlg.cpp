@@ -260,6 +260,12 @@ void CVorlantaDlg::UpdateAllPages() {
     for (int i = 0; i < kMaxTabs && m_Pages[i]; ++i) m_Pages[i]->UpdateSetupData();
 }
 
+bool CVorlantaDlg::HasTab(const CTabDialog* page) const {
+    for (int i = 0; i < kMaxTabs && m_Pages[i]; ++i)
+        if (m_Pages[i] == page) return true;
+    return false;
+}
+
 void CVorlantaDlg::OnLanguage(uint32_t id) {
     const int index = int(id - ID_LANGUAGE_FIRST);
     AppProfile().WriteProfileInt(kSetup, "Language", index);

@@ -82,6 +82,7 @@ public:
 
     // Calls UpdateSetupData of every tabbed page.
     void UpdateAllPages() override;
+    bool HasTab(const CTabDialog* page) const;
     // The window's bars and its tab control.
     CStatusBar* StatusBar() const { return m_StatusBar; }
     QProgressBar* Progress() const { return m_Progress; }

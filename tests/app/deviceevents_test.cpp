@@ -267,6 +267,11 @@ TEST_F(Records, EachRecordGoesWhereItBelongs) {
     }
 }
 
+TEST_F(Records, TooOldTransmitterFirmwareIsShownInTheErrorPane) {
+    events.OnCommEvent(COMMEVENT_FW_TOO_OLD, MIN_TX_FIRMWARE);
+    EXPECT_EQ(shell.error, app.Phrase(11204));
+}
+
 TEST(DevicePresence, SystemInfoAgainstTheLastAndTheFlags) {
     const SystemInfo both = sim::MakeSystemInfo(true, true, 1, 2);
     const SystemInfo rxOnly = sim::MakeSystemInfo(false, true, 0, 2);

@@ -31,25 +31,11 @@
 #include "platform/profile.h"
 #include "platform/windowplacement.h"
 #include "setup/newmodeldlg.h"
+#include "shiptestutil.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadSource(const char* name) {
-    std::ifstream in(std::string(VORLANTA_SOURCE_DATA_DIR) + "/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// As the build ships the data files: UTF-16LE with a byte-order mark.
-void Ship(const fs::path& path, const std::string& utf8) {
-    const std::u16string text = QString::fromStdString(utf8).toStdU16String();
-    std::ofstream out(path, std::ios::binary);
-    out << "\xFF\xFE";
-    for (char16_t c : text) out << char(c & 0xFF) << char(c >> 8);
-}
 
 class ShellTest : public ::testing::Test {
 protected:

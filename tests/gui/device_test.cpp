@@ -1,0 +1,217 @@
+// The program with the simulated devices, offscreen: it connects, reads both devices, saves
+// and opens a model, and reconciles the model with the receiver when it comes back.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "app/connectfiledlg.h"
+#include "app/menuresources.h"
+#include "app/startup.h"
+#include "app/vorlantaapp.h"
+#include "app/vorlantadlg.h"
+#include "link/usbids.h"
+#include "platform/gui/dialogs.h"
+#include "platform/profile.h"
+#include "setup/defaultsetup.h"
+#include "setup/modelfile.h"
+#include "setup/tokens.h"
+#include "shiptestutil.h"
+#include "simdevice.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+LinkTiming FastTiming() {
+    LinkTiming t;
+    t.IdleSleepMs = 10;
+    t.ConnectCycles = 2;
+    t.WriteHoldMs = 50;
+    t.ReplyTimeoutPercent = 20;
+    t.ReaderPollMs = 5;
+    t.FrameTimeoutMs = 200;
+    return t;
+}
+
+// Devices of types that "Layout.xml" lists, with the settings of fresh devices.
+sim::State SimState() {
+    sim::State s = sim::DefaultState();
+    s.Rx.Hardware.DeviceType = 0xC012;
+    s.Rx.Hardware.ServoCurves = 128;
+    s.Tx.Hardware.DeviceType = 0xD013;
+    for (sim::Unit* unit : {&s.Rx, &s.Tx}) {
+        unit->Setup = DefSetupdata();
+        FillAllCurves(unit->Setup, DefServoCurve);
+        unit->Setup.FailSafeTimeout = 650;
+    }
+    return s;
+}
+
+// The folder of the test; the link's locator is pointed at its port before the program is built.
+struct TestFolder {
+    fs::path dir;
+    std::string port;
+    TestFolder() {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = fs::temp_directory_path() / ("vorlanta_gui_" + std::to_string(::getpid()) + "_" + test);
+        fs::create_directories(dir / "prog");
+        port = (dir / "port").string();
+        setenv(LINK_PORT_ENV, port.c_str(), 1);
+    }
+    ~TestFolder() {
+        unsetenv(LINK_PORT_ENV);
+        fs::remove_all(dir);
+    }
+};
+
+class DeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Ship(folder.dir / "prog" / "Lang.txt", ReadSource("Lang.txt"));
+        Ship(folder.dir / "prog" / "Layout.xml", ReadSource("Layout.xml"));
+        env = {(folder.dir / "prog").string(), folder.dir.string(), (folder.dir / "instance.lock").string()};
+        SetAppProfile(&profile);
+        SetTheApp(&app);
+        ASSERT_TRUE(device.Plug());
+    }
+    void TearDown() override {
+        app.m_Comm.Stop();
+        SetTheApp(nullptr);
+        SetAppProfile(nullptr);
+    }
+
+    // Runs the program; inspect runs with the main window while it is open.
+    void Run(const std::function<void(CVorlantaDlg&)>& inspect) {
+        bool ran = false;
+        script.AnswerModal([&](QDialog& dialog) {
+            ran = true;
+            inspect(static_cast<CVorlantaDlg&>(dialog));
+            return IDCANCEL;
+        });
+        EXPECT_FALSE(app.InitInstance(env));
+        EXPECT_TRUE(ran);
+    }
+
+    // Delivers the window messages the link posts until the condition holds.
+    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        return true;
+    }
+    // The USB interface tells which devices it reaches.
+    void SendSystemInfo(bool tx, bool rx) {
+        uint8_t bytes[sizeof(SystemInfo)];
+        WriteSystemInfo(sim::MakeSystemInfo(tx, rx), bytes);
+        ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_SYSTEM_INFO, bytes, sizeof bytes));
+    }
+    SetupData DeviceRxSetup() {
+        return device.With([](sim::State& s) { return s.Rx.Setup; });
+    }
+    bool ReceiverHolds(const SetupData& image) {
+        const HardwareInfo hw = device.With([](sim::State& s) { return s.Rx.Hardware; });
+        return CompareSetupImages(hw, image, DeviceRxSetup(), SetupRole::Receiver);
+    }
+    std::string FileText(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    TestFolder folder;
+    sim::Device device{folder.port, SimState()};
+    MemoryProfile profile;
+    DialogScript script;
+    CVorlantaApp app{FastTiming()};
+    StartupEnvironment env;
+};
+
+}  // namespace
+
+TEST_F(DeviceTest, ConnectsReadsAndReconcilesAModelWithTheReceiver) {
+    const std::string modelPath = (folder.dir / "glider.kst").string();
+    Run([&](CVorlantaDlg& dlg) {
+        // Connect and read both devices: without a model their data is taken as it is.
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        SendSystemInfo(true, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+        ASSERT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData); }));
+        ASSERT_NE(app.m_pRxType, nullptr);
+        EXPECT_EQ(app.m_pRxType->Name, "TARVO R12 gyro");
+        EXPECT_EQ(std::count(script.modalDialogs.begin(), script.modalDialogs.end(), "CConnectFileDialog"), 0);
+
+        // Save: the description is the receiver page's text.
+        dlg.m_RxPage.SetDlgItemText(IDC_RX_COMMENT, "Glider\nwing 2");
+        script.AnswerFileName(modelPath);
+        dlg.Command(ID_FILE_SAVE);
+        EXPECT_EQ(app.m_bModelOpen, 1);
+        EXPECT_EQ(app.m_strDescription, "Glider\nwing 2");
+        EXPECT_NE(FileText(modelPath).find("Description: 476C696465720A77696E672032\r\n"), std::string::npos);
+        const SetupData saved = app.m_RxSetupData;
+
+        // The receiver is changed elsewhere; the model is opened again while it is connected.
+        device.With([](sim::State& s) { return s.Rx.Setup.FailSafeTimeout = 900; });
+        script.AnswerMessageBox(IDOK);  // the model's settings are to replace the device's
+        script.AnswerFileName(modelPath);
+        dlg.Command(ID_FILE_OPEN);
+        ASSERT_EQ(app.m_bModelOpen, 1);
+        EXPECT_EQ(app.m_bModified, 0);
+        EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_COMMENT), "Glider\nwing 2");
+
+        // The receiver leaves; the model is edited meanwhile; the receiver comes back.
+        SendSystemInfo(true, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        app.m_RxSetupData.DevName[0] = u'M';
+        app.OnRxSetupChanged();
+        ASSERT_EQ(app.m_bModified, 1);
+
+        // "Save, then take": the save is cancelled, so the choice comes again; "keep the model".
+        std::vector<std::string> texts;
+        bool saveEnabled = false;
+        script.AnswerModal([&](QDialog& d) {
+            auto& dialog = static_cast<CConnectFileDialog&>(d);
+            texts = {dialog.GetWindowText(), dialog.GetDlgItemText(IDC_CONNECTFILE_TEXT),
+                     dialog.GetDlgItemText(IDC_CONNECTFILE_TAKE_DEVICE), dialog.GetDlgItemText(IDC_CONNECTFILE_KEEP_MODEL),
+                     dialog.GetDlgItemText(IDC_CONNECTFILE_SAVE_THEN_TAKE)};
+            saveEnabled = dialog.GetDlgItem(IDC_CONNECTFILE_SAVE_THEN_TAKE)->isEnabled();
+            dialog.Command(IDCANCEL);  // Escape does nothing
+            dialog.Command(IDC_CONNECTFILE_SAVE_THEN_TAKE);
+            return IDCANCEL;
+        });
+        script.AnswerFileName(std::nullopt);
+        script.AnswerModal([&](QDialog& d) {
+            static_cast<CConnectFileDialog&>(d).Command(IDC_CONNECTFILE_KEEP_MODEL);
+            return IDCANCEL;
+        });
+        const size_t fileDialogs = script.fileDialogs.size();
+        SendSystemInfo(true, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
+
+        EXPECT_EQ(std::count(script.modalDialogs.begin(), script.modalDialogs.end(), "CConnectFileDialog"), 2);
+        ASSERT_EQ(script.fileDialogs.size(), fileDialogs + 1);
+        EXPECT_TRUE(script.fileDialogs.back().save);
+        EXPECT_EQ(texts, (std::vector<std::string>{app.Phrase(1002), app.Phrase(20120), app.Phrase(20121), app.Phrase(20122),
+                                                   app.Phrase(20123)}));
+        EXPECT_TRUE(saveEnabled);
+        // The model stays, with its edit, and goes to the receiver.
+        EXPECT_EQ(+app.m_RxSetupData.DevName[0], +u'M');
+        EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, +saved.FailSafeTimeout);
+        EXPECT_EQ(app.m_bModified, 1);
+        EXPECT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData); }));
+    });
+}
