@@ -168,8 +168,11 @@ TEST_F(DataFiles, EveryPhraseNumberOnce) {
     std::vector<std::string> lines;
     ASSERT_TRUE(ReadTextFileLines(kDataDir + "/Lang.txt", lines));
     std::set<std::string> seen;
-    for (const std::string& line : lines)
-        if (!line.empty() && line[0] == '[') EXPECT_TRUE(seen.insert(line).second) << line;
+    for (const std::string& line : lines) {
+        if (!line.empty() && line[0] == '[') {
+            EXPECT_TRUE(seen.insert(line).second) << line;
+        }
+    }
 }
 
 // Every layout the windows load exists and has a tree to arrange.
