@@ -190,6 +190,8 @@ TEST_F(DeviceTest, ConnectsReadsAndReconcilesAModelWithTheReceiver) {
                      dialog.GetDlgItemText(IDC_CONNECTFILE_SAVE_THEN_TAKE)};
             saveEnabled = dialog.GetDlgItem(IDC_CONNECTFILE_SAVE_THEN_TAKE)->isEnabled();
             dialog.Command(IDCANCEL);  // Escape does nothing
+            EXPECT_EQ(dialog.result(), 0);
+            EXPECT_EQ(dialog.Choice(), -1);
             dialog.Command(IDC_CONNECTFILE_SAVE_THEN_TAKE);
             return IDCANCEL;
         });
