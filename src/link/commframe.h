@@ -16,7 +16,11 @@ enum DeviceAddress : uint8_t {
 
 // Request codes of the link; a reply carries the code of its request.
 enum CommCommand : uint16_t {
+    CMD_ACTION = 0x0006,
+    CMD_0008 = 0x0008,
     CMD_GET_SYSTEM_INFO = 0x0100,
+    CMD_RESTORE_DEFAULTS = 0x0101,
+    CMD_UPDATE = 0x0102,  // MUX boards
     CMD_READ_TOKENS = 0x0110,
     CMD_WRITE_TOKENS = 0x0111,
     CMD_GET_HARDWARE_INFO = 0x0120,
@@ -25,10 +29,30 @@ enum CommCommand : uint16_t {
     CMD_SET_PRODUCTION_DATA = 0x0131,
     CMD_GET_DYNAMIC_DATA = 0x0140,
     CMD_SET_DYNAMIC_DATA = 0x0141,
+    CMD_GET_REMOTE_TX_SERIAL = 0x0142,
+    CMD_SET_REMOTE_TX_SERIAL = 0x0143,
     CMD_GET_VERSION = 0x0150,
+    CMD_SCAN_MODE = 0x0160,
+    CMD_CLEAR_MIN_MAX = 0x0161,
     CMD_GET_TX_EXT_INFO = 0x0170,
+    CMD_GET_BTM_INFO = 0x0171,
     CMD_SET_TIME = 0x0350,
     CMD_GET_TIME = 0x0351,
+    CMD_0360 = 0x0360,
+    CMD_0370 = 0x0370,
+    CMD_BATTERY_TEST = 0x0380,
+    CMD_0381 = 0x0381,
+    CMD_SERVO_SYNC_START = 0x0390,
+    CMD_SERVO_SYNC_ABORT = 0x0391,
+    CMD_03A0 = 0x03A0,
+    CMD_03A1 = 0x03A1,
+};
+
+// Action codes of CMD_ACTION.
+enum ActionCode : uint16_t {
+    ACTION_BIND = 5,            // one payload byte: 1 bind, 2 quick bind
+    ACTION_SAY_VALUE = 17,      // u16 voice action id
+    ACTION_PLAY_SEQUENCE = 18,  // u32 parameter, u16 count, u16 phrase ids
 };
 
 constexpr uint8_t FRAME_START = 0xEF;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 
 #include "link/usbids.h"
 #include "platform/clock.h"
@@ -19,13 +18,6 @@ namespace {
 
 constexpr size_t kReadChunk = 512;
 constexpr uint32_t kPortWriteTimeoutMs = 100;
-
-// What a port path stands for now: a symlink that is pointed elsewhere is another port.
-std::string PortIdentity(const std::string& path) {
-    std::error_code ec;
-    const auto canonical = std::filesystem::canonical(path, ec);
-    return ec ? path : canonical.string();
-}
 
 }  // namespace
 

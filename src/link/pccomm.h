@@ -164,6 +164,38 @@ public:
 
     PortSearchResult FindComPort(uint32_t vendorId, uint32_t pid1, uint32_t pid2, uint32_t pid3);
 
+    // One-shot commands of the pages, GUI thread. Each waits for the link mutex (the worker's
+    // busy cycle), runs one exchange and returns true only on a reply with the request's
+    // code that carries the values taken; out arguments are written on success only.
+    bool RunBatteryTest(uint16_t* first, uint16_t* second);
+    // The two texts of the Bluetooth module, converted to UTF-8.
+    bool GetBtmInfo(std::string& first, std::string& second);
+    // Fails, sending nothing, when count exceeds what a frame carries after the action code.
+    // A null payload sends count zero bytes. True only when the reply's word is not 0.
+    bool SendAction(uint8_t dest, uint16_t actionCode, uint32_t count, const uint8_t* payload, uint16_t timeoutMs);
+    bool GetRemoteTxSerial(uint32_t serial[2]);
+    bool SetRemoteTxSerial(uint32_t low, uint32_t high);
+    bool ClearMinMax();
+    // Asks for *mode and writes back the mode the transmitter took.
+    bool SetScanMode(uint8_t* mode);
+    bool StartServoSync(uint32_t type);
+    bool AbortServoSync();
+    bool RestoreFactoryDefaults(uint8_t dest);
+    // Commands that no page of this program sends.
+    bool Command0008(uint8_t dest, uint32_t* first, uint32_t* second, uint16_t* third, uint32_t values[4]);
+    bool GetTime(uint8_t dest, uint32_t* seconds);
+    bool Command0360(uint8_t dest, uint32_t values[4]);
+    bool Command0370(uint8_t dest, uint32_t* first, uint16_t* second);
+    bool Command0381(uint32_t* value);
+    bool Command03A0(uint32_t first, uint32_t second, uint32_t third);
+    bool Command03A1(uint8_t dest, uint8_t first, uint32_t second);
+
+    // Carries a complete frame of the MUX boards (header and data filled by the caller, at
+    // most MAX_FRAME_LENGTH bytes) and copies MAX_FRAME_LENGTH bytes of the boards' reply to
+    // reply. False, reply untouched, when no reply comes from ADDR_MUX. Called by the MUX
+    // link's worker while it holds its own mutex: this link never takes the MUX link's.
+    bool TunnelFrame(const uint8_t* frame, uint8_t* reply);
+
     // Frames.
     static uint16_t FrameChecksum(CommFrame* frame) { return ::FrameChecksum(frame); }
 
@@ -216,6 +248,11 @@ protected:
 
 private:
     class ReaderSink;
+
+    // A page command's exchange, link mutex held: true when the reply has the request's code
+    // and at least replyBytes of data.
+    bool Exchange(uint16_t cmd, uint8_t dest, const uint8_t* data, size_t length, uint32_t timeoutMs,
+                  size_t replyBytes);
     enum class Step { Transferred, Continue, Idle };
 
     uint32_t LinkWorkerThread();

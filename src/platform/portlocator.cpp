@@ -73,3 +73,9 @@ PortSearchResult UsbPortLocator::Find(uint32_t vendorId, const std::array<uint32
     result.Status = PortSearch::Found;
     return result;
 }
+
+std::string PortIdentity(const std::string& path) {
+    std::error_code ec;
+    const auto canonical = fs::canonical(path, ec);
+    return ec ? path : canonical.string();
+}

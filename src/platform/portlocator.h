@@ -35,3 +35,7 @@ private:
     std::string m_SysClassTty;
     std::string m_DevDir;
 };
+
+// What a port path stands for now: the terminal it resolves to, so that a symlink pointed
+// elsewhere (a device unplugged and another plugged in) counts as another port.
+std::string PortIdentity(const std::string& path);

@@ -43,7 +43,8 @@ struct SystemInfo {
 struct MuxHardwareInfo {
     uint8_t Head[4];
     uint16_t DeviceType;
-    uint8_t Body[56];
+    uint8_t DigitalOutputs;  // number of digital outputs of the board
+    uint8_t Body[55];
     uint16_t Crc;  // CRC-16 of bytes 0..61
 };
 
@@ -67,6 +68,7 @@ static_assert(sizeof(SystemInfo) == 20);
 static_assert(offsetof(SystemInfo, TxIdent) == 11);
 static_assert(offsetof(SystemInfo, Country) == 19);
 static_assert(sizeof(MuxHardwareInfo) == 64);
+static_assert(offsetof(MuxHardwareInfo, DigitalOutputs) == 6);
 static_assert(offsetof(MuxHardwareInfo, Crc) == 62);
 static_assert(sizeof(MuxProductionData) == 74);
 static_assert(offsetof(MuxProductionData, Crc) == 72);

@@ -15,6 +15,7 @@
 
 #include "link/pccomm.h"
 #include "link/usbids.h"
+#include "linkfixture.h"
 #include "linktestutil.h"
 #include "platform/bytes.h"
 #include "platform/messages.h"
@@ -25,78 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-LinkTiming FastTiming() {
-    LinkTiming t;
-    t.IdleSleepMs = 10;
-    t.ConnectCycles = 2;
-    t.WriteHoldMs = 50;
-    t.ReplyTimeoutPercent = 20;  // 100 ms for a 500-ms reply, 500 ms for the first token try
-    t.ReaderPollMs = 5;
-    t.FrameTimeoutMs = 200;  // a reader held up by a loaded machine must not drop frames
-    return t;
-}
-
-bool SameImage(const SetupData& a, const SetupData& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-class Link : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char dir[] = "/tmp/vorlanta-link-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_Dir = dir;
-        const std::string path = m_Dir + "/port";
-        // Read by the link's locator when it is built.
-        setenv(LINK_PORT_ENV, path.c_str(), 1);
-        device = std::make_unique<sim::Device>(path);
-    }
-    void TearDown() override {
-        if (link) link->Stop();
-        link.reset();
-        device.reset();
-        std::filesystem::remove_all(m_Dir);
-    }
-
-    void Start(const LinkTiming& timing = FastTiming(), bool plug = true) {
-        if (plug) {
-            ASSERT_TRUE(device->Plug());
-        }
-        link = std::make_unique<CPCComm>(timing);
-        link->SetNotifyWindow(&sink);
-        link->SetDeviceIds(LINK_USB_VID, LINK_USB_PID, 0, 0);
-    }
-
-    // Connected, versions and dynamic data of both devices read.
-    void StartIdentified() {
-        Start();
-        ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x63); }));
-    }
-
-    // Every block of both devices read, the work copies taken from the device.
-    void StartFullyRead() {
-        StartIdentified();
-        link->RequestRead(true, true);
-        ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x7F); }));
-        link->RevertEdits(true, true);
-    }
-
-    size_t CountRequests(uint16_t cmd) {
-        return device->With([&](sim::State& s) {
-            return static_cast<size_t>(std::count_if(s.Requests.begin(), s.Requests.end(),
-                                                     [&](const sim::Request& r) { return r.Cmd == cmd; }));
-        });
-    }
-
-    bool DeviceSetupIs(bool tx, const SetupData& image) {
-        return device->With([&](sim::State& s) { return SameImage(tx ? s.Tx.Setup : s.Rx.Setup, image); });
-    }
-
-    std::unique_ptr<sim::Device> device;
-    std::unique_ptr<CPCComm> link;
-    RecordingSink sink;
-
-private:
-    std::string m_Dir;
-};
+class Link : public LinkFixture {};
 
 TEST_F(Link, ConnectsAndReadsOnlyVersionsAndDynamicData) {
     StartIdentified();

@@ -132,8 +132,7 @@ Device::Device(std::string linkPath, State state) : m_LinkPath(std::move(linkPat
 
 Device::~Device() { Unplug(); }
 
-bool Device::Plug() {
-    Unplug();
+bool OpenLinkedTerminal(const std::string& linkPath, int& masterOut, int& slaveOut) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         if (master >= 0) close(master);
@@ -157,16 +156,56 @@ bool Device::Plug() {
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
     // Point the link's path at the new terminal in one step.
-    const std::string temp = m_LinkPath + ".new";
+    const std::string temp = linkPath + ".new";
     std::error_code ec;
     std::filesystem::remove(temp, ec);
     std::filesystem::create_symlink(name, temp, ec);
-    if (!ec) std::filesystem::rename(temp, m_LinkPath, ec);
+    if (!ec) std::filesystem::rename(temp, linkPath, ec);
     if (ec) {
         close(slave);
         close(master);
         return false;
     }
+    masterOut = master;
+    slaveOut = slave;
+    return true;
+}
+
+bool WriteAllTo(int fd, const uint8_t* bytes, size_t length) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = write(fd, bytes + done, length - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        pollfd pfd{fd, POLLOUT, 0};
+        poll(&pfd, 1, 10);
+    }
+    return true;
+}
+
+bool TakeFault(std::vector<FaultRule>& rules, uint16_t cmd, FaultRule& hit) {
+    for (auto it = rules.begin(); it != rules.end(); ++it) {
+        if (it->Cmd != 0 && it->Cmd != cmd) continue;
+        if (it->Skip > 0) {
+            --it->Skip;
+            continue;
+        }
+        hit = *it;
+        if (--it->Times == 0) rules.erase(it);
+        return true;
+    }
+    return false;
+}
+
+bool Device::Plug() {
+    Unplug();
+    int master = -1, slave = -1;
+    if (!OpenLinkedTerminal(m_LinkPath, master, slave)) return false;
     {
         std::lock_guard lock(m_WriteMutex);
         m_Master = master;
@@ -216,26 +255,9 @@ void Device::SetHandler(uint8_t dest, uint16_t cmd, Handler handler) {
     m_Handlers[{dest, cmd}] = std::move(handler);
 }
 
-bool Device::WriteAll(int master, const uint8_t* bytes, size_t length) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = write(master, bytes + done, length - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        pollfd pfd{master, POLLOUT, 0};
-        poll(&pfd, 1, 10);
-    }
-    return true;
-}
-
 bool Device::SendRaw(const uint8_t* bytes, size_t length) {
     std::lock_guard lock(m_WriteMutex);
-    return m_Master >= 0 && WriteAll(m_Master, bytes, length);
+    return m_Master >= 0 && WriteAllTo(m_Master, bytes, length);
 }
 
 bool Device::SendFrame(uint8_t source, uint16_t cmd, const uint8_t* data, size_t length) {
@@ -290,17 +312,7 @@ void Device::HandleFrame(int master, const uint8_t* frame, size_t length) {
     bool answer;
     {
         std::lock_guard lock(m_StateMutex);
-        for (auto it = m_Faults.begin(); it != m_Faults.end(); ++it) {
-            if (it->Cmd != 0 && it->Cmd != request.Cmd) continue;
-            if (it->Skip > 0) {
-                --it->Skip;
-                continue;
-            }
-            fault = *it;
-            faulted = true;
-            if (--it->Times == 0) m_Faults.erase(it);
-            break;
-        }
+        faulted = TakeFault(m_Faults, request.Cmd, fault);
         // A dropped request, or one the device vanished with, never reaches the device.
         const bool lost = faulted && (fault.Kind == Fault::Drop || fault.Kind == Fault::Vanish);
         answer = !lost && Answer(request, reply, replyCmd);
@@ -313,11 +325,12 @@ void Device::HandleFrame(int master, const uint8_t* frame, size_t length) {
     }
     if (!answer) return;
     if (faulted && fault.Kind == Fault::Delay) std::this_thread::sleep_for(std::chrono::milliseconds(fault.DelayMs));
+    if (faulted && fault.Kind == Fault::WrongCommand) ++replyCmd;
     std::vector<uint8_t> bytes = BuildFrame(request.Dest, kPc, replyCmd, reply.data(), reply.size());
     if (faulted && fault.Kind == Fault::Corrupt) bytes.back() ^= 0x5A;
     if (faulted && fault.Kind == Fault::Truncate) bytes.resize(bytes.size() / 2);
     std::lock_guard lock(m_WriteMutex);
-    if (m_Master == master) WriteAll(master, bytes.data(), bytes.size());
+    if (m_Master == master) WriteAllTo(master, bytes.data(), bytes.size());
 }
 
 bool Device::Answer(const Request& request, std::vector<uint8_t>& reply, uint16_t& replyCmd) {

@@ -56,6 +56,7 @@ enum class Fault {
     Delay,     // reply after DelayMs
     Truncate,  // only the first half of the reply
     Vanish,    // unplug at once, before carrying out the request
+    WrongCommand,  // the reply carries the request's code + 1
 };
 
 struct FaultRule {
@@ -76,6 +77,14 @@ SystemInfo MakeSystemInfo(bool tx, bool rx, uint64_t txIdent = 0x1111, uint64_t 
 
 // Builds a whole frame with its checksum.
 std::vector<uint8_t> BuildFrame(uint8_t source, uint8_t dest, uint16_t cmd, const uint8_t* data, size_t length);
+
+// A new pseudo-terminal, its slave side raw and kept open, behind linkPath (re-pointed in
+// one step).
+bool OpenLinkedTerminal(const std::string& linkPath, int& master, int& slave);
+// Writes all bytes to a non-blocking descriptor, waiting at most half a second for room.
+bool WriteAllTo(int fd, const uint8_t* bytes, size_t length);
+// The first rule for this code, counted down (and removed when used up); false when none hits.
+bool TakeFault(std::vector<FaultRule>& rules, uint16_t cmd, FaultRule& hit);
 
 class Device {
 public:
@@ -110,7 +119,6 @@ private:
     void Serve(int master);
     void HandleFrame(int master, const uint8_t* frame, size_t length);
     bool Answer(const Request& request, std::vector<uint8_t>& reply, uint16_t& replyCmd);
-    bool WriteAll(int master, const uint8_t* bytes, size_t length);
     void Vanish();
     void CloseDescriptors();
 

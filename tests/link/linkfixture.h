@@ -1,0 +1,94 @@
+// The fixture of the link tests: a simulated device on a pseudo-terminal in a folder of its
+// own and a link with shortened time constants.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "link/pccomm.h"
+#include "link/usbids.h"
+#include "linktestutil.h"
+#include "simdevice.h"
+
+inline LinkTiming FastTiming() {
+    LinkTiming t;
+    t.IdleSleepMs = 10;
+    t.ConnectCycles = 2;
+    t.WriteHoldMs = 50;
+    t.ReplyTimeoutPercent = 20;  // 100 ms for a 500-ms reply, 500 ms for the first token try
+    t.ReaderPollMs = 5;
+    t.FrameTimeoutMs = 200;  // a reader held up by a loaded machine must not drop frames
+    return t;
+}
+
+inline bool SameImage(const SetupData& a, const SetupData& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A link to the simulated device, whose port the link finds through LINK_PORT_ENV.
+class LinkFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/vorlanta-link-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_Dir = dir;
+        const std::string path = m_Dir + "/port";
+        // Read by the link's locator when it is built.
+        setenv(LINK_PORT_ENV, path.c_str(), 1);
+        device = std::make_unique<sim::Device>(path);
+    }
+    void TearDown() override {
+        if (link) link->Stop();
+        link.reset();
+        device.reset();
+        std::filesystem::remove_all(m_Dir);
+    }
+
+    void Start(const LinkTiming& timing = FastTiming(), bool plug = true) {
+        if (plug) {
+            ASSERT_TRUE(device->Plug());
+        }
+        link = std::make_unique<CPCComm>(timing);
+        link->SetNotifyWindow(&sink);
+        link->SetDeviceIds(LINK_USB_VID, LINK_USB_PID, 0, 0);
+    }
+
+    // Connected, versions and dynamic data of both devices read.
+    void StartIdentified() {
+        Start();
+        ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x63); }));
+    }
+
+    // Every block of both devices read, the work copies taken from the device.
+    void StartFullyRead() {
+        StartIdentified();
+        link->RequestRead(true, true);
+        ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x7F); }));
+        link->RevertEdits(true, true);
+    }
+
+    size_t CountRequests(uint16_t cmd) {
+        return device->With([&](sim::State& s) {
+            return static_cast<size_t>(std::count_if(s.Requests.begin(), s.Requests.end(),
+                                                     [&](const sim::Request& r) { return r.Cmd == cmd; }));
+        });
+    }
+
+    bool DeviceSetupIs(bool tx, const SetupData& image) {
+        return device->With([&](sim::State& s) { return SameImage(tx ? s.Tx.Setup : s.Rx.Setup, image); });
+    }
+
+    const std::string& Dir() const { return m_Dir; }
+
+    std::unique_ptr<sim::Device> device;
+    std::unique_ptr<CPCComm> link;
+    RecordingSink sink;
+
+private:
+    std::string m_Dir;
+};
+

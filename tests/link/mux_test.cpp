@@ -1,0 +1,449 @@
+// The MUX link against simulated boards, end to end: on their own pseudo-terminal, and
+// behind the simulated receiver through the transmitter/receiver link's tunnel.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "link/muxpccomm.h"
+#include "link/pccomm.h"
+#include "link/usbids.h"
+#include "linkfixture.h"
+#include "linktestutil.h"
+#include "platform/bytes.h"
+#include "platform/messages.h"
+#include "setup/defaultsetup.h"
+#include "simmux.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+MuxLinkTiming FastMuxTiming() {
+    MuxLinkTiming t;
+    t.CycleSleepMs = 10;
+    t.PortConnectCycles = 2;
+    t.TunnelConnectCycles = 1;
+    t.WriteHoldMs = 50;
+    t.SilenceMs = 2000;          // the boards tell their count every 100 ms
+    t.ReplyTimeoutPercent = 40;  // 100 ms for a 250-ms reply, 1.2 s for a token read
+    t.ReaderPollMs = 5;
+    t.FrameTimeoutMs = 200;
+    return t;
+}
+
+const std::vector<uint16_t> kMuxCommandOrder = {CMD_GET_VERSION, CMD_GET_HARDWARE_INFO, CMD_GET_PRODUCTION_DATA,
+                                                CMD_READ_TOKENS};
+
+class MuxLink : public LinkFixture {
+protected:
+    void SetUp() override {
+        LinkFixture::SetUp();
+        const std::string path = Dir() + "/mux";
+        // Read by the MUX link's locator when it is built.
+        setenv(MUX_PORT_ENV, path.c_str(), 1);
+        bus = std::make_shared<sim::MuxBus>();
+        boards = std::make_unique<sim::MuxDevice>(path, bus);
+    }
+    void TearDown() override {
+        // The MUX link goes first: it uses the transmitter/receiver link.
+        mux.reset();
+        boards.reset();
+        LinkFixture::TearDown();
+    }
+
+    void StartMux(const MuxLinkTiming& timing = FastMuxTiming(), bool tunnel = false) {
+        mux = std::make_unique<CMUXPCComm>(timing);
+        mux->SetNotifyWindow(&muxSink);
+        if (tunnel) mux->SetTunnel(link.get(), &gate);
+        mux->SetDeviceIds(LINK_USB_VID, MUX_USB_PID, 0, 0);
+    }
+
+    void StartOwnPort(uint8_t count = 2, const MuxLinkTiming& timing = FastMuxTiming()) {
+        bus->With([&](sim::MuxState& s) { s.BoardCount = count; });
+        ASSERT_TRUE(boards->Plug());
+        StartMux(timing);
+    }
+
+    // The transmitter/receiver link connected, the boards behind the receiver, and the tunnel's
+    // conditions met for the boards whose value is said present.
+    void StartTunnel(std::initializer_list<int> present) {
+        sim::AttachMuxBoards(*device, bus);
+        StartIdentified();
+        gate.SetRxConnected(true);
+        for (int b : present) gate.SetBoardValuePresent(b, true);
+        StartMux(FastMuxTiming(), true);
+    }
+
+    bool Ready(int board) {
+        const MuxBoardRecord* r = mux->GetBoardData(board);
+        return r->Status == BOARD_READY && r->Valid == 15;
+    }
+
+    // The statuses posted for a board, in order.
+    std::vector<intptr_t> Statuses(int board) const {
+        std::vector<intptr_t> statuses;
+        for (const auto& m : muxSink.Messages()) {
+            if (m.Message == WM_COMM_STATE && m.WParam == static_cast<uintptr_t>(board)) statuses.push_back(m.LParam);
+        }
+        return statuses;
+    }
+
+    std::vector<sim::MuxRequest> BoardRequests() {
+        return bus->With([](sim::MuxState& s) { return s.Requests; });
+    }
+
+    size_t CountBoardRequests(uint16_t cmd, int board) {
+        size_t n = 0;
+        for (const auto& r : BoardRequests()) n += r.Cmd == cmd && r.Board == board;
+        return n;
+    }
+
+    // The record the link holds equals the board's blocks; its image is the default image with
+    // the board's tokens laid over it, which is what the simulated board keeps.
+    void ExpectRecordOfBoard(int board) {
+        const MuxBoardRecord record = *mux->GetBoardData(board);
+        const sim::MuxBoard simBoard = bus->With([&](sim::MuxState& s) { return s.Boards[board]; });
+        EXPECT_EQ(record.FW, simBoard.Firmware) << board;
+        EXPECT_EQ(record.BL, simBoard.Bootloader) << board;
+        EXPECT_EQ(std::memcmp(&record.HardwareInfo, &simBoard.Hardware, sizeof simBoard.Hardware), 0) << board;
+        EXPECT_EQ(std::memcmp(&record.ProductionData, &simBoard.Production, sizeof simBoard.Production), 0) << board;
+        EXPECT_TRUE(SameImage(record.SetupData, simBoard.Setup)) << board;
+    }
+
+    std::shared_ptr<sim::MuxBus> bus;
+    std::unique_ptr<sim::MuxDevice> boards;
+    std::unique_ptr<CMUXPCComm> mux;
+    RecordingSink muxSink;
+    MuxTunnelFlags gate;
+};
+
+TEST_F(MuxLink, FindsBoardsOnTheirOwnPortAndReadsEachInOrder) {
+    StartOwnPort(2);
+    ASSERT_TRUE(WaitUntil([&] { return Ready(0) && Ready(1); }));
+    ExpectRecordOfBoard(0);
+    ExpectRecordOfBoard(1);
+    EXPECT_EQ(mux->GetBoardData(1)->HardwareInfo.DigitalOutputs, 3);
+    EXPECT_EQ(+mux->GetBoardData(1)->ProductionData.Serial, 0x4D55580000000001ull);
+    EXPECT_EQ(mux->GetBoardData(4), nullptr);
+    EXPECT_EQ(mux->GetBoardData(-1), nullptr);
+
+    for (int b : {0, 1}) {
+        // Absent from SetDeviceIds, then newly seen, then the read pass.
+        const auto statuses = Statuses(b);
+        ASSERT_GE(statuses.size(), 4u);
+        EXPECT_EQ(std::vector<intptr_t>(statuses.begin(), statuses.begin() + 4),
+                  (std::vector<intptr_t>{BOARD_ABSENT, BOARD_READING, BOARD_READING, BOARD_READY}))
+            << b;
+    }
+    for (int b : {2, 3}) {
+        EXPECT_EQ(Statuses(b), std::vector<intptr_t>{BOARD_ABSENT}) << b;
+        EXPECT_EQ(mux->GetBoardData(b)->Status, BOARD_ABSENT);
+    }
+
+    const auto requests = BoardRequests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front().Cmd, CMD_GET_SYSTEM_INFO);
+    EXPECT_EQ(requests.front().Board, 0);
+    for (int b : {0, 1}) {
+        std::vector<uint16_t> order;
+        std::vector<std::vector<uint16_t>> batches;
+        for (const auto& r : requests) {
+            if (r.Board != b || r.Cmd == CMD_GET_SYSTEM_INFO) continue;
+            if (order.empty() || order.back() != r.Cmd) order.push_back(r.Cmd);
+            if (r.Cmd != CMD_READ_TOKENS) continue;
+            std::vector<uint16_t> ids;
+            for (size_t i = 0; i < GetU16LE(r.Data.data()); ++i) ids.push_back(GetU16LE(&r.Data[2 + 2 * i]));
+            EXPECT_EQ(r.FrameLength, 11 + 2 + 2 * ids.size());
+            batches.push_back(ids);
+        }
+        EXPECT_EQ(order, kMuxCommandOrder) << b;
+        EXPECT_EQ(batches, (std::vector<std::vector<uint16_t>>{
+                               {0x0003, 0x0010, 0x2000, 0x2001, 0x2002},
+                               {0x2003, 0x2004, 0x2005, 0x2010, 0x2011, 0x2012, 0x2013, 0x2014, 0x2015}}))
+            << b;
+    }
+}
+
+TEST_F(MuxLink, WritesOnlyTheChangedTokenOnceTheHoldHasPassed) {
+    MuxLinkTiming timing = FastMuxTiming();
+    timing.WriteHoldMs = 300;
+    StartOwnPort(2, timing);
+    ASSERT_TRUE(WaitUntil([&] { return Ready(0) && Ready(1); }));
+
+    auto record = std::make_unique<MuxBoardRecord>(*mux->GetBoardData(1));
+    record->SetupData.RPMDivide = 7;
+    record->HardwareInfo.DeviceType = 0x9999;  // hardware blocks are never written from the page
+    mux->SetBoardData(1, record.get(), MUXBLOCK_HARDWARE | MUXBLOCK_SETUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    record->SetupData.RPMDivide = 8;
+    const auto last = Clock::now();
+    mux->SetBoardData(1, record.get(), MUXBLOCK_SETUP);
+
+    ASSERT_TRUE(WaitUntil([&] { return CountBoardRequests(CMD_WRITE_TOKENS, 1) > 0; }, 20000));
+    EXPECT_GE(Clock::now() - last, std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitUntil([&] { return mux->GetBoardData(1)->SetupData.RPMDivide == 8 && Ready(1); }));
+
+    // One batch with one 16-byte record: a request frame of 29 bytes.
+    EXPECT_EQ(CountBoardRequests(CMD_WRITE_TOKENS, 1), 1u);
+    for (const auto& r : BoardRequests()) {
+        if (r.Cmd == CMD_WRITE_TOKENS) {
+            EXPECT_EQ(r.FrameLength, 29u);
+        }
+    }
+    EXPECT_EQ(bus->With([](sim::MuxState& s) { return s.WrittenTokens; }),
+              (std::vector<std::pair<uint8_t, uint16_t>>{{1, 0x2003}}));
+    EXPECT_EQ(CountBoardRequests(CMD_SET_HARDWARE_INFO, 1), 0u);
+    EXPECT_EQ(bus->With([](sim::MuxState& s) { return +s.Boards[1].Setup.RPMDivide; }), 8);
+    ExpectRecordOfBoard(1);
+    const auto statuses = Statuses(1);
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), BOARD_WRITING), statuses.end());
+    EXPECT_EQ(statuses.back(), BOARD_READY);
+
+    // Handed over again unchanged: nothing to send.
+    mux->SetBoardData(1, record.get(), MUXBLOCK_SETUP);
+    const size_t readies = Statuses(1).size();
+    ASSERT_TRUE(WaitUntil([&] { return Statuses(1).size() >= readies + 2; }));
+    EXPECT_EQ(CountBoardRequests(CMD_WRITE_TOKENS, 1), 1u);
+}
+
+TEST_F(MuxLink, AnEditHandedOverDuringAWriteIsWrittenToo) {
+    StartOwnPort(1);
+    ASSERT_TRUE(WaitUntil([&] { return Ready(0); }));
+    boards->AddFault({CMD_WRITE_TOKENS, 0, 1, sim::Fault::Delay, 200});
+    auto record = std::make_unique<MuxBoardRecord>(*mux->GetBoardData(0));
+    record->SetupData.RPMDivide = 3;
+    mux->SetBoardData(0, record.get(), MUXBLOCK_SETUP);
+    ASSERT_TRUE(WaitUntil([&] { return CountBoardRequests(CMD_WRITE_TOKENS, 0) == 1; }));
+    record->SetupData.ValueOption_5203 = 0x4242;  // while the board holds back its reply
+    mux->SetBoardData(0, record.get(), MUXBLOCK_SETUP);
+    ASSERT_TRUE(WaitUntil([&] {
+        return bus->With([](sim::MuxState& s) { return s.Boards[0].Setup.ValueOption_5203 == 0x4242; });
+    }));
+    EXPECT_EQ(bus->With([](sim::MuxState& s) { return +s.Boards[0].Setup.RPMDivide; }), 3);
+    ASSERT_TRUE(WaitUntil([&] { return Ready(0); }));
+    ExpectRecordOfBoard(0);
+}
+
+TEST_F(MuxLink, AFailedReadIsTriedAgainAndTheBoardStillBecomesReady) {
+    // A reply of another code, a lost reply, a corrupt one, and a token batch lost three times.
+    boards->AddFault({CMD_GET_HARDWARE_INFO, 0, 1, sim::Fault::WrongCommand});
+    boards->AddFault({CMD_GET_PRODUCTION_DATA, 0, 1, sim::Fault::Drop});
+    boards->AddFault({CMD_GET_VERSION, 0, 1, sim::Fault::Corrupt});
+    boards->AddFault({CMD_READ_TOKENS, 1, 3, sim::Fault::Drop});
+    StartOwnPort(1);
+    ASSERT_TRUE(WaitUntil([&] { return Ready(0); }));
+    ExpectRecordOfBoard(0);
+    // The first pass ended ready all the same, with blocks still to read.
+    const auto statuses = Statuses(0);
+    EXPECT_GE(std::count(statuses.begin(), statuses.end(), BOARD_READING), 3);
+    EXPECT_GE(CountBoardRequests(CMD_GET_HARDWARE_INFO, 0), 2u);
+    // The whole setup is read again after a failed batch.
+    EXPECT_EQ(CountBoardRequests(CMD_READ_TOKENS, 0), 1u + 3u + 2u);
+}
+
+TEST_F(MuxLink, ABoardThatGoesAndComesBackIsReadAfreshAndItsWaitingEditDropped) {
+    StartOwnPort(3);
+    ASSERT_TRUE(WaitUntil([&] { return Ready(0) && Ready(1) && Ready(2); }));
+    bus->With([](sim::MuxState& s) { s.BoardCount = 2; });
+    ASSERT_TRUE(WaitUntil([&] { return mux->GetBoardData(2)->Status == BOARD_ABSENT; }));
+    const auto statuses = Statuses(2);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), BOARD_ABSENT), 2);  // SetDeviceIds, then gone
+
+    // An edit for the absent board waits; the board changes meanwhile.
+    auto record = std::make_unique<MuxBoardRecord>(*mux->GetBoardData(2));
+    record->SetupData.RPMDivide = 11;
+    mux->SetBoardData(2, record.get(), MUXBLOCK_SETUP);
+    bus->With([](sim::MuxState& s) { s.Boards[2].Setup.Debugmask = 0xABCD; });
+    const size_t before = CountBoardRequests(CMD_GET_VERSION, 2);
+    bus->With([](sim::MuxState& s) { s.BoardCount = 3; });
+
+    ASSERT_TRUE(WaitUntil([&] { return CountBoardRequests(CMD_GET_VERSION, 2) > before && Ready(2); }));
+    EXPECT_EQ(+mux->GetBoardData(2)->SetupData.Debugmask, 0xABCDu);
+    ExpectRecordOfBoard(2);
+    EXPECT_EQ(CountBoardRequests(CMD_WRITE_TOKENS, 2), 0u);
+    EXPECT_EQ(CountBoardRequests(CMD_GET_VERSION, 1), 1u);  // the others are not read again
+}
+
+TEST_F(MuxLink, UnpluggedAndPluggedAgainAllBoardsAreReadAgain) {
+    StartOwnPort(2);
+    ASSERT_TRUE(WaitUntil([&] { return Ready(0) && Ready(1); }));
+    boards->Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return Statuses(0).back() == BOARD_ABSENT; }));
+    for (int b = 0; b < 4; ++b) EXPECT_EQ(mux->GetBoardData(b)->Status, BOARD_ABSENT) << b;
+    EXPECT_EQ(Statuses(1).back(), BOARD_READY);  // only board 0 is told; the page reads all four
+
+    const size_t versions = CountBoardRequests(CMD_GET_VERSION, 1);
+    ASSERT_TRUE(boards->Plug());
+    ASSERT_TRUE(WaitUntil([&] { return CountBoardRequests(CMD_GET_VERSION, 1) > versions && Ready(0) && Ready(1); }));
+    ExpectRecordOfBoard(1);
+}
+
+TEST_F(MuxLink, BoardsThatFallSilentAreGone) {
+    MuxLinkTiming timing = FastMuxTiming();
+    timing.SilenceMs = 300;
+    boards->SetKeepAlive(0);
+    StartOwnPort(1, timing);
+    ASSERT_TRUE(WaitUntil([&] { return Ready(0); }));
+    // The port stays, but nothing comes: gone, found again, read again.
+    ASSERT_TRUE(WaitUntil([&] { return Statuses(0).back() == BOARD_ABSENT; }));
+    const size_t versions = CountBoardRequests(CMD_GET_VERSION, 0);
+    ASSERT_TRUE(WaitUntil([&] { return CountBoardRequests(CMD_GET_VERSION, 0) > versions; }));
+}
+
+TEST_F(MuxLink, BoardCommandsWaitForTheCycleAndReportTheReply) {
+    StartOwnPort(2);
+    ASSERT_TRUE(WaitUntil([&] { return Ready(0) && Ready(1); }));
+    EXPECT_TRUE(mux->UpdateBoard(1));
+    EXPECT_EQ(bus->With([](sim::MuxState& s) { return s.Boards[1].Updates; }), 1u);
+    EXPECT_FALSE(mux->UpdateBoard(3));  // no such board answers
+    EXPECT_FALSE(mux->UpdateBoard(4));
+    boards->AddFault({CMD_RESTORE_DEFAULTS, 0, 1, sim::Fault::WrongCommand});
+    EXPECT_FALSE(mux->RestoreFactoryDefaults(1));
+
+    // As the page does: restore, then read the setup again whatever the result.
+    EXPECT_TRUE(mux->RestoreFactoryDefaults(1));
+    mux->RequestRead(1, MUXBLOCK_SETUP);
+    EXPECT_EQ(mux->GetBoardData(1)->Valid, 7u);
+    ASSERT_TRUE(WaitUntil([&] { return Ready(1); }));
+    EXPECT_TRUE(SameImage(mux->GetBoardData(1)->SetupData, DefSetupdata()));
+}
+
+TEST_F(MuxLink, MeasurementListsAreQueuedAndAFullQueueStillTellsThePage) {
+    StartOwnPort(1);
+    ASSERT_TRUE(WaitUntil([&] { return Ready(0); }));
+    for (uint32_t i = 0; i < MUX_ASYNC_QUEUE_SIZE + 2; ++i) {
+        std::vector<uint8_t> list(12);
+        PutU32LE(list.data(), 12);
+        PutU32LE(list.data() + 4, i);
+        ASSERT_TRUE(boards->SendFrame(ASYNC_MEASVALUES, 0, list.data(), list.size()));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return muxSink.Count(WM_ASYNC_DATA, ASYNC_MEASVALUES, 0) == MUX_ASYNC_QUEUE_SIZE + 2; }));
+    auto record = std::make_unique<T_AsyncDataCollector>();
+    for (uint32_t i = 0; i < MUX_ASYNC_QUEUE_SIZE; ++i) {
+        ASSERT_TRUE(mux->PopAsyncRecord(record.get()));
+        EXPECT_EQ(record->Cmd, ASYNC_MEASVALUES);
+        EXPECT_EQ(GetU32LE(record->Data + 4), i);
+    }
+    EXPECT_FALSE(mux->PopAsyncRecord(record.get()));
+    EXPECT_TRUE(mux->IsAsyncQueueEmpty());
+}
+
+TEST_F(MuxLink, WithoutIdsItNeitherSearchesNorTunnels) {
+    sim::AttachMuxBoards(*device, bus);
+    StartIdentified();
+    gate.SetRxConnected(true);
+    gate.SetBoardValuePresent(0, true);
+    ASSERT_TRUE(boards->Plug());
+    mux = std::make_unique<CMUXPCComm>(FastMuxTiming());
+    mux->SetNotifyWindow(&muxSink);
+    mux->SetTunnel(link.get(), &gate);
+    mux->SetDeviceIds(0, MUX_USB_PID, 0, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    mux->SetDeviceIds(LINK_USB_VID, 0, 0, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(BoardRequests().empty());
+}
+
+TEST_F(MuxLink, StopEndsBothThreadsAtOnce) {
+    MuxLinkTiming timing;  // the program's own time constants
+    timing.PortConnectCycles = 0;
+    boards->AddFault({CMD_READ_TOKENS, 0, 1000, sim::Fault::Drop});
+    StartOwnPort(2, timing);
+    ASSERT_TRUE(WaitUntil([&] { return CountBoardRequests(CMD_READ_TOKENS, 0) > 0; }));
+    const auto start = Clock::now();
+    mux.reset();  // in the middle of a 3-s token try, the reader running
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+}
+
+// ---- through the tunnel ----
+
+TEST_F(MuxLink, FindsBoardsBehindTheReceiverThroughTheTunnel) {
+    StartTunnel({0, 1});
+    ASSERT_TRUE(WaitUntil([&] { return Ready(0) && Ready(1); }));
+    ExpectRecordOfBoard(0);
+    ExpectRecordOfBoard(1);
+    EXPECT_EQ(mux->GetBoardData(2)->Status, BOARD_ABSENT);
+    // Every request went out on the transmitter/receiver port, to the boards.
+    const size_t tunnelled = device->With([](sim::State& s) {
+        return static_cast<size_t>(std::count_if(s.Requests.begin(), s.Requests.end(),
+                                                 [](const sim::Request& r) { return r.Dest == sim::kMux; }));
+    });
+    EXPECT_EQ(tunnelled, BoardRequests().size());
+    EXPECT_EQ(BoardRequests().front().Cmd, CMD_GET_SYSTEM_INFO);
+
+    // A changed token goes the same way.
+    auto record = std::make_unique<MuxBoardRecord>(*mux->GetBoardData(0));
+    record->SetupData.DevName[0] = u'Z';
+    mux->SetBoardData(0, record.get(), MUXBLOCK_SETUP);
+    ASSERT_TRUE(WaitUntil([&] {
+        return bus->With([](sim::MuxState& s) { return s.Boards[0].Setup.DevName[0] == u'Z'; });
+    }));
+    EXPECT_EQ(bus->With([](sim::MuxState& s) { return s.WrittenTokens; }),
+              (std::vector<std::pair<uint8_t, uint16_t>>{{0, 0x0003}}));
+}
+
+TEST_F(MuxLink, TheTunnelCountsBoardsUpToTheFirstMissingValue) {
+    StartTunnel({0, 1, 3});
+    ASSERT_TRUE(WaitUntil([&] { return Ready(0) && Ready(1); }));
+    const size_t cycles = muxSink.Messages().size();
+    ASSERT_TRUE(WaitUntil([&] { return CountBoardRequests(CMD_GET_VERSION, 1) > 0 && muxSink.Messages().size() >= cycles; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(CountBoardRequests(CMD_GET_VERSION, 3), 0u);
+    EXPECT_EQ(Statuses(3), std::vector<intptr_t>{BOARD_ABSENT});
+}
+
+TEST_F(MuxLink, TheTunnelEndsWithBoardZerosValueNotWithTheReceiver) {
+    StartTunnel({0, 1});
+    ASSERT_TRUE(WaitUntil([&] { return Ready(0) && Ready(1); }));
+    gate.SetRxConnected(false);
+    const size_t before = CountBoardRequests(CMD_GET_VERSION, 0);
+    mux->RequestRead(0, MUXBLOCK_VERSION);  // still served
+    ASSERT_TRUE(WaitUntil([&] { return CountBoardRequests(CMD_GET_VERSION, 0) > before && Ready(0); }));
+    EXPECT_EQ(Statuses(0).back(), BOARD_READY);
+
+    gate.SetBoardValuePresent(0, false);
+    ASSERT_TRUE(WaitUntil([&] { return Statuses(0).back() == BOARD_ABSENT; }));
+    EXPECT_EQ(mux->GetBoardData(1)->Status, BOARD_ABSENT);
+}
+
+TEST_F(MuxLink, TheTunnelRunsWhilePageCommandsUseTheMainLink) {
+    device->SetHandler(ADDR_TX, CMD_CLEAR_MIN_MAX, [](sim::State&, const sim::Request&, std::vector<uint8_t>&) { return true; });
+    device->SetHandler(ADDR_RX, CMD_BATTERY_TEST, [](sim::State&, const sim::Request&, std::vector<uint8_t>& out) {
+        out = {1, 0, 2, 0};
+        return true;
+    });
+    StartTunnel({0, 1});
+    link->RequestRead(true, true);  // the main link's worker busy with its own reads as well
+
+    std::atomic<bool> done{false};
+    std::atomic<int> commands{0}, failures{0};
+    std::thread page([&] {
+        while (!done) {
+            uint16_t a = 0, b = 0;
+            const bool ok = link->ClearMinMax() && link->RunBatteryTest(&a, &b) && a == 1 && b == 2;
+            (ok ? commands : failures)++;
+        }
+    });
+    ASSERT_TRUE(WaitUntil([&] { return Ready(0) && Ready(1); }));
+    // Board commands take the MUX link's mutex, then the main link's.
+    EXPECT_TRUE(mux->UpdateBoard(0));
+    auto record = std::make_unique<MuxBoardRecord>(*mux->GetBoardData(1));
+    record->SetupData.RPMDivide = 5;
+    mux->SetBoardData(1, record.get(), MUXBLOCK_SETUP);
+    ASSERT_TRUE(WaitUntil([&] { return bus->With([](sim::MuxState& s) { return s.Boards[1].Setup.RPMDivide == 5; }); }));
+    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x7F) && commands > 5; }));
+    done = true;
+    page.join();
+    EXPECT_EQ(failures.load(), 0);
+    ExpectRecordOfBoard(0);
+}
+
+}  // namespace

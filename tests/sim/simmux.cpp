@@ -1,0 +1,295 @@
+#include "simmux.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+
+#include "setup/crc16.h"
+#include "setup/defaultsetup.h"
+#include "setup/tokens.h"
+#include "setup/tokentable.h"
+
+namespace sim {
+
+namespace {
+
+constexpr size_t kMuxHeader = 9;
+constexpr size_t kMuxOverhead = 11;
+constexpr size_t kMaxMuxFrame = 281;
+constexpr size_t kMaxMuxData = 270;
+
+constexpr uint16_t kMuxTokens[] = {0x0003, 0x0010, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
+                                   0x2005, 0x2010, 0x2011, 0x2012, 0x2013, 0x2014, 0x2015};
+constexpr uint16_t kMuxCommands[] = {0x0100, 0x0101, 0x0102, 0x0110, 0x0111, 0x0120, 0x0121, 0x0130, 0x0131, 0x0150};
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+void Put16(std::vector<uint8_t>& v, uint16_t x) {
+    v.push_back(static_cast<uint8_t>(x));
+    v.push_back(static_cast<uint8_t>(x >> 8));
+}
+
+}  // namespace
+
+MuxState DefaultMuxState(uint8_t boardCount) {
+    MuxState s;
+    s.BoardCount = boardCount;
+    for (size_t b = 0; b < s.Boards.size(); ++b) {
+        MuxBoard& board = s.Boards[b];
+        board.Firmware = static_cast<uint16_t>(0x0104 + b);
+        board.Hardware.Head[0] = static_cast<uint8_t>(0xA0 + b);
+        board.Hardware.DeviceType = 0x3014;
+        board.Hardware.DigitalOutputs = 3;
+        AppendCrc16(reinterpret_cast<uint8_t*>(&board.Hardware), sizeof board.Hardware);
+        board.Production.Serial = 0x4D55580000000000ull + b;
+        AppendCrc16(reinterpret_cast<uint8_t*>(&board.Production), sizeof board.Production);
+        board.Setup = DefSetupdata();
+        for (uint16_t id : kMuxTokens) {
+            uint8_t bytes[128];
+            for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<uint8_t>(id * 7 + i * 13 + b * 5 + 1);
+            PutTokenData(board.Setup, id, bytes);
+        }
+        char16_t name[64] = {};
+        const std::string text = "MUX board " + std::to_string(b);
+        for (size_t i = 0; i < text.size(); ++i) name[i] = static_cast<char16_t>(text[i]);
+        std::memcpy(board.Setup.DevName, name, sizeof name);
+    }
+    return s;
+}
+
+bool MuxBus::Answer(const MuxRequest& request, std::vector<uint8_t>& reply) {
+    std::lock_guard lock(m_Mutex);
+    m_State.Requests.push_back(request);
+    if (request.Cmd == 0x0100) {
+        reply.push_back(m_State.BoardCount);
+        return true;
+    }
+    if (request.Board >= m_State.BoardCount || request.Board >= m_State.Boards.size()) return false;
+    MuxBoard& board = m_State.Boards[request.Board];
+    const std::vector<uint8_t>& data = request.Data;
+    switch (request.Cmd) {
+        case 0x0101:
+            ++board.Restores;
+            for (uint16_t id : kMuxTokens) {
+                uint8_t bytes[128];
+                TakeTokenData(DefSetupdata(), id, bytes);
+                PutTokenData(board.Setup, id, bytes);
+            }
+            return true;
+        case 0x0102:
+            ++board.Updates;
+            return true;
+        case 0x0120: {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&board.Hardware);
+            reply.assign(bytes, bytes + sizeof board.Hardware);
+            return true;
+        }
+        case 0x0121:
+            return ReadMuxHardwareInfo(data.data(), data.size(), board.Hardware);
+        case 0x0130: {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&board.Production);
+            reply.assign(bytes, bytes + sizeof board.Production);
+            return true;
+        }
+        case 0x0131:
+            return ReadMuxProductionData(data.data(), data.size(), board.Production);
+        case 0x0150:
+            Put16(reply, board.Firmware);
+            Put16(reply, board.Bootloader);
+            return true;
+        case 0x0110: {
+            if (data.size() < 2) return false;
+            const size_t count = std::min<size_t>(Get16(data.data()), (data.size() - 2) / 2);
+            Put16(reply, 0);
+            for (size_t i = 0; i < count; ++i) {
+                uint8_t record[160];
+                const size_t n = BuildWireTokenRecord(board.Setup, Get16(&data[2 + 2 * i]), record, sizeof record);
+                if (n == 0 || reply.size() + n > kMaxMuxData) continue;
+                reply.insert(reply.end(), record, record + n);
+            }
+            return true;
+        }
+        case 0x0111: {
+            if (data.size() < 2) return false;
+            const size_t count = Get16(data.data());
+            std::vector<SetupToken> slots(count);
+            const size_t taken = SplitWireTokenRecords(data.data() + 2, data.size() - 2, slots.data(), count);
+            for (size_t i = 0; i < taken; ++i) {
+                PlaceTokenSlot(slots[i], board.Setup);
+                m_State.WrittenTokens.emplace_back(request.Board, slots[i].ID);
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+std::vector<uint8_t> BuildMuxFrame(uint8_t source, uint8_t dest, uint16_t cmd, uint8_t board, const uint8_t* data,
+                                   size_t length) {
+    std::vector<uint8_t> frame;
+    frame.push_back(0xEF);
+    frame.push_back(source);
+    frame.push_back(dest);
+    Put16(frame, cmd);
+    Put16(frame, static_cast<uint16_t>(length + kMuxOverhead));
+    frame.push_back(board);
+    frame.push_back(board);
+    frame.insert(frame.end(), data, data + length);
+    uint32_t sum = 0;
+    for (uint8_t b : frame) sum += b;
+    Put16(frame, static_cast<uint16_t>(sum));
+    return frame;
+}
+
+MuxDevice::MuxDevice(std::string linkPath, std::shared_ptr<MuxBus> bus)
+    : m_LinkPath(std::move(linkPath)), m_Bus(std::move(bus)) {}
+
+MuxDevice::~MuxDevice() { Unplug(); }
+
+bool MuxDevice::Plug() {
+    Unplug();
+    int master = -1, slave = -1;
+    if (!OpenLinkedTerminal(m_LinkPath, master, slave)) return false;
+    {
+        std::lock_guard lock(m_WriteMutex);
+        m_Master = master;
+        m_Slave = slave;
+    }
+    m_bStop = false;
+    m_bPlugged = true;
+    m_Thread = std::thread([this, master] { Serve(master); });
+    return true;
+}
+
+void MuxDevice::Unplug() {
+    m_bStop = true;
+    if (m_Thread.joinable()) m_Thread.join();
+    std::error_code ec;
+    std::filesystem::remove(m_LinkPath, ec);
+    std::lock_guard lock(m_WriteMutex);
+    if (m_Master >= 0) close(m_Master);
+    if (m_Slave >= 0) close(m_Slave);
+    m_Master = m_Slave = -1;
+    m_bPlugged = false;
+}
+
+void MuxDevice::AddFault(const FaultRule& rule) {
+    std::lock_guard lock(m_FaultMutex);
+    m_Faults.push_back(rule);
+}
+
+bool MuxDevice::SendRaw(const uint8_t* bytes, size_t length) {
+    std::lock_guard lock(m_WriteMutex);
+    return m_Master >= 0 && WriteAllTo(m_Master, bytes, length);
+}
+
+bool MuxDevice::SendFrame(uint16_t cmd, uint8_t board, const uint8_t* data, size_t length) {
+    const std::vector<uint8_t> frame = BuildMuxFrame(kMux, kPc, cmd, board, data, length);
+    return SendRaw(frame.data(), frame.size());
+}
+
+void MuxDevice::SendBoardCount() {
+    const uint8_t count = m_Bus->With([](MuxState& s) { return s.BoardCount; });
+    SendFrame(0x1011, 0, &count, 1);
+}
+
+void MuxDevice::Serve(int master) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<uint8_t> buffer;
+    uint8_t chunk[4096];
+    auto nextKeepAlive = Clock::now();
+    while (!m_bStop) {
+        const uint32_t keepAlive = m_KeepAliveMs;
+        if (keepAlive > 0 && Clock::now() >= nextKeepAlive) {
+            SendBoardCount();
+            nextKeepAlive = Clock::now() + std::chrono::milliseconds(keepAlive);
+        }
+        pollfd pfd{master, POLLIN, 0};
+        if (poll(&pfd, 1, 5) <= 0 || !(pfd.revents & POLLIN)) continue;
+        const ssize_t n = read(master, chunk, sizeof chunk);
+        if (n <= 0) continue;
+        buffer.insert(buffer.end(), chunk, chunk + n);
+        size_t pos = 0;
+        while (true) {
+            while (pos < buffer.size() && buffer[pos] != 0xEF) ++pos;
+            if (buffer.size() - pos < kMuxOverhead) break;
+            const size_t length = Get16(&buffer[pos + 5]);
+            if (length < kMuxOverhead || length > kMaxMuxFrame) {
+                ++pos;
+                continue;
+            }
+            if (buffer.size() - pos < length) break;
+            uint32_t sum = 0;
+            for (size_t i = 0; i < length - 2; ++i) sum += buffer[pos + i];
+            if (static_cast<uint16_t>(sum) != Get16(&buffer[pos + length - 2])) {
+                ++pos;
+                continue;
+            }
+            HandleFrame(master, &buffer[pos], length);
+            if (!m_bPlugged) return;  // vanished
+            pos += length;
+        }
+        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(pos));
+    }
+}
+
+void MuxDevice::HandleFrame(int master, const uint8_t* frame, size_t length) {
+    MuxRequest request;
+    request.Cmd = Get16(frame + 3);
+    request.Board = frame[7];
+    request.Data.assign(frame + kMuxHeader, frame + length - 2);
+    request.FrameLength = length;
+
+    FaultRule fault;
+    bool faulted;
+    {
+        std::lock_guard lock(m_FaultMutex);
+        faulted = TakeFault(m_Faults, request.Cmd, fault);
+    }
+    if (faulted && fault.Kind == Fault::Vanish) {
+        std::error_code ec;
+        std::filesystem::remove(m_LinkPath, ec);
+        std::lock_guard lock(m_WriteMutex);
+        if (m_Master >= 0) close(m_Master);
+        if (m_Slave >= 0) close(m_Slave);
+        m_Master = m_Slave = -1;
+        m_bPlugged = false;
+        return;
+    }
+    std::vector<uint8_t> reply;
+    if (faulted && fault.Kind == Fault::Drop) {
+        m_Bus->With([&](MuxState& s) { s.Requests.push_back(request); });
+        return;
+    }
+    if (!m_Bus->Answer(request, reply)) return;
+    if (faulted && fault.Kind == Fault::Delay) std::this_thread::sleep_for(std::chrono::milliseconds(fault.DelayMs));
+    const uint16_t replyCmd = static_cast<uint16_t>(request.Cmd + (faulted && fault.Kind == Fault::WrongCommand ? 1 : 0));
+    std::vector<uint8_t> bytes = BuildMuxFrame(kMux, kPc, replyCmd, request.Board, reply.data(), reply.size());
+    if (faulted && fault.Kind == Fault::Corrupt) bytes.back() ^= 0x5A;
+    if (faulted && fault.Kind == Fault::Truncate) bytes.resize(bytes.size() / 2);
+    std::lock_guard lock(m_WriteMutex);
+    if (m_Master == master) WriteAllTo(master, bytes.data(), bytes.size());
+}
+
+void AttachMuxBoards(Device& device, std::shared_ptr<MuxBus> bus) {
+    for (uint16_t cmd : kMuxCommands) {
+        device.SetHandler(kMux, cmd, [bus](State& s, const Request& r, std::vector<uint8_t>& reply) {
+            if (!s.Rx.Present || r.Data.size() < 2) return false;
+            MuxRequest request;
+            request.Cmd = r.Cmd;
+            request.Board = r.Data[0];
+            request.Data.assign(r.Data.begin() + 2, r.Data.end());
+            request.FrameLength = r.Data.size() + 9;
+            std::vector<uint8_t> data;
+            if (!bus->Answer(request, data)) return false;
+            reply = {request.Board, request.Board};
+            reply.insert(reply.end(), data.begin(), data.end());
+            return true;
+        });
+    }
+}
+
+}  // namespace sim
