@@ -62,7 +62,7 @@ void MuxFrameAssembler::Feed(const uint8_t* chunk, size_t count, uint64_t nowMs,
 }
 
 MuxAsync DecodeMuxAsyncFrame(const MuxFrame& frame, T_AsyncDataCollector& record, uint8_t& boardCount) {
-    const size_t length = std::min(FrameDataLength(frame), MAX_MUX_FRAME_DATA);
+    const size_t length = FrameDataLength(frame);
     switch (frame.Cmd) {
         case ASYNC_DEBUG_TEXT:
             if (TraceEnabled()) {

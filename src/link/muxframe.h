@@ -41,10 +41,12 @@ inline const uint8_t* FrameBytes(const MuxFrame& frame) { return reinterpret_cas
 // frame itself; a Length below 3 gives 0.
 uint16_t FrameChecksum(MuxFrame* frame);
 
-// Data bytes of a frame; 0 for a Length below the header and checksum (a reply that came
-// through the tunnel is only known to be 9..279 bytes long).
+// Data bytes of a frame, never more than its buffer holds; 0 for a Length below the header
+// and checksum (a reply that came through the tunnel is only known to be 9..279 bytes long).
 inline size_t FrameDataLength(const MuxFrame& frame) {
-    return frame.Length > MUX_FRAME_OVERHEAD ? static_cast<size_t>(frame.Length) - MUX_FRAME_OVERHEAD : 0;
+    if (frame.Length <= MUX_FRAME_OVERHEAD) return 0;
+    const size_t length = static_cast<size_t>(frame.Length) - MUX_FRAME_OVERHEAD;
+    return length < MAX_MUX_FRAME_DATA ? length : MAX_MUX_FRAME_DATA;
 }
 
 // Writes the checksum at Length - 2 (and into the Checksum field); Length must be 11..281.
