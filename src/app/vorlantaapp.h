@@ -11,6 +11,7 @@
 
 #include "app/appshell.h"
 #include "app/programoptions.h"
+#include "link/muxpccomm.h"
 #include "link/pccomm.h"
 #include "setup/curvepool.h"
 #include "setup/devicerecords.h"
@@ -134,6 +135,9 @@ public:
     // The transmitter/receiver link; its worker idles until the main dialog gives it a
     // window and device ids.
     CPCComm m_Comm;
+    // What the MUX link may read from its threads to decide on the tunnel; the main window
+    // publishes it after each drain of the link's queue and each change of m_bRxConnected.
+    MuxTunnelFlags m_MuxTunnel;
 
     CLang* m_pLang = nullptr;
     COptionsStore* m_pOptions = nullptr;

@@ -366,7 +366,10 @@ void CVorlantaDlg::OnFileSave() {
     UpdateAllPages();
 }
 
-void CVorlantaDlg::SyncDevicePresence() { m_DeviceEvents.SyncDevicePresence(); }
+void CVorlantaDlg::SyncDevicePresence() {
+    m_DeviceEvents.SyncDevicePresence();
+    PublishTunnelFlags();
+}
 
 void CVorlantaDlg::UpdateStatusIcons() {
     const CPCComm& link = TheApp().m_Comm;
@@ -383,16 +386,24 @@ intptr_t CVorlantaDlg::OnAsyncDataArrived(uintptr_t, intptr_t) {
     // Every record in the queue, whatever the message says: a message may find it empty.
     CPCComm& link = TheApp().m_Comm;
     while (link.PopAsyncRecord(m_pAsyncRecord.get())) m_DeviceEvents.OnAsyncRecord(*m_pAsyncRecord, MonotonicMs());
+    PublishTunnelFlags();
     return 0;
+}
+
+void CVorlantaDlg::PublishTunnelFlags() {
+    CVorlantaApp& app = TheApp();
+    app.m_MuxTunnel.Publish(app.m_bRxConnected != 0, app);
 }
 
 intptr_t CVorlantaDlg::OnCommState(uintptr_t, intptr_t) {
     m_DeviceEvents.OnCommState();
+    PublishTunnelFlags();
     return 0;
 }
 
 intptr_t CVorlantaDlg::OnCommEvent(uintptr_t code, intptr_t mask) {
     m_DeviceEvents.OnCommEvent(uint32_t(code), uint32_t(mask));
+    PublishTunnelFlags();
     return 0;
 }
 

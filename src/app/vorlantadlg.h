@@ -77,6 +77,8 @@ public:
     void UpdateStatusIcons() override;
     intptr_t OnAsyncDataArrived(uintptr_t wParam, intptr_t lParam);
     intptr_t OnCommState(uintptr_t wParam, intptr_t lParam);
+    // Hands the receiver's connected flag and the boards' presence to the MUX link's tunnel.
+    void PublishTunnelFlags();
     intptr_t OnCommEvent(uintptr_t wParam, intptr_t lParam);
     intptr_t OnCommProgress(uintptr_t wParam, intptr_t lParam);
 

@@ -104,6 +104,8 @@ std::vector<Requirement> Requirements() {
         nav.phrases.push_back(NavFileStatusPhrase(status));
     list.push_back(nav);
 
+    list.push_back({"MUX board page questions", {130061, 130071}, {}});
+
     Requirement matrix{"servo matrix names", {}, {}};
     for (int id = 50000; id <= 50021; ++id) matrix.phrases.push_back(id);
     list.push_back(matrix);

@@ -21,6 +21,7 @@
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
 #include "link/usbids.h"
+#include "platform/bytes.h"
 #include "platform/gui/dialogs.h"
 #include "platform/profile.h"
 #include "setup/defaultsetup.h"
@@ -28,6 +29,7 @@
 #include "setup/tokens.h"
 #include "shiptestutil.h"
 #include "simdevice.h"
+#include "simmux.h"
 
 namespace fs = std::filesystem;
 
@@ -216,4 +218,29 @@ TEST_F(DeviceTest, ConnectsReadsAndReconcilesAModelWithTheReceiver) {
         EXPECT_EQ(app.m_bModified, 1);
         EXPECT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData); }));
     });
+}
+
+TEST_F(DeviceTest, MuxBoardPageFollowsItsBoardsAndStoresTheirValues) {
+    const std::string muxPort = (folder.dir / "muxport").string();
+    setenv(MUX_PORT_ENV, muxPort.c_str(), 1);
+    auto bus = std::make_shared<sim::MuxBus>(sim::DefaultMuxState(2));
+    sim::MuxDevice boards(muxPort, bus);
+    ASSERT_TRUE(boards.Plug());
+    Run([&](CVorlantaDlg& dlg) {
+        CMUXBoardDialog& page = dlg.m_MuxBoardPage;
+        ASSERT_TRUE(PumpUntil([&] { return page.m_BoardStatus[0] == BOARD_READY; }));
+        page.UpdateSetupData();
+        EXPECT_EQ(page.m_Board.Status, BOARD_READY);
+
+        // A value list of board 1: supply voltage 4.6 V.
+        uint8_t list[12] = {};
+        PutU32LE(list, sizeof list);
+        PutU32LE(list + 4, 1);
+        PutU16LE(list + 8, 0x5013);
+        PutU16LE(list + 10, 4600);
+        ASSERT_TRUE(boards.SendFrame(ASYNC_MEASVALUES, 1, list, 12));
+        ASSERT_TRUE(PumpUntil([&] { return app.Row(0x5013)->Present != 0; }));
+        EXPECT_DOUBLE_EQ(app.GetMeasValueAsDouble(0x5013, app.Row(0x5013)->Value), 4.6);
+    });
+    unsetenv(MUX_PORT_ENV);
 }
