@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "link/frameassembler.h"
+
 enum DeviceAddress : uint8_t {
     ADDR_PC = 1,
     ADDR_RX = 2,
@@ -55,7 +57,6 @@ enum ActionCode : uint16_t {
     ACTION_PLAY_SEQUENCE = 18,  // u32 parameter, u16 count, u16 phrase ids
 };
 
-constexpr uint8_t FRAME_START = 0xEF;
 constexpr size_t FRAME_HEADER_LENGTH = 7;    // Start .. Length
 constexpr size_t FRAME_OVERHEAD = 9;         // header and checksum
 constexpr size_t MAX_FRAME_DATA = 270;
@@ -104,19 +105,9 @@ public:
     virtual void OnChunkDropped() {}
 };
 
-// Cuts frames out of chunks as the port delivers them. A frame is abandoned when the chunk
-// that would continue it arrives more than the frame time-out after its start byte.
-class FrameAssembler {
+// Cuts frames out of chunks as the port delivers them.
+class FrameAssembler : public BasicFrameAssembler<CommFrame, FrameSink, FRAME_OVERHEAD, MAX_FRAME_LENGTH> {
 public:
-    explicit FrameAssembler(uint32_t frameTimeoutMs = FRAME_TIMEOUT, uint64_t nowMs = 0);
-
-    void Feed(const uint8_t* chunk, size_t count, uint64_t nowMs, FrameSink& sink);
-
-    bool IsFrameOpen() const { return m_RxCount != 0; }
-
-private:
-    CommFrame m_RxFrame{};
-    size_t m_RxCount = 0;
-    uint64_t m_FrameDeadline;
-    uint32_t m_FrameTimeoutMs;
+    explicit FrameAssembler(uint32_t frameTimeoutMs = FRAME_TIMEOUT, uint64_t nowMs = 0)
+        : BasicFrameAssembler("OnEvent: CRC wrong!\n", frameTimeoutMs, nowMs) {}
 };

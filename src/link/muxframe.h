@@ -62,22 +62,11 @@ public:
     virtual void OnChunkDropped() {}
 };
 
-// Cuts MUX frames out of chunks as the port delivers them. A frame is abandoned when the
-// chunk that would continue it arrives more than the frame time-out after its start byte; a
-// frame whose Length lies outside 11..281 is dropped at its 11th byte.
-class MuxFrameAssembler {
+// Cuts MUX frames out of chunks as the port delivers them.
+class MuxFrameAssembler : public BasicFrameAssembler<MuxFrame, MuxFrameSink, MUX_FRAME_OVERHEAD, MAX_MUX_FRAME_LENGTH> {
 public:
-    explicit MuxFrameAssembler(uint32_t frameTimeoutMs = FRAME_TIMEOUT, uint64_t nowMs = 0);
-
-    void Feed(const uint8_t* chunk, size_t count, uint64_t nowMs, MuxFrameSink& sink);
-
-    bool IsFrameOpen() const { return m_RxCount != 0; }
-
-private:
-    MuxFrame m_RxFrame{};
-    size_t m_RxCount = 0;
-    uint64_t m_FrameDeadline;
-    uint32_t m_FrameTimeoutMs;
+    explicit MuxFrameAssembler(uint32_t frameTimeoutMs = FRAME_TIMEOUT, uint64_t nowMs = 0)
+        : BasicFrameAssembler("OnEvent: MUX CRC wrong!\n", frameTimeoutMs, nowMs) {}
 };
 
 // What an unsolicited frame of the boards carries.

@@ -129,7 +129,9 @@ TEST_F(MeasValues, ParsingUserInput) {
         uint8_t value[4] = {0xAA, 0xAA, 0xAA, 0xAA};
         EXPECT_EQ(app.ParseMeasValue(c.id, text, value), c.ok) << c.text;
         for (size_t i = 0; i < c.stored.size(); ++i) EXPECT_EQ(value[i], c.stored[i]) << c.text << " byte " << i;
-        if (!c.ok) EXPECT_EQ(value[0], 0xAA) << c.text;
+        if (!c.ok) {
+            EXPECT_EQ(value[0], 0xAA) << c.text;
+        }
     }
     SetUiDecimalSeparator('.');
 }
