@@ -325,16 +325,7 @@ TEST(DevicePresence, ReceiverComparedByItsTokens) {
 
 namespace {
 
-LinkTiming FastTiming() {
-    LinkTiming t;
-    t.IdleSleepMs = 10;
-    t.ConnectCycles = 2;
-    t.WriteHoldMs = 50;
-    t.ReplyTimeoutPercent = 20;
-    t.ReaderPollMs = 5;
-    t.FrameTimeoutMs = 200;
-    return t;
-}
+LinkTiming FastTiming() { return sim::FastLinkTiming(); }
 
 // A receiver of a type with 128 curves and a transmitter, both of known types, with the
 // settings of a fresh device and a name of their own.

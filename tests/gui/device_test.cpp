@@ -35,16 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-LinkTiming FastTiming() {
-    LinkTiming t;
-    t.IdleSleepMs = 10;
-    t.ConnectCycles = 2;
-    t.WriteHoldMs = 50;
-    t.ReplyTimeoutPercent = 20;
-    t.ReaderPollMs = 5;
-    t.FrameTimeoutMs = 200;
-    return t;
-}
+LinkTiming FastTiming() { return sim::FastLinkTiming(); }
 
 // Devices of types that "Layout.xml" lists, with the settings of fresh devices.
 sim::State SimState() {

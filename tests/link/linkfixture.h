@@ -16,16 +16,7 @@
 #include "linktestutil.h"
 #include "simdevice.h"
 
-inline LinkTiming FastTiming() {
-    LinkTiming t;
-    t.IdleSleepMs = 10;
-    t.ConnectCycles = 2;
-    t.WriteHoldMs = 50;
-    t.ReplyTimeoutPercent = 20;  // 100 ms for a 500-ms reply, 500 ms for the first token try
-    t.ReaderPollMs = 5;
-    t.FrameTimeoutMs = 200;  // a reader held up by a loaded machine must not drop frames
-    return t;
-}
+inline LinkTiming FastTiming() { return sim::FastLinkTiming(); }
 
 inline bool SameImage(const SetupData& a, const SetupData& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

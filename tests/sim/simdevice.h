@@ -14,10 +14,23 @@
 #include <thread>
 #include <vector>
 
+#include "link/pccomm.h"
 #include "setup/devicerecords.h"
 #include "setup/setupdata.h"
 
 namespace sim {
+
+// The link's time constants shortened for tests against the simulated devices.
+inline LinkTiming FastLinkTiming() {
+    LinkTiming t;
+    t.IdleSleepMs = 10;
+    t.ConnectCycles = 2;
+    t.WriteHoldMs = 50;
+    t.ReplyTimeoutPercent = 20;  // 100 ms for a 500-ms reply, 500 ms for the first token try
+    t.ReaderPollMs = 5;
+    t.FrameTimeoutMs = 200;  // a reader held up by a loaded machine must not drop frames
+    return t;
+}
 
 // Bus addresses, as the devices use them.
 constexpr uint8_t kPc = 1, kRx = 2, kTx = 3, kUsb = 4;
