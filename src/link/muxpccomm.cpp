@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr size_t kReadChunk = 512;
 constexpr uint32_t kPortWriteTimeoutMs = 100;
 constexpr uint32_t kAllBlocks = 0xFFFFFFFFu;
 
@@ -222,16 +221,8 @@ bool CMUXPCComm::TxRxFrame(uint32_t timeoutMs) {
 // ---- reader ----
 
 uint32_t CMUXPCComm::LinkReaderThread() {
-    uint8_t chunk[kReadChunk];
-    while (!m_bStopReader.load(std::memory_order_acquire)) {
-        const int n = m_pPort->Read(chunk, sizeof chunk, m_Timing.ReaderPollMs);
-        if (n > 0) {
-            OnEvent(chunk, n);
-        } else if (n < 0) {
-            // The port failed: the worker notices on its own; do not spin meanwhile.
-            std::this_thread::sleep_for(std::chrono::milliseconds(m_Timing.ReaderPollMs));
-        }
-    }
+    ReadPortUntilStopped(*m_pPort, m_bStopReader, m_Timing.ReaderPollMs,
+                         [this](const uint8_t* chunk, int count) { OnEvent(chunk, count); });
     return 0;
 }
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr size_t kReadChunk = 512;
 constexpr uint32_t kPortWriteTimeoutMs = 100;
 
 }  // namespace
@@ -159,16 +158,8 @@ bool CPCComm::WaitForReply(uint32_t timeoutMs) {
 // ---- reader ----
 
 uint32_t CPCComm::LinkReaderThread() {
-    uint8_t chunk[kReadChunk];
-    while (!m_bStopReader.load(std::memory_order_acquire)) {
-        const int n = m_pPort->Read(chunk, sizeof chunk, m_Timing.ReaderPollMs);
-        if (n > 0) {
-            OnEvent(chunk, n);
-        } else if (n < 0) {
-            // The device hung up: the worker notices on its own; do not spin meanwhile.
-            std::this_thread::sleep_for(std::chrono::milliseconds(m_Timing.ReaderPollMs));
-        }
-    }
+    ReadPortUntilStopped(*m_pPort, m_bStopReader, m_Timing.ReaderPollMs,
+                         [this](const uint8_t* chunk, int count) { OnEvent(chunk, count); });
     return 0;
 }
 

@@ -2,8 +2,11 @@
 // wait at most the given time, bounded writes.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -45,3 +48,16 @@ private:
 };
 
 std::unique_ptr<SerialPort> CreateSerialPort();
+
+// A reader thread's loop: reads the port in chunks of up to 512 bytes until stop is set and
+// hands each chunk to onChunk. A failed port is not spun on: the loop waits pollMs and tries
+// again, while the port's owner notices the failure on its own.
+template <typename OnChunk>
+void ReadPortUntilStopped(SerialPort& port, const std::atomic<bool>& stop, uint32_t pollMs, OnChunk&& onChunk) {
+    uint8_t chunk[512];
+    while (!stop.load(std::memory_order_acquire)) {
+        const int n = port.Read(chunk, sizeof chunk, pollMs);
+        if (n > 0) onChunk(chunk, n);
+        else if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+    }
+}
