@@ -117,20 +117,7 @@ bool CMUXPCComm::ReadSetupData(uint8_t board, const MuxHardwareInfo* hw, ::Setup
 
 bool CMUXPCComm::WriteSetupData(uint8_t board, const MuxHardwareInfo* hw, const ::SetupData* newImage,
                                 const ::SetupData* oldImage) {
-    const auto* newBytes = reinterpret_cast<const uint8_t*>(newImage);
-    const auto* oldBytes = reinterpret_cast<const uint8_t*>(oldImage);
-    std::vector<SetupToken> records;
-    for (uint16_t id : BuildTokenList(hw)) {
-        const SetupTokenDescriptor* row = FindSetupToken(id);
-        if (!row || std::memcmp(newBytes + row->Offset, oldBytes + row->Offset, row->Size) == 0) continue;
-        // The longest wire record (144 bytes) is longer than a slot; its tail is fill.
-        uint8_t wire[160];
-        const size_t length = BuildWireTokenRecord(*newImage, id, wire, sizeof wire);
-        if (length == 0) continue;
-        SetupToken& record = records.emplace_back();
-        std::memset(&record, 0, sizeof record);
-        std::memcpy(&record, wire, std::min(length, kTokenSlotSize));
-    }
+    std::vector<SetupToken> records = BuildChangedWireRecords(BuildTokenList(hw), *newImage, *oldImage);
     if (records.empty()) return true;
     return WriteTokens(board, static_cast<uint32_t>(records.size()), records.data());
 }

@@ -49,20 +49,7 @@ bool CPCComm::WriteSetupData(uint8_t dest, const HardwareInfo* hw, bool flag, co
                              SetupData* oldImage) {
     std::vector<uint16_t> ids;
     if (!ListForAddress(dest, *hw, ids)) return false;
-    const auto* newBytes = reinterpret_cast<const uint8_t*>(newImage);
-    const auto* oldBytes = reinterpret_cast<const uint8_t*>(oldImage);
-    std::vector<SetupToken> records;
-    for (uint16_t id : ids) {
-        const SetupTokenDescriptor* row = FindSetupToken(id);
-        if (!row || std::memcmp(newBytes + row->Offset, oldBytes + row->Offset, row->Size) == 0) continue;
-        // The largest wire record (144 bytes) is longer than a slot; its tail is fill.
-        uint8_t wire[160];
-        const size_t length = BuildWireTokenRecord(*newImage, id, wire, sizeof wire);
-        if (length == 0) continue;
-        SetupToken& record = records.emplace_back();
-        std::memset(&record, 0, sizeof record);
-        std::memcpy(&record, wire, std::min(length, kTokenSlotSize));
-    }
+    std::vector<SetupToken> records = BuildChangedWireRecords(ids, *newImage, *oldImage);
     if (records.empty()) return true;
     if (!WriteTokens(dest, static_cast<uint32_t>(records.size()), records.data(), flag)) return false;
     *oldImage = *newImage;

@@ -106,6 +106,23 @@ size_t SplitWireTokenRecords(const uint8_t* data, size_t len, SetupToken* slots,
     return count;
 }
 
+std::vector<SetupToken> BuildChangedWireRecords(const std::vector<uint16_t>& ids, const SetupData& newImage,
+                                                const SetupData& oldImage) {
+    std::vector<SetupToken> records;
+    for (uint16_t id : ids) {
+        const SetupTokenDescriptor* row = FindSetupToken(id);
+        if (!row || !TokenDiffers(*row, newImage, oldImage)) continue;
+        // The longest wire record (144 bytes) is longer than a slot; its tail is fill.
+        uint8_t wire[160];
+        const size_t length = BuildWireTokenRecord(newImage, id, wire, sizeof wire);
+        if (length == 0) continue;
+        SetupToken& record = records.emplace_back();
+        std::memset(&record, 0, sizeof record);
+        std::memcpy(&record, wire, std::min(length, kTokenSlotSize));
+    }
+    return records;
+}
+
 bool PlaceTokenSlot(const SetupToken& slot, SetupData& image) {
     if (IsIgnoredTokenId(slot.ID)) return false;
     return PutTokenData(image, slot.ID, slot.Data);

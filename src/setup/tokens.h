@@ -50,6 +50,11 @@ size_t BuildWireTokenRecord(const SetupData& image, uint16_t id, uint8_t* out, s
 // Length is below 8 or below its token's size + 8, or that runs past len.
 size_t SplitWireTokenRecords(const uint8_t* data, size_t len, SetupToken* slots, size_t maxCount);
 
+// Wire records (each in a slot, its fill beyond 136 bytes dropped) of the listed tokens whose
+// bytes differ between the two images, in list order.
+std::vector<SetupToken> BuildChangedWireRecords(const std::vector<uint16_t>& ids, const SetupData& newImage,
+                                                const SetupData& oldImage);
+
 // Lays a slot's data over the image at its token's offset; ignored and unknown ids are skipped.
 bool PlaceTokenSlot(const SetupToken& slot, SetupData& image);
 
