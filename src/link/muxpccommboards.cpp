@@ -186,26 +186,7 @@ bool CMUXPCComm::WriteTokens(uint8_t board, uint32_t count, SetupToken* records)
     for (;;) {
         BuildRequestFrame(CMD_WRITE_TOKENS, 2, ADDR_MUX, board);
         size_t used = 0;
-        size_t room = kWriteRoom;
-        uint16_t n = 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            SetupToken& record = records[i];
-            if (record.ID > 0xFF00) continue;
-            const size_t length = record.Length;
-            if (length < kTokenHeaderSize) {
-                record.ID = kDoneId;  // not a record: nothing to send
-                continue;
-            }
-            if (length > room) continue;
-            uint8_t* at = m_TxFrame.Data + 2 + used;
-            const size_t inSlot = std::min(length, kTokenSlotSize);
-            std::memcpy(at, &record, inSlot);
-            std::memset(at + inSlot, 0, length - inSlot);
-            used += length;
-            room -= length;
-            ++n;
-            record.ID = kDoneId;
-        }
+        const uint16_t n = PackWireRecords(records, count, m_TxFrame.Data + 2, kWriteRoom, used);
         if (n == 0) return true;
         m_TxFrame.Length = static_cast<uint16_t>(MUX_FRAME_OVERHEAD + 2 + used);
         PutU16LE(m_TxFrame.Data, n);

@@ -144,26 +144,7 @@ bool CPCComm::WriteTokens(uint8_t dest, uint32_t count, SetupToken* records, boo
     for (;;) {
         BuildRequestFrame(CMD_WRITE_TOKENS, 4, dest);
         size_t used = 0;
-        size_t budget = kWriteBudget;
-        uint16_t n = 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            SetupToken& record = records[i];
-            if (record.ID > 0xFF00) continue;
-            const size_t length = record.Length;
-            if (length < kTokenHeaderSize) {
-                record.ID = kDoneId;
-                continue;
-            }
-            if (length > budget) continue;
-            uint8_t* at = m_TxFrame.Data + 4 + used;
-            const size_t inSlot = std::min(length, kTokenSlotSize);
-            std::memcpy(at, &record, inSlot);
-            std::memset(at + inSlot, 0, length - inSlot);
-            used += length;
-            budget -= length;
-            ++n;
-            record.ID = kDoneId;
-        }
+        const uint16_t n = PackWireRecords(records, count, m_TxFrame.Data + 4, kWriteBudget, used);
         if (n == 0) {
             PostTransferProgress(0);
             return true;

@@ -123,6 +123,28 @@ std::vector<SetupToken> BuildChangedWireRecords(const std::vector<uint16_t>& ids
     return records;
 }
 
+uint16_t PackWireRecords(SetupToken* records, uint32_t count, uint8_t* out, size_t budget, size_t& used) {
+    used = 0;
+    uint16_t n = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        SetupToken& record = records[i];
+        if (record.ID > 0xFF00) continue;
+        const size_t length = record.Length;
+        if (length < kTokenHeaderSize) {
+            record.ID = 0xFFFF;  // not a record: nothing to send
+            continue;
+        }
+        if (length > budget - used) continue;
+        const size_t inSlot = std::min(length, kTokenSlotSize);
+        std::memcpy(out + used, &record, inSlot);
+        std::memset(out + used + inSlot, 0, length - inSlot);
+        used += length;
+        ++n;
+        record.ID = 0xFFFF;
+    }
+    return n;
+}
+
 bool PlaceTokenSlot(const SetupToken& slot, SetupData& image) {
     if (IsIgnoredTokenId(slot.ID)) return false;
     return PutTokenData(image, slot.ID, slot.Data);

@@ -55,6 +55,12 @@ size_t SplitWireTokenRecords(const uint8_t* data, size_t len, SetupToken* slots,
 std::vector<SetupToken> BuildChangedWireRecords(const std::vector<uint16_t>& ids, const SetupData& newImage,
                                                 const SetupData& oldImage);
 
+// Packs the wire records not yet sent (ID at most 0xFF00) that fit into budget bytes, in
+// order, into out, each at its full Length (fill beyond the slot written as 0), and marks
+// them sent with the ID 0xFFFF; a record shorter than its header is marked without being
+// packed. Returns the count packed; used receives their bytes.
+uint16_t PackWireRecords(SetupToken* records, uint32_t count, uint8_t* out, size_t budget, size_t& used);
+
 // Lays a slot's data over the image at its token's offset; ignored and unknown ids are skipped.
 bool PlaceTokenSlot(const SetupToken& slot, SetupData& image);
 

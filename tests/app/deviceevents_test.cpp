@@ -330,16 +330,8 @@ LinkTiming FastTiming() { return sim::FastLinkTiming(); }
 // A receiver of a type with 128 curves and a transmitter, both of known types, with the
 // settings of a fresh device and a name of their own.
 sim::State SimState() {
-    sim::State s = sim::DefaultState();
-    s.Rx.Hardware.DeviceType = 0xC012;
-    s.Rx.Hardware.ServoCurves = 128;
-    s.Tx.Hardware.DeviceType = 0xD013;
-    for (sim::Unit* unit : {&s.Rx, &s.Tx}) {
-        unit->Setup = DefSetupdata();
-        FillAllCurves(unit->Setup, DefServoCurve);
-        unit->Setup.DevName[0] = u'S';
-        unit->Setup.FailSafeTimeout = 650;
-    }
+    sim::State s = sim::FreshKnownDevices();
+    for (sim::Unit* unit : {&s.Rx, &s.Tx}) unit->Setup.DevName[0] = u'S';
     return s;
 }
 

@@ -37,19 +37,7 @@ namespace {
 
 LinkTiming FastTiming() { return sim::FastLinkTiming(); }
 
-// Devices of types that "Layout.xml" lists, with the settings of fresh devices.
-sim::State SimState() {
-    sim::State s = sim::DefaultState();
-    s.Rx.Hardware.DeviceType = 0xC012;
-    s.Rx.Hardware.ServoCurves = 128;
-    s.Tx.Hardware.DeviceType = 0xD013;
-    for (sim::Unit* unit : {&s.Rx, &s.Tx}) {
-        unit->Setup = DefSetupdata();
-        FillAllCurves(unit->Setup, DefServoCurve);
-        unit->Setup.FailSafeTimeout = 650;
-    }
-    return s;
-}
+sim::State SimState() { return sim::FreshKnownDevices(); }
 
 // The folder of the test; the link's locator is pointed at its port before the program is built.
 struct TestFolder {

@@ -59,6 +59,19 @@ SystemInfo MakeSystemInfo(bool tx, bool rx, uint64_t txIdent, uint64_t rxIdent) 
     return info;
 }
 
+State FreshKnownDevices() {
+    State s = DefaultState();
+    s.Rx.Hardware.DeviceType = 0xC012;
+    s.Rx.Hardware.ServoCurves = 128;
+    s.Tx.Hardware.DeviceType = 0xD013;
+    for (Unit* unit : {&s.Rx, &s.Tx}) {
+        unit->Setup = DefSetupdata();
+        FillAllCurves(unit->Setup, DefServoCurve);
+        unit->Setup.FailSafeTimeout = 650;
+    }
+    return s;
+}
+
 State DefaultState() {
     State s;
     HardwareInfo rx{};

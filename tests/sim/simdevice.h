@@ -86,6 +86,10 @@ using Handler = std::function<bool(State&, const Request&, std::vector<uint8_t>&
 // A receiver of the 0xCxxx family with 30 servos, 256 curves and five gyros, a transmitter of
 // the 0xDxxx family; both images the default with a few settings of their own.
 State DefaultState();
+
+// Devices of types that the shipped "Layout.xml" lists (a receiver with 128 curves and a
+// transmitter), holding the settings of fresh devices with a fail-safe time-out of their own.
+State FreshKnownDevices();
 SystemInfo MakeSystemInfo(bool tx, bool rx, uint64_t txIdent = 0x1111, uint64_t rxIdent = 0x2222);
 
 // Builds a whole frame with its checksum.
