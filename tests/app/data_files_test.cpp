@@ -113,6 +113,9 @@ std::vector<Requirement> Requirements() {
     // Device events: the connect-file dialog, the transmitter firmware check.
     list.push_back({"device events", {20120, 20121, 20122, 20123, 11204}, {}});
 
+    // The voice page's tab, its texts and file states, the generator's menu entry.
+    list.push_back({"voice page", {11016, 12104, 170001, 170101, 170102, 170103, 170104, 170105}, {}});
+
     return list;
 }
 
