@@ -45,7 +45,7 @@ const unsigned kMeasValueRows[] = {
 };
 
 const char* const kTabKeys[] = {"servo", "txbase", "rxbase", "rfusage", "navview",
-                                "monitor", "climbsense", "sensors", "bigdisplay", "muxboard"};
+                                "monitor", "climbsense", "sensors", "bigdisplay", "muxboard", "voice"};
 
 std::vector<Requirement> Requirements() {
     std::vector<Requirement> list;
