@@ -119,6 +119,9 @@ std::vector<Requirement> Requirements() {
     // Device events: the connect-file dialog, the transmitter firmware check.
     list.push_back({"device events", {20120, 20121, 20122, 20123, 11204}, {}});
 
+    // Value groups of the value menus (big display, navigation views).
+    list.push_back({"value menu groups", {80501, 80502, 80503, 80506, 80507}, {}});
+
     return list;
 }
 
