@@ -21,8 +21,10 @@ CDialogBase::~CDialogBase() {
 }
 
 void CDialogBase::BuildWindow() {
-    m_bCreated = true;
-    BuildControls();
+    if (!m_bCreated) {
+        m_bCreated = true;
+        BuildControls();
+    }
     OnInitDialog();
 }
 
@@ -35,7 +37,9 @@ bool CDialogBase::Create(QWidget* parent) {
 }
 
 int CDialogBase::DoModal() {
-    if (!m_bCreated) BuildWindow();
+    // A dialog kept as a member is opened many times: its controls exist after the first
+    // opening, but every opening starts from a fresh initialisation.
+    BuildWindow();
     m_bEnded = false;
     int result = RunModalDialog(*this);
     return m_bEnded ? m_nResult : result;

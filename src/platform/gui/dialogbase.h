@@ -30,8 +30,8 @@ public:
     // A modeless child window inside parent (a tab page), hidden; builds the controls and
     // runs OnInitDialog. False when the window exists already.
     bool Create(QWidget* parent);
-    // Builds the controls, runs OnInitDialog and the modal loop (through RunModalDialog, so
-    // that tests answer it); returns the end code.
+    // Builds the controls on the first call, runs OnInitDialog on every call, then the modal
+    // loop (through RunModalDialog, so that tests answer it); returns the end code.
     int DoModal();
     void EndDialog(int result);
     bool IsCreated() const { return m_bCreated; }
