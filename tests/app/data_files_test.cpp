@@ -99,9 +99,11 @@ std::vector<Requirement> Requirements() {
     for (const NavValueDescriptor& row : NavValueTable)
         for (int id : {row.shortTextId, row.formatTextId, row.longTextId})
             if (id) nav.phrases.push_back(id);
-    for (NavFileStatus status : {NavFileStatus::OpenFailed, NavFileStatus::CreateFailed, NavFileStatus::WriteFailed,
-                                 NavFileStatus::ReadFailed, NavFileStatus::Damaged, NavFileStatus::UnknownExtension})
+    for (NavFileStatus status : {NavFileStatus::Truncated, NavFileStatus::OpenFailed, NavFileStatus::CreateFailed,
+                                 NavFileStatus::WriteFailed, NavFileStatus::ReadFailed, NavFileStatus::Damaged,
+                                 NavFileStatus::UnknownExtension})
         nav.phrases.push_back(NavFileStatusPhrase(status));
+    nav.phrases.push_back(kNavSkippedPointsPhrase);
     list.push_back(nav);
 
     list.push_back({"MUX board page questions", {130061, 130071}, {}});
