@@ -15,6 +15,7 @@
 #include "nav/navexport.h"
 #include "nav/navfile.h"
 #include "nav/navvalues.h"
+#include "pages/servo/servomatrixgrid.h"
 #include "platform/format.h"
 #include "platform/textfile.h"
 #include "setup/devicetypes.h"
@@ -109,6 +110,16 @@ std::vector<Requirement> Requirements() {
     Requirement matrix{"servo matrix names", {}, {}};
     for (int id = 50000; id <= 50021; ++id) matrix.phrases.push_back(id);
     list.push_back(matrix);
+
+    Requirement page{"servo matrix page", {1002, 50030, 50031, 50040, 50041, 50042, 50051, 50052, 50053, 50054, 50101,
+                                           50102, 50103, 50104, 50111, 50112, 50113, 50114, 50121, 50123, 50131,
+                                           50133, 50141, 50596, 50597, 50598, 50599, 54000, 55000},
+                     {}};
+    for (int id = 50061; id <= 50070; ++id) page.phrases.push_back(id);
+    for (int id = 51000; id <= 51006; ++id) page.phrases.push_back(id);
+    for (int id = 1500; id <= 1504; ++id) page.phrases.push_back(id);
+    AddKeys(page.keys, kMatrixGeometryKeys);
+    list.push_back(page);
 
     Requirement curve{"servo curve dialog", {}, {}};
     for (int id = 50241; id <= 50245; ++id) curve.phrases.push_back(id);
@@ -289,4 +300,29 @@ TEST_F(DataFiles, ServoCurveTextsFitTheirArguments) {
             EXPECT_EQ(Format(text, 3).find(kFormatPlaceholder), std::string::npos) << text;
             EXPECT_NE(Format(text, 3).find('3'), std::string::npos) << text;
         }
+}
+
+// The servo matrix tooltips take their numbers (and the failsafe type names); the cells'
+// multiswitch texts take the switch number or ignore it.
+TEST_F(DataFiles, ServoMatrixTextsFitTheirArguments) {
+    auto fits = [](const std::string& shown) { return shown.find(kFormatPlaceholder) == std::string::npos; };
+    for (int id : {50101, 50103, 50111, 50113, 50121, 50123})
+        for (const std::string& text : Texts(id)) {
+            EXPECT_TRUE(fits(Format(text, 7, 9))) << text;
+            EXPECT_NE(Format(text, 7, 9).find('9'), std::string::npos) << text;
+        }
+    for (int id : {50102, 50104, 50112, 50114, 50131, 50133, 50598, 50599})
+        for (const std::string& text : Texts(id)) {
+            EXPECT_TRUE(fits(Format(text, 7))) << text;
+            EXPECT_NE(Format(text, 7).find('7'), std::string::npos) << text;
+        }
+    for (int id : {50596, 50597})
+        for (const std::string& text : Texts(id)) EXPECT_TRUE(fits(Format(text, 7))) << text;
+    for (const std::string& text : Texts(50141)) EXPECT_TRUE(fits(Format(text, 7, "a", "b", "c"))) << text;
+    for (int id : {50040, 50041, 50042})
+        for (const std::string& text : Texts(id)) EXPECT_FALSE(text.empty()) << id;
+    for (int key = 0; key < 8; ++key) {
+        const int value = Int(kMatrixGeometryKeys[key]);
+        EXPECT_EQ(value, ClampMatrixGeometry(value)) << kMatrixGeometryKeys[key];
+    }
 }
