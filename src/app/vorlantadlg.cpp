@@ -250,13 +250,21 @@ void CVorlantaDlg::SetProgress(int percent) {
     m_Progress->update();
 }
 
+namespace {
+// A model exists once one was made, opened or read from a device; before that a save would
+// write a file of an unknown transmitter type that the reader refuses.
+bool HasModel(const CVorlantaApp& app) { return app.m_bModelOpen || app.m_bRxConnected || app.m_bTxConnected; }
+}  // namespace
+
 void CVorlantaDlg::UpdateFileMenu() {
     const CVorlantaApp& app = TheApp();
     EnableMenuItem(m_Menu, ID_FILE_CLOSE, app.m_bModelOpen != 0);
-    EnableMenuItem(m_Menu, ID_FILE_SAVE, app.m_bModelOpen || app.m_bRxConnected || app.m_bTxConnected);
+    EnableMenuItem(m_Menu, ID_FILE_SAVE, HasModel(app));
 }
 
 void CVorlantaDlg::UpdateAllPages() {
+    // A device read or lost changes whether there is anything to save.
+    UpdateFileMenu();
     for (int i = 0; i < kMaxTabs && m_Pages[i]; ++i) m_Pages[i]->UpdateSetupData();
 }
 
@@ -306,10 +314,10 @@ void CVorlantaDlg::closeEvent(QCloseEvent* event) {
 
 bool CVorlantaDlg::AskSaveModified() {
     CVorlantaApp& app = TheApp();
-    if (!app.m_bModelOpen || !app.m_bModified) return false;
-    if (ShowMessageBox(this, app.Phrase(20107), app.Phrase(1002), MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
-    app.SaveModelFile(true);
-    return true;
+    if (!app.m_bModelOpen || !app.m_bModified) return true;
+    if (ShowMessageBox(this, app.Phrase(20107), app.Phrase(1002), MB_YESNO | MB_ICONQUESTION) != IDYES) return true;
+    // A failed or cancelled save keeps the model: the caller stops.
+    return app.SaveModelFile(true);
 }
 
 void CVorlantaDlg::OnSysCommand(uint32_t id) {
@@ -320,7 +328,7 @@ void CVorlantaDlg::OnSysCommand(uint32_t id) {
             break;
         }
         case SC_CLOSE:
-            AskSaveModified();  // closing cannot be cancelled
+            if (!AskSaveModified()) break;  // the window stays open with the edits
             SaveWindowPlacement(*this, kSetup, "WindowPos");
             TheApp().m_Comm.Stop();
             EndDialog(IDCANCEL);
@@ -335,7 +343,7 @@ void CVorlantaDlg::OnFileNew() {
     if ((app.m_bRxConnected || app.m_bTxConnected) &&
         ShowMessageBox(this, app.Phrase(20111), app.Phrase(1002), MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
         return;
-    AskSaveModified();
+    if (!AskSaveModified()) return;
     app.CreateNewModel();
     UpdateFileMenu();
     UpdateAllPages();
@@ -347,20 +355,21 @@ void CVorlantaDlg::OnFileOpen() {
         ShowMessageBox(this, app.Phrase(20111), app.Phrase(1002), MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
         return;
     // Opening replaces the working copies: unsaved edits are offered for saving first.
-    AskSaveModified();
+    if (!AskSaveModified()) return;
     app.OpenModelFile(true, true);
     UpdateFileMenu();
     UpdateAllPages();
 }
 
 void CVorlantaDlg::OnFileClose() {
-    AskSaveModified();
+    if (!AskSaveModified()) return;
     TheApp().CloseModel();
     UpdateFileMenu();
     UpdateAllPages();
 }
 
 void CVorlantaDlg::OnFileSave() {
+    if (!HasModel(TheApp())) return;
     TheApp().SaveModelFile(true);
     UpdateFileMenu();
     UpdateAllPages();

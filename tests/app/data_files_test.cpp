@@ -110,6 +110,12 @@ std::vector<Requirement> Requirements() {
     for (int id = 50000; id <= 50021; ++id) matrix.phrases.push_back(id);
     list.push_back(matrix);
 
+    Requirement curve{"servo curve dialog", {}, {}};
+    for (int id = 50241; id <= 50245; ++id) curve.phrases.push_back(id);
+    for (int id = 50510; id <= 50521; ++id) curve.phrases.push_back(id);
+    curve.phrases.push_back(50502);
+    list.push_back(curve);
+
     // Device events: the connect-file dialog, the transmitter firmware check.
     list.push_back({"device events", {20120, 20121, 20122, 20123, 11204}, {}});
 
@@ -274,4 +280,13 @@ TEST_F(DataFiles, OptionsGiveUsableTables) {
     std::sort(want.begin(), want.end());
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, want);
+}
+
+// The numbered multiswitch options take the switch number.
+TEST_F(DataFiles, ServoCurveTextsFitTheirArguments) {
+    for (int id : {50512, 50513, 50516, 50517, 50520, 50521})
+        for (const std::string& text : Texts(id)) {
+            EXPECT_EQ(Format(text, 3).find(kFormatPlaceholder), std::string::npos) << text;
+            EXPECT_NE(Format(text, 3).find('3'), std::string::npos) << text;
+        }
 }

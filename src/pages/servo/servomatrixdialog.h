@@ -3,9 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/tabdialog.h"
+#include "pages/servo/gyrosetting.h"
+#include "pages/servo/servocopydialog.h"
+#include "pages/servo/servocurvedialog.h"
 #include "pages/servo/servomatrixmodel.h"
+#include "pages/servo/servovoltage.h"
+#include "pages/servo/sumservoconfig.h"
 
 class CServoMatrixDialog : public CTabDialog {
 public:
@@ -19,5 +25,23 @@ public:
     // dialog shows it while it is open.
     void OnLiveStatus(const uint8_t* payload);
 
+    // Display names and availability of outputs and inputs, used by other pages as well.
+    std::string GetServoName(int output, bool bLong, bool bUseUserName) const {
+        return m_Model.GetServoName(output, bLong, bUseUserName);
+    }
+    std::string GetChannelName(int input, bool bLong, bool bUseUserName) const {
+        return m_Model.GetChannelName(input, bLong, bUseUserName);
+    }
+    bool IsOutputAvailable(int output) const { return m_Model.IsOutputAvailable(output); }
+    bool IsInputAvailable(int input) const { return m_Model.IsInputAvailable(input); }
+
     ServoMatrixModel m_Model;
+    CServoCurveDialog m_CurveDlg;
+    CServoCopyDialog m_CopyDlg;
+    CServoVoltage m_VoltageDlg;
+    CGyrosetting m_GyroDlg;
+    CSumServoConfig m_SumDlg;
+
+private:
+    intptr_t OnValuesUpdated(uintptr_t, intptr_t);
 };
