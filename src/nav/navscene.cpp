@@ -118,13 +118,6 @@ NavScene::NavScene() {
 
 void NavScene::LayoutSamples(NavSampleList& list) {
     if (list.Empty()) return;
-    const NavSampleData& mn = list.NavMinValues();
-    const NavSampleData& mx = list.NavMaxValues();
-    m_XMin = -mx.value[kNavEast];
-    m_XMax = -mn.value[kNavEast];
-    m_YMin = mn.value[kNavNorth];
-    m_YMax = mx.value[kNavNorth];
-
     // Samples before the first fix stand at the reference sample, those without a fix where
     // the last fix was.
     const NavSample* last = list.NavFirstFixSample();
@@ -135,7 +128,14 @@ void NavScene::LayoutSamples(NavSampleList& list) {
         s->y = static_cast<float>(v[kNavNorth]);
         s->z = static_cast<float>(v[kNavGpsAltitude]);
     }
+    LayoutExtents(list.NavMinValues().value, list.NavMaxValues().value);
+}
 
+void NavScene::LayoutExtents(const double* minValues, const double* maxValues) {
+    m_XMin = -maxValues[kNavEast];
+    m_XMax = -minValues[kNavEast];
+    m_YMin = minValues[kNavNorth];
+    m_YMax = maxValues[kNavNorth];
     if (m_XMin + 10 >= m_XMax) m_XMax = m_XMin + 10;
     if (m_YMin + 10 >= m_YMax) m_YMax = m_YMin + 10;
     const float dx = static_cast<float>((m_XMax - m_XMin) / 20);

@@ -79,6 +79,8 @@ public:
     // Positions of all samples, the extents and the scene size, then BuildScene. An empty
     // list is not laid out.
     void LayoutSamples(NavSampleList& list);
+    // The extents part of it, from the list's extremes (values indexed as in a sample).
+    void LayoutExtents(const double* minValues, const double* maxValues);
     // The ground cells and the compass from the extents and the raster size.
     void BuildScene();
     // World, view and projection for the current cursor, heading and sliders.
