@@ -137,6 +137,10 @@ std::vector<Requirement> Requirements() {
     // Value groups of the value menus (big display, navigation views).
     list.push_back({"value menu groups", {80501, 80502, 80503, 80506, 80507}, {}});
 
+    // The 3D view page: static texts, view mode, highlight list.
+    list.push_back({"3D view page",
+                    {81000, 81001, 81002, 81003, 81004, 81005, 81006, 81030, 81040, 81041, 81042, 81043},
+                    {}});
     // Live views: the servo monitor's cells and status texts, the big display, the RF usage.
     Requirement live{"live views", {}, {}};
     for (int id : {90000, 90001, 90002, 90003, 90004, 90005, 90006, 90007, 90008, 90009, 90010, 90011, 90012,
@@ -218,7 +222,7 @@ TEST_F(DataFiles, EveryPhraseNumberOnce) {
 // Every layout the windows load exists and has a tree to arrange.
 TEST_F(DataFiles, EveryLayoutIsThere) {
     for (const char* name : {"Main", "Matrix", "TxCfg", "RxCfg", "rfusage", "NavView", "monitor", "ClimbsenseCfg",
-                             "Sensor", "BigDisplay", "MUXBoard", "Voice", "NewModel"}) {
+                             "Sensor", "BigDisplay", "MUXBoard", "Voice", "NewModel", "NavView3D"}) {
         CLayout layout(nullptr);
         layout.Load(kDataDir + "/Layout.xml", name);
         ASSERT_NE(layout.Root(), nullptr) << name;
