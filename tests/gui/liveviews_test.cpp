@@ -25,6 +25,7 @@
 #include "platform/gui/drawing.h"
 #include "platform/gui/statusbar.h"
 #include "platform/profile.h"
+#include "pages/device/rfusageview.h"
 #include "shiptestutil.h"
 #include "simdevice.h"
 #include "simrecords.h"
@@ -164,5 +165,98 @@ TEST_F(LiveViews, MonitorDrawsEveryCellAndFollowsTheValueList) {
         page.OnMouseMove(QPoint(-50, -50));
         EXPECT_EQ(StatusInfo(dlg), "");
         EXPECT_EQ(page.LastStatusText(), "");
+    });
+}
+
+TEST_F(LiveViews, BigDisplayShowsValuesWithMinimumAndMaximumAndStoresTheChoice) {
+    profile.WriteProfileInt("Setup", "BigDisplayIsShowMinMax_1", 1);
+    profile.WriteProfileInt("Setup", "BigDisplayID_2", 0x1E905);  // past the table: empty and disabled
+    Run([&](CVorlantaDlg& dlg) {
+        Connect();
+        CBigDisplayDialog& page = dlg.m_BigDisplayPage;
+        Show(dlg, page);
+        EXPECT_EQ(page.m_Readouts[0].m_MeasId, 0xE905u);
+        EXPECT_EQ(page.m_Readouts[1].m_MeasId, 0xEE00u);
+
+        // Temperatures 21, 18, 25 from the transmitter's fixed records.
+        for (int8_t t : {21, 18, 25}) {
+            sim::FixedValues v;
+            v.Temperature = t;
+            v.Battery = 4100;
+            v.Time = 1700000000;
+            const std::vector<uint8_t> record = sim::BuildFixedRecord(v);
+            ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_MEASVALUES_FIXED, record.data(), record.size()));
+            ASSERT_TRUE(PumpUntil([&] { return int8_t(app.Row(0xEE00)->Value[0]) == t; }));
+            Pump(10);
+        }
+        const BigDisplayReadout& temp = page.m_Readouts[1];
+        EXPECT_EQ(int8_t(temp.m_MinMax.Min()[0]), 18);
+        EXPECT_EQ(int8_t(temp.m_MinMax.Max()[0]), 25);
+        EXPECT_TRUE(temp.m_Static->isEnabled());
+        EXPECT_FALSE(page.m_Readouts[2].m_Static->isEnabled());
+        Pump(60);
+        Shot(page, "bigdisplay");
+
+        // The value menu: the choice is stored; the show switch toggles.
+        script.AnswerPopupMenu(0xFE03);
+        page.ChooseReadoutValue(0, QPoint(10, 10));
+        EXPECT_EQ(page.m_Readouts[0].m_MeasId, 0xFE03u);
+        EXPECT_EQ(profile.GetProfileInt("Setup", "BigDisplayID_0", 0), 0xFE03);
+        EXPECT_TRUE(page.m_Readouts[0].m_MinMax.IsReset());
+        script.AnswerPopupMenu(ID_BIGDISPLAY_SHOWMINMAX);
+        page.ChooseReadoutValue(0, QPoint(10, 10));
+        EXPECT_EQ(profile.GetProfileInt("Setup", "BigDisplayIsShowMinMax_0", 0), 1);
+        EXPECT_EQ(script.popupMenus, 2);
+    });
+}
+
+TEST_F(LiveViews, RfUsageShowsTheSpectraAndSwitchesScanMode) {
+    Run([&](CVorlantaDlg& dlg) {
+        Connect();
+        CRFUsageDlg& page = dlg.m_RFUsagePage;
+        Show(dlg, page);
+        std::vector<uint8_t> map(85, 0);
+        map[10] = 3;
+        map[40] = 5;
+        map[60] = 200;  // no level: the fallback colour
+        map[81] = 255;
+        const std::vector<uint8_t> mapRecord = sim::BuildChannelMapRecord(map);
+        ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_CHANNEL_MAP, mapRecord.data(), mapRecord.size()));
+        std::vector<uint8_t> path(255, 0xA0);
+        for (int b = 28; b < 35; ++b) path[b] = 0x20;
+        const std::vector<uint8_t> spectrum = sim::BuildSpectrumRecord(path);
+        ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_SPECTRUM_2, spectrum.data(), spectrum.size()));
+        const std::vector<uint8_t> maximum = sim::FlatSpectrumRecord(0x30);
+        ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_MAX_SPECTRUM_1, maximum.data(), maximum.size()));
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Spectrum[1][30] == 0x20 && page.m_MaxSpectrum[0][0] == 0x30; }));
+        ASSERT_TRUE(PumpUntil([&] { return page.m_ChannelMap[10] == 3; }));
+        Pump(60);
+        Shot(page, "rfusage");
+        const QImage image = page.Area(1)->grab().toImage();
+        // Channel 60's band is the fallback grey, not a level colour.
+        const int x = page.m_Margins.left + int((60 + 0.5) * (image.width() - page.m_Margins.left - page.m_Margins.right) / 82.0);
+        EXPECT_EQ(ColorToRef(image.pixelColor(x, page.m_Margins.top + 3)), kUnknownBandColor);
+
+        // The status word is unknown: scan mode reads off, so a click asks first.
+        app.m_TxStatusFlags = 0xFFFFFFFF;
+        script.AnswerMessageBox(IDNO);
+        page.Command(IDC_RF_SCANMODE);
+        ASSERT_EQ(script.messageBoxes.size(), 1u);
+        EXPECT_EQ(script.messageBoxes[0].text, app.Phrase(70054));
+        EXPECT_EQ(device.With([](sim::State& s) { return s.Tx.ScanMode; }), 0);
+        script.AnswerMessageBox(IDYES);
+        page.Command(IDC_RF_SCANMODE);
+        EXPECT_EQ(device.With([](sim::State& s) { return s.Tx.ScanMode; }), 1);
+        // While scanning, a click switches it off without asking.
+        app.m_TxStatusFlags = 0x00000001;
+        page.Command(IDC_RF_SCANMODE);
+        EXPECT_EQ(script.messageBoxes.size(), 2u);
+        EXPECT_EQ(device.With([](sim::State& s) { return s.Tx.ScanMode; }), 0);
+        page.Command(IDC_RF_CLEARMINMAX);
+        EXPECT_EQ(device.With([](sim::State& s) { return s.Tx.MinMaxClears; }), 1);
+
+        // The readout under the mouse at the plot's left edge.
+        page.OnMouseMove(page.Area(0)->mapTo(&page, QPoint(page.m_Margins.left, page.m_Margins.top + 2)));
+        EXPECT_NE(page.LastStatusText().find("2401.00 MHz"), std::string::npos) << page.LastStatusText();
     });
 }

@@ -22,14 +22,13 @@ std::vector<uint8_t> Packed12(std::initializer_list<int> values, size_t bytes) {
     return out;
 }
 
-std::vector<uint8_t> BuildSpectrumRecord(const std::vector<uint8_t>& path1, const std::vector<uint8_t>& path2) {
-    std::vector<uint8_t> out(510, 128);
-    std::copy_n(path1.begin(), std::min<size_t>(path1.size(), 255), out.begin());
-    std::copy_n(path2.begin(), std::min<size_t>(path2.size(), 255), out.begin() + 255);
+std::vector<uint8_t> BuildSpectrumRecord(const std::vector<uint8_t>& bins) {
+    std::vector<uint8_t> out(255, 128);
+    std::copy_n(bins.begin(), std::min<size_t>(bins.size(), 255), out.begin());
     return out;
 }
 
-std::vector<uint8_t> FlatSpectrumRecord(uint8_t level) { return std::vector<uint8_t>(510, level); }
+std::vector<uint8_t> FlatSpectrumRecord(uint8_t level) { return std::vector<uint8_t>(255, level); }
 
 std::vector<uint8_t> BuildChannelMapRecord(const std::vector<uint8_t>& channels) {
     std::vector<uint8_t> out(85, 255);

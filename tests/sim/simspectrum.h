@@ -13,10 +13,10 @@ namespace sim {
 // bytes (24 by default: sixteen values).
 std::vector<uint8_t> Packed12(std::initializer_list<int> values, size_t bytes = 24);
 
-// A spectrum record of both radio paths (0x1001 or 0x1002; maximum spectra 0x1003 or 0x1004):
-// 255 bytes of path 1, then 255 of path 2. A byte is a level in half dB from −72 dBm, signed.
-std::vector<uint8_t> BuildSpectrumRecord(const std::vector<uint8_t>& path1, const std::vector<uint8_t>& path2);
-// The same byte in every bin of both paths.
+// A spectrum record of one radio path: 0x1001 / 0x1002 (current, path 1 / 2), 0x1003 / 0x1004
+// (maximum): 255 bins, each a level in half dB from −72 dBm, signed; bins not given are 128.
+std::vector<uint8_t> BuildSpectrumRecord(const std::vector<uint8_t>& bins);
+// The same byte in every bin.
 std::vector<uint8_t> FlatSpectrumRecord(uint8_t level);
 // A channel-map record (0x1005): 85 entries, 0 free, 1..5 in use, 255 prohibited.
 std::vector<uint8_t> BuildChannelMapRecord(const std::vector<uint8_t>& channels);
