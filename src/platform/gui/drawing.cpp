@@ -43,6 +43,13 @@ void DrawThinEdge(QPainter& painter, const QRect& rect, bool raised) {
     painter.restore();
 }
 
+QRect DrawSunkenOuterEdge(QPainter& painter, const QRect& rect) {
+    painter.save();
+    Ring(painter, rect, kOuterDark, kOuterLight);
+    painter.restore();
+    return rect.adjusted(1, 1, -1, -1);
+}
+
 QBrush HatchBrush(Hatch style, uint32_t colorRef) {
     Qt::BrushStyle pattern = Qt::HorPattern;
     switch (style) {
