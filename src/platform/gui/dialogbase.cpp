@@ -87,6 +87,35 @@ bool CDialogBase::IsDlgButtonChecked(int id) const {
     return button && button->isChecked();
 }
 
+void CDialogBase::UpdateControlColors() {
+    for (const auto& [id, widget] : m_Controls) {
+        const std::optional<uint32_t> colour = OnCtlColor(id);
+        auto it = m_ControlColors.find(id);
+        if (colour && it != m_ControlColors.end() && it->second == *colour) continue;
+        if (!colour && it == m_ControlColors.end()) continue;
+        if (colour) {
+            QPalette palette = widget->palette();
+            const QColor c(*colour & 0xFF, (*colour >> 8) & 0xFF, (*colour >> 16) & 0xFF);
+            palette.setColor(QPalette::Window, c);
+            palette.setColor(QPalette::Base, c);
+            palette.setColor(QPalette::Button, c);
+            widget->setPalette(palette);
+            widget->setAutoFillBackground(true);
+            m_ControlColors[id] = *colour;
+        } else {
+            widget->setAutoFillBackground(false);
+            widget->setPalette(QPalette());
+            m_ControlColors.erase(it);
+        }
+    }
+}
+
+std::optional<uint32_t> CDialogBase::ControlBackground(int id) const {
+    auto it = m_ControlColors.find(id);
+    if (it == m_ControlColors.end()) return std::nullopt;
+    return it->second;
+}
+
 void CDialogBase::SetWindowText(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
 
 std::string CDialogBase::GetWindowText() const { return windowTitle().toStdString(); }
