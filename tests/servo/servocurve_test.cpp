@@ -73,7 +73,9 @@ TEST_F(Curve, TransformsAndHitTest) {
     for (const Case& c : cases) {
         uint16_t id = 999;
         EXPECT_EQ(m.HitTestCurvePoint(true, X(0) + c.dx, Y(p16) + c.dy, id), c.hit) << c.dx << "," << c.dy;
-        if (c.hit) EXPECT_EQ(id, 16);
+        if (c.hit) {
+            EXPECT_EQ(id, 16);
+        }
     }
     // Unset points count only with bAll.
     uint16_t id = 0;

@@ -95,9 +95,16 @@ SelectedValue ServoCurveModel::GetSelectedValue() const {
         }
         return v;
     }
+    return ValueItem(m_nCurveItem);
+}
+
+SelectedValue ServoCurveModel::ValueItem(int item) const {
+    SelectedValue v;
+    SetupData& image = m_app.m_RxSetupData;
+    ServoConfig* config = m_nOutput < 30 ? Servo(m_nOutput) : nullptr;
     v.Min = -2048;
     v.Max = 2048;
-    switch (m_nCurveItem) {
+    switch (item) {
     case kItemLowerLimit:
         if (config) {
             v.field = FieldAt(*config, offsetof(ServoConfig, LimitLow));
@@ -154,6 +161,54 @@ bool ServoCurveModel::MarkerPosition(int id, int& x, int& y) const {
     }
     default: return false;
     }
+}
+
+CurveRect ServoCurveModel::CurveToPixel(int in1, int out1, int in2, int out2) const {
+    const int l = std::min(in1, in2), r = std::max(in1, in2), b = std::min(out1, out2), t = std::max(out1, out2);
+    return {InputToX(l), OutputToY(t), InputToX(r), OutputToY(b)};
+}
+
+CurveRect ServoCurveModel::NormalArea() const {
+    if (m_bHLCurve || m_bSensCurve) return CurveToPixel(-2047, -2047, 2047, 2047);
+    if (m_bSyncCurve) return CurveToPixel(-1023, -1023, 1023, 1023);
+    return CurveToPixel(-2047, -1023, 2047, 1023);
+}
+
+std::vector<GridLine> ServoCurveModel::GridLines(int stepH, int stepV) const {
+    std::vector<GridLine> lines;
+    if (!GraphUsable()) return lines;
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool horizontal = pass == 0;
+        const int step = horizontal ? stepH : stepV;
+        if (step <= 0) continue;
+        for (int v = 0; v <= 2048; v += step) {
+            const bool centre = v == 0 || v == 2048;
+            const int pos = horizontal ? OutputToY(v) : InputToX(v);
+            lines.push_back({horizontal, pos, centre});
+            if (v != 0) lines.push_back({horizontal, horizontal ? OutputToY(-v) : InputToX(-v), centre});
+        }
+    }
+    return lines;
+}
+
+std::vector<AxisLabel> ServoCurveModel::AxisLabels() const {
+    std::vector<AxisLabel> labels;
+    if (!GraphUsable()) return labels;
+    const CurveRect g = Graph();
+    const bool gyro = m_bHLCurve || m_bSensCurve;
+    for (int v : {-2048, -1024, 0, 1024, 2048}) {
+        if (!gyro || v == -2048 || v == 0 || v == 2048) {
+            const int pct = gyro ? v * 100 / 2048 : v * 200 / 2048;
+            labels.push_back({Format("%+i%%", pct), g.left + g.Width() / 2 + 2, v > 0 ? OutputToY(v) + 2 : OutputToY(v) - 16});
+        }
+    }
+    for (int v : {-2048, -1024, 0, 1024, 2048}) {
+        const bool shown = m_bSyncCurve ? v != 0 : (v == -2048 || v == 2048);
+        if (!shown) continue;
+        const int pct = m_bSyncCurve ? v * 200 / 2048 : v * 100 / 2048;
+        labels.push_back({Format("%+i%%", pct), v <= 0 ? InputToX(v) + 2 : InputToX(v), g.top + g.Height() / 2, v > 0});
+    }
+    return labels;
 }
 
 bool ServoCurveModel::HitTestCurvePoint(bool bAll, int x, int y, uint16_t& id) const {

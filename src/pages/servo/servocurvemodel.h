@@ -63,6 +63,19 @@ struct CurveRect {
     int Height() const { return bottom - top; }
 };
 
+// What the graph draws beneath the curves, in graph pixels.
+struct GridLine {
+    bool horizontal = true;  // across the whole client width at pos = y, else at pos = x
+    int pos = 0;
+    bool centre = false;     // at 0 or 2048: the grid-centre pen
+};
+
+struct AxisLabel {
+    std::string text;
+    int x = 0, y = 0;
+    bool rightAligned = false;  // x is where the text ends
+};
+
 // One cell of the servo list.
 struct ServoListCell {
     enum Kind { Empty, Text, Combo, Check } kind = Empty;
@@ -171,8 +184,17 @@ public:
     int InputToX(int v) const;
     int XToInput(int x) const;
     SelectedValue GetSelectedValue() const;
+    // The field of a value item (32762..32766) of the edited output.
+    SelectedValue ValueItem(int item) const;
     // Marker position in graph pixels; false when the marker is not shown.
     bool MarkerPosition(int id, int& x, int& y) const;
+    // A curve-unit rectangle in pixels (normalised first).
+    CurveRect CurveToPixel(int in1, int out1, int in2, int out2) const;
+    // The normal area of the selected curve's kind, in pixels.
+    CurveRect NormalArea() const;
+    // Grid lines for the steps of the style (a step of 0 or less draws no lines that way).
+    std::vector<GridLine> GridLines(int stepH, int stepV) const;
+    std::vector<AxisLabel> AxisLabels() const;
     bool HitTestCurvePoint(bool bAll, int x, int y, uint16_t& id) const;
     // Mouse and keys; true when something was hit or changed (the dialog redraws).
     bool OnLButtonDown(int x, int y);
