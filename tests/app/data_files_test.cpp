@@ -15,6 +15,7 @@
 #include "nav/navexport.h"
 #include "nav/navfile.h"
 #include "nav/navvalues.h"
+#include "pages/servo/servomatrixgrid.h"
 #include "platform/format.h"
 #include "platform/textfile.h"
 #include "setup/devicetypes.h"
@@ -112,6 +113,16 @@ std::vector<Requirement> Requirements() {
     for (int id = 50000; id <= 50021; ++id) matrix.phrases.push_back(id);
     list.push_back(matrix);
 
+    Requirement page{"servo matrix page", {1002, 50030, 50031, 50040, 50041, 50042, 50051, 50052, 50053, 50054, 50101,
+                                           50102, 50103, 50104, 50111, 50112, 50113, 50114, 50121, 50123, 50131,
+                                           50133, 50141, 50596, 50597, 50598, 50599, 54000, 55000},
+                     {}};
+    for (int id = 50061; id <= 50070; ++id) page.phrases.push_back(id);
+    for (int id = 51000; id <= 51006; ++id) page.phrases.push_back(id);
+    for (int id = 1500; id <= 1504; ++id) page.phrases.push_back(id);
+    AddKeys(page.keys, kMatrixGeometryKeys);
+    list.push_back(page);
+
     Requirement curve{"servo curve dialog", {}, {}};
     for (int id = 50241; id <= 50245; ++id) curve.phrases.push_back(id);
     for (int id = 50510; id <= 50521; ++id) curve.phrases.push_back(id);
@@ -135,6 +146,10 @@ std::vector<Requirement> Requirements() {
     // Value groups of the value menus (big display, navigation views).
     list.push_back({"value menu groups", {80501, 80502, 80503, 80506, 80507}, {}});
 
+    // The 3D view page: static texts, view mode, highlight list.
+    list.push_back({"3D view page",
+                    {81000, 81001, 81002, 81003, 81004, 81005, 81006, 81030, 81040, 81041, 81042, 81043},
+                    {}});
     // Live views: the servo monitor's cells and status texts, the big display, the RF usage.
     Requirement live{"live views", {}, {}};
     for (int id : {90000, 90001, 90002, 90003, 90004, 90005, 90006, 90007, 90008, 90009, 90010, 90011, 90012,
@@ -216,7 +231,7 @@ TEST_F(DataFiles, EveryPhraseNumberOnce) {
 // Every layout the windows load exists and has a tree to arrange.
 TEST_F(DataFiles, EveryLayoutIsThere) {
     for (const char* name : {"Main", "Matrix", "TxCfg", "RxCfg", "rfusage", "NavView", "monitor", "ClimbsenseCfg",
-                             "Sensor", "BigDisplay", "MUXBoard", "Voice", "NewModel", "ServoConfig"}) {
+                             "Sensor", "BigDisplay", "MUXBoard", "Voice", "NewModel", "NavView3D", "ServoConfig"}) {
         CLayout layout(nullptr);
         layout.Load(kDataDir + "/Layout.xml", name);
         ASSERT_NE(layout.Root(), nullptr) << name;
@@ -339,4 +354,29 @@ TEST_F(DataFiles, ServoCurveTextsFitTheirArguments) {
             EXPECT_EQ(Format(text, 3).find(kFormatPlaceholder), std::string::npos) << text;
             EXPECT_NE(Format(text, 3).find('3'), std::string::npos) << text;
         }
+}
+
+// The servo matrix tooltips take their numbers (and the failsafe type names); the cells'
+// multiswitch texts take the switch number or ignore it.
+TEST_F(DataFiles, ServoMatrixTextsFitTheirArguments) {
+    auto fits = [](const std::string& shown) { return shown.find(kFormatPlaceholder) == std::string::npos; };
+    for (int id : {50101, 50103, 50111, 50113, 50121, 50123})
+        for (const std::string& text : Texts(id)) {
+            EXPECT_TRUE(fits(Format(text, 7, 9))) << text;
+            EXPECT_NE(Format(text, 7, 9).find('9'), std::string::npos) << text;
+        }
+    for (int id : {50102, 50104, 50112, 50114, 50131, 50133, 50598, 50599})
+        for (const std::string& text : Texts(id)) {
+            EXPECT_TRUE(fits(Format(text, 7))) << text;
+            EXPECT_NE(Format(text, 7).find('7'), std::string::npos) << text;
+        }
+    for (int id : {50596, 50597})
+        for (const std::string& text : Texts(id)) EXPECT_TRUE(fits(Format(text, 7))) << text;
+    for (const std::string& text : Texts(50141)) EXPECT_TRUE(fits(Format(text, 7, "a", "b", "c"))) << text;
+    for (int id : {50040, 50041, 50042})
+        for (const std::string& text : Texts(id)) EXPECT_FALSE(text.empty()) << id;
+    for (int key = 0; key < 8; ++key) {
+        const int value = Int(kMatrixGeometryKeys[key]);
+        EXPECT_EQ(value, ClampMatrixGeometry(value)) << kMatrixGeometryKeys[key];
+    }
 }
