@@ -141,6 +141,21 @@ std::vector<Requirement> Requirements() {
     // Device events: the connect-file dialog, the transmitter firmware check.
     list.push_back({"device events", {20120, 20121, 20122, 20123, 11204}, {}});
 
+    // The transmitter and receiver pages.
+    Requirement devicePages{"transmitter and receiver pages", {11205, 20045, 20202}, {}};
+    for (int id = 20000; id <= 20015; ++id) devicePages.phrases.push_back(id);
+    for (int id : {20100, 20101, 20102, 20130, 20131, 20132, 20140, 20200, 20201, 20203}) devicePages.phrases.push_back(id);
+    for (int id = 20250; id <= 20259; ++id) devicePages.phrases.push_back(id);
+    for (int id = 20301; id <= 20308; ++id) devicePages.phrases.push_back(id);
+    for (int id = 60000; id <= 60013; ++id) devicePages.phrases.push_back(id);
+    for (int id : {60100, 60101, 60102, 60103, 60200, 60210, 60211, 60212, 60213, 60215, 60216, 60217, 60218, 60219,
+                   60220, 60221, 60250, 60251, 60252, 60400, 60401, 60410, 60411, 60412, 61000, 61001, 61002})
+        devicePages.phrases.push_back(id);
+    for (int id = 60301; id <= 60305; ++id) devicePages.phrases.push_back(id);
+    for (int id = 62000; id <= 62008; ++id) devicePages.phrases.push_back(id);
+    for (int id : {62010, 62011, 62012, 62020, 62021, 62022, 62023}) devicePages.phrases.push_back(id);
+    list.push_back(devicePages);
+
     // The voice page's tab, its texts and file states, the generator's menu entry.
     list.push_back({"voice page", {11016, 12104, 170001, 170101, 170102, 170103, 170104, 170105}, {}});
     // Value groups of the value menus (big display, navigation views).
