@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/vorlantaapp.h"
+#include "platform/filewrite.h"
 #include "platform/format.h"
 #include "platform/scan.h"
 #include "platform/textcodec.h"
@@ -71,39 +72,7 @@ bool IsLocalPath(std::string_view path) {
     return driveLetter;
 }
 
-// Reads a file line by line in pieces of at most kMaxLinePiece bytes; a longer line arrives
-// as several pieces, each handled as a line. The line end (LF, or CR LF) is not part of the
-// text; bytes counts what was consumed.
-constexpr size_t kMaxLinePiece = 65534;
-
-class LineReader {
-public:
-    explicit LineReader(const std::string& path) : m_File(std::fopen(path.c_str(), "rb")) {}
-    ~LineReader() {
-        if (m_File) std::fclose(m_File);
-    }
-    LineReader(const LineReader&) = delete;
-    LineReader& operator=(const LineReader&) = delete;
-
-    bool IsOpen() const { return m_File != nullptr; }
-    bool Rewind() { return std::fseek(m_File, 0, SEEK_SET) == 0; }
-    bool Next(std::string& line, size_t& bytes) {
-        line.clear();
-        bytes = 0;
-        int c;
-        while (line.size() < kMaxLinePiece && (c = std::getc(m_File)) != EOF) {
-            ++bytes;
-            if (c == '\n') break;
-            line.push_back(static_cast<char>(c));
-        }
-        if (bytes == 0) return false;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
-    }
-
-private:
-    std::FILE* m_File;
-};
+using LineReader = FileLineReader;
 
 void SetProgress(CVorlantaApp& app, int percent) {
     if (app.Shell()) app.Shell()->SetProgress(percent);
@@ -116,17 +85,6 @@ int FindTypeRow(const Row (&rows)[N], std::string_view name) {
         if (rows[i].Valid && TrimSpace(rows[i].Name) == wanted) return static_cast<int>(i);
     }
     return -1;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -169,38 +127,8 @@ std::u16string DecodeDescription(std::string_view hex) {
     return out;
 }
 
-namespace {
-
-// A file of a new name beside target, created with the permissions a new file gets.
-int CreateTempBeside(const std::string& target, std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-}  // namespace
-
 ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path, const std::string* description) {
-    // A symlinked model file stays a link: the file it names is replaced.
-    std::string target = path;
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-        const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
-        if (!ec) target = resolved.string();
-    }
-
-    // Write beside the target and rename over it, so that a failed write never destroys the
-    // file that was there.
-    std::string temp;
-    const int fd = CreateTempBeside(target, temp);
-    if (fd < 0) return ModelFileStatus::CannotOpen;
-    struct stat old{};
-    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    if (description) app.m_strDescription = *description;
+    const std::string described = description ? *description : app.m_strDescription;
 
     std::string text;
     auto line = [&](const std::string& l) { text += l + "\r\n"; };
@@ -208,7 +136,7 @@ ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path, const
     line("TxType: " + Utf8ToCp1252(app.GetTxTypeName(app.m_TxHardwareInfo.DeviceType)));
     line("Serial: " + std::to_string(static_cast<int64_t>(app.m_RxProductionData.Serial)));
     line("Image: \"" + Utf8ToCp1252(app.m_strModelImagePath) + "\"");
-    line("Description: " + EncodeDescription(Utf8ToUtf16(app.m_strDescription)));
+    line("Description: " + EncodeDescription(Utf8ToUtf16(described)));
     std::string hex;
     AppendHex(hex, reinterpret_cast<const uint8_t*>(&app.m_RxDynamicData), sizeof(DynamicData));
     line("RxDData: " + hex);
@@ -231,13 +159,13 @@ ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path, const
     section("RxConfig:", BuildRxTokenList(app.m_RxHardwareInfo), app.m_RxSetupData);
     section("TxConfig:", BuildTxTokenList(app.m_TxHardwareInfo), app.m_TxSetupData);
 
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
+    // Written beside the target and renamed over it, so that a failed write never destroys
+    // the file that was there.
+    const bool ok = WriteFileReplacing(path, text);
     SetProgress(app, 0);
     if (!ok) return ModelFileStatus::CannotWrite;
 
+    app.m_strDescription = described;
     app.m_bModelOpen = 1;
     app.m_bModified = 0;
     app.m_RxDynamicDataSaved = app.m_RxDynamicData;

@@ -20,7 +20,7 @@ enum class ModelFileStatus {
 
 // Writes the working copies to path through a temporary file in the same folder that is
 // renamed over the target only when every write succeeded. A description, when given,
-// becomes the model's once the file could be created. On success the model is open, not
+// becomes the model's once the file is written. On success the model is open, not
 // modified, and the saved copies equal the working copies; on failure the model state and
 // the copies are unchanged, and the file that was there stays as it was.
 ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path, const std::string* description = nullptr);

@@ -55,13 +55,13 @@ bool IsReceiverType(uint16_t type) {
            (type & 0xFF00) == 0x1100;
 }
 
-size_t BuildFileTokenRecord(const SetupData& image, uint16_t id, uint8_t* out) {
+size_t BuildFileTokenRecord(const SetupData& image, uint16_t id, uint8_t* out, uint16_t reserved) {
     const SetupTokenDescriptor* row = FindSetupToken(id);
     if (!row) return 0;
     const size_t length = row->Size + kTokenHeaderSize;
     PutU16LE(out + 2, id);
     PutU16LE(out + 4, static_cast<uint16_t>(length));
-    PutU16LE(out + 6, 0);
+    PutU16LE(out + 6, reserved);
     std::memcpy(out + kTokenHeaderSize, ImageBytes(image) + row->Offset, row->Size);
     PutU16LE(out, CalcCrc16(out + 2, static_cast<uint32_t>(length - 2)));
     return length;

@@ -26,8 +26,8 @@ constexpr size_t kTokenSlotSize = sizeof(SetupToken);
 inline bool IsIgnoredTokenId(uint16_t id) { return id == 0 || id >= 0xFF00; }
 
 // File form: writes Length = size + 8 bytes to out (room for 136) and returns Length;
-// 0 for an id that no table row has.
-size_t BuildFileTokenRecord(const SetupData& image, uint16_t id, uint8_t* out);
+// 0 for an id that no table row has. The reserved word is covered by the CRC.
+size_t BuildFileTokenRecord(const SetupData& image, uint16_t id, uint8_t* out, uint16_t reserved = 0);
 
 enum class TokenRecordStatus {
     Placed,     // the token's bytes went into the image

@@ -1,0 +1,291 @@
+// The MUX board page's rules: sensor rows and their choices, digital outputs, the copy's
+// normalisation, column widths and the status refresh.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "link/muxpccomm.h"
+#include "pages/device/muxboardmodel.h"
+#include "platform/bytes.h"
+#include "setup/defaultsetup.h"
+#include "setup/measvalues.h"
+
+namespace {
+
+std::string TestPhrase(int id) {
+    if (id == 150001) return "%.2f V";
+    if (id >= 141000 && id < 145000) return "V" + std::to_string(id) + "/%d";
+    return "P" + std::to_string(id);
+}
+
+class MuxBoardRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        values.SetPhraseSource(TestPhrase);
+        values.BuildMeasValueTable([](const std::string& key, int& value) {
+            // Names and formats as the options give them; every MUX value logs at bit 31 and 4..10.
+            const unsigned row = static_cast<unsigned>(std::stoul(key.substr(19, 3), nullptr, 16));
+            if (key.ends_with("_name")) value = static_cast<int>(141000 + row);
+            else if (key.ends_with("_format")) value = 150001;
+            else if (row == 0x5C0) value = static_cast<int>(0x80000000u);  // a single rate
+            else if (row == 0x5D0) value = 0;                                // no rate at all
+            else value = static_cast<int>(0x800007F0u);
+            return true;
+        });
+        board = std::make_unique<MuxBoardRecord>();
+        board->Status = BOARD_READY;
+        board->Valid = MUXBLOCK_VERSION | MUXBLOCK_HARDWARE | MUXBLOCK_PRODUCTION | MUXBLOCK_SETUP;
+        board->HardwareInfo.DeviceType = 0x300A;
+        board->HardwareInfo.DigitalOutputs = 3;
+        board->SetupData = DefSetupdata();
+    }
+    SetupData& Image() { return board->SetupData; }
+    // The 13 ports of a 0x300A board in table order, each with its first variant, rate 0x00.
+    void AllPorts() {
+        const MuxSensorPort* table = MuxPortTable(0x300A);
+        Image().MuxSensorList.Count = 13;
+        for (int k = 0; k < 13; ++k) {
+            Image().MuxSensorList.Entry[k].MeasId = static_cast<uint16_t>(table[k].Variants[0].MeasId);
+            Image().MuxSensorList.Entry[k].Option = 0x00;
+        }
+    }
+    int RowOfEntry(int entry) {
+        for (size_t r = 0; r < model.SensorRows().size(); ++r)
+            if (model.SensorRows()[r].Entry == entry) return static_cast<int>(r);
+        return -1;
+    }
+
+    MeasValueTable values;
+    MuxBoardModel model{values, TestPhrase};
+    std::unique_ptr<MuxBoardRecord> board;
+};
+
+TEST_F(MuxBoardRules, PortTablesAndLookups) {
+    uint32_t code = 0;
+    const MuxSensorPort* t = MuxPortTable(0x300A);
+    EXPECT_EQ(FindSensorPort(t, 0x5502, code), &t[4]);
+    EXPECT_EQ(code, 0x02u);
+    EXPECT_EQ(FindSensorPort(t, 0xEB0C, code), &t[12]);
+    // Neither the end mark nor the empty places behind it are variants.
+    EXPECT_EQ(FindSensorPort(t, 0xFFFF, code), nullptr);
+    EXPECT_EQ(FindSensorPort(t, 0x0000, code), nullptr);
+    EXPECT_EQ(FindSensorPort(MuxPortTable(0x3014), 0x5203, code), nullptr);
+    EXPECT_NE(FindSensorPort(MuxPortTable(0x3014), 0x7B09, code), nullptr);
+    const MuxSensorPort* other = MuxPortTable(0x3001);
+    EXPECT_EQ(other[6].Port, 10u);
+    EXPECT_EQ(other[7].Port, 12u);
+    EXPECT_EQ(other[8].Port, kPortEnd);
+    EXPECT_EQ(GetVariantPhrase(0), 130200u);
+    EXPECT_EQ(GetVariantPhrase(19), 130219u);
+    EXPECT_EQ(GetVariantPhrase(20), 130299u);
+}
+
+TEST_F(MuxBoardRules, SensorRowsOfAllPortsAndTheirVariantChoices) {
+    AllPorts();
+    model.Fill(*board, 1);
+    ASSERT_EQ(model.SensorRows().size(), 13u);
+    const MuxSensorRow& port2 = model.SensorRows()[2];
+    EXPECT_EQ(port2.ItemData, 0x5213);
+    EXPECT_EQ(port2.Cells[1].Text, "V" + std::to_string(141000 + 0x520) + "/2");
+    ASSERT_EQ(port2.Cells[2].Choices.size(), 5u);
+    EXPECT_EQ(port2.Cells[3].Choices.size(), 8u);  // bit 31 and bits 4..10
+    EXPECT_TRUE(model.SensorRows()[0].Cells[2].Choices.empty());  // one variant: read-only text
+    EXPECT_EQ(model.SensorRows()[0].Cells[2].Look, MuxCellLook::ReadOnly);
+
+    // The third variant of port 2 is code 0x04.
+    EXPECT_TRUE(model.ChooseSensorCell(*board, 2, 2, port2.Cells[2].Choices[2]));
+    EXPECT_EQ(Image().ValueOption_5203, 0x04);
+    EXPECT_EQ(Image().MuxSensorList.Entry[2].MeasId, 0x5203);
+    // Variant 0x13 of port 4 switches the value and sets its variant field.
+    EXPECT_TRUE(model.ChooseSensorCell(*board, 4, 2, "P" + std::to_string(130200 + 0x13)));
+    EXPECT_EQ(Image().MuxSensorList.Entry[4].MeasId, 0x5502);
+    EXPECT_EQ(Image().ValueOption_5502, 0x13);
+    // Shown again, port 4 offers its variant field's choice.
+    model.Fill(*board, 1);
+    EXPECT_EQ(model.SensorRows()[4].Cells[2].Choice, 2);
+    // A log rate, and a text that is no choice.
+    EXPECT_TRUE(model.ChooseSensorCell(*board, 4, 3, "P130306"));
+    EXPECT_EQ(Image().MuxSensorList.Entry[4].Option, 0x01);
+    EXPECT_FALSE(model.ChooseSensorCell(*board, 4, 3, "nothing"));
+    EXPECT_EQ(Image().MuxSensorList.Entry[4].Option, 0x01);
+}
+
+TEST_F(MuxBoardRules, EntriesNoPortOffersAndValuesWithFewRates) {
+    AllPorts();
+    Image().MuxSensorList.Entry[1].MeasId = 0x4003;  // no port of the board offers it
+    Image().MuxSensorList.Entry[5].MeasId = 0x5C03;  // only bit 31: "not logged"
+    Image().MuxSensorList.Entry[5].Option = 0x01;
+    Image().MuxSensorList.Entry[6].MeasId = 0x5D02;  // no bit at all
+    Image().MuxSensorList.Entry[6].Option = 0x01;
+    // Entry 6 shows at port 5 since that port offers 0x5D02 first.
+    model.Fill(*board, 0);
+    ASSERT_EQ(model.SensorRows().size(), 12u);
+    EXPECT_EQ(RowOfEntry(1), -1);
+    const MuxSensorRow& single = model.SensorRows()[static_cast<size_t>(RowOfEntry(5))];
+    EXPECT_TRUE(single.Cells[3].Choices.empty());
+    EXPECT_EQ(single.Cells[3].Text, "P130300");
+    EXPECT_EQ(Image().MuxSensorList.Entry[5].Option, kLogRateNone);
+    const MuxSensorRow& none = model.SensorRows()[static_cast<size_t>(RowOfEntry(6))];
+    EXPECT_EQ(none.Cells[3].Text, "P130300");
+    EXPECT_EQ(none.Cells[3].Look, MuxCellLook::ReadOnly);
+    EXPECT_EQ(Image().MuxSensorList.Entry[6].Option, kLogRateNone);
+
+    // Rows below the missing entry still edit their own entries.
+    const int row = RowOfEntry(2);
+    EXPECT_EQ(row, 1);
+    EXPECT_TRUE(model.ChooseSensorCell(*board, row, 3, "P130307"));
+    EXPECT_EQ(Image().MuxSensorList.Entry[2].Option, 0x02);
+    EXPECT_EQ(Image().MuxSensorList.Entry[1].Option, 0x00);
+
+    // The copy sent: the unknown entry not logged, the name ended, at most 13 entries.
+    Image().MuxSensorList.Count = 40;
+    for (char16_t& c : Image().DevName) c = u'x';
+    PrepareBoardData(Image(), model.m_pPortTable);
+    EXPECT_EQ(Image().MuxSensorList.Entry[1].Option, kLogRateNone);
+    EXPECT_EQ(Image().MuxSensorList.Entry[2].Option, 0x02);
+    EXPECT_EQ(Image().MuxSensorList.Count, 13);
+    EXPECT_EQ(BoardName(Image()), std::string(63, 'x'));
+}
+
+TEST_F(MuxBoardRules, DigitalOutputs) {
+    AllPorts();
+    Image().MuxSensorList.Entry[3].Option = kLogRateNone;  // 0x5303 not delivered
+    MuxDigitalOutRecord& out0 = Image().MuxDigitalOut[0];
+    out0.Function = kDigitalOutOff;
+    out0.MeasId = 0x6305;
+    out0.Selection = 2;
+    std::memset(out0.Parameters, 0x55, sizeof out0.Parameters);
+    Image().MuxDigitalOut[1].Function = 1;
+    Image().MuxDigitalOut[1].MeasId = 0x5303;
+    Image().MuxDigitalOut[1].Selection = 3;
+    Image().MuxDigitalOut[2].Function = 0;
+    Image().MuxDigitalOut[2].MeasId = 0x5003;
+    Image().MuxDigitalOut[2].Selection = 1;
+    PutU16LE(Image().MuxDigitalOut[2].Parameters, 4500);
+    board->HardwareInfo.DigitalOutputs = 4;  // the image holds three
+    model.Fill(*board, 0);
+    const auto& rows = model.DigitalRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].Cells[1].Choice, 2);
+    EXPECT_EQ(rows[0].Cells[2].Look, MuxCellLook::NoValue);
+    EXPECT_EQ(rows[1].Cells[2].Look, MuxCellLook::RangeError);
+    EXPECT_EQ(rows[1].Cells[3].Choice, 3);
+    EXPECT_EQ(rows[2].Cells[2].Look, MuxCellLook::Editable);
+    EXPECT_EQ(rows[2].Cells[4].Text, "4.50 V");
+    EXPECT_TRUE(rows[2].Cells[4].Edit);
+
+    // Off to mode 1: the output starts afresh; between 1 and 0 it keeps its settings.
+    const std::string& mode1 = model.m_SourceTexts[0];
+    EXPECT_TRUE(model.ChooseDigitalCell(*board, 0, 1, mode1));
+    EXPECT_EQ(out0.Function, 1);
+    EXPECT_EQ(out0.MeasId, 0x5003);
+    EXPECT_EQ(out0.Selection, 0);
+    EXPECT_EQ(std::count(std::begin(out0.Parameters), std::end(out0.Parameters), 0), 24);
+    EXPECT_TRUE(model.ChooseDigitalCell(*board, 2, 1, mode1));
+    EXPECT_EQ(Image().MuxDigitalOut[2].MeasId, 0x5003);
+    EXPECT_EQ(Image().MuxDigitalOut[2].Selection, 1);
+    EXPECT_EQ(GetU16LE(Image().MuxDigitalOut[2].Parameters), 4500);
+    // Another measurement clears the value; a condition.
+    EXPECT_TRUE(model.ChooseDigitalCell(*board, 2, 2, model.m_MeasTexts[9]));
+    EXPECT_EQ(Image().MuxDigitalOut[2].MeasId, 0x6305);
+    EXPECT_EQ(GetU16LE(Image().MuxDigitalOut[2].Parameters), 0);
+    EXPECT_TRUE(model.ChooseDigitalCell(*board, 1, 3, model.m_ConditionTexts[2]));
+    EXPECT_EQ(Image().MuxDigitalOut[1].Selection, 2);
+
+    // Values typed in: one that reads, one that does not.
+    model.Fill(*board, 0);
+    EXPECT_TRUE(model.EditDigitalValue(*board, 0, "3.3"));
+    EXPECT_EQ(GetU16LE(out0.Parameters), 3300);
+    EXPECT_FALSE(model.EditDigitalValue(*board, 0, "abc"));
+    EXPECT_EQ(GetU16LE(out0.Parameters), 3300);
+}
+
+TEST_F(MuxBoardRules, OnlyAReadyCopyWithItsSetupHasRows) {
+    AllPorts();
+    board->Status = BOARD_WRITING;
+    model.Fill(*board, 0);
+    EXPECT_TRUE(model.SensorRows().empty());
+    board->Status = BOARD_READY;
+    board->Valid &= ~MUXBLOCK_HARDWARE;
+    model.Fill(*board, 0);
+    EXPECT_EQ(model.SensorRows().size(), 13u);
+    EXPECT_TRUE(model.DigitalRows().empty());
+    // Type 0x3014 uses its own table.
+    board->HardwareInfo.DeviceType = 0x3014;
+    model.Fill(*board, 0);
+    EXPECT_EQ(model.SensorRows().size(), 1u);
+}
+
+TEST_F(MuxBoardRules, LiveValuesOfLoggedRows) {
+    AllPorts();
+    Image().MuxSensorList.Entry[1].Option = kLogRateNone;
+    Image().MuxSensorList.Count = 2;
+    model.Fill(*board, 1);
+    // The fill keeps "not logged" only where the value offers it: bit 31 is offered.
+    ASSERT_EQ(Image().MuxSensorList.Entry[1].Option, kLogRateNone);
+    uint8_t v[2];
+    PutU16LE(v, 4600);
+    values.StoreMeasValue(0x5013, v);
+    std::string text;
+    bool present = false;
+    ASSERT_TRUE(model.LiveValue(*board, 0, text, present));
+    EXPECT_TRUE(present);
+    EXPECT_EQ(text, "4.60 V");
+    EXPECT_FALSE(model.LiveValue(*board, 1, text, present));
+}
+
+TEST(MuxBoardEdits, NameRpmAndFirmware) {
+    auto setup = std::make_unique<SetupData>(DefSetupdata());
+    SetBoardName(*setup, std::string(64, 'n'));
+    PrepareBoardData(*setup, MuxPortTable(0x300A));
+    EXPECT_EQ(BoardName(*setup), std::string(63, 'n'));
+    struct {
+        const char* text;
+        bool ok;
+        uint16_t value;
+    } rpm[] = {{"12", true, 12}, {"  7", true, 7}, {"", false, 0}, {"x1", false, 0}, {"99999", true, 34463}};
+    for (const auto& c : rpm) {
+        uint16_t value = 0;
+        EXPECT_EQ(ParseRpmDivider(c.text, value), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+    EXPECT_EQ(MuxFirmwareText(0x0203, 0x0110, false), "2.03");
+    EXPECT_EQ(MuxFirmwareText(0x0203, 0x0110, true), "2.03 (BL:1.16)");
+}
+
+TEST(MuxBoardEdits, ColumnWidths) {
+    const std::array<int, 5> defaults = {60, 200, 120, 120, 120};
+    EXPECT_EQ(SensorColumnWidths(800, {}), defaults);
+    EXPECT_EQ(SensorColumnWidths(400, {})[1], 100);
+    const std::vector<uint8_t> stored = SensorColumnDetails(1000, {100, 300, 200, 200, 200});
+    ASSERT_EQ(stored.size(), 24u);
+    EXPECT_EQ(SensorColumnWidths(500, stored), (std::array<int, 5>{50, 150, 100, 100, 100}));
+    // Another size, or a stored client width of 0: the defaults.
+    EXPECT_EQ(SensorColumnWidths(800, std::vector<uint8_t>(stored.begin(), stored.end() - 4)), defaults);
+    EXPECT_EQ(SensorColumnWidths(800, SensorColumnDetails(0, {1, 2, 3, 4, 5})), defaults);
+    EXPECT_EQ(DigitalColumnWidths({}), (std::array<int, 5>{80, 60, 200, 80, 120}));
+    EXPECT_EQ(DigitalColumnWidths(DigitalColumnDetails({1, 2, 3, 4, 5})), (std::array<int, 5>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(DigitalColumnWidths(DigitalColumnDetails({1, 2, 3, 4})), (std::array<int, 5>{80, 60, 200, 80, 120}));
+}
+
+TEST(MuxBoardEdits, StatusRefreshRule) {
+    const uint32_t A = BOARD_ABSENT, R = BOARD_READY, Rd = BOARD_READING, W = BOARD_WRITING;
+    struct {
+        uint32_t link, copy;
+        bool refresh;
+    } cases[] = {
+        {R, A, true},   {A, R, true},    {R, Rd, true},  // a copy taken while reading becomes ready
+        {A, Rd, true},  {R, R, false},   {W, R, false},  // writes after an edit
+        {Rd, R, false}, {Rd, A, false},  {A, A, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BoardStatusRefreshes(c.link, c.copy), c.refresh) << c.link << "/" << c.copy;
+    IntervalGate gate(200);
+    EXPECT_TRUE(gate.Due(1000));
+    EXPECT_FALSE(gate.Due(1100));
+    EXPECT_TRUE(gate.Due(1200));
+}
+
+}  // namespace
