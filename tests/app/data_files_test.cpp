@@ -127,6 +127,15 @@ std::vector<Requirement> Requirements() {
     for (int id = 50241; id <= 50245; ++id) curve.phrases.push_back(id);
     for (int id = 50510; id <= 50521; ++id) curve.phrases.push_back(id);
     curve.phrases.push_back(50502);
+    for (int id : {1007,  50200, 50210, 50211, 50213, 50214, 50215, 50216, 50217, 50218, 50220, 50221, 50222,
+                   50223, 50224, 50225, 50226, 50227, 50229, 50230, 50231, 50232, 50233, 50234, 50235, 50240,
+                   50246, 50247, 50248, 50270, 50271, 50272, 50273, 50274, 50275, 50291, 50292, 50293, 50500,
+                   50501, 50509})
+        curve.phrases.push_back(id);
+    for (int id = 50300; id <= 50311; ++id) curve.phrases.push_back(id);
+    for (int id = 50320; id <= 50325; ++id) curve.phrases.push_back(id);
+    for (int id = 50330; id <= 50334; ++id) curve.phrases.push_back(id);
+    for (int id = 50401; id <= 50420; ++id) curve.phrases.push_back(id);
     list.push_back(curve);
 
     // Device events: the connect-file dialog, the transmitter firmware check.
@@ -237,7 +246,7 @@ TEST_F(DataFiles, EveryPhraseNumberOnce) {
 // Every layout the windows load exists and has a tree to arrange.
 TEST_F(DataFiles, EveryLayoutIsThere) {
     for (const char* name : {"Main", "Matrix", "TxCfg", "RxCfg", "rfusage", "NavView", "monitor", "ClimbsenseCfg",
-                             "Sensor", "BigDisplay", "MUXBoard", "Voice", "NewModel", "NavView3D"}) {
+                             "Sensor", "BigDisplay", "MUXBoard", "Voice", "NewModel", "NavView3D", "ServoConfig"}) {
         CLayout layout(nullptr);
         layout.Load(kDataDir + "/Layout.xml", name);
         ASSERT_NE(layout.Root(), nullptr) << name;
@@ -350,8 +359,11 @@ TEST_F(DataFiles, LiveViewFormatsFitTheirArguments) {
     }
 }
 
-// The numbered multiswitch options take the switch number.
+// The numbered multiswitch options take the switch number; speeds and limits a double.
 TEST_F(DataFiles, ServoCurveTextsFitTheirArguments) {
+    for (int id : {50218, 50272, 50274})
+        for (const std::string& text : Texts(id))
+            EXPECT_EQ(Format(text, 12.5).find(kFormatPlaceholder), std::string::npos) << text;
     for (int id : {50512, 50513, 50516, 50517, 50520, 50521})
         for (const std::string& text : Texts(id)) {
             EXPECT_EQ(Format(text, 3).find(kFormatPlaceholder), std::string::npos) << text;
