@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/vorlantaapp.h"
 #include "nav/navsamplelist.h"
 #include "nav/navview3d.h"
 
@@ -185,9 +186,22 @@ private:
         glEnableVertexAttribArray(kPosition);
         glEnableVertexAttribArray(kColour);
 
+        // The ground lies a little behind what is drawn at its height (the ground tracks).
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.0f, 2.0f);
         DrawTriangles(m_Buffers[kGroundA], scene.m_GroundTriangles[0]);
         DrawTriangles(m_Buffers[kGroundB], scene.m_GroundTriangles[1]);
-        if (scene.m_Compass.size() == kCompassVertices) DrawTriangles(m_Buffers[kCompass], kCompassVertices / 3);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        if (scene.m_Compass.size() == kCompassVertices) {
+            // A centimetre above the ground is below the depth buffer's resolution from afar,
+            // and the spikes overlap in one plane: later spikes simply cover earlier ones.
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(-1.0f, -2.0f);
+            glDepthMask(GL_FALSE);
+            DrawTriangles(m_Buffers[kCompass], kCompassVertices / 3);
+            glDepthMask(GL_TRUE);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
 
         // Every sample's lines in one call and the tubes around the cursor in another.
         if (!scene.m_Samples.empty()) {
@@ -247,13 +261,29 @@ void CDirect3DWindow::RenderScene() {
     if (m_pView) m_pView->update();
 }
 
+void CDirect3DWindow::TakeColours() {
+    const uint32_t* colours = TheApp().m_NavViewColors;
+    m_Scene.m_Colours = {colours[20], colours[21], colours[22], colours[23]};
+}
+
+void CDirect3DWindow::BuildScene() {
+    TakeColours();
+    m_Scene.BuildScene();
+}
+
 void CDirect3DWindow::LayoutSamples() {
+    TakeColours();
     if (m_pSamples) m_Scene.LayoutSamples(*m_pSamples);
+}
+
+void CDirect3DWindow::SetRasterSize(int metres) {
+    TakeColours();
+    m_Scene.SetRasterSize(metres);
 }
 
 void CDirect3DWindow::SetColourValue(int valueIndex) {
     if (m_pSamples) m_pSamples->SetColourValueIndex(valueIndex);
-    m_Scene.m_bRebuild = true;
+    m_Scene.SetColoursChanged();
 }
 
 void CDirect3DWindow::SetViewMode(int mode) {

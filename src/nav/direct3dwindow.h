@@ -37,7 +37,7 @@ public:
     // Draws and shows one frame.
     void RenderScene();
     // Ground and compass anew from the extents and the raster size.
-    void BuildScene() { m_Scene.BuildScene(); }
+    void BuildScene();
     // Positions, extents and scene size from the sample list, then BuildScene.
     void LayoutSamples();
 
@@ -51,7 +51,7 @@ public:
         m_Scene.m_bLockView = lockView;
         m_Scene.m_bLockPos = lockPos;
     }
-    void SetRasterSize(int metres) { m_Scene.SetRasterSize(metres); }
+    void SetRasterSize(int metres);
     void SetColourValue(int valueIndex);
     void SetViewMode(int mode);
     void SelectSample(uint32_t sequence) { m_Scene.SelectSample(sequence); }
@@ -80,6 +80,9 @@ protected:
 
 private:
     friend class SceneView;
+    // Ground and compass colours from the program options.
+    void TakeColours();
+
     NavSampleList* m_pSamples = nullptr;
     SceneView* m_pView = nullptr;
     int m_TimerId = 0;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 #include <QToolTip>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/optionsstore.h"
 #include "app/testapp.h"
 #include "link/asyncrecords.h"
 #include "pages/servo/deletedialog.h"
@@ -374,6 +376,28 @@ TEST_F(ServoPage, DrawsEveryStateAndTheSumFrame) {
     EXPECT_FALSE(page->GetDlgItem(CServoMatrixDialog::IDC_RESET)->isEnabled());
 }
 
+// Geometry options are any 32-bit value in the file: kept to what a grid can use.
+TEST_F(ServoPage, GeometryOptionsAreClampedAndMissingOnesAreZero) {
+    COptionsStore options;
+    options.AddEntry("servomatrix_horizontal_offset", "2147483647");
+    options.AddEntry("servomatrix_horizontal_text", "-2147483648");
+    options.AddEntry("servomatrix_horizontal_ext", "0x10");
+    options.AddEntry("servomatrix_vertical_dist", "3");
+    app.m_pOptions = &options;
+    page->LoadLayout();
+    app.m_pOptions = nullptr;
+    const MatrixGeometry& g = page->m_Geometry;
+    EXPECT_EQ(g.Oh, kMatrixGeometryMax);
+    EXPECT_EQ(g.Th, 0);
+    EXPECT_EQ(g.Eh, 16);
+    EXPECT_EQ(g.Dv, 3);
+    for (int32_t missing : {g.Dh, g.Ov, g.Tv, g.Ev}) EXPECT_EQ(missing, 0);
+    // Still a usable grid: one-pixel cells and a hit test that ends.
+    EXPECT_EQ(MatrixCellSize(g, page->Grid()->width(), page->Grid()->height()), 1);
+    int column = 0, row = 0;
+    EXPECT_FALSE(page->HitTest(QPoint(5, 5), column, row));
+}
+
 TEST_F(ServoPage, CurveDialogGetsLiveDataOnlyWhileOpen) {
     CServoCurveDialog& curve = page->m_CurveDlg;
     int values = 0;
@@ -388,6 +412,13 @@ TEST_F(ServoPage, CurveDialogGetsLiveDataOnlyWhileOpen) {
     valuesUpdated();
     EXPECT_EQ(values, 0);
 
+    // Live status goes on only with its section at 48 present; the dialog then shows the
+    // synchronisation progress of the section at 146.
+    uint8_t payload[LiveStatus::PayloadSize] = {};
+    payload[LiveStatus::PresenceE] = 1;
+    payload[163] = 42;
+    auto progress = [&] { return curve.Item<QProgressBar>(1162)->value(); };
+
     curve.SetServoAndChannel(3, 16);
     EXPECT_TRUE(curve.m_bFixedValueInput);
     EXPECT_FALSE(curve.m_bChannelInput);
@@ -395,6 +426,14 @@ TEST_F(ServoPage, CurveDialogGetsLiveDataOnlyWhileOpen) {
         script.AnswerModal([&](QDialog&) {
             EXPECT_TRUE(curve.m_bOpen);
             valuesUpdated();
+            payload[LiveStatus::PresenceC] = 0;
+            payload[163] = 42;
+            const int before = progress();
+            page->OnLiveStatus(payload);
+            EXPECT_EQ(progress(), before);
+            payload[LiveStatus::PresenceC] = 1;
+            page->OnLiveStatus(payload);
+            EXPECT_EQ(progress(), 42);
             curve.Command(uint32_t(end));
             return IDCANCEL;
         });
@@ -404,4 +443,7 @@ TEST_F(ServoPage, CurveDialogGetsLiveDataOnlyWhileOpen) {
     EXPECT_EQ(values, 2);
     valuesUpdated();
     EXPECT_EQ(values, 2);
+    payload[163] = 7;
+    page->OnLiveStatus(payload);
+    EXPECT_EQ(progress(), 42);
 }

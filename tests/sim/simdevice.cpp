@@ -458,6 +458,14 @@ bool Device::Answer(const Request& request, std::vector<uint8_t>& reply, uint16_
                 unit->Sync.ReportIdle = true;
             }
             unit->Sync.Running = false;
+        case 0x0160:
+            if (unit != &m_State.Tx || data.empty()) return false;
+            unit->ScanMode = data[0];
+            reply.push_back(unit->ScanMode);
+            return true;
+        case 0x0161:
+            if (unit != &m_State.Tx) return false;
+            ++unit->MinMaxClears;
             return true;
         case 0x0171: {
             if (unit != &m_State.Tx) return false;

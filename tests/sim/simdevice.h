@@ -74,6 +74,8 @@ struct Unit {
         int InfoToSend = 0;        // system info records still to send after a run
         bool ReportIdle = false;   // an aborted run's last status is still to send
     } Sync;
+    uint8_t ScanMode = 0;   // 0x0160 (transmitter) keeps the mode asked for and echoes it
+    int MinMaxClears = 0;   // 0x0161 (transmitter): maximum spectra cleared
 };
 
 struct Request {
