@@ -458,6 +458,7 @@ bool Device::Answer(const Request& request, std::vector<uint8_t>& reply, uint16_
                 unit->Sync.ReportIdle = true;
             }
             unit->Sync.Running = false;
+            return true;
         case 0x0160:
             if (unit != &m_State.Tx || data.empty()) return false;
             unit->ScanMode = data[0];
