@@ -27,6 +27,7 @@
 #include "platform/profile.h"
 #include "platform/scan.h"
 #include "platform/trace.h"
+#include "voice/generatevoicedatadlg.h"
 
 namespace {
 const char kSetup[] = "Setup";
@@ -70,6 +71,7 @@ CVorlantaDlg::CVorlantaDlg(QWidget* parent)
           {"sensors", 11013, CSensorDialog::IDD, &m_SensorPage, 0},
           {"bigdisplay", 11014, CBigDisplayDialog::IDD, &m_BigDisplayPage, 0},
           {"muxboard", 11015, CMUXBoardDialog::IDD, &m_MuxBoardPage, 0},
+          {"voice", 11016, CVoiceDialog::IDD, &m_VoicePage, 0},
           {"", 0, 0, nullptr, 0},
       }},
       m_DeviceEvents(TheApp(), *this),
@@ -97,6 +99,7 @@ CVorlantaDlg::CVorlantaDlg(QWidget* parent)
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     OnCommand(ID_FILE_CLOSE, [this] { OnFileClose(); });
     OnCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
+    OnCommand(ID_FILE_VOICE_GENERATOR, [this] { OnVoiceGenerator(); });
     OnCommand(ID_APP_EXIT, [this] { OnSysCommand(SC_CLOSE); });
     OnCommand(IDM_ABOUTBOX, [this] { OnSysCommand(IDM_ABOUTBOX); });
     OnCommandRange(ID_LANGUAGE_FIRST, ID_LANGUAGE_LAST, [this](uint32_t id) { OnLanguage(id); });
@@ -208,7 +211,7 @@ void CVorlantaDlg::ApplyLanguage() {
     if (QMenu* languages = MenuPopupAt(m_Menu, 1)) languages->setTitle(QString::fromStdString(phrase(12200)));
     if (QMenu* help = MenuPopupAt(m_Menu, 2)) help->setTitle(QString::fromStdString(phrase(12900)));
     const std::pair<uint32_t, int> items[] = {{ID_FILE_NEW, 12100},  {ID_FILE_OPEN, 12101}, {ID_FILE_CLOSE, 12102},
-                                              {ID_FILE_SAVE, 12103}, {ID_APP_EXIT, 12199},  {IDM_ABOUTBOX, 12901}};
+                                              {ID_FILE_SAVE, 12103}, {ID_FILE_VOICE_GENERATOR, 12104}, {ID_APP_EXIT, 12199},  {IDM_ABOUTBOX, 12901}};
     for (const auto& [id, phraseId] : items) SetMenuItemText(m_Menu, id, phrase(phraseId));
 
     if (QMenu* languages = MenuPopupAt(m_Menu, 1)) {
@@ -373,6 +376,11 @@ void CVorlantaDlg::OnFileSave() {
     TheApp().SaveModelFile(true);
     UpdateFileMenu();
     UpdateAllPages();
+}
+
+void CVorlantaDlg::OnVoiceGenerator() {
+    CGenerateVoiceDataDlg dialog(m_VoicePage.m_VoicePool, TheApp().m_Comm, this);
+    dialog.DoModal();
 }
 
 void CVorlantaDlg::SyncDevicePresence() {

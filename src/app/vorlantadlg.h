@@ -49,7 +49,7 @@ class CVorlantaDlg : public CDialogBase, public IAppShell, private DeviceEventTa
     Q_OBJECT
 public:
     static constexpr int IDD = 102;
-    static constexpr int kTabTableRows = 10;
+    static constexpr int kTabTableRows = 11;
 
     explicit CVorlantaDlg(QWidget* parent = nullptr);
     ~CVorlantaDlg() override;
@@ -71,6 +71,7 @@ public:
     void OnFileOpen();
     void OnFileClose();
     void OnFileSave();
+    void OnVoiceGenerator();
     // Offers to save a modified model; true when the caller may go on (nothing modified, the
     // user declined, or the save succeeded), false when the save failed or was cancelled.
     bool AskSaveModified();

@@ -161,6 +161,7 @@ TEST_F(ShellTest, TabsFollowTabsOrder) {
         {"servo,,nokey,monitor,", {"servo", "monitor"}},
         {"rxbase,txbase,rxbase", {"rxbase", "txbase"}},  // a repeated word is ignored
         {"Servo", {}},
+        {"monitor,voice", {"monitor", "voice"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.order);
@@ -187,7 +188,6 @@ TEST_F(ShellTest, TabsFollowTabsOrder) {
                 EXPECT_EQ(r.page->m_pLayout != nullptr, tabbed) << r.key;
                 EXPECT_TRUE(tabbed || r.page->isHidden()) << r.key;
             }
-            EXPECT_FALSE(dlg.m_VoicePage.IsCreated());
             if (dlg.m_PageCount > 0) {
                 EXPECT_EQ(dlg.TabCtrl()->GetCurSel(), 0);
                 EXPECT_FALSE(dlg.m_Pages[0]->isHidden());
