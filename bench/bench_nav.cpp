@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
     NavSampleList list;
     const long before = StatusKb("VmRSS");
     Measure("load nav into the list", [&] {
-        if (header->LoadFile(navPath, "nav", false, list, {}) != NavFileStatus::Ok) std::printf("load failed\n");
+        if (header->LoadFile(navPath, "nav", false, list, {}).status != NavFileStatus::Ok) std::printf("load failed\n");
     });
     const Step load = g_steps.back();
     const long after = StatusKb("VmRSS");

@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
 #include "platform/gui/settingsprofile.h"
+#include "voice/alsasink.h"
 
 int main(int argc, char* argv[]) {
     QApplication qapp(argc, argv);
@@ -14,6 +15,8 @@ int main(int argc, char* argv[]) {
 
     SettingsProfile profile;
     SetAppProfile(&profile);
+    AlsaVoiceSink sound(SoundDeviceFromEnvironment());
+    SetVoiceSink(&sound);
     int result = 0;
     {
         CVorlantaApp app;
@@ -25,6 +28,7 @@ int main(int argc, char* argv[]) {
         result = app.ExitInstance();
         SetTheApp(nullptr);
     }
+    SetVoiceSink(nullptr);
     SetAppProfile(nullptr);
     return result;
 }

@@ -9,6 +9,8 @@ const MenuRow kMainMenu[] = {
     {MenuRowKind::Separator, 0, nullptr},
     {MenuRowKind::Item, ID_FILE_SAVE, "&Save model file..."},
     {MenuRowKind::Separator, 0, nullptr},
+    {MenuRowKind::Item, ID_FILE_VOICE_GENERATOR, "&Voice data generator..."},
+    {MenuRowKind::Separator, 0, nullptr},
     {MenuRowKind::Item, ID_APP_EXIT, "E&xit"},
     {MenuRowKind::EndPopup, 0, nullptr},
     {MenuRowKind::Popup, 0, "&Language"},

@@ -24,6 +24,7 @@ constexpr uint32_t ID_FILE_OPEN = 32964;
 constexpr uint32_t ID_FILE_CLOSE = 32961;
 constexpr uint32_t ID_FILE_SAVE = 32963;
 constexpr uint32_t ID_APP_EXIT = 32904;
+constexpr uint32_t ID_FILE_VOICE_GENERATOR = 32990;
 constexpr uint32_t ID_LANGUAGE_FIRST = 32933;
 constexpr uint32_t ID_LANGUAGE_LAST = 32952;  // twenty languages at most
 constexpr uint32_t IDM_ABOUTBOX = 16;

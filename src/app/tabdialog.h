@@ -29,7 +29,8 @@ protected:
     // The usual LoadLayout: the old layout goes, a new one is built from the layout name
     // with the main window's font and the page's Items table.
     void ReplaceLayout(const char* layoutName, const LayoutControl* items);
-    void OnSize(int cx, int cy);
+    // Arranges the layout; a page that overrides it calls the base first.
+    virtual void OnSize(int cx, int cy);
 
     void OnOK() override {}
     void OnCancel() override {}

@@ -27,6 +27,7 @@
 #include "platform/profile.h"
 #include "platform/scan.h"
 #include "platform/trace.h"
+#include "voice/generatevoicedatadlg.h"
 
 namespace {
 const char kSetup[] = "Setup";
@@ -70,6 +71,7 @@ CVorlantaDlg::CVorlantaDlg(QWidget* parent)
           {"sensors", 11013, CSensorDialog::IDD, &m_SensorPage, 0},
           {"bigdisplay", 11014, CBigDisplayDialog::IDD, &m_BigDisplayPage, 0},
           {"muxboard", 11015, CMUXBoardDialog::IDD, &m_MuxBoardPage, 0},
+          {"voice", 11016, CVoiceDialog::IDD, &m_VoicePage, 0},
           {"", 0, 0, nullptr, 0},
       }},
       m_DeviceEvents(TheApp(), *this),
@@ -97,6 +99,7 @@ CVorlantaDlg::CVorlantaDlg(QWidget* parent)
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     OnCommand(ID_FILE_CLOSE, [this] { OnFileClose(); });
     OnCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
+    OnCommand(ID_FILE_VOICE_GENERATOR, [this] { OnVoiceGenerator(); });
     OnCommand(ID_APP_EXIT, [this] { OnSysCommand(SC_CLOSE); });
     OnCommand(IDM_ABOUTBOX, [this] { OnSysCommand(IDM_ABOUTBOX); });
     OnCommandRange(ID_LANGUAGE_FIRST, ID_LANGUAGE_LAST, [this](uint32_t id) { OnLanguage(id); });
@@ -208,7 +211,7 @@ void CVorlantaDlg::ApplyLanguage() {
     if (QMenu* languages = MenuPopupAt(m_Menu, 1)) languages->setTitle(QString::fromStdString(phrase(12200)));
     if (QMenu* help = MenuPopupAt(m_Menu, 2)) help->setTitle(QString::fromStdString(phrase(12900)));
     const std::pair<uint32_t, int> items[] = {{ID_FILE_NEW, 12100},  {ID_FILE_OPEN, 12101}, {ID_FILE_CLOSE, 12102},
-                                              {ID_FILE_SAVE, 12103}, {ID_APP_EXIT, 12199},  {IDM_ABOUTBOX, 12901}};
+                                              {ID_FILE_SAVE, 12103}, {ID_FILE_VOICE_GENERATOR, 12104}, {ID_APP_EXIT, 12199},  {IDM_ABOUTBOX, 12901}};
     for (const auto& [id, phraseId] : items) SetMenuItemText(m_Menu, id, phrase(phraseId));
 
     if (QMenu* languages = MenuPopupAt(m_Menu, 1)) {
@@ -250,13 +253,21 @@ void CVorlantaDlg::SetProgress(int percent) {
     m_Progress->repaint();  // at once: a long read or export runs no event loop meanwhile
 }
 
+namespace {
+// A model exists once one was made, opened or read from a device; before that a save would
+// write a file of an unknown transmitter type that the reader refuses.
+bool HasModel(const CVorlantaApp& app) { return app.m_bModelOpen || app.m_bRxConnected || app.m_bTxConnected; }
+}  // namespace
+
 void CVorlantaDlg::UpdateFileMenu() {
     const CVorlantaApp& app = TheApp();
     EnableMenuItem(m_Menu, ID_FILE_CLOSE, app.m_bModelOpen != 0);
-    EnableMenuItem(m_Menu, ID_FILE_SAVE, app.m_bModelOpen || app.m_bRxConnected || app.m_bTxConnected);
+    EnableMenuItem(m_Menu, ID_FILE_SAVE, HasModel(app));
 }
 
 void CVorlantaDlg::UpdateAllPages() {
+    // A device read or lost changes whether there is anything to save.
+    UpdateFileMenu();
     for (int i = 0; i < kMaxTabs && m_Pages[i]; ++i) m_Pages[i]->UpdateSetupData();
 }
 
@@ -306,10 +317,10 @@ void CVorlantaDlg::closeEvent(QCloseEvent* event) {
 
 bool CVorlantaDlg::AskSaveModified() {
     CVorlantaApp& app = TheApp();
-    if (!app.m_bModelOpen || !app.m_bModified) return false;
-    if (ShowMessageBox(this, app.Phrase(20107), app.Phrase(1002), MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
-    app.SaveModelFile(true);
-    return true;
+    if (!app.m_bModelOpen || !app.m_bModified) return true;
+    if (ShowMessageBox(this, app.Phrase(20107), app.Phrase(1002), MB_YESNO | MB_ICONQUESTION) != IDYES) return true;
+    // A failed or cancelled save keeps the model: the caller stops.
+    return app.SaveModelFile(true);
 }
 
 void CVorlantaDlg::OnSysCommand(uint32_t id) {
@@ -320,7 +331,7 @@ void CVorlantaDlg::OnSysCommand(uint32_t id) {
             break;
         }
         case SC_CLOSE:
-            AskSaveModified();  // closing cannot be cancelled
+            if (!AskSaveModified()) break;  // the window stays open with the edits
             SaveWindowPlacement(*this, kSetup, "WindowPos");
             TheApp().m_Comm.Stop();
             EndDialog(IDCANCEL);
@@ -335,7 +346,7 @@ void CVorlantaDlg::OnFileNew() {
     if ((app.m_bRxConnected || app.m_bTxConnected) &&
         ShowMessageBox(this, app.Phrase(20111), app.Phrase(1002), MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
         return;
-    AskSaveModified();
+    if (!AskSaveModified()) return;
     app.CreateNewModel();
     UpdateFileMenu();
     UpdateAllPages();
@@ -347,23 +358,29 @@ void CVorlantaDlg::OnFileOpen() {
         ShowMessageBox(this, app.Phrase(20111), app.Phrase(1002), MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
         return;
     // Opening replaces the working copies: unsaved edits are offered for saving first.
-    AskSaveModified();
+    if (!AskSaveModified()) return;
     app.OpenModelFile(true, true);
     UpdateFileMenu();
     UpdateAllPages();
 }
 
 void CVorlantaDlg::OnFileClose() {
-    AskSaveModified();
+    if (!AskSaveModified()) return;
     TheApp().CloseModel();
     UpdateFileMenu();
     UpdateAllPages();
 }
 
 void CVorlantaDlg::OnFileSave() {
+    if (!HasModel(TheApp())) return;
     TheApp().SaveModelFile(true);
     UpdateFileMenu();
     UpdateAllPages();
+}
+
+void CVorlantaDlg::OnVoiceGenerator() {
+    CGenerateVoiceDataDlg dialog(m_VoicePage.m_VoicePool, TheApp().m_Comm, this);
+    dialog.DoModal();
 }
 
 void CVorlantaDlg::SyncDevicePresence() {

@@ -49,7 +49,7 @@ class CVorlantaDlg : public CDialogBase, public IAppShell, private DeviceEventTa
     Q_OBJECT
 public:
     static constexpr int IDD = 102;
-    static constexpr int kTabTableRows = 10;
+    static constexpr int kTabTableRows = 11;
 
     explicit CVorlantaDlg(QWidget* parent = nullptr);
     ~CVorlantaDlg() override;
@@ -71,6 +71,10 @@ public:
     void OnFileOpen();
     void OnFileClose();
     void OnFileSave();
+    void OnVoiceGenerator();
+    // Offers to save a modified model; true when the caller may go on (nothing modified, the
+    // user declined, or the save succeeded), false when the save failed or was cancelled.
+    bool AskSaveModified();
 
     // Device presence and the link's messages.
     void SyncDevicePresence();
@@ -82,7 +86,7 @@ public:
     intptr_t OnCommEvent(uintptr_t wParam, intptr_t lParam);
     intptr_t OnCommProgress(uintptr_t wParam, intptr_t lParam);
 
-    // Calls UpdateSetupData of every tabbed page.
+    // Calls UpdateSetupData of every tabbed page, and updates the File menu.
     void UpdateAllPages() override;
     bool HasTab(const CTabDialog* page) const;
     // The window's bars and its tab control.
@@ -137,7 +141,6 @@ private:
 
     void OnSize(int cx, int cy);
     void CreateTabs();
-    bool AskSaveModified();
 
     std::array<TabPageEntry, kTabTableRows + 1> m_TabTable;
     QWidget* m_pClient = nullptr;

@@ -259,6 +259,8 @@ NavFileStatus WriteCsvFile(const std::string& path, const NavSampleList& list, c
     return Finish(out);
 }
 
+constexpr size_t kIgcBRecordSize = 35;  // a B record's fixed width, without its line end
+
 NavFileStatus WriteIgcFile(const std::string& path, const NavSampleList& list, const IgcExportSettings& settings) {
     NavOutFile out;
     if (!out.Create(path)) return NavFileStatus::CreateFailed;
@@ -295,6 +297,9 @@ NavFileStatus WriteIgcFile(const std::string& path, const NavSampleList& list, c
         const std::string b = Line("B%02d%02d%02d%02d%05d%c%03d%05d%cA00000%05d\n", tm.tm_hour, tm.tm_min, tm.tm_sec,
                                    latDeg, latMin, s->data.latitude < 0 ? 'S' : 'N', lonDeg, lonMin,
                                    s->data.longitude < 0 ? 'W' : 'E', altitude);
+        // A value too wide for its field (a position out of range, an altitude beyond five
+        // digits) would shift every field after it: such a fix is left out.
+        if (b.size() != kIgcBRecordSize + 1) continue;
         out.WriteText(b);
         MD5Update(&md5, reinterpret_cast<const uint8_t*>(b.data()), b.size());
     }

@@ -226,7 +226,11 @@ public:
 
     NavReadStop Run() {
         NavReadStop stop = ReadPackets();
-        if (stop.code == kStopLegacyLog) stop.status = m_header.LoadLegacyLog(m_in, m_list);
+        if (stop.code == kStopLegacyLog) {
+            const NavLoadResult legacy = m_header.LoadLegacyLog(m_in, m_list);
+            stop.status = legacy.status;
+            stop.offset = legacy.stopOffset;
+        }
         if (BundleHasAnyPacket(*m_pending)) m_list.AppendBundle(*m_pending);
         if (m_in.Failed()) stop.status = NavFileStatus::ReadFailed;
         m_dump.Stop(stop);
@@ -234,11 +238,13 @@ public:
     }
 
 private:
-    NavReadStop Stop(int code, uint64_t position = 0) {
+    // An early stop at offset; the position of the dump's code-13 line is the packet's.
+    NavReadStop Stop(int code, uint64_t offset) {
         NavReadStop stop;
         stop.code = code;
-        stop.position = position;
-        stop.status = NavFileStatus::Damaged;
+        stop.position = code == kStopUnknownType ? offset : 0;
+        stop.offset = offset;
+        stop.status = NavFileStatus::Truncated;
         return stop;
     }
 
@@ -249,7 +255,10 @@ private:
             const size_t got = m_in.Read(p, 2);
             if (got < 2) {
                 NavReadStop stop;
-                if (got == 1) stop.status = NavFileStatus::Damaged;  // a stray byte: the file was cut
+                if (got == 1) {  // a stray byte: the file was cut
+                    stop.status = NavFileStatus::Truncated;
+                    stop.offset = position;
+                }
                 return stop;
             }
             const uint16_t type = GetU16LE(p);
@@ -261,36 +270,36 @@ private:
             case kNavPacketSetupData:
             case kNavPacketVersions:
             case kNavPacketUpTime:
-                if (!ReadExactly(m_in, p + 2, kPacketHead - 2)) return Stop(kStopHeaderHead);
+                if (!ReadExactly(m_in, p + 2, kPacketHead - 2)) return Stop(kStopHeaderHead, position);
                 length = GetU16LE(p + 2);
-                if (length < kPacketHead || length > kHeaderPacketSize) return Stop(kStopHeaderHead);
+                if (length < kPacketHead || length > kHeaderPacketSize) return Stop(kStopHeaderHead, position);
                 m_dump.HeaderHead(length);
-                if (!ReadExactly(m_in, p + kPacketHead, length - kPacketHead)) return Stop(kStopHeaderBody);
+                if (!ReadExactly(m_in, p + kPacketHead, length - kPacketHead)) return Stop(kStopHeaderBody, position);
                 if (!ReadHeaderSection(type, length)) return m_tokenStop;
                 continue;
             case kNavPacketTx:
-                if (!ReadExactly(m_in, p + 2, kTxPacketSize - 2)) return Stop(kStopTxPacket);
+                if (!ReadExactly(m_in, p + 2, kTxPacketSize - 2)) return Stop(kStopTxPacket, position);
                 length = kTxPacketSize;
                 m_dump.Packet("TX", length, GetU32LE(p + 4));
                 break;
             case kNavPacketRx:
-                if (!ReadExactly(m_in, p + 2, kRxPacketSize - 2)) return Stop(kStopRxPacket);
+                if (!ReadExactly(m_in, p + 2, kRxPacketSize - 2)) return Stop(kStopRxPacket, position);
                 length = kRxPacketSize;
                 m_dump.Packet("RX", length, GetU32LE(p + 4));
                 break;
             case kNavPacketScu:
-                if (!ReadExactly(m_in, p + 2, kPacketHead - 2)) return Stop(kStopScuHead);
+                if (!ReadExactly(m_in, p + 2, kPacketHead - 2)) return Stop(kStopScuHead, position);
                 length = GetU16LE(p + 2);
-                if (length < kMinTimedPacket || length > kScuPacketSize) return Stop(kStopScuHead);
-                if (!ReadExactly(m_in, p + kPacketHead, length - kPacketHead)) return Stop(kStopScuBody);
+                if (length < kMinTimedPacket || length > kScuPacketSize) return Stop(kStopScuHead, position);
+                if (!ReadExactly(m_in, p + kPacketHead, length - kPacketHead)) return Stop(kStopScuBody, position);
                 m_dump.Packet("SCU", length, GetU32LE(p + 4));
                 break;
             case kNavPacketEvent:
-                if (!ReadExactly(m_in, p + 2, kPacketHead - 2)) return Stop(kStopEventHead);
+                if (!ReadExactly(m_in, p + 2, kPacketHead - 2)) return Stop(kStopEventHead, position);
                 length = GetU16LE(p + 2);
-                if (length < kMinTimedPacket || length > kEventPacketSize) return Stop(kStopEventHead);
+                if (length < kMinTimedPacket || length > kEventPacketSize) return Stop(kStopEventHead, position);
                 m_dump.EventHead(length);
-                if (!ReadExactly(m_in, p + kPacketHead, length - kPacketHead)) return Stop(kStopEventBody);
+                if (!ReadExactly(m_in, p + kPacketHead, length - kPacketHead)) return Stop(kStopEventBody, position);
                 break;
             case kNavPacketLegacyRecord:
             case kNavPacketLegacyHeader: {
@@ -337,14 +346,15 @@ private:
         // Records beyond the slots are read past, so that the packets behind them are found.
         const size_t count = GetU16LE(section->Data + 8);
         for (size_t i = 0; i < count; ++i) {
+            const uint64_t start = m_in.Tell();
             uint8_t head[kTokenHead];
             if (!ReadExactly(m_in, head, kTokenHead)) {
-                m_tokenStop = Stop(kStopTokenHead);
+                m_tokenStop = Stop(kStopTokenHead, start);
                 return false;
             }
             const size_t recordLength = GetU16LE(head + 4);
             if (recordLength < kTokenHeaderSize || recordLength > kTokenSlotSize) {
-                m_tokenStop = Stop(kStopTokenHead);
+                m_tokenStop = Stop(kStopTokenHead, start);
                 return false;
             }
             SetupToken scratch;
@@ -352,7 +362,7 @@ private:
             uint8_t record[kTokenSlotSize] = {};
             std::memcpy(record, head, kTokenHead);
             if (!ReadExactly(m_in, record + kTokenHead, recordLength - kTokenHead)) {
-                m_tokenStop = Stop(kStopTokenBody);
+                m_tokenStop = Stop(kStopTokenBody, start);
                 return false;
             }
             std::memcpy(&slot, record, sizeof record);
@@ -396,6 +406,7 @@ size_t SectionLength(uint16_t type) {
 int NavFileStatusPhrase(NavFileStatus status) {
     switch (status) {
     case NavFileStatus::Ok: return 0;
+    case NavFileStatus::Truncated: return 20155;
     case NavFileStatus::CreateFailed: return 20105;
     case NavFileStatus::OpenFailed: return 20150;
     case NavFileStatus::WriteFailed: return 20151;
@@ -404,6 +415,20 @@ int NavFileStatusPhrase(NavFileStatus status) {
     case NavFileStatus::ReadFailed: return 20154;
     }
     return 0;
+}
+
+std::string NavLoadMessage(const NavLoadResult& result, const std::function<std::string(int)>& phrase) {
+    std::string text;
+    if (result.status == NavFileStatus::Truncated) {
+        text = Format(phrase(20155), result.stopOffset);
+    } else if (result.status != NavFileStatus::Ok) {
+        text = phrase(NavFileStatusPhrase(result.status));
+    }
+    if (result.skippedPoints > 0) {
+        if (!text.empty()) text += "\n";
+        text += Format(phrase(kNavSkippedPointsPhrase), static_cast<unsigned>(std::min<size_t>(result.skippedPoints, UINT32_MAX)));
+    }
+    return text;
 }
 
 std::string HeaderDumpName(const std::string& logPath) {
@@ -493,25 +518,32 @@ void NavLogHeader::FindTypeHardware(const std::vector<const HardwareInfo*>& rece
     }
 }
 
-NavFileStatus NavLogHeader::LoadLegacyLog(NavByteSource& file, NavSampleList& list) const {
-    if (!file.Seek(0)) return NavFileStatus::ReadFailed;
+NavLoadResult NavLogHeader::LoadLegacyLog(NavByteSource& file, NavSampleList& list) const {
+    NavLoadResult result;
+    auto stopAt = [&](NavFileStatus status, uint64_t offset) {
+        result.status = status;
+        result.stopOffset = offset;
+        return result;
+    };
+    if (!file.Seek(0)) return stopAt(NavFileStatus::ReadFailed, 0);
     auto bundle = std::make_unique<PacketBundle>();
     uint8_t record[kLegacyRecordSize];
     uint64_t position = 0;
     for (;;) {
         const size_t got = file.Read(record, 2);
-        if (got == 0) return file.Failed() ? NavFileStatus::ReadFailed : NavFileStatus::Ok;
-        if (got == 1) return NavFileStatus::Damaged;
+        if (got == 0) return file.Failed() ? stopAt(NavFileStatus::ReadFailed, position) : result;
+        if (got == 1) return stopAt(NavFileStatus::Truncated, position);
         // The file header is skipped at the start only: its marker anywhere else is damage.
         if (position == 0 && GetU16LE(record) == kNavPacketLegacyHeader) {
-            if (file.Size() < kLegacyHeaderSize || !file.Seek(kLegacyHeaderSize)) return NavFileStatus::Damaged;
+            if (file.Size() < kLegacyHeaderSize || !file.Seek(kLegacyHeaderSize))
+                return stopAt(NavFileStatus::Truncated, 0);
             position = kLegacyHeaderSize;
             continue;
         }
-        if (!ReadExactly(file, record + 2, kLegacyRecordSize - 2)) return NavFileStatus::Damaged;
+        if (!ReadExactly(file, record + 2, kLegacyRecordSize - 2)) return stopAt(NavFileStatus::Truncated, position);
         if (GetU16LE(record) != kNavPacketLegacyRecord) {
             Trace("Header error at 0x%08x\n", static_cast<unsigned>(position));
-            return NavFileStatus::Damaged;
+            return stopAt(NavFileStatus::Truncated, position);
         }
         std::memset(bundle.get(), 0, sizeof(PacketBundle));
         bundle->HasRx = 1;
@@ -536,36 +568,48 @@ NavReadStop ReadNavStream(NavByteSource& in, NavLogHeader& header, NavSampleList
     return NavStreamReader(in, header, list, dump).Run();
 }
 
-NavFileStatus NavLogHeader::LoadFile(const std::string& path, const std::string& extension, bool append,
+NavLoadResult NavLogHeader::LoadFile(const std::string& path, const std::string& extension, bool append,
                                      NavSampleList& list, const NavReadOptions& options) {
+    NavLoadResult result;
     const std::string kind = Lower(extension);
-    if (kind != "nav" && kind != "gpx") return NavFileStatus::UnknownExtension;
+    if (kind != "nav" && kind != "gpx") {
+        result.status = NavFileStatus::UnknownExtension;
+        return result;
+    }
     NavFileSource in;
-    if (!in.Open(path)) return NavFileStatus::OpenFailed;
+    if (!in.Open(path)) {
+        result.status = NavFileStatus::OpenFailed;
+        return result;
+    }
 
     NavSampleList read;
-    NavFileStatus status;
+    std::unique_ptr<NavLogHeader> header;
     if (kind == "nav") {
-        auto header = std::make_unique<NavLogHeader>(*this);
+        header = std::make_unique<NavLogHeader>(*this);
         NavOutFile dump;
         if (options.writeHeaderDump && dump.Create(options.dumpFolder + "/" + HeaderDumpName(path)))
             dump.Print("Logfile: %s\n", Utf8ToCp1252(path).c_str());
-        status = ReadNavStream(in, *header, read, &dump).status;
+        const NavReadStop stop = ReadNavStream(in, *header, read, &dump);
         if (dump.IsOpen()) dump.Close();
-        if (status == NavFileStatus::Ok) {
-            header->FindTypeHardware(options.receiverTypes);
-            *this = *header;
-        }
+        result.status = stop.status;
+        result.stopOffset = stop.offset;
     } else {
-        status = ReadGpxStream(in, read);
+        result = ReadGpxStream(in, read);
     }
-    if (status != NavFileStatus::Ok) return status;
+    // A log cut short keeps what came before the cut; one that gives nothing before it is
+    // no log at all.
+    if (result.status == NavFileStatus::Truncated && read.Size() == 0) result.status = NavFileStatus::Damaged;
+    if (result.status != NavFileStatus::Ok && result.status != NavFileStatus::Truncated) return result;
 
+    if (header) {
+        header->FindTypeHardware(options.receiverTypes);
+        *this = *header;
+    }
     if (!append) list.ClearSamples();
     list.TakeSamples(read);
     list.RecalcExtents(nullptr);
     list.NotifyChange(NavSampleChange::Loaded);
-    return NavFileStatus::Ok;
+    return result;
 }
 
 NavFileStatus WriteNavFile(const std::string& path, const NavLogHeader& header, const NavSampleList& list) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,17 +35,19 @@ struct HeaderPacket {
 
 enum class NavFileStatus {
     Ok,
+    Truncated,         // the read stopped early (cut, damaged or unknown data); what came before is kept
     OpenFailed,        // the file could not be opened for reading
     CreateFailed,      // the file could not be created
     WriteFailed,       // a write or the close failed
     ReadFailed,        // reading failed for another reason than the end of the file
-    Damaged,           // truncated, an unknown packet, or a length outside its limits
+    Damaged,           // stopped before any whole sample: nothing was loaded
     UnknownExtension,  // nothing to read or write in that format
 };
 
 // Phrase of the message for a failed file operation (0 for Ok), and its caption.
 int NavFileStatusPhrase(NavFileStatus status);
 constexpr int kNavFileErrorCaption = 1002;
+constexpr int kNavSkippedPointsPhrase = 20156;
 
 // Why a navigation-file read stopped (the codes the header dump writes).
 enum NavReadStopCode : int {
@@ -63,11 +66,24 @@ enum NavReadStopCode : int {
     kStopUnknownType = 13,
 };
 
+// Ok, Truncated or ReadFailed.
 struct NavReadStop {
     int code = kStopEndOfFile;
     uint64_t position = 0;  // of the type word that stopped the read (code 13)
+    uint64_t offset = 0;    // where an early stop happened: the start of the piece that was incomplete
     NavFileStatus status = NavFileStatus::Ok;
 };
+
+// The outcome of reading a log.
+struct NavLoadResult {
+    NavFileStatus status = NavFileStatus::Ok;
+    uint64_t stopOffset = 0;   // Truncated or Damaged: the byte where reading stopped
+    size_t skippedPoints = 0;  // GPX track points whose values were refused
+};
+
+// What to tell the user about a read, in the phrases that phrase gives; empty for a complete
+// read with nothing skipped.
+std::string NavLoadMessage(const NavLoadResult& result, const std::function<std::string(int)>& phrase);
 
 struct NavReadOptions {
     // Option "enablewritelogheaderinfo_value": write the header text dump while reading.
@@ -97,19 +113,21 @@ public:
     // checked formatter, else the default name of texts.
     std::string GetDisplayName(int index, bool bShort, const NavValueText& texts) const;
 
-    // Reads a "nav" or "gpx" file (extension case ignored) and, for "nav", its header. The
-    // list changes only when the read succeeds: without append it is emptied first, then the
-    // file's samples follow; the extremes are recomputed and the listener told. Any failure
-    // leaves the list and the header as they were.
-    NavFileStatus LoadFile(const std::string& path, const std::string& extension, bool append, NavSampleList& list,
+    // Reads a "nav" or "gpx" file (extension case ignored) and, for "nav", its header. Without
+    // append the list is emptied first, then the file's samples follow; the extremes are
+    // recomputed and the listener told. A read that stops early (Truncated) keeps the samples
+    // and header sections before the stop. A file that cannot be opened or read, or that stops
+    // before its first whole sample (Damaged), leaves the list and the header as they were.
+    NavLoadResult LoadFile(const std::string& path, const std::string& extension, bool append, NavSampleList& list,
                            const NavReadOptions& options);
     // Writes the whole list as "nav", "gpx", "kml", "csv" or "igc" (case ignored). The
     // settings are those the user confirmed: the file is created only here.
     NavFileStatus StoreFile(const std::string& path, const std::string& extension, const NavSampleList& list,
                             const NavExportSettings& settings, const NavValueText& texts) const;
 
-    // Reads an older-layout log from the beginning of the source and appends its records.
-    NavFileStatus LoadLegacyLog(NavByteSource& file, NavSampleList& list) const;
+    // Reads an older-layout log from the beginning of the source and appends its records; a
+    // short or unmarked record ends it (Truncated, at that record).
+    NavLoadResult LoadLegacyLog(NavByteSource& file, NavSampleList& list) const;
     // The receiver type whose template matches the log's device (the last matching row).
     void FindTypeHardware(const std::vector<const HardwareInfo*>& receiverTypes);
 
@@ -127,8 +145,10 @@ public:
 // of its own, so that a failed read can be thrown away). dump, when open, gets the header
 // text dump. The whole file is read as an older-layout log when its marker words turn up.
 NavReadStop ReadNavStream(NavByteSource& in, NavLogHeader& header, NavSampleList& list, NavOutFile* dump);
-// Reads a GPX 1.0 track, one element per line as the GPX export writes it.
-NavFileStatus ReadGpxStream(NavByteSource& in, NavSampleList& list);
+// Reads a GPX 1.0 track, one element per line as the GPX export writes it. A point with a
+// position, time or number out of range gives no sample and is counted; a point still open at
+// the end stops the read there (Truncated, at the line of its "<trkpt").
+NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list);
 // Writes the header sections and every sample's packets.
 NavFileStatus WriteNavFile(const std::string& path, const NavLogHeader& header, const NavSampleList& list);
 // Name of the header dump of a log: the file name without folders, cut before its first '.'.

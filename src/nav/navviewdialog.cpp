@@ -1,7 +1,6 @@
 #include "nav/navviewdialog.h"
 
 #include <QAbstractTableModel>
-#include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -23,9 +22,11 @@
 #include "nav/navfile.h"
 #include "nav/navtablemodel.h"
 #include "nav/navview2d.h"
+#include "nav/navview3d.h"
 #include "platform/bytes.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/menus.h"
+#include "platform/gui/waitcursor.h"
 #include "platform/profile.h"
 
 namespace {
@@ -76,12 +77,6 @@ std::string Extension(const std::string& path) {
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
     return path.substr(dot + 1);
 }
-
-// The busy cursor while a file is read or written.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 
@@ -152,8 +147,9 @@ bool CNavViewDialog::OnInitDialog() {
 
     m_p2dView = new CNavView2d(this);
     m_p2dView->Create(this);
-    // Until the 3D view exists, its tab shows an empty area.
-    m_p3dView = new QWidget(this);
+    m_p3dView = new CNavView3d(this);
+    m_p3dView->SetSampleList(&m_Samples);
+    m_p3dView->Create(this);
     m_p3dView->hide();
     m_pEventList = new QTableView(this);
     m_pEventList->setObjectName(QString::number(IDC_NAV_EVENT_LIST));
@@ -167,7 +163,7 @@ bool CNavViewDialog::OnInitDialog() {
     m_pEventList->setGeometry(1, 1, 200, 200);
     m_pEventList->hide();
     // The views lie over the tab control's display area, which would paint over them.
-    for (QWidget* view : {static_cast<QWidget*>(m_p2dView), m_p3dView, static_cast<QWidget*>(m_pEventList)})
+    for (QWidget* view : {static_cast<QWidget*>(m_p2dView), static_cast<QWidget*>(m_p3dView), static_cast<QWidget*>(m_pEventList)})
         view->raise();
 
     tabs->AttachControlToTab(m_p2dView, 0);
@@ -187,10 +183,13 @@ bool CNavViewDialog::OnInitDialog() {
 QTableView* CNavViewDialog::Table() const { return Item<QTableView>(IDC_NAV_TABLE); }
 CSTabCtrl* CNavViewDialog::ViewTabs() const { return Item<CSTabCtrl>(IDC_NAV_VIEW_TABS); }
 
-void CNavViewDialog::LoadLayout() { ReplaceLayout("NavView", Items); }
+void CNavViewDialog::LoadLayout() {
+    ReplaceLayout("NavView", Items);
+    if (m_p3dView) m_p3dView->LoadLayout();
+}
 
-void CNavViewDialog::resizeEvent(QResizeEvent* event) {
-    CTabDialog::resizeEvent(event);
+void CNavViewDialog::OnSize(int cx, int cy) {
+    CTabDialog::OnSize(cx, cy);
     PlaceViews();
 }
 
@@ -199,7 +198,7 @@ void CNavViewDialog::PlaceViews() {
     if (!m_bInitialised) return;
     CSTabCtrl* tabs = ViewTabs();
     const QRect area = tabs->GetDisplayRect().translated(tabs->pos()).adjusted(3, 3, -3, -3);
-    for (QWidget* view : {static_cast<QWidget*>(m_p2dView), m_p3dView, static_cast<QWidget*>(m_pEventList)})
+    for (QWidget* view : {static_cast<QWidget*>(m_p2dView), static_cast<QWidget*>(m_p3dView), static_cast<QWidget*>(m_pEventList)})
         view->setGeometry(area);
 }
 
@@ -239,6 +238,7 @@ void CNavViewDialog::UpdateLanguageData() {
     m_pEventList->horizontalHeader()->resizeSection(0, 180);
     m_pEventList->horizontalHeader()->resizeSection(1, 300);
     RefreshTable(0);
+    m_p3dView->UpdateLanguageData();
 }
 
 void CNavViewDialog::SaveColumnWidths() {
@@ -297,20 +297,30 @@ void CNavViewDialog::ReportProgress(int percent) {
 void CNavViewDialog::ClearSamples() { m_Samples.ClearSamples(); }
 
 void CNavViewDialog::OnSamplesChanged(NavSampleChange change) {
+    if (!m_p3dView) return;
     switch (change) {
     case NavSampleChange::Cleared:
+        m_p3dView->SetCursorSample(0);
+        break;
     case NavSampleChange::Modified:
-        break;  // the 3D cursor and scene follow the list
+        m_p3dView->SetCursorSample(-1);
+        break;
     case NavSampleChange::Loaded:
+        m_p3dView->UpdateElementRange();
         RefreshTable(-1);
+        m_p3dView->RenderScene();
         if (m_p2dView) m_p2dView->SetPositionAll(0);
         break;
     }
 }
 
-void CNavViewDialog::OnExtentsChanged() {}
+void CNavViewDialog::OnExtentsChanged() {
+    if (!m_p3dView) return;
+    m_p3dView->LayoutSamples();
+    m_p3dView->UpdateElementRange();
+}
 
-void CNavViewDialog::ShowFileError(NavFileStatus status) {
+void CNavViewDialog::ShowStoreError(NavFileStatus status) {
     const CVorlantaApp& app = TheApp();
     ShowMessageBox(this, app.Phrase(NavFileStatusPhrase(status)), app.Phrase(kNavFileErrorCaption), MB_OK | MB_ICONERROR);
 }
@@ -321,7 +331,7 @@ void CNavViewDialog::OnAppend() { LoadThroughPage(true); }
 void CNavViewDialog::LoadThroughPage(bool append) {
     const std::optional<std::string> path = AskFileName(this, false, "", kOpenFilter, "");
     if (!path) return;
-    WaitCursor wait;
+    CWaitCursor wait;
     CVorlantaApp& app = TheApp();
     NavReadOptions options;
     options.writeHeaderDump = app.m_bEnableWriteLogHeaderInfo != 0;
@@ -336,9 +346,11 @@ void CNavViewDialog::LoadThroughPage(bool append) {
         fresh->ClearPresent();
         header = fresh.get();
     }
-    const NavFileStatus status = header->LoadFile(*path, Extension(*path), append, m_Samples, options);
-    if (status != NavFileStatus::Ok) {
-        ShowFileError(status);
+    const NavLoadResult result = header->LoadFile(*path, Extension(*path), append, m_Samples, options);
+    const std::string message = NavLoadMessage(result, [&](int id) { return app.Phrase(id); });
+    if (result.status != NavFileStatus::Ok && result.status != NavFileStatus::Truncated) {
+        // Nothing was read: the table, start info, file name and header stay.
+        ShowMessageBox(this, message, app.Phrase(kNavFileErrorCaption), MB_OK | MB_ICONERROR);
         return;
     }
     if (fresh) {
@@ -348,6 +360,8 @@ void CNavViewDialog::LoadThroughPage(bool append) {
     SetDlgItemText(IDC_NAV_FILE_NAME, *path);
     if (!append) UpdateLanguageData();
     UpdateImportButton(false);
+    // A read that stopped early keeps its rows and says where it stopped.
+    if (!message.empty()) ShowMessageBox(this, message, app.Phrase(kNavFileErrorCaption), MB_OK | MB_ICONWARNING);
 }
 
 void CNavViewDialog::OnStore() {
@@ -378,15 +392,15 @@ void CNavViewDialog::OnStore() {
     EnableDlgItem(IDC_NAV_STORE, false);
     NavFileStatus status;
     {
-        WaitCursor wait;
+        CWaitCursor wait;
         status = m_LogHeader->StoreFile(*path, extension, m_Samples, settings, m_Texts);
     }
     EnableDlgItem(IDC_NAV_STORE, true);
-    if (status != NavFileStatus::Ok) ShowFileError(status);
+    if (status != NavFileStatus::Ok) ShowStoreError(status);
 }
 
 void CNavViewDialog::OnClear() {
-    WaitCursor wait;
+    CWaitCursor wait;
     SetDlgItemText(IDC_NAV_START_INFO, "");
     SetDlgItemText(IDC_NAV_FILE_NAME, "");
     ClearSamples();
@@ -459,6 +473,10 @@ void CNavViewDialog::OnRowSelection() {
     const QModelIndexList selected = Table()->selectionModel()->selectedRows();
     if (selected.size() != 1) return;
     const int row = selected.front().row();
+    if (const NavSample* sample = m_pModel->Sample(row)) {
+        m_p3dView->SelectSample(sample->sequence);
+        m_p3dView->RenderScene();
+    }
     if (m_p2dView) m_p2dView->SetPositionAll(int32_t(std::min(row, 2000000) * 1000));
 }
 
@@ -505,6 +523,8 @@ void CNavViewDialog::OnDeleteKey() {
     if (firstRow) SetStartInfo();
     table->viewport()->update();
     RefillEventList();
+    m_p3dView->RenderScene();
+    m_p3dView->UpdateElementRange();
     if (m_p2dView) m_p2dView->RepaintPlots();
 }
 
@@ -558,11 +578,8 @@ void CNavViewDialog::ImportConfiguration() {
     CVorlantaApp& app = TheApp();
     RxTypeRecord* type = app.FindImportType(*m_LogHeader);
     if (!type || !GetDlgItem(IDC_NAV_IMPORT)->isEnabled()) return;
-    if (app.m_bModelOpen && app.m_bModified) {
-        if (ShowMessageBox(this, app.Phrase(20107), app.Phrase(1002), MB_YESNO | MB_ICONQUESTION) == IDYES &&
-            !app.SaveModelFile(true))
-            return;  // the edits would be lost
-    }
+    // A failed or cancelled save stops here: the edits would be lost.
+    if (CVorlantaDlg* main = app.m_pMainDlg; main && !main->AskSaveModified()) return;
     app.ImportLogConfiguration(*m_LogHeader, *type);
     if (CVorlantaDlg* main = app.m_pMainDlg) {
         main->UpdateFileMenu();

@@ -13,6 +13,7 @@
 #include "nav/navsamplelist.h"
 
 class CNavView2d;
+class CNavView3d;
 class CSTabCtrl;
 class NavEventModel;
 class NavLogHeader;
@@ -90,6 +91,7 @@ public:
     QTableView* EventList() const { return m_pEventList; }
     NavEventModel* EventModel() const { return m_pEventModel; }
     CNavView2d* View2d() const { return m_p2dView; }
+    CNavView3d* View3d() const { return m_p3dView; }
     CSTabCtrl* ViewTabs() const;
 
     // The live packets of the current second.
@@ -103,7 +105,7 @@ public:
 protected:
     void BuildControls() override;
     bool OnInitDialog() override;
-    void resizeEvent(QResizeEvent* event) override;
+    void OnSize(int cx, int cy) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -113,7 +115,7 @@ private:
     void OnViewTabChange();
     void PlaceViews();
     void LoadThroughPage(bool append);
-    void ShowFileError(NavFileStatus status);
+    void ShowStoreError(NavFileStatus status);
     void FollowNewestRow();
     void SetStartInfo();
     void ReportProgress(int percent);
@@ -125,5 +127,5 @@ private:
     NavEventModel* m_pEventModel = nullptr;
     QTableView* m_pEventList = nullptr;
     CNavView2d* m_p2dView = nullptr;
-    QWidget* m_p3dView = nullptr;
+    CNavView3d* m_p3dView = nullptr;
 };

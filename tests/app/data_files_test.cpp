@@ -16,6 +16,7 @@
 #include "nav/navfile.h"
 #include "nav/navpage.h"
 #include "nav/navvalues.h"
+#include "pages/servo/servomatrixgrid.h"
 #include "platform/format.h"
 #include "platform/textfile.h"
 #include "setup/devicetypes.h"
@@ -46,7 +47,7 @@ const unsigned kMeasValueRows[] = {
 };
 
 const char* const kTabKeys[] = {"servo", "txbase", "rxbase", "rfusage", "navview",
-                                "monitor", "climbsense", "sensors", "bigdisplay", "muxboard"};
+                                "monitor", "climbsense", "sensors", "bigdisplay", "muxboard", "voice"};
 
 std::vector<Requirement> Requirements() {
     std::vector<Requirement> list;
@@ -100,9 +101,11 @@ std::vector<Requirement> Requirements() {
     for (const NavValueDescriptor& row : NavValueTable)
         for (int id : {row.shortTextId, row.formatTextId, row.longTextId})
             if (id) nav.phrases.push_back(id);
-    for (NavFileStatus status : {NavFileStatus::OpenFailed, NavFileStatus::CreateFailed, NavFileStatus::WriteFailed,
-                                 NavFileStatus::ReadFailed, NavFileStatus::Damaged, NavFileStatus::UnknownExtension})
+    for (NavFileStatus status : {NavFileStatus::Truncated, NavFileStatus::OpenFailed, NavFileStatus::CreateFailed,
+                                 NavFileStatus::WriteFailed, NavFileStatus::ReadFailed, NavFileStatus::Damaged,
+                                 NavFileStatus::UnknownExtension})
         nav.phrases.push_back(NavFileStatusPhrase(status));
+    nav.phrases.push_back(kNavSkippedPointsPhrase);
     list.push_back(nav);
 
     Requirement navPage{"navigation page, its menus, plots and export dialogs",
@@ -128,8 +131,43 @@ std::vector<Requirement> Requirements() {
     for (int id = 50000; id <= 50021; ++id) matrix.phrases.push_back(id);
     list.push_back(matrix);
 
+    Requirement page{"servo matrix page", {1002, 50030, 50031, 50040, 50041, 50042, 50051, 50052, 50053, 50054, 50101,
+                                           50102, 50103, 50104, 50111, 50112, 50113, 50114, 50121, 50123, 50131,
+                                           50133, 50141, 50596, 50597, 50598, 50599, 54000, 55000},
+                     {}};
+    for (int id = 50061; id <= 50070; ++id) page.phrases.push_back(id);
+    for (int id = 51000; id <= 51006; ++id) page.phrases.push_back(id);
+    for (int id = 1500; id <= 1504; ++id) page.phrases.push_back(id);
+    AddKeys(page.keys, kMatrixGeometryKeys);
+    list.push_back(page);
+
+    Requirement curve{"servo curve dialog", {}, {}};
+    for (int id = 50241; id <= 50245; ++id) curve.phrases.push_back(id);
+    for (int id = 50510; id <= 50521; ++id) curve.phrases.push_back(id);
+    curve.phrases.push_back(50502);
+    list.push_back(curve);
+
     // Device events: the connect-file dialog, the transmitter firmware check.
     list.push_back({"device events", {20120, 20121, 20122, 20123, 11204}, {}});
+
+    // The voice page's tab, its texts and file states, the generator's menu entry.
+    list.push_back({"voice page", {11016, 12104, 170001, 170101, 170102, 170103, 170104, 170105}, {}});
+    // Value groups of the value menus (big display, navigation views).
+    list.push_back({"value menu groups", {80501, 80502, 80503, 80506, 80507}, {}});
+
+    // Live views: the servo monitor's cells and status texts, the big display, the RF usage.
+    Requirement live{"live views", {}, {}};
+    for (int id : {90000, 90001, 90002, 90003, 90004, 90005, 90006, 90007, 90008, 90009, 90010, 90011, 90012,
+                   90013, 90050, 90100, 90101, 90200, 90205, 90206, 90301, 90302, 90303, 90400, 90500, 90501,
+                   90502, 90503, 90614, 90616, 90618})
+        live.phrases.push_back(id);
+    for (int id = 90600; id <= 90613; ++id) live.phrases.push_back(id);
+    for (int id = 90701; id <= 90720; ++id) live.phrases.push_back(id);
+    for (int id = 160001; id <= 160005; ++id) live.phrases.push_back(id);
+    for (int id : {70001, 70002, 70003, 70011, 70012, 70013, 70014, 70015, 70050, 70051, 70052, 70053, 70054})
+        live.phrases.push_back(id);
+    for (int id = 70100; id <= 70105; ++id) live.phrases.push_back(id);
+    list.push_back(live);
 
     return list;
 }
@@ -289,4 +327,58 @@ TEST_F(DataFiles, OptionsGiveUsableTables) {
     std::sort(want.begin(), want.end());
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, want);
+}
+
+// The live views' formats take the arguments the pages give them.
+TEST_F(DataFiles, LiveViewFormatsFitTheirArguments) {
+    const double d = 1.5;
+    const std::string n = "name";
+    auto fits = [](const std::string& text) { return text.find(kFormatPlaceholder) == std::string::npos; };
+    for (int i = 0; i < s_Lang.GetLanguageCount(); ++i) {
+        CLang lang = s_Lang;
+        lang.SetLanguage(i);
+        auto P = [&](int id) { return lang.GetPhrase(id); };
+        for (int id : {90000, 90006, 90400, 90612, 90613}) EXPECT_TRUE(fits(Format(P(id), 3))) << id;
+        for (int id : {90001, 90005}) EXPECT_TRUE(fits(Format(P(id), n))) << id;
+        EXPECT_TRUE(fits(Format(P(90003), d, d, d, d, d, d)));
+        EXPECT_TRUE(fits(Format(P(90004), n, n)));
+        EXPECT_TRUE(fits(Format(P(90007), 0x11)));
+        for (int id : {90008, 90010}) EXPECT_TRUE(fits(Format(P(id), n, d, d))) << id;
+        for (int id : {90012, 90500, 90502, 90503}) EXPECT_TRUE(fits(Format(P(id), d, d))) << id;
+        EXPECT_TRUE(fits(Format(P(90013), n, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d)));
+    }
+}
+
+// The numbered multiswitch options take the switch number.
+TEST_F(DataFiles, ServoCurveTextsFitTheirArguments) {
+    for (int id : {50512, 50513, 50516, 50517, 50520, 50521})
+        for (const std::string& text : Texts(id)) {
+            EXPECT_EQ(Format(text, 3).find(kFormatPlaceholder), std::string::npos) << text;
+            EXPECT_NE(Format(text, 3).find('3'), std::string::npos) << text;
+        }
+}
+
+// The servo matrix tooltips take their numbers (and the failsafe type names); the cells'
+// multiswitch texts take the switch number or ignore it.
+TEST_F(DataFiles, ServoMatrixTextsFitTheirArguments) {
+    auto fits = [](const std::string& shown) { return shown.find(kFormatPlaceholder) == std::string::npos; };
+    for (int id : {50101, 50103, 50111, 50113, 50121, 50123})
+        for (const std::string& text : Texts(id)) {
+            EXPECT_TRUE(fits(Format(text, 7, 9))) << text;
+            EXPECT_NE(Format(text, 7, 9).find('9'), std::string::npos) << text;
+        }
+    for (int id : {50102, 50104, 50112, 50114, 50131, 50133, 50598, 50599})
+        for (const std::string& text : Texts(id)) {
+            EXPECT_TRUE(fits(Format(text, 7))) << text;
+            EXPECT_NE(Format(text, 7).find('7'), std::string::npos) << text;
+        }
+    for (int id : {50596, 50597})
+        for (const std::string& text : Texts(id)) EXPECT_TRUE(fits(Format(text, 7))) << text;
+    for (const std::string& text : Texts(50141)) EXPECT_TRUE(fits(Format(text, 7, "a", "b", "c"))) << text;
+    for (int id : {50040, 50041, 50042})
+        for (const std::string& text : Texts(id)) EXPECT_FALSE(text.empty()) << id;
+    for (int key = 0; key < 8; ++key) {
+        const int value = Int(kMatrixGeometryKeys[key]);
+        EXPECT_EQ(value, ClampMatrixGeometry(value)) << kMatrixGeometryKeys[key];
+    }
 }

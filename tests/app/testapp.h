@@ -63,12 +63,12 @@ inline std::unique_ptr<CLang> MakeTestLang(const std::string& extraPhrases = "")
 }
 
 // A receiver type row with the given hardware.
-inline HardwareInfo ReceiverHardware(uint16_t type, uint8_t servos, uint8_t slots, uint16_t curves) {
+inline HardwareInfo ReceiverHardware(uint16_t type, uint8_t servos, uint8_t slotsPerServo, uint16_t curves) {
     HardwareInfo hw{};
     hw.DeviceType = type;
     hw.Channels = 16;
     hw.Servos = servos;
-    hw.ChannelsPerServo = slots;
+    hw.ChannelsPerServo = slotsPerServo;
     hw.GyrosPerServo = 2;
     hw.ServoCurves = curves;
     return hw;

@@ -241,8 +241,11 @@ TEST_F(NavViewTest, OpensALogAndStoresItInEveryFormatAsTheWriterDoes) {
             ASSERT_EQ(page.LogHeader().StoreFile(viaCore, ext, page.Samples(), direct, page.Texts()), NavFileStatus::Ok);
             EXPECT_EQ(navtest::ReadAll(viaPage), navtest::ReadAll(viaCore));
             EXPECT_FALSE(navtest::ReadAll(viaPage).empty());
-            if (std::string(ext) == "csv") EXPECT_EQ(dialogClass, "CSVSettings");
-            if (std::string(ext) == "igc") EXPECT_EQ(dialogClass, "COLCSettings");
+            if (std::string(ext) == "csv") {
+                EXPECT_EQ(dialogClass, "CSVSettings");
+            } else if (std::string(ext) == "igc") {
+                EXPECT_EQ(dialogClass, "COLCSettings");
+            }
         }
         EXPECT_EQ(script.fileDialogs.back().initialPath, "2012-01-02-XKV-259-01");
         EXPECT_TRUE(page.GetDlgItem(IDC_NAV_STORE)->isEnabled());
@@ -440,6 +443,19 @@ TEST_F(NavViewTest, FailedOpenKeepsThePageAndFailedSaveStopsTheImport) {
         EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), navPath);
         EXPECT_EQ(page.GetDlgItemText(IDC_NAV_START_INFO), info);
         EXPECT_TRUE(page.LogHeader().Hardwaredata.Present);
+
+        // A log cut short: its whole seconds are kept, and the page says where it stopped.
+        const std::string whole = navtest::ReadAll(navPath);
+        navtest::WriteAll(Path("cut.nav"), whole.substr(0, whole.size() - 100));
+        script.AnswerFileName(Path("cut.nav"));
+        const size_t boxes = script.messageBoxes.size();
+        page.Command(IDC_NAV_OPEN);
+        EXPECT_EQ(page.TableModel()->rowCount(), 3);  // the last second without its receiver packet
+        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path("cut.nav"));
+        ASSERT_EQ(script.messageBoxes.size(), boxes + 1);
+        EXPECT_NE(script.messageBoxes.back().text.find(std::to_string(whole.size() - 3277)),
+                  std::string::npos)
+            << script.messageBoxes.back().text;
 
         // A modified model whose save is cancelled or fails: the import stops.
         app.m_bModelOpen = 1;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -160,6 +161,7 @@ TEST_F(ShellTest, TabsFollowTabsOrder) {
         {"servo,,nokey,monitor,", {"servo", "monitor"}},
         {"rxbase,txbase,rxbase", {"rxbase", "txbase"}},  // a repeated word is ignored
         {"Servo", {}},
+        {"monitor,voice", {"monitor", "voice"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.order);
@@ -186,7 +188,6 @@ TEST_F(ShellTest, TabsFollowTabsOrder) {
                 EXPECT_EQ(r.page->m_pLayout != nullptr, tabbed) << r.key;
                 EXPECT_TRUE(tabbed || r.page->isHidden()) << r.key;
             }
-            EXPECT_FALSE(dlg.m_VoicePage.IsCreated());
             if (dlg.m_PageCount > 0) {
                 EXPECT_EQ(dlg.TabCtrl()->GetCurSel(), 0);
                 EXPECT_FALSE(dlg.m_Pages[0]->isHidden());
@@ -270,13 +271,78 @@ TEST_F(ShellTest, OpenAndExitOfferToSaveAModifiedModel) {
         bool ended = false;
         QObject::connect(&dlg, &QDialog::finished, [&] { ended = true; });
         script.AnswerMessageBox(IDYES);  // Yes saves before the window closes
+        script.AnswerFileName((dir / "cwd" / "exit.kst").string());
         dlg.Command(ID_APP_EXIT);
         ASSERT_EQ(script.fileDialogs.size(), 2u);
         EXPECT_TRUE(script.fileDialogs[1].save);
         EXPECT_EQ(script.fileDialogs[1].filter, Phrase(20104));
+        EXPECT_TRUE(fs::exists(dir / "cwd" / "exit.kst"));
         EXPECT_TRUE(ended);
     }));
     EXPECT_EQ(script.messageBoxes.size(), 2u);
+}
+
+TEST_F(ShellTest, AFailedOrCancelledSaveKeepsTheModel) {
+    ShipAll();
+    // A folder that is a file: the write fails even for root, unlike a read-only folder.
+    Ship(dir / "notafolder", "x");
+    const std::optional<std::string> failing = (dir / "notafolder" / "m.kst").string();
+    const std::optional<std::string> cancelled;
+    const uint32_t commands[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_CLOSE, ID_APP_EXIT};
+    EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+        bool ended = false;
+        QObject::connect(&dlg, &QDialog::finished, [&] { ended = true; });
+        for (const auto& answer : {failing, cancelled}) {
+            for (uint32_t command : commands) {
+                SCOPED_TRACE(testing::Message() << "command " << command << (answer ? " failing" : " cancelled"));
+                app.m_bModelOpen = 1;
+                app.m_bModified = 1;
+                script.messageBoxes.clear();
+                script.fileDialogs.clear();
+                script.modalDialogs.clear();
+                script.AnswerMessageBox(IDYES);
+                script.AnswerFileName(answer);
+                dlg.Command(command);
+                EXPECT_EQ(app.m_bModelOpen, 1);
+                EXPECT_EQ(app.m_bModified, 1);
+                EXPECT_FALSE(ended);
+                ASSERT_EQ(script.fileDialogs.size(), 1u);  // only the save's: no open dialog
+                EXPECT_TRUE(script.fileDialogs[0].save);
+                EXPECT_TRUE(script.modalDialogs.empty());  // no new-model dialog
+                // The failed write says so; a cancelled dialog needs no box.
+                ASSERT_EQ(script.messageBoxes.size(), answer ? 2u : 1u);
+                if (answer) {
+                    EXPECT_EQ(script.messageBoxes[1].text, Phrase(20105));
+                }
+                script.DropAnswers();
+            }
+        }
+        // The window that stayed open stored no placement.
+        std::vector<uint8_t> placement;
+        EXPECT_FALSE(profile.GetProfileBinary("Setup", "WindowPos", placement));
+
+        // No drops the model as before.
+        script.fileDialogs.clear();
+        script.AnswerMessageBox(IDNO);
+        dlg.Command(ID_FILE_CLOSE);
+        EXPECT_EQ(app.m_bModelOpen, 0);
+        EXPECT_EQ(app.m_bModified, 0);
+        EXPECT_TRUE(script.fileDialogs.empty());
+    }));
+}
+
+TEST_F(ShellTest, NothingToSaveBeforeAModelExists) {
+    ShipAll();
+    EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+        EXPECT_FALSE(FindMenuCommand(dlg.Menu(), ID_FILE_SAVE)->isEnabled());
+        dlg.Command(ID_FILE_SAVE);
+        EXPECT_TRUE(script.fileDialogs.empty());
+        // A setup read from a device is something to save.
+        app.m_bTxConnected = 1;
+        dlg.UpdateAllPages();
+        EXPECT_TRUE(FindMenuCommand(dlg.Menu(), ID_FILE_SAVE)->isEnabled());
+        app.m_bTxConnected = 0;
+    }));
 }
 
 TEST_F(ShellTest, NewModelOfTheChosenTypes) {

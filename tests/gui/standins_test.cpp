@@ -34,6 +34,24 @@ protected:
     }
 };
 
+// Counts how often its controls are built and how often it is initialised.
+class CountingDialog : public CDialogBase {
+public:
+    CountingDialog() : CDialogBase(997) {}
+    int built = 0, initialised = 0;
+
+protected:
+    void BuildControls() override {
+        ++built;
+        AddControl(10, new QLabel, 4, 8, 40, 8);
+    }
+    bool OnInitDialog() override {
+        ++initialised;
+        SetDlgItemText(10, "fresh");
+        return true;
+    }
+};
+
 class TestPage : public CTabDialog {
 public:
     TestPage() : CTabDialog(998) {}
@@ -117,6 +135,24 @@ TEST(DialogBase, EnterAndEscapeEndDialogsButNotPages) {
     Press(&page, Qt::Key_Escape);
     EXPECT_FALSE(ended);
     EXPECT_FALSE(page.isWindow());
+}
+
+TEST(DialogBase, EveryModalOpeningInitialisesTheSameControls) {
+    DialogScript script;
+    CountingDialog dlg;
+    QWidget* label = nullptr;
+    for (int opening = 1; opening <= 2; ++opening) {
+        script.AnswerModal([&](QDialog&) {
+            EXPECT_EQ(dlg.GetDlgItemText(10), "fresh");
+            dlg.SetDlgItemText(10, "edited");
+            return IDOK;
+        });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(dlg.initialised, opening);
+        if (!label) label = dlg.GetDlgItem(10);
+        EXPECT_EQ(dlg.GetDlgItem(10), label);
+    }
+    EXPECT_EQ(dlg.built, 1);
 }
 
 TEST(ScriptedDialogs, AnswersAndDefaults) {

@@ -109,7 +109,7 @@ TEST(NavExport, GpxTrackPointsAndReadingThemBack) {
     tzset();
     auto header = std::make_unique<NavLogHeader>();
     NavSampleList back;
-    ASSERT_EQ(header->LoadFile(path.str(), "GPX", false, back, {}), NavFileStatus::Ok);
+    ASSERT_EQ(header->LoadFile(path.str(), "GPX", false, back, {}).status, NavFileStatus::Ok);
     tz.empty() ? unsetenv("TZ") : setenv("TZ", tz.c_str(), 1);
     tzset();
     ASSERT_EQ(back.Size(), 2u);
@@ -290,6 +290,16 @@ TEST(NavExport, IgcRecordsAndSecurityRecord) {
     EXPECT_EQ(again[3], "HFPLTPILOT:two lines");
     EXPECT_EQ(again[10], "HFTZNTIMEZONE:-12");
     EXPECT_EQ(again[12], "B0000024730000N00815000WA0000000000");
+
+    // A fix whose fields do not fit the record's 35 characters is left out, and unsigned.
+    f.s[0]->data.latitude = 35791.39;
+    f.s[2]->data.value[kNavBaroAltitude] = 123456;
+    ASSERT_EQ(WriteIgcFile(path.str(), f.list, settings), NavFileStatus::Ok);
+    const auto narrow = SplitCrLf(ReadAll(path.str()));
+    ASSERT_EQ(narrow.size(), lines.size() - 2);
+    std::string signedNarrow;
+    for (size_t i = 0; i + 1 < narrow.size(); ++i) signedNarrow += narrow[i] + "\n";
+    EXPECT_EQ(narrow.back(), "G" + Md5Hex("TESTKEY123", signedNarrow));
 }
 
 TEST(NavExport, IgcWithoutUsableSamples) {

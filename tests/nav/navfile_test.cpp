@@ -125,6 +125,26 @@ NavBytes SampleLog() {
     return f;
 }
 
+std::vector<uint8_t> LegacyRecord(uint32_t t, uint8_t lonDeg, uint16_t lonMin, uint8_t latDeg, uint16_t latMin) {
+    std::vector<uint8_t> r(kLegacyRecordSize, 0);
+    PutU16LE(r.data(), kNavPacketLegacyRecord);
+    PutU32LE(r.data() + 2, t);
+    r[7] = lonDeg;
+    PutU16LE(r.data() + 8, lonMin);
+    r[11] = latDeg;
+    PutU16LE(r.data() + 12, latMin);
+    r[14] = 12;                     // knots
+    PutU16LE(r.data() + 15, 350);   // metres
+    PutU16LE(r.data() + 17, 181);   // degrees
+    return r;
+}
+
+std::vector<uint8_t> LegacyHeader() {
+    std::vector<uint8_t> h(kLegacyHeaderSize, 0x55);
+    PutU16LE(h.data(), kNavPacketLegacyHeader);
+    return h;
+}
+
 struct Loaded {
     std::unique_ptr<NavLogHeader> header = std::make_unique<NavLogHeader>();
     NavSampleList list;
@@ -147,48 +167,44 @@ TEST(NavFileReader, PacketsJoinTheirSecond) {
         size_t samples;
         int code;
         NavFileStatus status;
+        uint64_t offset;  // of an early stop
     };
-    std::vector<Case> cases;
-    cases.push_back({"empty file", NavBytes(), 0, kStopEndOfFile, NavFileStatus::Ok});
-    cases.push_back({"TX and RX of one second", NavBytes().Tx(5).Rx(5), 1, kStopEndOfFile, NavFileStatus::Ok});
-    cases.push_back({"RX of the next second", NavBytes().Tx(5).Rx(5).Rx(6), 2, kStopEndOfFile, NavFileStatus::Ok});
-    cases.push_back({"order event, SCU, TX, RX", NavBytes().Event(9).Scu(9).Tx(9).Rx(9), 1, kStopEndOfFile,
-                     NavFileStatus::Ok});
-    cases.push_back({"versions between packets", NavBytes().Tx(5).Header(kNavPacketVersions, Versions()).Rx(5), 1,
-                     kStopEndOfFile, NavFileStatus::Ok});
-    cases.push_back({"setup count 0, then a packet", NavBytes().Setup(0, {}).Rx(5), 1, kStopEndOfFile,
-                     NavFileStatus::Ok});
-    cases.push_back({"unknown type", NavBytes().Rx(5).Rx(6).Raw({0x77, 0x00, 1, 2}), 2, kStopUnknownType,
-                     NavFileStatus::Damaged});
-    cases.push_back({"stray last byte", NavBytes().Rx(5).Raw({1}), 1, kStopEndOfFile, NavFileStatus::Damaged});
-    cases.push_back({"short RX", NavBytes().Rx(5).Rx(6).Cut(1), 1, kStopRxPacket, NavFileStatus::Damaged});
-    cases.push_back({"short TX", NavBytes().Tx(5).Cut(100), 0, kStopTxPacket, NavFileStatus::Damaged});
-    cases.push_back({"header head cut", NavBytes().Raw({32, 0, 57}), 0, kStopHeaderHead, NavFileStatus::Damaged});
-    cases.push_back({"header body cut", NavBytes().Header(kNavPacketHardwaredata, Hardware(1)).Cut(5), 0,
-                     kStopHeaderBody, NavFileStatus::Damaged});
-    cases.push_back({"header longer than 118", NavBytes().Header(kNavPacketDynamicData, std::vector<uint8_t>(120)), 0,
-                     kStopHeaderHead, NavFileStatus::Damaged});
-    cases.push_back({"header shorter than its head", NavBytes().Header(kNavPacketUpTime, {}, 3), 0, kStopHeaderHead,
-                     NavFileStatus::Damaged});
+    constexpr NavFileStatus kOk = NavFileStatus::Ok, kCut = NavFileStatus::Truncated;
     auto longToken = LabelRecord(0x100, "x");
     PutU16LE(longToken.data() + 4, 137);
-    cases.push_back({"token longer than 136", NavBytes().Setup(1, {longToken}), 0, kStopTokenHead,
-                     NavFileStatus::Damaged});
-    cases.push_back({"token head cut", NavBytes().Setup(2, {LabelRecord(0x100, "x")}).Raw({0, 0, 1}), 0,
-                     kStopTokenHead, NavFileStatus::Damaged});
-    cases.push_back({"token body cut", NavBytes().Setup(1, {LabelRecord(0x100, "x")}).Cut(3), 0, kStopTokenBody,
-                     NavFileStatus::Damaged});
-    cases.push_back({"SCU longer than 6400", NavBytes().Raw({48, 0, 0x01, 0x19}), 0, kStopScuHead,
-                     NavFileStatus::Damaged});
-    cases.push_back({"SCU body cut", NavBytes().Scu(3).Cut(1), 0, kStopScuBody, NavFileStatus::Damaged});
-    cases.push_back({"event longer than 139", NavBytes().Raw({16, 0, 140, 0}), 0, kStopEventHead,
-                     NavFileStatus::Damaged});
-    cases.push_back({"event body cut", NavBytes().Event(3, 30).Cut(2), 0, kStopEventBody, NavFileStatus::Damaged});
+    const std::vector<Case> cases = {
+        {"empty file", NavBytes(), 0, kStopEndOfFile, kOk, 0},
+        {"TX and RX of one second", NavBytes().Tx(5).Rx(5), 1, kStopEndOfFile, kOk, 0},
+        {"RX of the next second", NavBytes().Tx(5).Rx(5).Rx(6), 2, kStopEndOfFile, kOk, 0},
+        {"order event, SCU, TX, RX", NavBytes().Event(9).Scu(9).Tx(9).Rx(9), 1, kStopEndOfFile, kOk, 0},
+        {"versions between packets", NavBytes().Tx(5).Header(kNavPacketVersions, Versions()).Rx(5), 1, kStopEndOfFile,
+         kOk, 0},
+        {"setup count 0, then a packet", NavBytes().Setup(0, {}).Rx(5), 1, kStopEndOfFile, kOk, 0},
+        // Early stops keep the samples before them and say where they happened.
+        {"unknown type", NavBytes().Rx(5).Rx(6).Raw({0x77, 0x00, 1, 2}), 2, kStopUnknownType, kCut, 2 * kRxPacketSize},
+        {"stray last byte", NavBytes().Rx(5).Raw({1}), 1, kStopEndOfFile, kCut, kRxPacketSize},
+        {"short RX", NavBytes().Rx(5).Rx(6).Cut(1), 1, kStopRxPacket, kCut, kRxPacketSize},
+        {"short TX", NavBytes().Tx(5).Cut(100), 0, kStopTxPacket, kCut, 0},
+        {"header head cut", NavBytes().Rx(5).Raw({32, 0, 57}), 1, kStopHeaderHead, kCut, kRxPacketSize},
+        {"header body cut", NavBytes().Rx(5).Header(kNavPacketHardwaredata, Hardware(1)).Cut(5), 1, kStopHeaderBody,
+         kCut, kRxPacketSize},
+        {"header longer than 118", NavBytes().Header(kNavPacketDynamicData, std::vector<uint8_t>(120)), 0,
+         kStopHeaderHead, kCut, 0},
+        {"header shorter than its head", NavBytes().Header(kNavPacketUpTime, {}, 3), 0, kStopHeaderHead, kCut, 0},
+        {"token longer than 136", NavBytes().Setup(1, {longToken}), 0, kStopTokenHead, kCut, 10},
+        {"token head cut", NavBytes().Setup(2, {LabelRecord(0x100, "x")}).Raw({0, 0, 1}), 0, kStopTokenHead, kCut, 58},
+        {"token body cut", NavBytes().Setup(1, {LabelRecord(0x100, "x")}).Cut(3), 0, kStopTokenBody, kCut, 10},
+        {"SCU longer than 6400", NavBytes().Raw({48, 0, 0x01, 0x19}), 0, kStopScuHead, kCut, 0},
+        {"SCU body cut", NavBytes().Tx(2).Scu(3).Cut(1), 1, kStopScuBody, kCut, kTxPacketSize},
+        {"event longer than 139", NavBytes().Raw({16, 0, 140, 0}), 0, kStopEventHead, kCut, 0},
+        {"event body cut", NavBytes().Event(3, 30).Cut(2), 0, kStopEventBody, kCut, 0},
+    };
     for (const Case& c : cases) {
         const auto r = Read(c.bytes.str());
         EXPECT_EQ(r->list.Size(), c.samples) << c.what;
         EXPECT_EQ(r->stop.code, c.code) << c.what;
         EXPECT_EQ(r->stop.status, c.status) << c.what;
+        EXPECT_EQ(r->stop.offset, c.offset) << c.what;
     }
 }
 
@@ -214,7 +230,7 @@ TEST(NavFileReader, RoundTripThroughTheWriter) {
 
     auto header = std::make_unique<NavLogHeader>();
     NavSampleList list;
-    ASSERT_EQ(header->LoadFile(original.str(), "NAV", false, list, {}), NavFileStatus::Ok);
+    ASSERT_EQ(header->LoadFile(original.str(), "NAV", false, list, {}).status, NavFileStatus::Ok);
     ASSERT_EQ(list.Size(), 3u);
     EXPECT_TRUE(list.NavSampleHead()->HasGpsFix());
     EXPECT_EQ(header->GetDisplayName(39, true, texts), "Gear");
@@ -224,7 +240,7 @@ TEST(NavFileReader, RoundTripThroughTheWriter) {
 
     auto again = std::make_unique<NavLogHeader>();
     NavSampleList back;
-    ASSERT_EQ(again->LoadFile(copy.str(), "nav", false, back, {}), NavFileStatus::Ok);
+    ASSERT_EQ(again->LoadFile(copy.str(), "nav", false, back, {}).status, NavFileStatus::Ok);
     EXPECT_FALSE(again->UpTime.Present);  // never written
     for (uint16_t type : {kNavPacketVersions, kNavPacketHardwaredata, kNavPacketProductionData,
                           kNavPacketDynamicData, kNavPacketSetupData}) {
@@ -246,24 +262,24 @@ TEST(NavFileReader, RoundTripThroughTheWriter) {
 TEST(NavFileReader, FailuresLeaveListAndHeaderAsTheyWere) {
     TempPath good("good.nav"), bad("bad.nav"), missing("missing.nav"), other("other.nav");
     WriteAll(good.str(), SampleLog().str());
-    WriteAll(bad.str(), NavBytes().Header(kNavPacketVersions, {9, 9}).Rx(50).Rx(51).Raw({0x99, 0}).str());
+    WriteAll(bad.str(), NavBytes().Header(kNavPacketVersions, {9, 9}).Raw({0x99, 0}).str());  // stops before a sample
     WriteAll(other.str(), NavBytes().Header(kNavPacketHardwaredata, Hardware(0xC001)).Rx(7).str());
     auto header = std::make_unique<NavLogHeader>();
     NavSampleList list;
     RecordingListener listener;
-    ASSERT_EQ(header->LoadFile(good.str(), "nav", false, list, {}), NavFileStatus::Ok);
+    ASSERT_EQ(header->LoadFile(good.str(), "nav", false, list, {}).status, NavFileStatus::Ok);
     list.SetListener(&listener);
     const uint8_t firmware = header->Versions.Data[8];
 
-    EXPECT_EQ(header->LoadFile(bad.str(), "nav", false, list, {}), NavFileStatus::Damaged);
-    EXPECT_EQ(header->LoadFile(missing.str(), "nav", false, list, {}), NavFileStatus::OpenFailed);
-    EXPECT_EQ(header->LoadFile(good.str(), "txt", false, list, {}), NavFileStatus::UnknownExtension);
+    EXPECT_EQ(header->LoadFile(bad.str(), "nav", false, list, {}).status, NavFileStatus::Damaged);
+    EXPECT_EQ(header->LoadFile(missing.str(), "nav", false, list, {}).status, NavFileStatus::OpenFailed);
+    EXPECT_EQ(header->LoadFile(good.str(), "txt", false, list, {}).status, NavFileStatus::UnknownExtension);
     EXPECT_EQ(list.Size(), 3u);
     EXPECT_EQ(header->Versions.Data[8], firmware);
     EXPECT_TRUE(listener.changes.empty());
 
     // Append: the second file's samples follow; its sections replace the same ones only.
-    ASSERT_EQ(header->LoadFile(other.str(), "nav", true, list, {}), NavFileStatus::Ok);
+    ASSERT_EQ(header->LoadFile(other.str(), "nav", true, list, {}).status, NavFileStatus::Ok);
     EXPECT_EQ(list.Size(), 4u);
     EXPECT_EQ(list.NavSampleTail()->data.value[kNavUtcTime], 7);
     EXPECT_EQ(GetU16LE(header->Hardwaredata.Data + 10), 0xC001);
@@ -271,9 +287,51 @@ TEST(NavFileReader, FailuresLeaveListAndHeaderAsTheyWere) {
     EXPECT_EQ(listener.changes.back(), NavSampleChange::Loaded);
     EXPECT_EQ(listener.extents, 1);
     // Without append the list is replaced.
-    ASSERT_EQ(header->LoadFile(other.str(), "nav", false, list, {}), NavFileStatus::Ok);
+    ASSERT_EQ(header->LoadFile(other.str(), "nav", false, list, {}).status, NavFileStatus::Ok);
     EXPECT_EQ(list.Size(), 1u);
     EXPECT_EQ(list.NavSampleHead()->sequence, 0u);
+}
+
+TEST(NavFileReader, ALogCutShortKeepsWhatCameBefore) {
+    const std::string gpxPoint = "<trkpt lat=\"47.5\" lon=\"8.25\">\n<time>2020-01-01T00:00:00Z</time>\n</trkpt>\n";
+    const std::string gpx = "<gpx>\n" + gpxPoint + gpxPoint + "<trkpt lat=\"1\" lon=\"2\">\n<ele>5</ele>\n";
+    const NavBytes log = NavBytes().Header(kNavPacketVersions, Versions()).Rx(5).Rx(6);
+    struct Case {
+        const char* what;
+        const char* extension;
+        std::string bytes;
+        size_t samples;  // of the list afterwards, which held one sample before
+        NavFileStatus status;
+        uint64_t offset;
+        uint8_t firmware;  // of the header's Versions section afterwards (5 in the log, 9 before)
+    };
+    const std::vector<Case> cases = {
+        {"inside a packet", "nav", NavBytes(log).Rx(7).Cut(9).str(), 2, NavFileStatus::Truncated, 23 + 2 * kRxPacketSize, 5},
+        {"inside a header packet", "nav", NavBytes(log).Header(kNavPacketUpTime, {1, 2, 3, 4, 5, 6}).Cut(3).str(), 2,
+         NavFileStatus::Truncated, 23 + 2 * kRxPacketSize, 5},
+        {"in the last GPX point", "gpx", gpx, 2, NavFileStatus::Truncated, 6 + 2 * gpxPoint.size(), 9},
+        {"a short last older record", "nav",
+         NavBytes().Raw(LegacyRecord(1, 1, 1, 1, 1)).Raw(LegacyRecord(2, 1, 1, 1, 1)).Cut(1).str(), 1,
+         NavFileStatus::Truncated, kLegacyRecordSize, 9},
+        // Nothing whole before the cut: nothing is loaded.
+        {"before the first sample", "nav", NavBytes().Header(kNavPacketVersions, Versions()).Rx(5).Cut(1).str(), 1,
+         NavFileStatus::Damaged, 23, 9},
+        {"in the only GPX point", "gpx", "<trkpt lat=\"1\" lon=\"2\">\n", 1, NavFileStatus::Damaged, 0, 9},
+    };
+    TempPath first("first.nav"), path("cut.log");
+    WriteAll(first.str(), NavBytes().Header(kNavPacketVersions, {9, 9}).Rx(1).str());
+    for (const Case& c : cases) {
+        auto header = std::make_unique<NavLogHeader>();
+        NavSampleList list;
+        ASSERT_EQ(header->LoadFile(first.str(), "nav", false, list, {}).status, NavFileStatus::Ok);
+        WriteAll(path.str(), c.bytes);
+        const NavLoadResult result = header->LoadFile(path.str(), c.extension, false, list, {});
+        EXPECT_EQ(result.status, c.status) << c.what;
+        EXPECT_EQ(result.stopOffset, c.offset) << c.what;
+        EXPECT_EQ(list.Size(), c.samples) << c.what;
+        // The header sections read before a cut are kept; a read that loads nothing keeps the old ones.
+        EXPECT_EQ(header->Versions.Data[8], c.firmware) << c.what;
+    }
 }
 
 TEST(NavFileReader, ReceiverTypeOfTheLog) {
@@ -289,20 +347,20 @@ TEST(NavFileReader, ReceiverTypeOfTheLog) {
 
     WriteAll(path.str(), NavBytes().Header(kNavPacketHardwaredata, Hardware(0xC025))
                              .Header(kNavPacketDynamicData, Dynamic(0xD013)).str());
-    ASSERT_EQ(header->LoadFile(path.str(), "nav", false, list, options), NavFileStatus::Ok);
+    ASSERT_EQ(header->LoadFile(path.str(), "nav", false, list, options).status, NavFileStatus::Ok);
     EXPECT_EQ(header->TypeHardware, &rows[2]);  // the last matching row
 
     // A transmitter log names its receiver as the partner device.
     header->ClearPresent();
     WriteAll(path.str(), NavBytes().Header(kNavPacketHardwaredata, Hardware(0xD013))
                              .Header(kNavPacketDynamicData, Dynamic(0xC030)).str());
-    ASSERT_EQ(header->LoadFile(path.str(), "nav", false, list, options), NavFileStatus::Ok);
+    ASSERT_EQ(header->LoadFile(path.str(), "nav", false, list, options).status, NavFileStatus::Ok);
     EXPECT_EQ(header->TypeHardware, &rows[1]);
 
     // Without a DynamicData section there is no type.
     header->ClearPresent();
     WriteAll(path.str(), NavBytes().Header(kNavPacketHardwaredata, Hardware(0xC025)).str());
-    ASSERT_EQ(header->LoadFile(path.str(), "nav", false, list, options), NavFileStatus::Ok);
+    ASSERT_EQ(header->LoadFile(path.str(), "nav", false, list, options).status, NavFileStatus::Ok);
     EXPECT_EQ(header->TypeHardware, nullptr);
 }
 
@@ -319,7 +377,7 @@ TEST(NavFileReader, HeaderTextDump) {
     options.dumpFolder = folder;
     auto header = std::make_unique<NavLogHeader>();
     NavSampleList list;
-    EXPECT_EQ(header->LoadFile(log, "nav", false, list, options), NavFileStatus::Damaged);
+    EXPECT_EQ(header->LoadFile(log, "nav", false, list, options).status, NavFileStatus::Truncated);
     const std::string dump = ReadAll(folder + "/Header_log_.txt");
     std::filesystem::remove_all(folder);
 
@@ -358,26 +416,6 @@ TEST(NavFileReader, HeaderTextDump) {
 }
 
 // Older-layout records.
-std::vector<uint8_t> LegacyRecord(uint32_t t, uint8_t lonDeg, uint16_t lonMin, uint8_t latDeg, uint16_t latMin) {
-    std::vector<uint8_t> r(kLegacyRecordSize, 0);
-    PutU16LE(r.data(), kNavPacketLegacyRecord);
-    PutU32LE(r.data() + 2, t);
-    r[7] = lonDeg;
-    PutU16LE(r.data() + 8, lonMin);
-    r[11] = latDeg;
-    PutU16LE(r.data() + 12, latMin);
-    r[14] = 12;                     // knots
-    PutU16LE(r.data() + 15, 350);   // metres
-    PutU16LE(r.data() + 17, 181);   // degrees
-    return r;
-}
-
-std::vector<uint8_t> LegacyHeader() {
-    std::vector<uint8_t> h(kLegacyHeaderSize, 0x55);
-    PutU16LE(h.data(), kNavPacketLegacyHeader);
-    return h;
-}
-
 TEST(NavLegacyLog, RecordsBecomeReceiverSamples) {
     const auto r = Read(NavBytes().Raw(LegacyHeader()).Raw(LegacyRecord(1000, 8, 30, 47, 15))
                             .Raw(LegacyRecord(1001, 0, 0, 0, 0)).str());
@@ -398,23 +436,34 @@ TEST(NavLegacyLog, RecordsBecomeReceiverSamples) {
     // Without the file header, and when the marker turns up after other packets.
     EXPECT_EQ(Read(NavBytes().Raw(LegacyRecord(1, 1, 1, 1, 1)).str())->list.Size(), 1u);
     const auto mixed = Read(NavBytes().Rx(5).Raw(LegacyRecord(1, 1, 1, 1, 1)).str());
-    EXPECT_EQ(mixed->stop.status, NavFileStatus::Damaged);  // the older reader starts at the RX packet
+    EXPECT_EQ(mixed->stop.status, NavFileStatus::Truncated);  // the older reader starts at the RX packet
+    EXPECT_EQ(mixed->stop.offset, 0u);
 }
 
-TEST(NavLegacyLog, DamagedLogsEndWithAnErrorAndNeverLoop) {
+TEST(NavLegacyLog, DamagedLogsStopAtTheirLastWholeRecord) {
     struct Case {
         const char* what;
         NavBytes bytes;
+        size_t samples;
+        uint64_t offset;
     };
-    std::vector<Case> cases;
-    cases.push_back({"two joined logs", NavBytes().Raw(LegacyHeader()).Raw(LegacyRecord(1, 1, 1, 1, 1))
-                                            .Raw(LegacyHeader()).Raw(LegacyRecord(2, 1, 1, 1, 1))});
-    cases.push_back({"partial record", NavBytes().Raw(LegacyRecord(1, 1, 1, 1, 1)).Raw(LegacyRecord(2, 1, 1, 1, 1)).Cut(10)});
-    cases.push_back({"header cut", NavBytes().Raw(LegacyHeader()).Cut(100)});
     auto wrong = LegacyRecord(2, 1, 1, 1, 1);
     wrong[0] = 0x11;
-    cases.push_back({"wrong marker", NavBytes().Raw(LegacyRecord(1, 1, 1, 1, 1)).Raw(wrong)});
-    for (const Case& c : cases) EXPECT_EQ(Read(c.bytes.str())->stop.status, NavFileStatus::Damaged) << c.what;
+    const std::vector<Case> cases = {
+        {"two joined logs", NavBytes().Raw(LegacyHeader()).Raw(LegacyRecord(1, 1, 1, 1, 1))
+                                .Raw(LegacyHeader()).Raw(LegacyRecord(2, 1, 1, 1, 1)), 1,
+         kLegacyHeaderSize + kLegacyRecordSize},
+        {"partial record", NavBytes().Raw(LegacyRecord(1, 1, 1, 1, 1)).Raw(LegacyRecord(2, 1, 1, 1, 1)).Cut(10), 1,
+         kLegacyRecordSize},
+        {"header cut", NavBytes().Raw(LegacyHeader()).Cut(100), 0, 0},
+        {"wrong marker", NavBytes().Raw(LegacyRecord(1, 1, 1, 1, 1)).Raw(wrong), 1, kLegacyRecordSize},
+    };
+    for (const Case& c : cases) {
+        const auto r = Read(c.bytes.str());
+        EXPECT_EQ(r->stop.status, NavFileStatus::Truncated) << c.what;
+        EXPECT_EQ(r->stop.offset, c.offset) << c.what;
+        EXPECT_EQ(r->list.Size(), c.samples) << c.what;
+    }
 }
 
 TEST(NavFileWriter, HeaderFilledInMemoryIsWrittenWellFormed) {
@@ -475,6 +524,26 @@ TEST(NavFileWriter, ErrorsAreReported) {
     }
     EXPECT_EQ(NavFileStatusPhrase(NavFileStatus::CreateFailed), 20105);
     EXPECT_EQ(NavFileStatusPhrase(NavFileStatus::Ok), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NavFileReader, MessageOfARead) {
+    const auto phrase = [](int id) -> std::string {
+        switch (id) {
+        case 20153: return "damaged";
+        case 20155: return "cut at %I64u";
+        case 20156: return "%u skipped";
+        default: return "?";
+        }
+    };
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 0}, phrase), "");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Truncated, 6577, 0}, phrase), "cut at 6577");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Truncated, 90, 2}, phrase), "cut at 90\n2 skipped");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 3}, phrase), "3 skipped");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Damaged, 5, 0}, phrase), "damaged");
 }
 
 }  // namespace

@@ -13,17 +13,23 @@ namespace {
 
 const std::string kFixtures = VORLANTA_NAV_FIXTURES;
 
-std::unique_ptr<NavSampleList> ReadGpx(const std::string& text, NavFileStatus& status) {
+std::unique_ptr<NavSampleList> ReadGpx(const std::string& text, NavLoadResult& result) {
     auto list = std::make_unique<NavSampleList>();
     NavMemorySource in(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    status = ReadGpxStream(in, *list);
+    result = ReadGpxStream(in, *list);
     return list;
 }
+
+std::string Point(const std::string& lat, const std::string& lon, const std::string& inner = "") {
+    return "<trkpt lat=\"" + lat + "\" lon=\"" + lon + "\">\n" + inner + "</trkpt>\n";
+}
+
+std::string Time(const std::string& t) { return "<time>" + t + "</time>\n"; }
 
 TEST(NavGpxReader, HandMadeTrack) {
     auto header = std::make_unique<NavLogHeader>();
     NavSampleList list;
-    ASSERT_EQ(header->LoadFile(kFixtures + "/track.gpx", "gpx", false, list, {}), NavFileStatus::Ok);
+    ASSERT_EQ(header->LoadFile(kFixtures + "/track.gpx", "gpx", false, list, {}).status, NavFileStatus::Ok);
     ASSERT_EQ(list.Size(), 3u);  // the point with lon before lat is skipped
     const NavSample* a = list.NavSampleHead();
     const NavSample* b = a->next;
@@ -57,40 +63,72 @@ TEST(NavGpxReader, LinesItCannotRead) {
     const Case cases[] = {
         {"no track", "<gpx>\n</gpx>\n", 0, NavFileStatus::Ok},
         {"lon before lat", "<trkpt lon=\"1\" lat=\"2\">\n</trkpt>\n", 0, NavFileStatus::Ok},
-        {"point on one line", "<trkpt lat=\"1\" lon=\"2\"><ele>3</ele></trkpt>\n", 0, NavFileStatus::Damaged},
-        {"point never closed", "<trkpt lat=\"1\" lon=\"2\">\n<ele>3</ele>\n", 0, NavFileStatus::Damaged},
+        {"point on one line", "<trkpt lat=\"1\" lon=\"2\"><ele>3</ele></trkpt>\n", 0, NavFileStatus::Truncated},
+        {"point never closed", "<trkpt lat=\"1\" lon=\"2\">\n<ele>3</ele>\n", 0, NavFileStatus::Truncated},
         {"blanks and CR LF", "  <trkpt  lat=\" 1.5\"   lon=\"+2\" >\r\n  <time>2000-01-01T00:00:00Z</time>\r\n </trkpt>",
          1, NavFileStatus::Ok},
-        {"not a number", "<trkpt lat=\"inf\" lon=\"2\">\n</trkpt>\n", 0, NavFileStatus::Ok},
-        {"huge values", "<trkpt lat=\"1e300\" lon=\"-1e300\">\n<ele>1e9</ele>\n<course>-5</course>\n</trkpt>\n", 1,
+        {"huge altitude, negative course", Point("1", "2", "<ele>1e9</ele>\n<course>-5</course>\n"), 1,
          NavFileStatus::Ok},
-        {"time before 1970", "<trkpt lat=\"1\" lon=\"2\">\n<time>1969-12-31T23:59:59Z</time>\n</trkpt>\n", 1,
-         NavFileStatus::Ok},
-        {"incomplete time", "<trkpt lat=\"1\" lon=\"2\">\n<time>2000-01-01T00:00Z</time>\n</trkpt>\n", 1,
-         NavFileStatus::Ok},
+        {"incomplete time", Point("1", "2", Time("2000-01-01T00:00Z")), 1, NavFileStatus::Ok},
     };
     for (const Case& c : cases) {
-        NavFileStatus status;
-        const auto list = ReadGpx(c.text, status);
+        NavLoadResult result;
+        const auto list = ReadGpx(c.text, result);
         EXPECT_EQ(list->Size(), c.samples) << c.what;
-        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(result.status, c.status) << c.what;
+        EXPECT_EQ(result.skippedPoints, 0u) << c.what;
     }
-    NavFileStatus status;
-    const auto huge = ReadGpx(cases[6].text, status);
-    EXPECT_DOUBLE_EQ(huge->NavSampleHead()->data.latitude, INT32_MAX / 60000.0);
+    NavLoadResult result;
+    const auto huge = ReadGpx(cases[5].text, result);
     EXPECT_DOUBLE_EQ(huge->NavSampleHead()->data.altitude, 3276.7);
     EXPECT_EQ(huge->NavSampleHead()->data.value[kNavCourse], 0);
-    const auto early = ReadGpx(cases[7].text, status);
-    EXPECT_EQ(early->NavSampleHead()->data.value[kNavUtcTime], 0);  // not representable: unchanged
-    const auto blanks = ReadGpx(cases[4].text, status);
+    const auto blanks = ReadGpx(cases[4].text, result);
     EXPECT_DOUBLE_EQ(blanks->NavSampleHead()->data.latitude, 1.5);
     EXPECT_EQ(blanks->NavSampleHead()->data.value[kNavUtcTime], 946684800);
+}
+
+TEST(NavGpxReader, PointsWithValuesOutOfRangeAreSkippedAndCounted) {
+    const std::string good = Point("47", "8", Time("2020-01-01T00:00:00Z"));
+    struct Case {
+        const char* what;
+        std::string point;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"latitude 1e300", Point("1e300", "8"), false},
+        {"latitude beyond 90", Point("90.0001", "8"), false},
+        {"longitude beyond -180", Point("47", "-180.5"), false},
+        {"longitude 1e999", Point("47", "1e999"), false},
+        {"latitude nan", Point("nan", "8"), false},
+        {"longitude inf", Point("47", "-inf"), false},
+        {"the poles and the date line", Point("-90", "180"), true},
+        {"a tiny number", Point("1e-400", "8"), true},
+        {"month 13", Point("47", "8", Time("2024-13-45T99:99:99Z")), false},
+        {"29 February of a common year", Point("47", "8", Time("2023-02-29T00:00:00Z")), false},
+        {"29 February of a leap year", Point("47", "8", Time("2024-02-29T00:00:00Z")), true},
+        {"hour 24", Point("47", "8", Time("2024-01-01T24:00:00Z")), false},
+        {"a leap second", Point("47", "8", Time("2016-12-31T23:59:60Z")), true},
+        {"before 1970", Point("47", "8", Time("1969-12-31T23:59:59Z")), false},
+        {"after 2106", Point("47", "8", Time("2107-01-01T00:00:00Z")), false},
+    };
+    for (const Case& c : cases) {
+        // A point without a time after the tested one: nothing of a refused point carries over.
+        NavLoadResult result;
+        const auto list = ReadGpx(good + c.point + Point("46", "7"), result);
+        EXPECT_EQ(result.status, NavFileStatus::Ok) << c.what;
+        EXPECT_EQ(result.skippedPoints, c.kept ? 0u : 1u) << c.what;
+        ASSERT_EQ(list->Size(), c.kept ? 3u : 2u) << c.what;
+        if (!c.kept) {
+            EXPECT_EQ(list->NavSampleTail()->data.value[kNavUtcTime], 1577836800) << c.what;
+            EXPECT_NEAR(list->NavSampleTail()->data.latitude, 46, 1e-9) << c.what;
+        }
+    }
 }
 
 TEST(NavGpxReader, LongLinesArriveInPieces) {
     // A line longer than one read arrives in pieces, each read like a line of its own.
     const std::string padding(9000, ' ');
-    NavFileStatus status;
+    NavLoadResult status;
     const auto list = ReadGpx(padding + "<trkpt lat=\"1\" lon=\"2\">\n</trkpt>\n", status);
     EXPECT_EQ(list->Size(), 1u);
     const auto cut = ReadGpx("<trkpt lat=\"1\" lon=\"2\">" + padding + "<x>\n</trkpt>\n", status);

@@ -416,6 +416,39 @@ bool Device::Answer(const Request& request, std::vector<uint8_t>& reply, uint16_
             }
             return true;
         }
+        case 0x0380:
+            if (unit != &m_State.Rx) return false;
+            Put16(reply, unit->BatteryTest[0]);
+            Put16(reply, unit->BatteryTest[1]);
+            return true;
+        case 0x0101:
+            unit->Setup = DefSetupdata();
+            FillAllCurves(unit->Setup, DefServoCurve);
+            ++unit->FactoryResets;
+            return true;
+        case 0x0142:
+            if (unit != &m_State.Tx) return false;
+            Put32(reply, static_cast<uint32_t>(unit->PartnerSerial));
+            Put32(reply, static_cast<uint32_t>(unit->PartnerSerial >> 32));
+            return true;
+        case 0x0143:
+            if (unit != &m_State.Tx || data.size() < 8) return false;
+            unit->PartnerSerial = Get32(data.data()) | (static_cast<uint64_t>(Get32(data.data() + 4)) << 32);
+            return true;
+        case 0x0006:
+            if (data.size() < 2) return false;
+            unit->Actions.push_back({Get16(data.data()), std::vector<uint8_t>(data.begin() + 2, data.end())});
+            Put16(reply, unit->ActionResult);
+            return true;
+        case 0x0171: {
+            if (unit != &m_State.Tx) return false;
+            // The first text in a field of 9 bytes, the second after it, each zero-terminated.
+            reply.assign(9, 0);
+            std::memcpy(reply.data(), unit->ModuleTexts[0].data(), std::min<size_t>(unit->ModuleTexts[0].size(), 8));
+            reply.insert(reply.end(), unit->ModuleTexts[1].begin(), unit->ModuleTexts[1].end());
+            reply.push_back(0);
+            return true;
+        }
         default:
             return false;
     }

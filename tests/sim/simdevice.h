@@ -46,6 +46,18 @@ struct Unit {
     uint16_t Bootloader = 0x0102;
     TxExtInfo Ext{};
     uint32_t Clock = 0;  // last time set by the PC
+
+    // Answers of the pages' commands, with what the device keeps of them.
+    struct Action {
+        uint16_t Code = 0;
+        std::vector<uint8_t> Payload;
+    };
+    uint16_t BatteryTest[2] = {0x8000, 0x8000};  // 0x0380 (receiver): the two results, 0x8000 = none
+    uint64_t PartnerSerial = 0;                  // 0x0142 reads it, 0x0143 stores it (transmitter)
+    uint16_t ActionResult = 1;                   // 0x0006's reply word; 0 reports a failure
+    std::vector<Action> Actions;                 // every 0x0006 received, in order
+    int FactoryResets = 0;                       // 0x0101: the setup image is the default again
+    std::string ModuleTexts[2] = {"BT 1.04", "SPP"};  // 0x0171 (transmitter): the module's texts
 };
 
 struct Request {

@@ -21,8 +21,10 @@ CDialogBase::~CDialogBase() {
 }
 
 void CDialogBase::BuildWindow() {
-    m_bCreated = true;
-    BuildControls();
+    if (!m_bCreated) {
+        m_bCreated = true;
+        BuildControls();
+    }
     OnInitDialog();
 }
 
@@ -35,7 +37,9 @@ bool CDialogBase::Create(QWidget* parent) {
 }
 
 int CDialogBase::DoModal() {
-    if (!m_bCreated) BuildWindow();
+    // A dialog kept as a member is opened many times: its controls exist after the first
+    // opening, but every opening starts from a fresh initialisation.
+    BuildWindow();
     m_bEnded = false;
     int result = RunModalDialog(*this);
     return m_bEnded ? m_nResult : result;
@@ -81,6 +85,35 @@ void CDialogBase::CheckDlgButton(int id, bool check) {
 bool CDialogBase::IsDlgButtonChecked(int id) const {
     auto* button = Item<QAbstractButton>(id);
     return button && button->isChecked();
+}
+
+void CDialogBase::UpdateControlColors() {
+    for (const auto& [id, widget] : m_Controls) {
+        const std::optional<uint32_t> colour = OnCtlColor(id);
+        auto it = m_ControlColors.find(id);
+        if (colour && it != m_ControlColors.end() && it->second == *colour) continue;
+        if (!colour && it == m_ControlColors.end()) continue;
+        if (colour) {
+            QPalette palette = widget->palette();
+            const QColor c(*colour & 0xFF, (*colour >> 8) & 0xFF, (*colour >> 16) & 0xFF);
+            palette.setColor(QPalette::Window, c);
+            palette.setColor(QPalette::Base, c);
+            palette.setColor(QPalette::Button, c);
+            widget->setPalette(palette);
+            widget->setAutoFillBackground(true);
+            m_ControlColors[id] = *colour;
+        } else {
+            widget->setAutoFillBackground(false);
+            widget->setPalette(QPalette());
+            m_ControlColors.erase(it);
+        }
+    }
+}
+
+std::optional<uint32_t> CDialogBase::ControlBackground(int id) const {
+    auto it = m_ControlColors.find(id);
+    if (it == m_ControlColors.end()) return std::nullopt;
+    return it->second;
 }
 
 void CDialogBase::SetWindowText(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -29,8 +30,8 @@ public:
     // A modeless child window inside parent (a tab page), hidden; builds the controls and
     // runs OnInitDialog. False when the window exists already.
     bool Create(QWidget* parent);
-    // Builds the controls, runs OnInitDialog and the modal loop (through RunModalDialog, so
-    // that tests answer it); returns the end code.
+    // Builds the controls on the first call, runs OnInitDialog on every call, then the modal
+    // loop (through RunModalDialog, so that tests answer it); returns the end code.
     int DoModal();
     void EndDialog(int result);
     bool IsCreated() const { return m_bCreated; }
@@ -74,6 +75,13 @@ public:
     // the command has none.
     bool Command(uint32_t id);
 
+    // Background colours of the controls (WM_CTLCOLOR): asks OnCtlColor for every control and
+    // paints those it answers for in their colour, the others in the default. Pages call it
+    // after every change of what they highlight (live values, refresh).
+    void UpdateControlColors();
+    // The colour a control is painted in now, none for the default.
+    std::optional<uint32_t> ControlBackground(int id) const;
+
     LayoutOwner* GetLayoutOwner() { return &m_LayoutOwner; }
     // The widget that holds the controls (the dialog itself unless a subclass says otherwise).
     virtual QWidget* ControlParent() { return this; }
@@ -84,6 +92,8 @@ protected:
     virtual bool OnInitDialog() { return true; }
     virtual void OnOK() { EndDialog(IDOK); }
     virtual void OnCancel() { EndDialog(IDCANCEL); }
+    // The background colour (0x00BBGGRR) of a highlighted control, none for the default.
+    virtual std::optional<uint32_t> OnCtlColor(int id) { return std::nullopt; }
 
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -104,6 +114,7 @@ private:
     bool m_bEnded = false;
     int m_nResult = 0;
     std::unordered_map<int, QWidget*> m_Controls;
+    std::unordered_map<int, uint32_t> m_ControlColors;  // the controls painted in a colour of their own
     MessageMap m_Messages;
     std::unordered_map<uint32_t, std::function<void()>> m_Commands;
     std::vector<CommandRange> m_CommandRanges;

@@ -2,23 +2,36 @@
 
 #include <QPainter>
 
+namespace {
+
+// One ring of a sunken edge: dark at top and left, light at bottom and right.
+void SunkenRing(QPainter& painter, const QRect& r, const QColor& dark, const QColor& light) {
+    painter.setPen(dark);
+    painter.drawLine(r.topLeft(), r.topRight());
+    painter.drawLine(r.topLeft(), r.bottomLeft());
+    painter.setPen(light);
+    painter.drawLine(r.bottomLeft(), r.bottomRight());
+    painter.drawLine(r.topRight(), r.bottomRight());
+}
+
+const QColor kOuterDark(160, 160, 160), kOuterLight(255, 255, 255);
+const QColor kInnerDark(105, 105, 105), kInnerLight(227, 227, 227);
+
+}  // namespace
+
 QRect DrawSunkenEdge(QPainter& painter, const QRect& rect) {
-    // Outer ring: shadow at top and left, highlight at bottom and right; inner ring darker.
-    const QColor outerDark(160, 160, 160), outerLight(255, 255, 255);
-    const QColor innerDark(105, 105, 105), innerLight(227, 227, 227);
-    auto ring = [&](const QRect& r, const QColor& dark, const QColor& light) {
-        painter.setPen(dark);
-        painter.drawLine(r.topLeft(), r.topRight());
-        painter.drawLine(r.topLeft(), r.bottomLeft());
-        painter.setPen(light);
-        painter.drawLine(r.bottomLeft(), r.bottomRight());
-        painter.drawLine(r.topRight(), r.bottomRight());
-    };
     painter.save();
-    ring(rect, outerDark, outerLight);
-    ring(rect.adjusted(1, 1, -1, -1), innerDark, innerLight);
+    SunkenRing(painter, rect, kOuterDark, kOuterLight);
+    SunkenRing(painter, rect.adjusted(1, 1, -1, -1), kInnerDark, kInnerLight);
     painter.restore();
     return rect.adjusted(2, 2, -2, -2);
+}
+
+QRect DrawSunkenOuterEdge(QPainter& painter, const QRect& rect) {
+    painter.save();
+    SunkenRing(painter, rect, kOuterDark, kOuterLight);
+    painter.restore();
+    return rect.adjusted(1, 1, -1, -1);
 }
 
 QBrush HatchBrush(Hatch style, uint32_t colorRef) {

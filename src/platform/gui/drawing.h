@@ -22,6 +22,8 @@ inline uint32_t ColorToRef(const QColor& c) {
 
 // Draws the two-pixel sunken edge inside rect and returns the rectangle within it.
 QRect DrawSunkenEdge(QPainter& painter, const QRect& rect);
+// Only the outer ring of that edge, one pixel wide; returns the rectangle within it.
+QRect DrawSunkenOuterEdge(QPainter& painter, const QRect& rect);
 
 enum class Hatch { Horizontal, Vertical, ForwardDiagonal, BackwardDiagonal, Cross, DiagonalCross };
 QBrush HatchBrush(Hatch style, uint32_t colorRef);

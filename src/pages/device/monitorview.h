@@ -1,0 +1,163 @@
+// The servo monitor's rules without a display: the geometry of a cell, the value scales, the
+// bar and hatch rectangles, the label colours and the status text of the element under the
+// mouse. The page draws from these and measures its fonts through callbacks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pages/device/liverect.h"
+
+class CVorlantaApp;
+class ServoMatrixModel;
+class MeasValueTable;
+struct LabelRecord;
+struct SetupData;
+
+constexpr int kMonitorServos = 30;
+constexpr int kMonitorLegend = 30;  // index of the legend control
+constexpr int kMonitorCells = 31;
+constexpr int kMonitorFirstCellId = 16384;
+constexpr unsigned kMonitorRepaintMs = 40;
+
+// Elements of CVorlantaApp::m_MonitorStyle, in the order of kMonitorStyleKeys.
+enum MonitorStyleIndex {
+    MON_BACKGROUNDINDEX,
+    MON_INDEX,
+    MON_GYRONORM,
+    MON_GYROHEADING,
+    MON_GYROPNORMNHEAD,
+    MON_GYROPHEADNNORM,
+    MON_SERVO,
+    MON_SERVOTXTBGROUND,
+    MON_CHANNEL,
+    MON_FAILSAFE,
+    MON_TEXT,
+    MON_MULTISWITCH,
+    MON_WIDTH_SERVOBAR,
+    MON_HEIGHT_TITLEBAR,
+    MON_WIDTH_FAILSAFEMARK,
+};
+
+// Geometry of a cell (pixels); the fonts are the page's, the layout keeps their heights.
+struct MonitorCellLayout {
+    bool Valid = false;
+    int FontHeight = 0;
+    int BoldFontHeight = 0;
+    int Border = 1;
+    int NumberWidth = 0;
+    int TitleHeight = 0;
+    int BarWidth = 0;
+    int RowHeight = 0;
+    LiveRect NumberRect, NameRect, CouplingRect, VoltageRect, FrameRateRect, BarRect;
+    LiveRect UpperZone, LowerZone;
+    LiveRect GyroRow[2];
+    LiveRect InputRow[5];
+    int LegendOffset = 0;
+};
+
+// Measures in the bold cell font of a pixel height.
+struct MonitorFontMeasure {
+    int dialogFontHeight = 0;
+    std::function<int(int height)> digitHeight;   // height of "0"
+    std::function<int(int height)> numberWidth;   // width of " 88 "
+};
+
+void ComputeMonitorLayout(MonitorCellLayout& layout, const LiveRect& client, int servoBarPercent,
+                          int titleBarPercent, const MonitorFontMeasure& measure);
+
+// v × extent / 4096 rounded away from zero by half (toward zero for v <= 0 as the device's
+// scale does): the offset of a value from the centre of a bar or row of that extent.
+int MonitorScale(int v, int extent);
+// y of a servo value in a bar's inner rectangle: 2048 at the top, −2048 at the bottom.
+int MonitorBarY(int v, const LiveRect& bar);
+// The horizontal bar of a channel, gyro or multiswitch value in a row's inner rectangle,
+// from its centre, at least 2 pixels wide.
+LiveRect MonitorRowBar(const LiveRect& row, int v);
+
+// What the servo bar draws: the fills of range and position, the hatches of the critical
+// zones over one of three backgrounds, and the failsafe marks.
+enum MonitorHatchBackground { HATCH_ON_FACE, HATCH_ON_RANGE, HATCH_ON_BAR };
+struct MonitorHatch {
+    LiveRect Rect;
+    MonitorHatchBackground Background;
+};
+struct MonitorBar {
+    LiveRect Range, Position;
+    std::vector<MonitorHatch> Hatches;  // in drawing order, inverted ones left out
+    bool HasFailsafe = false;
+    int FailsafeY = 0;
+    int FailsafeLength = 0;  // of each mark, from the bar's left and right edges
+};
+// inner: the bar's rectangle inside its edge; legend: the legend's example, whose upper range
+// hatch starts at the range's top.
+MonitorBar ComputeMonitorBar(const MonitorCellLayout& layout, const LiveRect& inner, int limitLow, int limitHigh,
+                             int position, bool ownFailsafe, int failsafe, bool legend);
+
+// Colours of an output from its label (0x00BBGGRR).
+struct MonitorLabelColors {
+    uint32_t Range = 0, Name = 0, Bar = 0;
+};
+MonitorLabelColors ServoLabelColors(const LabelRecord& label, uint32_t windowColor, const int32_t* style);
+MonitorLabelColors LegendLabelColors(uint32_t windowColor, const int32_t* style);
+struct MonitorChannelColors {
+    uint32_t Channel = 0, Bar = 0;
+};
+MonitorChannelColors ChannelLabelColors(const LabelRecord& label, uint32_t windowColor, const int32_t* style);
+
+// Keeps the label bytes the brushes were built from; true (and the copy renewed) when the
+// labels differ from it. The copy starts as zero bytes.
+class LabelBytesCache {
+public:
+    bool Changed(const LabelRecord* labels, size_t count);
+
+private:
+    std::vector<uint8_t> m_Bytes;
+};
+
+// Phrase of a coupling state (Flags & 0xCF); 0 when it has none.
+int CouplingPhrase(uint8_t flags);
+// Phrase of gyro 0..4; 0 for any other number.
+int GyroPhrase(int gyro);
+// Phrase [column] (1..4) of the multiswitch kind's row; an unknown kind takes the first row.
+int MultiSwitchPhrase(uint8_t kind, int column);
+// Phrase of the servo-voltage box of output n.
+int VoltagePhrase(const CVorlantaApp& app, int output);
+
+// Fills of the coupling box.
+enum MonitorCouplingFill { COUPLING_OWN_FAILSAFE, COUPLING_MASTER, COUPLING_SLAVE };
+MonitorCouplingFill CouplingFill(uint8_t flags);
+
+// One input slot of a servo, from its input byte and multiswitch entry.
+enum class MonitorInputKind { None, Fixed, Channel, MultiSwitch, Unknown };
+struct MonitorInput {
+    MonitorInputKind Kind = MonitorInputKind::None;
+    uint8_t Byte = 0xFF;
+    int Channel = 0;  // 0..15 for Channel and MultiSwitch
+    uint8_t MsKind = 0xFF, MsModule = 0, MsIndex = 0xFF;
+    int16_t Fixed = 0;
+};
+MonitorInput ClassifyMonitorInput(const SetupData& setup, int servo, int slot);
+// The value a row draws: the channel's, or the multiswitch position's.
+int16_t MonitorInputValue(const MeasValueTable& values, const MonitorInput& input);
+
+// A gyro link's gyro number: 0..4 known, 0xFF none, anything else unknown.
+bool IsKnownGyro(uint8_t gyro);
+// Live value of gyro 0..4 (MEASID 0xE802 + 16 g), 0 without storage.
+int16_t MonitorGyroValue(const MeasValueTable& values, int gyro);
+
+// A channel's failsafe type counts by bits 5..6 only.
+inline uint8_t FailsafeTypeOf(uint8_t type) { return type & 0x60; }
+constexpr uint8_t kFailsafeHold = 0x20;
+constexpr uint8_t kFailsafeOff = 0x40;
+
+// Status text of a point inside cell index (0..30) in the cell's client coordinates; found
+// when an element produced a complete message (the cursor is then the cross).
+struct MonitorStatus {
+    std::string Text;
+    bool Found = false;
+};
+MonitorStatus MonitorStatusMessage(const CVorlantaApp& app, const ServoMatrixModel& matrix,
+                                   const MonitorCellLayout& layout, int cell, int x, int y);

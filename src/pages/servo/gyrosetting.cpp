@@ -1,0 +1,5 @@
+#include "pages/servo/gyrosetting.h"
+
+CGyrosetting::CGyrosetting(QWidget* parent) : CDialogBase(IDD, parent) {}
+
+CGyrosetting::~CGyrosetting() = default;

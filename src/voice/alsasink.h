@@ -1,0 +1,26 @@
+// The program's voice sink: plays a WAV of 8-bit mono PCM through ALSA, blocking until the
+// sound has ended. ALSA's own messages go to the trace.
+#pragma once
+
+#include <string>
+
+#include "voice/voicesink.h"
+
+// Environment variable that names the ALSA device; "default" when it is not set.
+inline constexpr const char* kSoundDeviceEnv = "VORLANTA_SOUND_DEVICE";
+
+class AlsaVoiceSink : public IVoiceSink {
+public:
+    explicit AlsaVoiceSink(std::string device);
+    const std::string& Device() const { return m_Device; }
+
+    void PlayWav(const uint8_t* wav, size_t size) override { Play(wav, size); }
+    // False at once, with nothing played, when the WAV is not 8-bit mono PCM, its rate is
+    // outside 1,000 to 192,000 Hz or the device cannot be opened.
+    bool Play(const uint8_t* wav, size_t size);
+
+private:
+    std::string m_Device;
+};
+
+std::string SoundDeviceFromEnvironment();

@@ -1,0 +1,29 @@
+// The voice page's loading of the current language's voice-data file, and what the page
+// tells the user about it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class CVoicePool;
+
+enum class VoiceFileState {
+    NoneNamed,  // the language has no voice-data file
+    NotFound,   // it cannot be opened
+    Refused,    // the pool refused its bytes
+    Loaded,
+};
+
+struct VoiceFileStatus {
+    VoiceFileState state = VoiceFileState::NoneNamed;
+    std::string path;  // as opened
+};
+
+// Empties the pool, then loads the file of the language index from files (count entries; any
+// other index names none). A relative name counts from the folder of layoutFile.
+VoiceFileStatus LoadVoiceFile(CVoicePool& pool, const std::string* files, int count, int language,
+                              const std::string& layoutFile);
+
+// The page's text: the path on one line, the state below it (phrases 170102 to 170105).
+std::string VoiceFileStatusText(const VoiceFileStatus& status, const CVoicePool& pool,
+                                const std::function<std::string(int)>& phrase);
