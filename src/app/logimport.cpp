@@ -39,6 +39,9 @@ void CVorlantaApp::ImportLogConfiguration(const NavLogHeader& header, RxTypeReco
     std::memcpy(&m_RxDynamicData, header.DynamicData.Data + 8, sizeof m_RxDynamicData);
     ReadProductionData(header.ProductionData.Data + 8, sizeof(ProductionData), m_RxProductionData);
     m_TxDynamicData = DefaultDynamicData();
+    // The saved copies follow, or the pages' first refresh would mark the new model modified.
+    m_RxDynamicDataSaved = m_RxDynamicData;
+    m_TxDynamicDataSaved = m_TxDynamicData;
 
     m_RxSetupData = m_RxSetupDataSaved;
     m_TxSetupData = m_TxSetupDataSaved;

@@ -328,7 +328,7 @@ void Diag_2D::DrawPlotArea(QPainter& p, const QRect& r) {
         auto width = [&](int64_t t) {
             return bigMetrics.horizontalAdvance(QString::fromStdString(TimeLabelText(t, *texts)));
         };
-        for (const GridLine& line : ComputeTimeGrid(a, m_Position, m_Window, width)) {
+        for (const PlotGridLine& line : ComputeTimeGrid(a, m_Position, m_Window, width)) {
             p.setPen(DottedPen(line.cursor ? 0 : kGrey));
             p.drawLine(line.x, a.yBottom, line.x, a.yTop);
             if (!line.label) continue;

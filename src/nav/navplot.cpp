@@ -204,16 +204,16 @@ std::string TimeLabelText(int64_t t, const NavValueText& texts) {
                   static_cast<int>(t % 1000));
 }
 
-std::vector<GridLine> ComputeTimeGrid(const PlotArea& a, int32_t position, uint32_t window,
+std::vector<PlotGridLine> ComputeTimeGrid(const PlotArea& a, int32_t position, uint32_t window,
                                       const std::function<int(int64_t)>& textWidth) {
-    std::vector<GridLine> lines;
+    std::vector<PlotGridLine> lines;
     const int64_t step = RasterStep(window, a.Width());
     if (step == 0 || window == 0) return lines;
     const double centre = (a.xLeft + a.xRight) / 2.0;
     auto xOf = [&](int64_t d) { return NavToInt(centre + static_cast<double>(a.Width()) * d / window); };
     int lastLeft = a.xRight, lastRight = a.xLeft;
     // A label fits on its side when its time is shown and it keeps apart from the last one.
-    auto tryLabel = [&](GridLine& line, bool leftSide) {
+    auto tryLabel = [&](PlotGridLine& line, bool leftSide) {
         if (line.timeMs < 0) return;
         const int width = textWidth(line.timeMs);
         const int left = line.x - width / 2, right = left + width;
@@ -229,14 +229,14 @@ std::vector<GridLine> ComputeTimeGrid(const PlotArea& a, int32_t position, uint3
         const int64_t d = j * step;
         const int xl = xOf(-d), xr = xOf(d);
         if (xl > a.xLeft) {
-            GridLine line{xl, j == 0, false, position - d, 0};
+            PlotGridLine line{xl, j == 0, false, position - d, 0};
             tryLabel(line, true);
             if (j == 0 && !line.label) tryLabel(line, false);
             lines.push_back(line);
         }
         if (xr >= a.xRight) break;
         if (j > 0) {
-            GridLine line{xr, false, false, position + d, 0};
+            PlotGridLine line{xr, false, false, position + d, 0};
             tryLabel(line, false);
             lines.push_back(line);
         }

@@ -97,7 +97,7 @@ int64_t RasterStep(uint32_t window, int width);
 std::string RasterText(int64_t step, const NavValueText& texts);
 
 // One line of the time grid with its label (the label drawn only when it fits).
-struct GridLine {
+struct PlotGridLine {
     int x;
     bool cursor;      // j = 0: black
     bool label;       // draw the label
@@ -105,7 +105,7 @@ struct GridLine {
     int labelLeft;    // label's left edge
 };
 // The grid lines and labels around the cursor; textWidth measures a label's text.
-std::vector<GridLine> ComputeTimeGrid(const PlotArea& area, int32_t position, uint32_t window,
+std::vector<PlotGridLine> ComputeTimeGrid(const PlotArea& area, int32_t position, uint32_t window,
                                       const std::function<int(int64_t)>& textWidth);
 // A label's text: minutes, seconds, milliseconds through phrase 4.
 std::string TimeLabelText(int64_t timeMs, const NavValueText& texts);

@@ -7,6 +7,8 @@
 
 #include "nav/navvalues.h"
 
+struct SceneVertex;
+
 enum NavPacketType : uint16_t {
     kNavPacketTx = 1,
     kNavPacketRx = 2,
@@ -98,6 +100,9 @@ public:
     // Value 77: straight-line distance in metres (east, north and altitude) from the
     // reference sample; absent when either has no fix.
     void ComputeDistance(const NavSample* reference);
+    // The 28 vertices of this sample's piece of the 3D path (see nav/navscene.h), coloured
+    // by the value colourIndex; highlighted makes it the cursor's cone.
+    void BuildGeometry(float ground, float distance, int32_t colourIndex, SceneVertex* out) const;
 
     uint32_t sequence = 0;
     NavSample* next = nullptr;

@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -32,12 +33,25 @@ private:
     QWidget* m_pOwner;
 };
 
-QLabel* PathStatic() {
-    auto* label = new QLabel;
-    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
+// A path that does not fit is shown with its beginning cut, so that the file's name stays.
+class PathLabel : public QLabel {
+public:
+    PathLabel() {
+        setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        setTextInteractionFlags(Qt::NoTextInteraction);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QFrame::paintEvent(event);
+        QPainter painter(this);
+        const QRect area = contentsRect().adjusted(2, 0, -2, 0);
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideLeft, area.width()));
+    }
+};
+
+QLabel* PathStatic() { return new PathLabel; }
 }  // namespace
 
 CGenerateVoiceDataDlg::CGenerateVoiceDataDlg(CVoicePool& pool, CPCComm& comm, QWidget* parent)
@@ -104,10 +118,10 @@ bool CGenerateVoiceDataDlg::OnInitDialog() {
     m_Paths.list = profile.GetProfileString(kPath, "SettingsFileName", "./VoiceList.xml");
     m_Paths.voc = profile.GetProfileString(kPath, "VocFileName", "./VoiceData.voc");
     m_Paths.header = profile.GetProfileString(kPath, "HFileName", "./VoiceData.h");
-    SetDlgItemText(IDC_VOICEGEN_ALIASES_PATH, m_Paths.aliases);
-    SetDlgItemText(IDC_VOICEGEN_LIST_PATH, m_Paths.list);
-    SetDlgItemText(IDC_VOICEGEN_VOC_PATH, m_Paths.voc);
-    SetDlgItemText(IDC_VOICEGEN_H_PATH, m_Paths.header);
+    ShowPath(IDC_VOICEGEN_ALIASES_PATH, m_Paths.aliases);
+    ShowPath(IDC_VOICEGEN_LIST_PATH, m_Paths.list);
+    ShowPath(IDC_VOICEGEN_VOC_PATH, m_Paths.voc);
+    ShowPath(IDC_VOICEGEN_H_PATH, m_Paths.header);
     SetDlgItemText(IDC_VOICEGEN_PARAM, std::to_string(profile.GetProfileInt(kSoundcheck, "Param", 5432)));
     SetDlgItemText(IDC_VOICEGEN_PHRASE, profile.GetProfileString(kSoundcheck, "Phrase", "PhraseID_Signed_P_1"));
     SetDlgItemText(IDC_VOICEGEN_SEQUENCE,
@@ -121,6 +135,11 @@ bool CGenerateVoiceDataDlg::OnInitDialog() {
     ReadAliasFile();
     EnablePlayButtons();
     return true;
+}
+
+void CGenerateVoiceDataDlg::ShowPath(int staticId, const std::string& path) {
+    SetDlgItemText(staticId, path);
+    GetDlgItem(staticId)->setToolTip(QString::fromStdString(path));
 }
 
 void CGenerateVoiceDataDlg::ReadAliasFile() {
@@ -142,7 +161,7 @@ void CGenerateVoiceDataDlg::SelectPath(bool save, const char* filter, const char
     if (!chosen) return;
     path = *chosen;
     AppProfile().WriteProfileString(kPath, key, path);
-    SetDlgItemText(staticId, path);
+    ShowPath(staticId, path);
 }
 
 void CGenerateVoiceDataDlg::OnLoadAliases() {

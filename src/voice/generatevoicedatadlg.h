@@ -69,6 +69,7 @@ private:
     void ReadAliasFile();
     int32_t ReadParam();
     void EnablePlayButtons();
+    void ShowPath(int staticId, const std::string& path);
     void SelectPath(bool save, const char* filter, const char* extension, const char* key, std::string& path,
                     int staticId);
 

@@ -145,16 +145,44 @@ std::vector<Requirement> Requirements() {
     for (int id = 50241; id <= 50245; ++id) curve.phrases.push_back(id);
     for (int id = 50510; id <= 50521; ++id) curve.phrases.push_back(id);
     curve.phrases.push_back(50502);
+    for (int id : {1007,  50200, 50210, 50211, 50213, 50214, 50215, 50216, 50217, 50218, 50220, 50221, 50222,
+                   50223, 50224, 50225, 50226, 50227, 50229, 50230, 50231, 50232, 50233, 50234, 50235, 50240,
+                   50246, 50247, 50248, 50270, 50271, 50272, 50273, 50274, 50275, 50291, 50292, 50293, 50500,
+                   50501, 50509})
+        curve.phrases.push_back(id);
+    for (int id = 50300; id <= 50311; ++id) curve.phrases.push_back(id);
+    for (int id = 50320; id <= 50325; ++id) curve.phrases.push_back(id);
+    for (int id = 50330; id <= 50334; ++id) curve.phrases.push_back(id);
+    for (int id = 50401; id <= 50420; ++id) curve.phrases.push_back(id);
     list.push_back(curve);
 
     // Device events: the connect-file dialog, the transmitter firmware check.
     list.push_back({"device events", {20120, 20121, 20122, 20123, 11204}, {}});
+
+    // The transmitter and receiver pages.
+    Requirement devicePages{"transmitter and receiver pages", {11205, 20045, 20202}, {}};
+    for (int id = 20000; id <= 20015; ++id) devicePages.phrases.push_back(id);
+    for (int id : {20100, 20101, 20102, 20130, 20131, 20132, 20140, 20200, 20201, 20203}) devicePages.phrases.push_back(id);
+    for (int id = 20250; id <= 20259; ++id) devicePages.phrases.push_back(id);
+    for (int id = 20301; id <= 20308; ++id) devicePages.phrases.push_back(id);
+    for (int id = 60000; id <= 60013; ++id) devicePages.phrases.push_back(id);
+    for (int id : {60100, 60101, 60102, 60103, 60200, 60210, 60211, 60212, 60213, 60215, 60216, 60217, 60218, 60219,
+                   60220, 60221, 60250, 60251, 60252, 60400, 60401, 60410, 60411, 60412, 61000, 61001, 61002})
+        devicePages.phrases.push_back(id);
+    for (int id = 60301; id <= 60305; ++id) devicePages.phrases.push_back(id);
+    for (int id = 62000; id <= 62008; ++id) devicePages.phrases.push_back(id);
+    for (int id : {62010, 62011, 62012, 62020, 62021, 62022, 62023}) devicePages.phrases.push_back(id);
+    list.push_back(devicePages);
 
     // The voice page's tab, its texts and file states, the generator's menu entry.
     list.push_back({"voice page", {11016, 12104, 170001, 170101, 170102, 170103, 170104, 170105}, {}});
     // Value groups of the value menus (big display, navigation views).
     list.push_back({"value menu groups", {80501, 80502, 80503, 80506, 80507}, {}});
 
+    // The 3D view page: static texts, view mode, highlight list.
+    list.push_back({"3D view page",
+                    {81000, 81001, 81002, 81003, 81004, 81005, 81006, 81030, 81040, 81041, 81042, 81043},
+                    {}});
     // Live views: the servo monitor's cells and status texts, the big display, the RF usage.
     Requirement live{"live views", {}, {}};
     for (int id : {90000, 90001, 90002, 90003, 90004, 90005, 90006, 90007, 90008, 90009, 90010, 90011, 90012,
@@ -236,7 +264,7 @@ TEST_F(DataFiles, EveryPhraseNumberOnce) {
 // Every layout the windows load exists and has a tree to arrange.
 TEST_F(DataFiles, EveryLayoutIsThere) {
     for (const char* name : {"Main", "Matrix", "TxCfg", "RxCfg", "rfusage", "NavView", "monitor", "ClimbsenseCfg",
-                             "Sensor", "BigDisplay", "MUXBoard", "Voice", "NewModel"}) {
+                             "Sensor", "BigDisplay", "MUXBoard", "Voice", "NewModel", "NavView3D", "ServoConfig"}) {
         CLayout layout(nullptr);
         layout.Load(kDataDir + "/Layout.xml", name);
         ASSERT_NE(layout.Root(), nullptr) << name;
@@ -349,8 +377,11 @@ TEST_F(DataFiles, LiveViewFormatsFitTheirArguments) {
     }
 }
 
-// The numbered multiswitch options take the switch number.
+// The numbered multiswitch options take the switch number; speeds and limits a double.
 TEST_F(DataFiles, ServoCurveTextsFitTheirArguments) {
+    for (int id : {50218, 50272, 50274})
+        for (const std::string& text : Texts(id))
+            EXPECT_EQ(Format(text, 12.5).find(kFormatPlaceholder), std::string::npos) << text;
     for (int id : {50512, 50513, 50516, 50517, 50520, 50521})
         for (const std::string& text : Texts(id)) {
             EXPECT_EQ(Format(text, 3).find(kFormatPlaceholder), std::string::npos) << text;

@@ -94,6 +94,7 @@ TEST_F(LogImport, GoodTokensOverTheDefaultImageOthersSkipped) {
     EXPECT_EQ(app.m_RxProductionData.Serial, 4242);
     EXPECT_EQ(app.m_RxDynamicData.ConDeviceType, 0xD013);
     EXPECT_EQ(std::memcmp(&app.m_TxDynamicData, &DefaultDynamicData(), sizeof(DynamicData)), 0);
+    EXPECT_EQ(std::memcmp(&app.m_TxDynamicDataSaved, &app.m_TxDynamicData, sizeof(DynamicData)), 0);
     EXPECT_EQ(app.m_TxHardwareInfo.DeviceType, 0xD001);
     EXPECT_NE(shell.title.find("Imported model"), std::string::npos);
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
 #include <QThread>
 
 #include <stdlib.h>
@@ -21,8 +24,12 @@
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
 #include "link/usbids.h"
+#include "pages/servo/lineedit.h"
+#include "pages/servo/servomatrixdialog.h"
 #include "platform/bytes.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/drawing.h"
+#include "platform/utf.h"
 #include "platform/profile.h"
 #include "setup/defaultsetup.h"
 #include "setup/modelfile.h"
@@ -222,4 +229,51 @@ TEST_F(DeviceTest, MuxBoardPageFollowsItsBoardsAndStoresTheirValues) {
         EXPECT_DOUBLE_EQ(app.GetMeasValueAsDouble(0x5013, app.Row(0x5013)->Value), 4.6);
     });
     unsetenv(MUX_PORT_ENV);
+}
+
+TEST_F(DeviceTest, ServoMatrixAssignsAndLabelsOnTheDevices) {
+    Run([&](CVorlantaDlg& dlg) {
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        SendSystemInfo(true, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+        ASSERT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData); }));
+
+        // The servo tab comes first: it shows the receiver's assignments (servo s on channel s).
+        dlg.resize(1100, 800);
+        dlg.show();
+        CServoMatrixDialog& page = dlg.m_ServoMatrixPage;
+        ASSERT_TRUE(PumpUntil([&] { return page.isVisible() && page.Grid()->width() > 500; }));
+        auto cellCentre = [&](int column, int row) { return page.Grid()->mapFrom(&page, page.CellRect(column, row).center()); };
+        QImage shown = page.Grid()->grab().toImage();
+        EXPECT_EQ(ColorToRef(shown.pixelColor(cellCentre(0, 0))), app.m_ServoMatrixColors[MC_MASTER]);
+        EXPECT_EQ(ColorToRef(shown.pixelColor(cellCentre(0, 5) + QPoint(0, -3))), app.m_ServoMatrixColors[MC_FREE]);
+
+        // A click on a free cell: channel 6 also drives servo 1, on the receiver after the write hold.
+        QTest::mouseClick(page.Grid(), Qt::LeftButton, Qt::NoModifier, cellCentre(0, 5));
+        EXPECT_EQ(app.m_RxSetupData.ServoConfig[0].Input[1].Input, 5);
+        EXPECT_TRUE(PumpUntil([&] {
+            return device.With([](sim::State& s) { return s.Rx.Setup.ServoConfig[0].Input[1].Input; }) == 5;
+        }));
+        shown = page.Grid()->grab().toImage();
+        EXPECT_EQ(ColorToRef(shown.pixelColor(cellCentre(0, 5))), app.m_ServoMatrixColors[MC_MASTER]);
+
+        // A click on the header of channel 3 names it; the label goes to both devices.
+        script.AnswerModal([&](QDialog& d) {
+            auto& editor = static_cast<CLineEdit&>(d);
+            QLineEdit* edit = editor.Item<QLineEdit>(CLineEdit::IDC_TEXT);
+            edit->selectAll();
+            QTest::keyClicks(edit, "Elevator");
+            QTest::keyClick(edit, Qt::Key_Return);
+            return IDCANCEL;  // not taken: Enter ended the editor with OK
+        });
+        QTest::mouseClick(page.Grid(), Qt::LeftButton, Qt::NoModifier, cellCentre(-1, 2));
+        EXPECT_EQ(std::count(script.modalDialogs.begin(), script.modalDialogs.end(), "CLineEdit"), 1);
+        EXPECT_EQ(page.GetChannelName(2, true, true), "Elevator");
+        auto deviceLabel = [&](bool rx) {
+            const LabelRecord label = device.With([rx](sim::State& s) { return (rx ? s.Rx : s.Tx).Setup.Channelname[2]; });
+            return Utf16FieldToUtf8(reinterpret_cast<const char*>(&label) + offsetof(LabelRecord, Name), 16);
+        };
+        EXPECT_TRUE(PumpUntil([&] { return deviceLabel(true) == "Elevator" && deviceLabel(false) == "Elevator"; }));
+        dlg.hide();
+    });
 }

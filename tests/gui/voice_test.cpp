@@ -242,6 +242,12 @@ TEST_F(VoiceGuiTest, DeviceTestsReachTheTransmitter) {
             QThread::msleep(1);
         }
         ASSERT_EQ(app.m_Comm.GetConnectState(), CONNECT_OK);
+        if (const char* keep = getenv("VORLANTA_KEEP_SCREENSHOT")) {
+            dlg.resize(1200, 800);
+            dlg.TabCtrl()->SetCurSel(dlg.m_PageCount - 1);
+            dlg.OnSelchangeTab();
+            dlg.grab().save((std::string(keep) + ".main.png").c_str());
+        }
         RunGenerator(dlg, [&](CGenerateVoiceDataDlg& gen) {
             EXPECT_TRUE(gen.IsDlgButtonChecked(IDC_VOICEGEN_TEST_DEVICE));
             Generate(gen, paths);

@@ -136,7 +136,9 @@ TEST(NavPlot, ScrollSteps) {
     for (const Case& c : cases) {
         int64_t step = 0;
         EXPECT_EQ(TimeScrollStep(c.action, c.position, 640000, c.end, c.thumb, step), c.acts) << int(c.action);
-        if (c.acts) EXPECT_EQ(step, c.step) << int(c.action);
+        if (c.acts) {
+            EXPECT_EQ(step, c.step) << int(c.action);
+        }
     }
     int step = 0;
     EXPECT_TRUE(PageScrollStep(ScrollAction::LineForward, 1100, 100, 0, 0, step));
@@ -163,13 +165,15 @@ TEST(NavPlot, TimeGridAndRaster) {
 
     // A 200-pixel plot at cursor 0: lines every 120 s; no labels before the log's start.
     const PlotArea a{0, 200, 0, 84};
-    const std::vector<GridLine> lines = ComputeTimeGrid(a, 0, 640000, [](int64_t) { return 20; });
+    const std::vector<PlotGridLine> lines = ComputeTimeGrid(a, 0, 640000, [](int64_t) { return 20; });
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines[0].cursor);
     EXPECT_EQ(lines[0].x, 100);
     EXPECT_TRUE(lines[0].label);
-    for (const GridLine& l : lines) {
-        if (l.timeMs < 0) EXPECT_FALSE(l.label);
+    for (const PlotGridLine& l : lines) {
+        if (l.timeMs < 0) {
+            EXPECT_FALSE(l.label);
+        }
         EXPECT_GT(l.x, 0);
         EXPECT_LT(l.x, 200);
     }

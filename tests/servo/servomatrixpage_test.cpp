@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/optionsstore.h"
 #include "app/testapp.h"
 #include "link/asyncrecords.h"
 #include "pages/servo/deletedialog.h"
@@ -372,6 +373,28 @@ TEST_F(ServoPage, DrawsEveryStateAndTheSumFrame) {
     const MatrixSpan x0 = MatrixColumn(kGeometry, W, 0), y0 = MatrixRow(kGeometry, W, 0);
     EXPECT_EQ(ColorToRef(inactive.pixelColor(x0.pos + 3, y0.pos + 3)), kColours[MC_DISABLED]);
     EXPECT_FALSE(page->GetDlgItem(CServoMatrixDialog::IDC_RESET)->isEnabled());
+}
+
+// Geometry options are any 32-bit value in the file: kept to what a grid can use.
+TEST_F(ServoPage, GeometryOptionsAreClampedAndMissingOnesAreZero) {
+    COptionsStore options;
+    options.AddEntry("servomatrix_horizontal_offset", "2147483647");
+    options.AddEntry("servomatrix_horizontal_text", "-2147483648");
+    options.AddEntry("servomatrix_horizontal_ext", "0x10");
+    options.AddEntry("servomatrix_vertical_dist", "3");
+    app.m_pOptions = &options;
+    page->LoadLayout();
+    app.m_pOptions = nullptr;
+    const MatrixGeometry& g = page->m_Geometry;
+    EXPECT_EQ(g.Oh, kMatrixGeometryMax);
+    EXPECT_EQ(g.Th, 0);
+    EXPECT_EQ(g.Eh, 16);
+    EXPECT_EQ(g.Dv, 3);
+    for (int32_t missing : {g.Dh, g.Ov, g.Tv, g.Ev}) EXPECT_EQ(missing, 0);
+    // Still a usable grid: one-pixel cells and a hit test that ends.
+    EXPECT_EQ(MatrixCellSize(g, page->Grid()->width(), page->Grid()->height()), 1);
+    int column = 0, row = 0;
+    EXPECT_FALSE(page->HitTest(QPoint(5, 5), column, row));
 }
 
 TEST_F(ServoPage, CurveDialogGetsLiveDataOnlyWhileOpen) {

@@ -440,6 +440,15 @@ bool Device::Answer(const Request& request, std::vector<uint8_t>& reply, uint16_
             unit->Actions.push_back({Get16(data.data()), std::vector<uint8_t>(data.begin() + 2, data.end())});
             Put16(reply, unit->ActionResult);
             return true;
+        case 0x0160:
+            if (unit != &m_State.Tx || data.empty()) return false;
+            unit->ScanMode = data[0];
+            reply.push_back(unit->ScanMode);
+            return true;
+        case 0x0161:
+            if (unit != &m_State.Tx) return false;
+            ++unit->MinMaxClears;
+            return true;
         case 0x0171: {
             if (unit != &m_State.Tx) return false;
             // The first text in a field of 9 bytes, the second after it, each zero-terminated.

@@ -58,6 +58,8 @@ struct Unit {
     std::vector<Action> Actions;                 // every 0x0006 received, in order
     int FactoryResets = 0;                       // 0x0101: the setup image is the default again
     std::string ModuleTexts[2] = {"BT 1.04", "SPP"};  // 0x0171 (transmitter): the module's texts
+    uint8_t ScanMode = 0;   // 0x0160 (transmitter) keeps the mode asked for and echoes it
+    int MinMaxClears = 0;   // 0x0161 (transmitter): maximum spectra cleared
 };
 
 struct Request {

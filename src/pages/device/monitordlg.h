@@ -1,24 +1,74 @@
-// The live servo monitor (tab "monitor"). It repaints at most every 40 ms, whether live
-// status or new measurement values ask for it.
+// The live servo monitor (tab "monitor"): one owner-drawn cell per servo output and a legend.
+// It repaints at most every 40 ms, whether live status or new measurement values ask for it,
+// and describes the element under the mouse in the status bar.
 #pragma once
 
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QPen>
+#include <QPoint>
+
 #include <cstdint>
+#include <string>
 
 #include "app/tabdialog.h"
+#include "pages/device/monitorview.h"
+
+class OwnerDrawWidget;
+class QPainter;
+class QRect;
 
 class CMonitorDlg : public CTabDialog {
 public:
     static constexpr int IDD = 170;
-    static constexpr uint64_t kRepaintMs = 40;
 
     explicit CMonitorDlg(QWidget* parent = nullptr);
     ~CMonitorDlg() override;
 
     void LoadLayout() override;
+    void UpdateLanguageData() override;
+    void UpdateSetupData() override;
     // The payload is not read: it only says that live values have moved.
     void OnLiveStatus(const uint8_t* payload);
+    // The mouse at a point of the page.
+    void OnMouseMove(const QPoint& point);
+    void DrawCell(int controlId, QPainter& painter, const QRect& client);
+
+    OwnerDrawWidget* Cell(int index) const { return m_Cells[index]; }
+    const std::string& LastStatusText() const { return m_LastMessage; }
+    uint64_t RepaintCount() const { return m_RepaintCount; }
+
+    MonitorCellLayout m_Layout;
+
+protected:
+    void BuildControls() override;
+    bool OnInitDialog() override;
+    void OnSize(int cx, int cy) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void RepaintLimited();
-    uint64_t m_LastRepaint = 0;
+    void RebuildLabelBrushes();
+    void DrawServo(QPainter& p, int n);
+    void DrawLegend(QPainter& p, const QRect& client);
+    QRect Box(QPainter& p, const LiveRect& r, bool raised, const QBrush* fill, const QString& text);
+    void DrawBar(QPainter& p, const MonitorBar& bar, int n, const QRect& inner);
+    QColor Style(int index) const;
+
+    QBrush m_brBackground, m_brBackgroundDisabled, m_brMaster, m_brSlave, m_brTextColor, m_brCritical, m_brWindow;
+    QBrush m_brGyroNorm, m_brGyroHeading, m_brGyroPNormNHead, m_brGyroPHeadNNorm;
+    QBrush m_brRange[kMonitorCells], m_brName[kMonitorCells], m_brBar[kMonitorCells];
+    QBrush m_brChannel[16], m_brChannelBar[16];
+    QBrush m_brMultiSwitch;
+    uint32_t m_RangeColor[kMonitorCells] = {}, m_NameColor[kMonitorCells] = {}, m_BarColor[kMonitorCells] = {};
+    QPen m_penFailsafe;
+    QFont m_Font, m_BoldFont;
+    QPoint m_LastMouse{-1, -1};
+    RepaintThrottle m_Throttle{kMonitorRepaintMs};
+    LabelBytesCache m_ServoLabels, m_ChannelLabels;
+    OwnerDrawWidget* m_Cells[kMonitorCells] = {};
+    std::string m_LastMessage;
+    uint64_t m_RepaintCount = 0;
 };

@@ -1,46 +1,119 @@
 #include "pages/device/rfusagedlg.h"
 
+#include <QCheckBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "app/appshell.h"
 #include "app/lang.h"
 #include "app/vorlantaapp.h"
+#include "app/vorlantadlg.h"
+#include "pages/device/txstatus.h"
+#include "platform/format.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/drawing.h"
 
 namespace {
 const LayoutControl Items[] = {
-    {"txtSpetrum1", IDC_RF_SPECTRUM_1},
-    {"txtSpetrum2", IDC_RF_SPECTRUM_2},
-    {"btnScanMode", IDC_RF_SCANMODE},
+    {"txtSpetrum1", IDC_RF_SPECTRUM_1}, {"txtSpetrum2", IDC_RF_SPECTRUM_2}, {"txtLegende", IDC_RF_LEGEND},
+    {"btnScanMode", IDC_RF_SCANMODE},   {"chkShowMinMax", IDC_RF_SHOWMINMAX}, {"btnClearMinMax", IDC_RF_CLEARMINMAX},
     {"", 0},
 };
 
 const ID_Match Matches[] = {
     {IDC_RF_SCANMODE, 70050},
+    {IDC_RF_SHOWMINMAX, 70052},
+    {IDC_RF_CLEARMINMAX, 70053},
     {0, 0},
 };
+
+QRect Q(const LiveRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+QFont PageFont(int height, int weight, bool fixed) {
+    const QFont dialogFont = TheApp().m_pMainDlg ? QFont(TheApp().m_pMainDlg->m_Font) : QFont();
+    QFont f(dialogFont.family());
+    f.setPixelSize(std::max(1, height));
+    f.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
+    f.setFixedPitch(fixed);
+    f.setStyleHint(fixed ? QFont::Monospace : QFont::SansSerif);
+    return f;
+}
+
+int DialogFontHeight() {
+    const QFont f = TheApp().m_pMainDlg ? QFont(TheApp().m_pMainDlg->m_Font) : QFont();
+    return f.pixelSize() > 0 ? f.pixelSize() : QFontMetrics(f).height();
+}
 }  // namespace
 
 CRFUsageDlg::CRFUsageDlg(QWidget* parent) : CTabDialog(IDD, parent) {
-    std::memset(m_ChannelMap, 255, sizeof m_ChannelMap);  // every channel prohibited until the first map
-    std::memset(m_Spectrum, 128, sizeof m_Spectrum);       // the lowest level
+    std::memset(m_ChannelMap, kChannelProhibited, sizeof m_ChannelMap);  // every channel prohibited until the first map
+    std::memset(m_Spectrum, 128, sizeof m_Spectrum);                     // the lowest level
     std::memset(m_MaxSpectrum, 128, sizeof m_MaxSpectrum);
+    OnCommand(IDC_RF_SCANMODE, [this] { OnScanMode(); });
+    OnCommand(IDC_RF_CLEARMINMAX, [this] { OnClearMinMax(); });
+    OnCommand(IDC_RF_SHOWMINMAX, [this] {
+        InvalidateArea(0);
+        InvalidateArea(1);
+    });
 }
 
 CRFUsageDlg::~CRFUsageDlg() = default;
 
 void CRFUsageDlg::BuildControls() {
-    m_Areas[0] = AddControl(IDC_RF_SPECTRUM_1, new OwnerDrawWidget, 7, 7, 300, 80);
-    m_Areas[1] = AddControl(IDC_RF_SPECTRUM_2, new OwnerDrawWidget, 7, 95, 300, 80);
-    AddControl(IDC_RF_SCANMODE, new QPushButton, 7, 183, 80, 14);
+    for (int i = 0; i < 3; ++i) {
+        const int id = IDC_RF_SPECTRUM_1 + i;
+        m_Areas[i] = AddControl(id, new OwnerDrawWidget, 7, 7 + 60 * i, 300, 55);
+        m_Areas[i]->SetDrawHandler([this, id](QPainter& p, const QRect& r) { DrawArea(id, p, r); });
+        m_Areas[i]->setMouseTracking(true);
+        m_Areas[i]->installEventFilter(this);
+    }
+    AddControl(IDC_RF_SCANMODE, new QPushButton, 7, 190, 80, 14);
+    AddControl(IDC_RF_SHOWMINMAX, new QCheckBox, 95, 190, 80, 14);
+    AddControl(IDC_RF_CLEARMINMAX, new QPushButton, 180, 190, 80, 14);
+    setMouseTracking(true);
+}
+
+bool CRFUsageDlg::OnInitDialog() {
+    CheckDlgButton(IDC_RF_SHOWMINMAX, true);
+    m_Hover = QPoint(0, -1);
+    return true;
 }
 
 void CRFUsageDlg::LoadLayout() { ReplaceLayout("rfusage", Items); }
 
+uint32_t CRFUsageDlg::Style(int index) const { return uint32_t(TheApp().m_SpectrumStyle[index]); }
+
 void CRFUsageDlg::UpdateLanguageData() {
     if (CLang* lang = TheApp().m_pLang) lang->TranslateDialog(this, Matches);
+    const int h = DialogFontHeight();
+    m_Font = PageFont(h - 2, 200, true);
+    m_FontVertical = PageFont(h - 4, 200, true);
+    m_FontLegend = PageFont(h, 500, true);
+    m_brBackground = ColorFromRef(Style(SPEC_COLORS_BACKGROUND));
+    m_brBackgroundDis = ColorFromRef(Style(SPEC_COLORS_BACKGROUNDDIS));
+    for (int i = 0; i < 6; ++i) m_brLevel[i] = ColorFromRef(Style(SPEC_COLORS_LEVEL_0 + i));
+    m_brProhibited = ColorFromRef(Style(SPEC_COLORS_PROHIBITED));
+    m_brGrid = ColorFromRef(Style(SPEC_COLORS_GRID));
+    m_penRssi = QPen(ColorFromRef(Style(SPEC_COLORS_RSSI)), 2);
+    m_penMaxRssi = QPen(ColorFromRef(Style(SPEC_COLORS_MAXRSSI)), 2);
+    m_penGrid = DottedPen(Style(SPEC_COLORS_GRID));
 }
+
+void CRFUsageDlg::UpdateSetupData() {
+    const bool connected = TheApp().m_bTxConnected != 0;
+    for (int id : {IDC_RF_SPECTRUM_1, IDC_RF_SPECTRUM_2, IDC_RF_LEGEND, IDC_RF_SCANMODE, IDC_RF_SHOWMINMAX,
+                   IDC_RF_CLEARMINMAX})
+        EnableDlgItem(id, connected);
+}
+
+bool CRFUsageDlg::ScanMode() const { return DecodeTxStatus(TheApp().m_TxStatusFlags).ScanMode; }
 
 void CRFUsageDlg::InvalidateArea(int index) {
     if (m_Areas[index]) m_Areas[index]->Invalidate(false);
@@ -50,8 +123,7 @@ void CRFUsageDlg::SetSpectrum(int index, const uint8_t* bins) {
     if (index < 0 || index > 1) return;
     std::memcpy(m_Spectrum[index], bins, kBins);
     InvalidateArea(index);
-    const bool scanning = (TheApp().m_TxStatusFlags & 1) != 0;
-    SetDlgItemText(IDC_RF_SCANMODE, TheApp().Phrase(scanning ? 70051 : 70050));
+    SetDlgItemText(IDC_RF_SCANMODE, TheApp().Phrase(ScanMode() ? 70051 : 70050));
 }
 
 void CRFUsageDlg::SetMaxSpectrum(int index, const uint8_t* bins) {
@@ -64,4 +136,207 @@ void CRFUsageDlg::SetChannelMap(const uint8_t* map) {
     std::memcpy(m_ChannelMap, map, kChannels);
     InvalidateArea(0);
     InvalidateArea(1);
+}
+
+void CRFUsageDlg::OnScanMode() {
+    CVorlantaApp& app = TheApp();
+    uint8_t wanted = ScanMode() ? 0 : 1;
+    if (wanted == 1 &&
+        ShowMessageBox(this, app.Phrase(70054), app.Phrase(1002), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        return;
+    app.m_Comm.SetScanMode(&wanted);
+    // The flag changes with the transmitter's next status; the text follows with the next spectrum.
+    SetDlgItemText(IDC_RF_SCANMODE, app.Phrase(ScanMode() ? 70051 : 70050));
+}
+
+void CRFUsageDlg::OnClearMinMax() { TheApp().m_Comm.ClearMinMax(); }
+
+bool CRFUsageDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove) {
+        auto* area = static_cast<QWidget*>(watched);
+        OnMouseMove(area->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint()));
+    }
+    return CTabDialog::eventFilter(watched, event);
+}
+
+void CRFUsageDlg::OnMouseMove(const QPoint& point) {
+    for (int i = 0; i < 2; ++i) {
+        QWidget* area = m_Areas[i];
+        if (!area) continue;
+        const QPoint local = area->mapFrom(this, point);
+        const QRect plot = area->rect().adjusted(m_Margins.left, m_Margins.top, -m_Margins.right, -m_Margins.bottom);
+        if (plot.contains(local)) {
+            area->setCursor(Qt::CrossCursor);
+            m_Hover = QPoint(local.x(), i);
+            ShowReadout();
+            return;
+        }
+        area->setCursor(Qt::ArrowCursor);
+    }
+    m_Hover = QPoint(0, -1);
+    ShowReadout();
+}
+
+void CRFUsageDlg::ShowReadout() {
+    std::string message;
+    const int n = m_Hover.y();
+    if ((n == 0 || n == 1) && m_Areas[n]) {
+        const int width = m_Areas[n]->width() - m_Margins.left - m_Margins.right;
+        const SpectrumPosition pos = PositionAt(m_Hover.x() - m_Margins.left, width);
+        message = SpectrumReadout(TheApp(), pos, m_ChannelMap[pos.Channel], m_Spectrum[n][pos.Bin], m_MaxSpectrum[n][pos.Bin]);
+    }
+    if (message != m_LastMessage) {
+        m_LastMessage = message;
+        if (IAppShell* shell = TheApp().Shell()) shell->SetStatusInfo(message);
+    }
+}
+
+void CRFUsageDlg::DrawArea(int id, QPainter& p, const QRect& client) {
+    const int n = id - IDC_RF_SPECTRUM_1;
+    const bool shown = IsDlgButtonChecked(IDC_RF_SHOWMINMAX);
+    if (shown != m_bLastShown) {
+        m_bLastShown = shown;
+        if (m_Areas[2]) m_Areas[2]->Invalidate(false);
+    }
+    p.save();
+    p.setFont(m_Font);
+    if (n == 0 || n == 1)
+        DrawSpectrum(p, n, client, shown);
+    else if (n == 2)
+        DrawLegend(p, client, shown);
+    p.restore();
+}
+
+void CRFUsageDlg::DrawSpectrum(QPainter& p, int n, const QRect& client, bool shown) {
+    const int W = client.width(), H = client.height();
+    const int hf = QFontMetrics(m_Font).height();
+    const bool enabled = m_Areas[n]->isEnabled();
+    p.fillRect(client, enabled ? m_brBackground : m_brBackgroundDis);
+    const SpectrumPlot plot = ComputeSpectrumPlot(W, H, hf, QFontMetrics(m_Font).horizontalAdvance("+888"));
+    m_Margins = plot.Margins;
+    const int left = plot.Left(), top = plot.Top(), PW = plot.Width, PH = plot.Height;
+
+    for (int c = 0; c < kUsedChannels; ++c) {
+        const int x0 = BandLeft(plot, c), x1 = BandLeft(plot, c + 1);
+        const uint8_t v = m_ChannelMap[c];
+        const BandFill fill = ChannelBandFill(v);
+        // Values 6..254 name no level: one fallback colour rather than a brush past the six.
+        const QBrush brush = fill == BandFill::Prohibited ? m_brProhibited
+                             : fill == BandFill::Level    ? m_brLevel[v]
+                                                          : QBrush(ColorFromRef(kUnknownBandColor));
+        p.fillRect(QRect(x0, top, x1 - x0, PH), brush);
+    }
+
+    const int divsX = Divisions(int(Style(SPEC_DIVS_X))), divsY = Divisions(int(Style(SPEC_DIVS_Y)));
+    p.setPen(m_penGrid);
+    for (int i = 1; i < std::max(divsX, divsY); ++i) {
+        if (i < divsY) {
+            const int y = top + int(i * PH / divsY);
+            p.drawLine(left, y, W - plot.Margins.right, y);
+        }
+        if (i < divsX) {
+            const int x = left + int(PW * i / divsX);
+            p.drawLine(x, top, x, top + PH);
+        }
+    }
+    p.setPen(m_brGrid.color());
+    p.drawRect(QRect(QPoint(left - 1, top - 1), QPoint(W - plot.Margins.right, top + PH)));
+
+    // Level scale.
+    for (int j = 0; j <= divsY; ++j) {
+        const QString text = QString::fromStdString(Format(" %+4.0f ", ScaleLevel(j, divsY)));
+        QRect band;
+        int align = Qt::AlignRight;
+        if (j == 0) {
+            band = QRect(QPoint(hf, top), QPoint(left - 1, top + PH / divsY - 1));
+            align |= Qt::AlignTop;
+        } else if (j == divsY) {
+            band = QRect(QPoint(hf, top), QPoint(left - 1, top + j * PH / divsY - 1));
+            align |= Qt::AlignBottom;
+        } else {
+            band = QRect(QPoint(hf, top + (j - 1) * PH / divsY), QPoint(left - 1, top + (j + 1) * PH / divsY - 1));
+            align |= Qt::AlignVCenter;
+        }
+        p.drawText(band, align | Qt::TextSingleLine, text);
+    }
+    // Frequency scale.
+    for (int k = 0; k <= divsX; ++k) {
+        const QString text = QString::fromStdString(Format("%5.3f", ScaleGHz(k, divsX)));
+        QRect band;
+        int align = Qt::AlignTop;
+        if (k == 0) {
+            band = QRect(QPoint(left, top + PH), QPoint(left + PW - 1, H - hf - 1));
+            align |= Qt::AlignLeft;
+        } else if (k == divsX) {
+            band = QRect(QPoint(left, top + PH), QPoint(left + PW - 1, H - hf - 1));
+            align |= Qt::AlignRight;
+        } else {
+            band = QRect(QPoint(left + int((k - 0.5) * PW / divsX), top + PH),
+                         QPoint(left + int((k + 0.5) * PW / divsX) - 1, H - hf - 1));
+            align |= Qt::AlignHCenter;
+        }
+        p.drawText(band, align | Qt::TextSingleLine, text);
+    }
+    p.drawText(QRect(QPoint(left, top + PH + hf / 2), QPoint(left + PW - 1, H - 1)), Qt::AlignCenter | Qt::TextSingleLine,
+               QString::fromStdString(TheApp().Phrase(70003)));
+    p.setFont(m_FontVertical);
+    const QString caption = QString::fromStdString(TheApp().Phrase(n == 0 ? 70001 : 70002));
+    const int captionWidth = QFontMetrics(m_FontVertical).horizontalAdvance(caption);
+    DrawRotatedText(p, 0, (H - captionWidth) / 2 + captionWidth, 900, caption);
+    p.setFont(m_Font);
+
+    std::vector<LivePoint> current, maximum;
+    SpectrumCurves(plot, ScanMode(), m_ChannelMap, m_Spectrum[n], m_MaxSpectrum[n], current, maximum);
+    if (current.size() > 2) {
+        auto polyline = [&](const std::vector<LivePoint>& points, const QPen& pen) {
+            std::vector<QPoint> q;
+            q.reserve(points.size());
+            for (const LivePoint& pt : points) q.emplace_back(pt.x, pt.y);
+            p.setPen(pen);
+            p.drawPolyline(q.data(), int(q.size()));
+        };
+        polyline(current, m_penRssi);
+        if (shown) polyline(maximum, m_penMaxRssi);
+    }
+}
+
+void CRFUsageDlg::DrawLegend(QPainter& p, const QRect& client, bool shown) {
+    const CVorlantaApp& app = TheApp();
+    const int s = int(Style(SPEC_LEGEND_SPACING)), r = int(Style(SPEC_LEGEND_RECTSIZE));
+    p.fillRect(client, palette().color(QPalette::Button));
+    p.setFont(m_FontLegend);
+    const QFontMetrics fm(m_FontLegend);
+    const QColor text = palette().color(QPalette::ButtonText);
+    int x = 10;
+    auto label = [&](const QString& t) {
+        p.setPen(text);
+        p.drawText(x, 2 + fm.ascent(), t);
+        x += fm.horizontalAdvance(t);
+    };
+    auto line = [&](const QPen& pen, int phrase) {
+        p.setPen(pen);
+        p.drawLine(x, 10, x + r, 10);
+        x += r + s / 2;
+        label(QString::fromStdString(app.Phrase(phrase)));
+        x += s;
+    };
+    auto box = [&](const QBrush& brush) {
+        p.fillRect(QRect(x, 4, r, 10), brush);
+        x += r;
+    };
+    line(m_penRssi, 70011);
+    if (shown) line(m_penMaxRssi, 70012);
+    label("- ");
+    for (int i = 1; i <= 5; ++i) box(m_brLevel[i]);
+    label(" +");
+    x += s / 2;
+    label(QString::fromStdString(app.Phrase(70013)));
+    x += s;
+    box(m_brLevel[0]);
+    x += s / 2;
+    label(QString::fromStdString(app.Phrase(70014)));
+    x += s;
+    box(m_brProhibited);
+    x += s / 2;
+    label(QString::fromStdString(app.Phrase(70015)));
 }

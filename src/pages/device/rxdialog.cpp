@@ -1,48 +1,600 @@
 #include "pages/device/rxdialog.h"
 
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <vector>
 
 #include "app/lang.h"
 #include "app/vorlantaapp.h"
+#include "app/vorlantadlg.h"
+#include "pages/device/devicepages.h"
 #include "platform/bytes.h"
+#include "platform/format.h"
+#include "platform/gui/dialogs.h"
+#include "platform/messages.h"
+#include "platform/gui/drawing.h"
+#include "platform/gui/trackbar.h"
+#include "platform/gui/waitcursor.h"
 
 namespace {
-const LayoutControl Items[] = {
-    {"txtComment", IDC_RX_COMMENT_LABEL},
-    {"edtCommment", IDC_RX_COMMENT},
-    {"", 0},
+
+enum class Kind { Group, Text, Value, Slider, Button, Check, Picture, Comment };
+
+struct ControlDef {
+    const char* name;
+    int id;
+    Kind kind;
 };
 
-const ID_Match Matches[] = {
-    {IDC_RX_COMMENT_LABEL, 20204},
-    {0, 0},
+const ControlDef kControls[] = {
+    {"txtSysInfo", IDC_RX_SYSINFO, Kind::Group}, {"txtConfig", IDC_RX_CONFIG, Kind::Group},
+    {"txtModelInfo", IDC_RX_MODELINFO, Kind::Group}, {"txtRxType", IDC_RX_TYPE_LABEL, Kind::Text},
+    {"txtSerial", IDC_RX_SERIAL_LABEL, Kind::Text}, {"txtFWVersion", IDC_RX_FW_LABEL, Kind::Text},
+    {"txtCountry", IDC_RX_COUNTRY_LABEL, Kind::Text}, {"valCountry", IDC_RX_COUNTRY, Kind::Value},
+    {"txtRx_0", IDC_RX_RX0, Kind::Text}, {"txtRx_1", IDC_RX_RX1, Kind::Text}, {"txtLQI", IDC_RX_LQI_LABEL, Kind::Text},
+    {"valLQI_0", IDC_RX_LQI0, Kind::Value}, {"valLQI_1", IDC_RX_LQI1, Kind::Value},
+    {"txtRSSI", IDC_RX_RSSI_LABEL, Kind::Text}, {"valRSSI_0", IDC_RX_RSSI0, Kind::Value},
+    {"valRSSI_1", IDC_RX_RSSI1, Kind::Value}, {"txtAkku1", IDC_RX_AKKU1_LABEL, Kind::Text},
+    {"txtAkku2", IDC_RX_AKKU2_LABEL, Kind::Text}, {"txtUSB", IDC_RX_USB_LABEL, Kind::Text},
+    {"txtTotalCurrent", IDC_RX_CURRENT_LABEL, Kind::Text}, {"txtGPSPos", IDC_RX_GPS_LABEL, Kind::Text},
+    {"txtTemp", IDC_RX_TEMP_LABEL, Kind::Text}, {"valRxType", IDC_RX_TYPE, Kind::Value},
+    {"valSerial", IDC_RX_SERIAL, Kind::Value}, {"valFWVersion", IDC_RX_FW, Kind::Value},
+    {"valAkku1", IDC_RX_AKKU1, Kind::Value}, {"valAkku2", IDC_RX_AKKU2, Kind::Value}, {"valUSB", IDC_RX_USB, Kind::Value},
+    {"valTotalCurrent", IDC_RX_CURRENT, Kind::Value}, {"valGPSPos", IDC_RX_GPS, Kind::Value},
+    {"valTemp", IDC_RX_TEMP, Kind::Value}, {"txtTime", IDC_RX_TIME_LABEL, Kind::Text}, {"valTime", IDC_RX_TIME, Kind::Value},
+    {"txtWarningAccu", IDC_RX_WARNACCU_LABEL, Kind::Text}, {"valWarningAccu", IDC_RX_WARNACCU, Kind::Value},
+    {"sldWarningAccu", IDC_RX_WARNACCU_SLIDER, Kind::Slider}, {"txtWarningRange", IDC_RX_WARNRANGE_LABEL, Kind::Text},
+    {"valWarningRange", IDC_RX_WARNRANGE, Kind::Value}, {"sldWarningRange", IDC_RX_WARNRANGE_SLIDER, Kind::Slider},
+    {"txtWarningTemperature", IDC_RX_WARNTEMP_LABEL, Kind::Text},
+    {"valWarningTemperature", IDC_RX_WARNTEMP, Kind::Value},
+    {"sldWarningTemperature", IDC_RX_WARNTEMP_SLIDER, Kind::Slider},
+    {"txtAutoPowerOff", IDC_RX_POWEROFF_LABEL, Kind::Text}, {"valAutoPowerOff", IDC_RX_POWEROFF, Kind::Value},
+    {"sldAutoPowerOff", IDC_RX_POWEROFF_SLIDER, Kind::Slider}, {"txtFailSafeTimeout", IDC_RX_FAILSAFE_LABEL, Kind::Text},
+    {"valFailSafeTimeout", IDC_RX_FAILSAFE, Kind::Value}, {"sldFailSafeTimeout", IDC_RX_FAILSAFE_SLIDER, Kind::Slider},
+    {"btnBatteryTest", IDC_RX_BATTEST, Kind::Button}, {"txtVoltageBatTest1", IDC_RX_BATTEST1, Kind::Value},
+    {"txtVoltageBatTest2", IDC_RX_BATTEST2, Kind::Value}, {"txtThresholdBatTest", IDC_RX_THRESHOLD, Kind::Value},
+    {"sldThresholdBatTest", IDC_RX_THRESHOLD_SLIDER, Kind::Slider}, {"btnRstreDefaults", IDC_RX_DEFAULTS, Kind::Button},
+    {"btnSlaveMode", IDC_RX_SLAVEMODE, Kind::Check}, {"btnServoSync", IDC_RX_SERVOSYNC, Kind::Check},
+    {"bmpModelInfo", IDC_RX_PICTURE, Kind::Picture}, {"btnSelectPict", IDC_RX_SELECTPICT, Kind::Button},
+    {"btnClearPict", IDC_RX_CLEARPICT, Kind::Button}, {"txtComment", IDC_RX_COMMENT_LABEL, Kind::Text},
+    {"edtCommment", IDC_RX_COMMENT, Kind::Comment},
+};
+static_assert(std::size(kControls) == 61);
+
+const std::vector<LayoutControl>& Items() {
+    static const std::vector<LayoutControl> items = [] {
+        std::vector<LayoutControl> v;
+        for (const ControlDef& c : kControls) v.push_back({c.name, uint32_t(c.id)});
+        v.push_back({"", 0});
+        return v;
+    }();
+    return items;
+}
+
+const ID_Match kTexts[] = {
+    {IDC_RX_SYSINFO, 20000}, {IDC_RX_TYPE_LABEL, 20001}, {IDC_RX_SERIAL_LABEL, 20002}, {IDC_RX_FW_LABEL, 20003},
+    {IDC_RX_AKKU1_LABEL, 20004}, {IDC_RX_AKKU2_LABEL, 20005}, {IDC_RX_USB_LABEL, 20014},
+    {IDC_RX_CURRENT_LABEL, 20015}, {IDC_RX_GPS_LABEL, 20006}, {IDC_RX_TEMP_LABEL, 20007},
+    {IDC_RX_COUNTRY_LABEL, 20008}, {IDC_RX_TIME_LABEL, 20009}, {IDC_RX_LQI_LABEL, 20010}, {IDC_RX_RSSI_LABEL, 20011},
+    {IDC_RX_RX0, 20012}, {IDC_RX_RX1, 20013}, {IDC_RX_DEFAULTS, 20100}, {IDC_RX_MODELINFO, 20200},
+    {IDC_RX_SELECTPICT, 20201}, {IDC_RX_CLEARPICT, 20203}, {IDC_RX_COMMENT_LABEL, 20204}, {IDC_RX_CONFIG, 20250},
+    {IDC_RX_WARNACCU_LABEL, 20251}, {IDC_RX_WARNRANGE_LABEL, 20252}, {IDC_RX_WARNTEMP_LABEL, 20253},
+    {IDC_RX_BATTEST, 20254}, {IDC_RX_POWEROFF_LABEL, 20255}, {IDC_RX_FAILSAFE_LABEL, 20258},
+    {IDC_RX_SERVOSYNC, 20140}, {0, 0},
 };
 
-// The first section of a live-status payload: its presence byte, then the receiver's status
-// flags at offset 5.
-constexpr size_t kLivePresenceA = 0;
-constexpr size_t kLiveStatusFlags = 5;
+constexpr int kPhraseResetFailed = 20102;  // ours: the receiver did not confirm the reset
+constexpr int kBatteryTimer = 1;
+constexpr int kBatteryHoldMs = 2000;
+constexpr int16_t kNoValue = -32768;
+
+const int kDeviceSet[] = {
+    IDC_RX_TYPE, IDC_RX_SERIAL, IDC_RX_FW, IDC_RX_COUNTRY, IDC_RX_LQI0, IDC_RX_LQI1, IDC_RX_RSSI0, IDC_RX_RSSI1,
+    IDC_RX_TIME, IDC_RX_AKKU1, IDC_RX_AKKU2, IDC_RX_USB, IDC_RX_CURRENT, IDC_RX_GPS, IDC_RX_TEMP, IDC_RX_WARNACCU,
+    IDC_RX_WARNACCU_SLIDER, IDC_RX_WARNRANGE, IDC_RX_WARNRANGE_SLIDER, IDC_RX_WARNTEMP, IDC_RX_WARNTEMP_SLIDER,
+    IDC_RX_POWEROFF, IDC_RX_POWEROFF_SLIDER, IDC_RX_FAILSAFE, IDC_RX_FAILSAFE_SLIDER, IDC_RX_BATTEST, IDC_RX_BATTEST1,
+    IDC_RX_BATTEST2, IDC_RX_THRESHOLD, IDC_RX_THRESHOLD_SLIDER, IDC_RX_DEFAULTS, IDC_RX_SLAVEMODE, IDC_RX_SERVOSYNC,
+    IDC_RX_SELECTPICT, IDC_RX_CLEARPICT, IDC_RX_COMMENT,
+};
+const int kModelSet[] = {
+    IDC_RX_TYPE, IDC_RX_SERIAL, IDC_RX_WARNACCU, IDC_RX_WARNACCU_SLIDER, IDC_RX_WARNRANGE, IDC_RX_WARNRANGE_SLIDER,
+    IDC_RX_WARNTEMP, IDC_RX_WARNTEMP_SLIDER, IDC_RX_POWEROFF, IDC_RX_POWEROFF_SLIDER, IDC_RX_FAILSAFE,
+    IDC_RX_FAILSAFE_SLIDER, IDC_RX_THRESHOLD, IDC_RX_THRESHOLD_SLIDER, IDC_RX_SELECTPICT, IDC_RX_CLEARPICT,
+    IDC_RX_COMMENT,
+};
+const int kBatteryTestSet[] = {IDC_RX_BATTEST, IDC_RX_THRESHOLD, IDC_RX_THRESHOLD_SLIDER, IDC_RX_POWEROFF,
+                               IDC_RX_POWEROFF_SLIDER};
+const int kTemperatureSet[] = {IDC_RX_TEMP_LABEL, IDC_RX_TEMP, IDC_RX_WARNTEMP, IDC_RX_WARNTEMP_SLIDER};
+
+enum class Conv { U16Milli, U16Centi, Time, Position, I8, Status, StatusLow, U8, Rssi };
+struct LiveRow {
+    uint16_t measId;
+    int phrase;
+    int control;
+    int label;
+    Conv conv;
+};
+const LiveRow kLiveRows[] = {
+    {0xE703, 20303, IDC_RX_USB, IDC_RX_USB_LABEL, Conv::U16Milli},
+    {0xEA05, 20305, IDC_RX_TIME, IDC_RX_TIME_LABEL, Conv::Time},
+    {0xEB0C, 0, IDC_RX_GPS, IDC_RX_GPS_LABEL, Conv::Position},
+    {0xEF00, 20304, IDC_RX_TEMP, IDC_RX_TEMP_LABEL, Conv::I8},
+    {0xF205, 0, 0, 0, Conv::Status},
+    {0xF301, 0, 0, 0, Conv::StatusLow},
+    {0xF910, 20301, IDC_RX_LQI1, 0, Conv::U8},
+    {0xF900, 20301, IDC_RX_LQI0, 0, Conv::U8},
+    {0xFB11, 20302, IDC_RX_RSSI1, 0, Conv::Rssi},
+    {0xFB01, 20302, IDC_RX_RSSI0, 0, Conv::Rssi},
+    {0xFD03, 20306, IDC_RX_CURRENT, IDC_RX_CURRENT_LABEL, Conv::U16Centi},
+    {0xFF13, 20303, IDC_RX_AKKU2, IDC_RX_AKKU2_LABEL, Conv::U16Milli},
+    {0xFF03, 20303, IDC_RX_AKKU1, IDC_RX_AKKU1_LABEL, Conv::U16Milli},
+};
+
+template <size_t N>
+void EnableSet(CDialogBase& dlg, const int (&ids)[N], bool enable) {
+    for (int id : ids) dlg.EnableDlgItem(id, enable);
+}
+
+PhraseLookup Phrases() {
+    return [](int id) { return TheApp().Phrase(id); };
+}
+
+// A path from a model file written on Windows: tried as it is, then with "/" separators.
+std::string ExistingPicturePath(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) || path.find('\\') == std::string::npos) return path;
+    std::string unix = path;
+    std::replace(unix.begin(), unix.end(), '\\', '/');
+    return unix;
+}
+
 }  // namespace
 
-CRxDialog::CRxDialog(QWidget* parent) : CTabDialog(IDD, parent) {}
+CRxDialog::CRxDialog(QWidget* parent) : CTabDialog(IDD, parent) {
+    OnMessage(WM_VALUES_UPDATED, [this](uintptr_t w, intptr_t l) { return OnValuesUpdated(w, l); });
+    OnCommand(IDC_RX_DEFAULTS, [this] { OnRestoreDefaults(); });
+    OnCommand(IDC_RX_SELECTPICT, [this] { OnSelectPicture(); });
+    OnCommand(IDC_RX_CLEARPICT, [this] { OnClearPicture(); });
+    OnCommand(IDC_RX_BATTEST, [this] { OnBatteryTest(); });
+    OnCommand(IDC_RX_SLAVEMODE, [this] { OnSlaveMode(); });
+    OnCommand(IDC_RX_SERVOSYNC, [this] { OnServoSync(); });
+}
 
 CRxDialog::~CRxDialog() = default;
 
 void CRxDialog::BuildControls() {
-    AddControl(IDC_RX_COMMENT_LABEL, new QLabel, 7, 200, 100, 8);
-    auto* comment = AddControl(IDC_RX_COMMENT, new QPlainTextEdit, 7, 210, 200, 40);
-    comment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    int y = 4;
+    for (const ControlDef& c : kControls) {
+        QWidget* w = nullptr;
+        switch (c.kind) {
+            case Kind::Group:
+                w = new QGroupBox;
+                break;
+            case Kind::Text:
+                w = new QLabel;
+                break;
+            case Kind::Value: {
+                auto* label = new QLabel;
+                label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+                w = label;
+                break;
+            }
+            case Kind::Slider:
+                w = new TrackBar(Qt::Horizontal);
+                break;
+            case Kind::Button:
+                w = new QPushButton;
+                break;
+            case Kind::Check:
+                w = new QCheckBox;
+                break;
+            case Kind::Picture: {
+                auto* frame = new OwnerDrawWidget;
+                frame->SetDrawHandler([this](QPainter& p, const QRect& r) { OnDrawPicture(p, r); });
+                w = frame;
+                break;
+            }
+            case Kind::Comment: {
+                auto* edit = new QPlainTextEdit;
+                edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+                connect(edit, &QPlainTextEdit::textChanged, this, [this] { OnCommentEdited(); });
+                w = edit;
+                break;
+            }
+        }
+        AddControl(c.id, w, 4, y, 80, 12);
+        y += 2;
+    }
+    sldWarningAccu = Item<TrackBar>(IDC_RX_WARNACCU_SLIDER);
+    sldWarningRange = Item<TrackBar>(IDC_RX_WARNRANGE_SLIDER);
+    sldWarningTemperature = Item<TrackBar>(IDC_RX_WARNTEMP_SLIDER);
+    sldThresholdBatTest = Item<TrackBar>(IDC_RX_THRESHOLD_SLIDER);
+    sldAutoPowerOff = Item<TrackBar>(IDC_RX_POWEROFF_SLIDER);
+    sldFailSafeTimeout = Item<TrackBar>(IDC_RX_FAILSAFE_SLIDER);
+    bmpModelInfo = Item<OwnerDrawWidget>(IDC_RX_PICTURE);
+    for (int id : {int(IDC_RX_WARNACCU_SLIDER), int(IDC_RX_WARNRANGE_SLIDER), int(IDC_RX_WARNTEMP_SLIDER),
+                   int(IDC_RX_THRESHOLD_SLIDER), int(IDC_RX_POWEROFF_SLIDER), int(IDC_RX_FAILSAFE_SLIDER)})
+        Item<TrackBar>(id)->SetOnCommit([this, id](int position) { OnSliderReleased(id, position); });
+    m_pBatteryTimer = new QTimer(this);
+    m_pBatteryTimer->setSingleShot(true);
+    connect(m_pBatteryTimer, &QTimer::timeout, this, [this] { OnTimer(kBatteryTimer); });
 }
 
-void CRxDialog::LoadLayout() { ReplaceLayout("RxCfg", Items); }
+bool CRxDialog::OnInitDialog() {
+    sldWarningAccu->setRange(0, 120);
+    sldWarningAccu->setValue(100);
+    sldWarningRange->setRange(0, 100);
+    sldWarningRange->setValue(50);
+    sldWarningTemperature->setRange(0, 70);
+    sldWarningTemperature->setValue(50);
+    sldAutoPowerOff->setRange(0, 60);
+    sldAutoPowerOff->setValue(15);
+    sldFailSafeTimeout->setRange(100, 1000);
+    sldFailSafeTimeout->setValue(300);
+    sldThresholdBatTest->setRange(0, 1000);
+    sldThresholdBatTest->setValue(500);
+    m_BatteryTest[0] = m_BatteryTest[1] = kNoValue;
+    LoadPicture(TheApp().m_strModelImagePath);
+    return true;
+}
+
+void CRxDialog::LoadLayout() { ReplaceLayout("RxCfg", Items().data()); }
 
 void CRxDialog::UpdateLanguageData() {
-    if (CLang* lang = TheApp().m_pLang) lang->TranslateDialog(this, Matches);
+    CVorlantaApp& app = TheApp();
+    if (app.m_pLang) app.m_pLang->TranslateDialog(this, kTexts);
+    SetDlgItemText(IDC_RX_SLAVEMODE, app.Phrase(app.m_RxSetupData.SlaveMode ? 20131 : 20130));
+    if (app.m_bRxConnected) SetDlgItemText(IDC_RX_COUNTRY, app.GetCountryText(app.m_SystemInfo.Country));
 }
 
-void CRxDialog::UpdateSetupData() { SetDlgItemText(IDC_RX_COMMENT, TheApp().m_strDescription); }
+void CRxDialog::UpdateSetupData() {
+    CVorlantaApp& app = TheApp();
+    const bool connected = app.m_bRxConnected != 0;
+    if (!connected && !app.m_bModelOpen) {
+        EnableSet(*this, kDeviceSet, false);
+    } else {
+        if (!connected) {
+            EnableSet(*this, kModelSet, true);
+        } else {
+            EnableSet(*this, kDeviceSet, true);
+            app.m_RxVersion = *app.m_Comm.GetRxVersion();
+            SetDlgItemText(IDC_RX_FW, FirmwareText(app.m_RxVersion, nullptr, app.m_bShowBootloaderVersion != 0, Phrases()));
+            app.UpdateTitle();
+            if (FirmwareOutOfRange(app.m_RxVersion.FW, app.m_RxFwMin, app.m_RxFwMax))
+                ShowMessageBox(this, app.Phrase(11205), app.Phrase(1002), MB_OK | MB_ICONEXCLAMATION);
+        }
+        const RxFamily family = RxFamilyOf(app.m_RxHardwareInfo.DeviceType);
+        if (family.NoBatteryTest) EnableSet(*this, kBatteryTestSet, false);
+        if (family.NoTemperature) EnableSet(*this, kTemperatureSet, false);
+        app.m_RxSetupData.LocalTimeOffset = LocalTimeOffset(std::time(nullptr));
+        app.OnRxSetupChanged();
+        app.OnRxDynamicDataChanged();
+        ShowSetupData();
+    }
+    UpdateControlColors();
+    if (app.m_pMainDlg) app.m_pMainDlg->UpdateFileMenu();
+    app.UpdateTitle();
+}
+
+void CRxDialog::ShowSetupData() {
+    CVorlantaApp& app = TheApp();
+    const SetupData& setup = app.m_RxSetupData;
+    SetDlgItemText(IDC_RX_TYPE, app.GetRxTypeName(app.m_RxHardwareInfo.DeviceType));
+    SetDlgItemText(IDC_RX_SERIAL, Format("%I64d", app.m_RxProductionData.Serial));
+
+    sldWarningAccu->setValue(setup.WarningAccu / 100);
+    sldWarningRange->setValue(setup.WarningRange);
+    sldWarningTemperature->setValue(setup.WarningTemperature);
+    sldAutoPowerOff->setValue(AutoPowerOffPosition(setup.AutoPowerOff));
+    sldFailSafeTimeout->setValue(setup.FailSafeTimeout);
+    sldThresholdBatTest->setValue(setup.ThresholdBattTest);
+    for (int id : {int(IDC_RX_WARNACCU_SLIDER), int(IDC_RX_WARNRANGE_SLIDER), int(IDC_RX_WARNTEMP_SLIDER),
+                   int(IDC_RX_THRESHOLD_SLIDER), int(IDC_RX_POWEROFF_SLIDER), int(IDC_RX_FAILSAFE_SLIDER)})
+        OnSliderReleased(-id, Item<TrackBar>(id)->value());  // the readouts alone
+
+    LoadPicture(app.m_strModelImagePath);
+    m_bShowingComment = true;
+    if (auto* comment = Item<QPlainTextEdit>(IDC_RX_COMMENT);
+        comment && comment->toPlainText().toStdString() != app.m_strDescription)
+        comment->setPlainText(QString::fromStdString(app.m_strDescription));
+    m_bShowingComment = false;
+
+    CheckDlgButton(IDC_RX_SLAVEMODE, setup.SlaveMode != 0);
+    SetDlgItemText(IDC_RX_SLAVEMODE, app.Phrase(setup.SlaveMode ? 20131 : 20130));
+    CheckDlgButton(IDC_RX_SERVOSYNC, setup.ServoSync != 0);
+    UpdateControlColors();
+}
+
+// A negative id writes the readout alone (the refresh); a positive one is the user's release.
+void CRxDialog::OnSliderReleased(int id, int position) {
+    CVorlantaApp& app = TheApp();
+    SetupData& setup = app.m_RxSetupData;
+    const bool store = id > 0;
+    switch (store ? id : -id) {
+        case IDC_RX_WARNACCU_SLIDER:
+            SetDlgItemText(IDC_RX_WARNACCU, WarningAccuText(position));
+            if (store) setup.WarningAccu = static_cast<uint16_t>(position * 100);
+            break;
+        case IDC_RX_WARNRANGE_SLIDER:
+            SetDlgItemText(IDC_RX_WARNRANGE, PercentText(position));
+            if (store) setup.WarningRange = static_cast<uint8_t>(position);
+            break;
+        case IDC_RX_WARNTEMP_SLIDER:
+            SetDlgItemText(IDC_RX_WARNTEMP, TemperatureText(position));
+            if (store) setup.WarningTemperature = static_cast<int8_t>(position);
+            break;
+        case IDC_RX_THRESHOLD_SLIDER:
+            SetDlgItemText(IDC_RX_THRESHOLD, FormatNumber(app.Phrase(ThresholdBatTestPhrase(position)), position / 1000.0));
+            if (store) setup.ThresholdBattTest = static_cast<uint16_t>(position);
+            break;
+        case IDC_RX_POWEROFF_SLIDER:
+            SetDlgItemText(IDC_RX_POWEROFF, FormatNumber(app.Phrase(AutoPowerOffPhrase(position)), double(position)));
+            if (store) setup.AutoPowerOff = static_cast<uint32_t>(position) * 60000u;
+            break;
+        case IDC_RX_FAILSAFE_SLIDER:
+            SetDlgItemText(IDC_RX_FAILSAFE, FormatNumber(app.Phrase(kPhraseFailSafeTimeout), double(position)));
+            if (store) setup.FailSafeTimeout = static_cast<uint16_t>(position);
+            break;
+        default:
+            return;
+    }
+    if (store) app.OnRxSetupChanged();
+}
+
+void CRxDialog::OnCommentEdited() {
+    if (m_bShowingComment) return;
+    auto* comment = Item<QPlainTextEdit>(IDC_RX_COMMENT);
+    QString text = comment->toPlainText();
+    if (text.size() > kRxCommentLimit) {
+        // Typing or pasting past the limit keeps the first characters.
+        m_bShowingComment = true;
+        text.truncate(kRxCommentLimit);
+        comment->setPlainText(text);
+        comment->moveCursor(QTextCursor::End);
+        m_bShowingComment = false;
+    }
+    CVorlantaApp& app = TheApp();
+    app.m_strDescription = text.toStdString();
+    if (app.m_bModelOpen && !app.m_bModified) {
+        app.m_bModified = 1;
+        app.UpdateTitle();
+    }
+}
+
+void CRxDialog::OnSlaveMode() {
+    CVorlantaApp& app = TheApp();
+    SetupData& setup = app.m_RxSetupData;
+    if (setup.SlaveMode == 0) {
+        if (ShowMessageBox(this, app.Phrase(20132), app.Phrase(1002), MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
+            setup.SlaveMode = 1;
+    } else {
+        setup.SlaveMode = 0;
+    }
+    app.OnRxSetupChanged();
+    ShowSetupData();
+}
+
+void CRxDialog::OnServoSync() {
+    CVorlantaApp& app = TheApp();
+    app.m_RxSetupData.ServoSync = app.m_RxSetupData.ServoSync ? 0 : 1;
+    app.OnRxSetupChanged();
+    ShowSetupData();
+}
 
 void CRxDialog::OnLiveStatus(const uint8_t* payload) {
-    if (payload[kLivePresenceA] != 0) TheApp().m_RxStatusFlags = GetU32LE(payload + kLiveStatusFlags);
+    CVorlantaApp& app = TheApp();
+    const LiveStatusView v = ReadLiveStatus(payload);
+    SetDlgItemText(IDC_RX_COUNTRY, app.GetCountryText(app.m_SystemInfo.Country));
+    if (v.HasA) {
+        SetDlgItemText(IDC_RX_TIME, FormatLocalTime(v.Clock, "%d.%m.%Y, %H:%M:%S"));
+        app.m_RxStatusFlags = v.Status;
+        SetDlgItemText(IDC_RX_RSSI0, Format(app.Phrase(20302), RssiDbm(v.Rssi[0])));
+        SetDlgItemText(IDC_RX_RSSI1, Format(app.Phrase(20302), RssiDbm(v.Rssi[1])));
+        SetDlgItemText(IDC_RX_GPS, app.m_RxHardwareInfo.Has_GPS
+                                       ? PositionText(v.Latitude, v.Longitude, v.Speed, v.Altitude, v.Course,
+                                                      kLiveStatusUnitsPerDegree, Phrases())
+                                       : std::string());
+    }
+    if (v.HasB) {
+        const std::string volts = app.Phrase(20303);
+        const RxFamily family = RxFamilyOf(app.m_RxHardwareInfo.DeviceType);
+        SetDlgItemText(IDC_RX_AKKU1, Format(volts, v.Battery1 / 1000.0));
+        if (family.SecondBattery) {
+            SetDlgItemText(IDC_RX_AKKU2, Format(volts, v.Battery2 / 1000.0));
+            SetDlgItemText(IDC_RX_USB, Format(volts, v.Usb / 1000.0));
+            SetDlgItemText(IDC_RX_CURRENT, Format(app.Phrase(20306), v.TotalCurrent / 100.0));
+        } else {
+            for (int id : {int(IDC_RX_AKKU2), int(IDC_RX_USB), int(IDC_RX_CURRENT)}) SetDlgItemText(id, "");
+        }
+        SetDlgItemText(IDC_RX_TEMP, family.NoLiveTemperature ? std::string()
+                                                             : Format(app.Phrase(20304), double(v.Temperature)));
+        SetDlgItemText(IDC_RX_LQI0, Format(app.Phrase(20301), double(v.Lqi[0])));
+        SetDlgItemText(IDC_RX_LQI1, Format(app.Phrase(20301), double(v.Lqi[1])));
+    }
+    UpdateControlColors();
+}
+
+intptr_t CRxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
+    CVorlantaApp& app = TheApp();
+    if (app.m_SystemInfo.Country != m_LastCountry) {
+        SetDlgItemText(IDC_RX_COUNTRY, app.GetCountryText(app.m_SystemInfo.Country));
+        m_LastCountry = app.m_SystemInfo.Country;
+    }
+    for (const LiveRow& row : kLiveRows) {
+        const MeasValueRow* value = app.Row(row.measId);
+        const bool present = value->Value && value->Present;
+        const uint8_t* bytes = value->Value;
+        const std::string format = row.phrase ? app.Phrase(row.phrase) : std::string();
+        std::string text;
+        switch (row.conv) {
+            case Conv::Status:
+                if (present) app.m_RxStatusFlags = GetU32LE(bytes);
+                continue;
+            case Conv::StatusLow:
+                if (present) app.m_RxStatusFlags = (app.m_RxStatusFlags & 0xFFFFFF00u) | bytes[0];
+                continue;
+            case Conv::U16Milli:
+                text = Format(format, (bytes ? GetU16LE(bytes) : 0) / 1000.0);
+                break;
+            case Conv::U16Centi:
+                text = Format(format, (bytes ? GetU16LE(bytes) : 0) / 100.0);
+                break;
+            case Conv::Time:
+                text = FormatLocalTime(bytes ? GetU32LE(bytes) : 0, format);
+                break;
+            case Conv::Position:
+                if (present) text = PositionTextOfValue(bytes, Phrases());
+                break;
+            case Conv::I8:
+                text = Format(format, double(bytes ? int8_t(bytes[0]) : 0));
+                break;
+            case Conv::U8:
+                text = Format(format, double(bytes ? bytes[0] : 0));
+                break;
+            case Conv::Rssi:
+                text = Format(format, RssiDbm(bytes ? int8_t(bytes[0]) : 0));
+                break;
+        }
+        if (present) SetDlgItemText(row.control, text);
+        EnableDlgItem(row.control, present);
+        if (row.label) EnableDlgItem(row.label, present);
+    }
+    UpdateControlColors();
+    return 0;
+}
+
+std::optional<uint32_t> CRxDialog::OnCtlColor(int id) {
+    const CVorlantaApp& app = TheApp();
+    if (!app.m_bRxConnected) return std::nullopt;
+    const RxHighlights h = DecodeRxStatus(app.m_RxStatusFlags, app.m_RxHardwareInfo.DeviceType);
+    bool highlight = false;
+    switch (id) {
+        case IDC_RX_LQI0:
+        case IDC_RX_LQI1:
+            highlight = h.Lqi;
+            break;
+        case IDC_RX_TEMP:
+            highlight = h.Temp;
+            break;
+        case IDC_RX_AKKU1:
+            highlight = h.Akku1;
+            break;
+        case IDC_RX_AKKU2:
+            highlight = h.Akku2;
+            break;
+        case IDC_RX_BATTEST1:
+        case IDC_RX_BATTEST2:
+            highlight = h.BatTest;
+            break;
+        case IDC_RX_SLAVEMODE:
+            highlight = app.m_RxSetupData.SlaveMode != 0;
+            break;
+        default:
+            break;
+    }
+    if (!highlight) return std::nullopt;
+    return app.m_RangeErrorColor;
+}
+
+void CRxDialog::OnBatteryTest() {
+    CVorlantaApp& app = TheApp();
+    std::string texts[2] = {"ERROR", "ERROR"};
+    EnableDlgItem(IDC_RX_BATTEST, false);
+    uint16_t values[2] = {};
+    bool ok;
+    {
+        CWaitCursor wait;
+        ok = app.m_Comm.RunBatteryTest(&values[0], &values[1]);
+    }
+    if (ok) {
+        for (int i = 0; i < 2; ++i) {
+            m_BatteryTest[i] = static_cast<int16_t>(values[i]);
+            texts[i] = m_BatteryTest[i] == kNoValue ? "---" : Format(app.Phrase(20307), m_BatteryTest[i] / 1000.0);
+        }
+        m_pBatteryTimer->start(kBatteryHoldMs);
+    } else {
+        EnableDlgItem(IDC_RX_BATTEST, true);
+    }
+    SetDlgItemText(IDC_RX_BATTEST1, texts[0]);
+    SetDlgItemText(IDC_RX_BATTEST2, texts[1]);
+}
+
+void CRxDialog::OnTimer(int id) {
+    if (id != kBatteryTimer) return;
+    m_pBatteryTimer->stop();
+    EnableDlgItem(IDC_RX_BATTEST, true);
+}
+
+void CRxDialog::OnRestoreDefaults() {
+    CVorlantaApp& app = TheApp();
+    if (ShowMessageBox(this, app.Phrase(20101), app.Phrase(1002), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
+    bool ok;
+    {
+        CWaitCursor wait;
+        ok = app.m_Comm.RestoreFactoryDefaults(ADDR_RX);
+    }
+    app.m_bRxConnected = 0;
+    app.m_Comm.InvalidateBlocks(false, true);
+    if (!ok) ShowMessageBox(this, app.Phrase(kPhraseResetFailed), app.Phrase(1002), MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool CRxDialog::LoadPicture(const std::string& path) {
+    m_Picture.DeleteObject();
+    if (!path.empty()) {
+        const std::string local = ExistingPicturePath(path);
+        std::error_code ec;
+        // Only a regular file is opened: a FIFO or device named by a model file must not hang.
+        if (std::filesystem::is_regular_file(local, ec) && QFile(QString::fromStdString(local)).open(QIODevice::ReadOnly))
+            m_Picture.LoadFile(local);
+    }
+    if (bmpModelInfo) bmpModelInfo->Invalidate();
+    TheApp().m_strModelImagePath = path;
+    return true;
+}
+
+void CRxDialog::OnSelectPicture() {
+    CVorlantaApp& app = TheApp();
+    const std::optional<std::string> path =
+        AskFileName(this, false, std::string(), app.Phrase(20202), app.m_strModelImagePath);
+    if (!path) return;
+    const bool changed = *path != app.m_strModelImagePath;
+    LoadPicture(*path);
+    if (changed && app.m_bModelOpen && !app.m_bModified) {
+        app.m_bModified = 1;
+        app.UpdateTitle();
+    }
+}
+
+void CRxDialog::OnClearPicture() {
+    CVorlantaApp& app = TheApp();
+    m_Picture.DeleteObject();
+    const bool changed = !app.m_strModelImagePath.empty();
+    app.m_strModelImagePath.clear();
+    if (bmpModelInfo) bmpModelInfo->Invalidate();
+    if (changed && app.m_bModelOpen && !app.m_bModified) {
+        app.m_bModified = 1;
+        app.UpdateTitle();
+    }
+}
+
+void CRxDialog::OnDrawPicture(QPainter& painter, const QRect& client) {
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(palette().color(QPalette::Button));
+    painter.drawRect(client.adjusted(0, 0, -1, -1));
+    const int W = client.width() - 1, H = client.height() - 1;
+    if (!m_Picture.HasBitmap() || m_Picture.m_nWidth <= 0 || m_Picture.m_nHeight <= 0) return;
+    const PictureRect fit = FitPictureRect(W, H, m_Picture.m_nWidth, m_Picture.m_nHeight);
+    const QRect target(fit.left + 1, fit.top + 1, fit.right - fit.left - 1, fit.bottom - fit.top - 1);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(target, m_Picture.Bitmap());
 }

@@ -1,15 +1,47 @@
 // The servo curve dialog: everything about one output as driven by one input channel. It is
-// a member of the servo matrix page, opened by a right click on an assigned cell.
+// a member of the servo matrix page, opened by a right click on an assigned cell. Its rules
+// live in ServoCurveModel; the dialog shows them and forwards the user's actions.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "pages/servo/servocurvemodel.h"
 #include "platform/gui/dialogbase.h"
+#include "platform/gui/drawing.h"
+
+class CLayout;
+class CServoCurveDialog;
+class CXListCtrl;
+class QComboBox;
+class QListWidget;
+class QTimer;
+
+// The curve graph (control 16897): drawn by the dialog, takes the focus and the arrow keys,
+// and hands its mouse events to the dialog in its own coordinates.
+class CServoCurveGraph : public OwnerDrawWidget {
+public:
+    explicit CServoCurveGraph(CServoCurveDialog* dialog);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool focusNextPrevChild(bool) override { return false; }
+
+private:
+    CServoCurveDialog* m_pDialog;
+};
 
 class CServoCurveDialog : public CDialogBase {
     Q_OBJECT
 public:
     static constexpr int IDD = 134;
+    static constexpr int kGraphId = 16897;
+    static constexpr int kSyncTimerId = 1;
 
     explicit CServoCurveDialog(QWidget* parent = nullptr);
     ~CServoCurveDialog() override;
@@ -19,17 +51,70 @@ public:
     // A live-status payload with its section at 48 present, while the dialog is open; read
     // during the call only.
     void OnLiveStatus(const uint8_t* payload);
+    void RedrawCurve(uint32_t = 0);
 
-    int m_nOutput = 0;
-    int m_nChannel = 0;
-    int m_nCurveChannel = 255;
-    bool m_bChannelInput = false;    // a channel drives the output (not the fixed value)
-    bool m_bFixedValueInput = false; // the fixed value drives the output
+    void LoadLayout();
+    void UpdateLanguageData();
+    void FillServoList(int channel, bool select);
+    void SelectServoRow(int row);
+    void UpdateCurveControls();
+    void UpdateGyroControls();
+    void OnCurveSelection();
+    void UpdatePositionTexts();
+
+    // The graph's handlers (graph coordinates).
+    void OnCurveKeyDown(unsigned nChar, unsigned nRepCnt, unsigned nFlags);
+    void OnGraphLButtonDown(int x, int y);
+    void OnGraphLButtonUp();
+    void OnGraphMouseMove(int x, int y);
+    void OnGraphRButtonDown(int x, int y);
+    void DrawServoCurve(QPainter& painter, const QRect& client);
+
+    // Synchronisation.
+    void InitSync();
+    void RefreshSync();
+    void OnSyncTimer();
+    bool IsSyncRunning() const;
+
+    ServoCurveModel m_Model;
+    // The documented editor state, kept by the model.
+    int& m_nOutput = m_Model.m_nOutput;
+    int& m_nChannel = m_Model.m_nChannel;
+    int& m_nCurveChannel = m_Model.m_nCurveChannel;
+    int& m_nCurveItem = m_Model.m_nCurveItem;
+    int& m_nSelPoint = m_Model.m_nSelPoint;
+    bool& m_bChannelInput = m_Model.m_bChannelInput;
+    bool& m_bFixedValueInput = m_Model.m_bFixedValueInput;
     // From the end of the initialisation until OK or Cancel: the page passes live data on.
     bool m_bOpen = false;
+    bool m_bFilling = true;
+    uint64_t m_dwSyncStart = 0;
+
+    CXListCtrl* m_pServoList = nullptr;
+    QListWidget* m_pCurveList = nullptr;
+    CServoCurveGraph* m_pGraph = nullptr;
+    QTimer* m_pSyncTimer = nullptr;
 
 protected:
+    void BuildControls() override;
     bool OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void SaveWindowState();
+    void EndWithTimerStopped(int result);
+    void Commit();
+    void OnServoListCombo(int row, int column);
+    void OnServoListCheckbox(int row, int column);
+    void OnSyncPresetChosen();
+    intptr_t OnValuesUpdated(uintptr_t, intptr_t);
+    void FillCombo(QComboBox* box, const std::vector<ComboEntry>& entries, int selected);
+    void AfterGyroEdit();
+    void DrawCurveEntry(QPainter& painter, const CurveListEntry& entry, bool active);
+
+    std::unique_ptr<CLayout> m_pLayout;
+    QFont m_Fonts[3];
+    std::vector<CurveListEntry> m_CurveEntries;
 };

@@ -3,33 +3,49 @@
 #include <QPainter>
 
 namespace {
-
-// One ring of a sunken edge: dark at top and left, light at bottom and right.
-void SunkenRing(QPainter& painter, const QRect& r, const QColor& dark, const QColor& light) {
-    painter.setPen(dark);
-    painter.drawLine(r.topLeft(), r.topRight());
-    painter.drawLine(r.topLeft(), r.bottomLeft());
-    painter.setPen(light);
-    painter.drawLine(r.bottomLeft(), r.bottomRight());
-    painter.drawLine(r.topRight(), r.bottomRight());
-}
-
 const QColor kOuterDark(160, 160, 160), kOuterLight(255, 255, 255);
 const QColor kInnerDark(105, 105, 105), kInnerLight(227, 227, 227);
 
+// topLeft colours the top and left sides, bottomRight the others.
+void Ring(QPainter& painter, const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
+    painter.setPen(topLeft);
+    painter.drawLine(r.topLeft(), r.topRight());
+    painter.drawLine(r.topLeft(), r.bottomLeft());
+    painter.setPen(bottomRight);
+    painter.drawLine(r.bottomLeft(), r.bottomRight());
+    painter.drawLine(r.topRight(), r.bottomRight());
+}
 }  // namespace
 
 QRect DrawSunkenEdge(QPainter& painter, const QRect& rect) {
+    // Outer ring: shadow at top and left, highlight at bottom and right; inner ring darker.
     painter.save();
-    SunkenRing(painter, rect, kOuterDark, kOuterLight);
-    SunkenRing(painter, rect.adjusted(1, 1, -1, -1), kInnerDark, kInnerLight);
+    Ring(painter, rect, kOuterDark, kOuterLight);
+    Ring(painter, rect.adjusted(1, 1, -1, -1), kInnerDark, kInnerLight);
     painter.restore();
     return rect.adjusted(2, 2, -2, -2);
 }
 
+QRect DrawRaisedEdge(QPainter& painter, const QRect& rect) {
+    painter.save();
+    Ring(painter, rect, kInnerLight, kInnerDark);
+    Ring(painter, rect.adjusted(1, 1, -1, -1), kOuterLight, kOuterDark);
+    painter.restore();
+    return rect.adjusted(2, 2, -2, -2);
+}
+
+void DrawThinEdge(QPainter& painter, const QRect& rect, bool raised) {
+    painter.save();
+    if (raised)
+        Ring(painter, rect, kOuterLight, kOuterDark);
+    else
+        Ring(painter, rect, kOuterDark, kOuterLight);
+    painter.restore();
+}
+
 QRect DrawSunkenOuterEdge(QPainter& painter, const QRect& rect) {
     painter.save();
-    SunkenRing(painter, rect, kOuterDark, kOuterLight);
+    Ring(painter, rect, kOuterDark, kOuterLight);
     painter.restore();
     return rect.adjusted(1, 1, -1, -1);
 }

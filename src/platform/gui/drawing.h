@@ -24,6 +24,10 @@ inline uint32_t ColorToRef(const QColor& c) {
 QRect DrawSunkenEdge(QPainter& painter, const QRect& rect);
 // Only the outer ring of that edge, one pixel wide; returns the rectangle within it.
 QRect DrawSunkenOuterEdge(QPainter& painter, const QRect& rect);
+// The same edge standing out of the surface.
+QRect DrawRaisedEdge(QPainter& painter, const QRect& rect);
+// The outer ring alone, one pixel: a raised or a sunken box.
+void DrawThinEdge(QPainter& painter, const QRect& rect, bool raised);
 
 enum class Hatch { Horizontal, Vertical, ForwardDiagonal, BackwardDiagonal, Cross, DiagonalCross };
 QBrush HatchBrush(Hatch style, uint32_t colorRef);

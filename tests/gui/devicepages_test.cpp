@@ -1,0 +1,401 @@
+// The transmitter and receiver pages end to end with the simulated devices, offscreen: what
+// they show of the devices and their live records, and what the user's edits and commands
+// do to the devices.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QThread>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "app/startup.h"
+#include "app/vorlantaapp.h"
+#include "app/vorlantadlg.h"
+#include "link/usbids.h"
+#include "pages/device/devicepages.h"
+#include "platform/format.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/drawing.h"
+#include "platform/gui/inplaceedit.h"
+#include "platform/gui/notifylabel.h"
+#include "platform/gui/trackbar.h"
+#include "platform/profile.h"
+#include "setup/defaultsetup.h"
+#include "shiptestutil.h"
+#include "simdevice.h"
+#include "simrecords.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TestFolder {
+    fs::path dir;
+    std::string port;
+    TestFolder() {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = fs::temp_directory_path() / ("vorlanta_pages_" + std::to_string(::getpid()) + "_" + test);
+        fs::create_directories(dir / "prog");
+        port = (dir / "port").string();
+        setenv(LINK_PORT_ENV, port.c_str(), 1);
+    }
+    ~TestFolder() {
+        unsetenv(LINK_PORT_ENV);
+        fs::remove_all(dir);
+    }
+};
+
+class DevicePages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Ship(folder.dir / "prog" / "Lang.txt", ReadSource("Lang.txt"));
+        Ship(folder.dir / "prog" / "Layout.xml", ReadSource("Layout.xml"));
+        env = {(folder.dir / "prog").string(), folder.dir.string(), (folder.dir / "instance.lock").string()};
+        SetAppProfile(&profile);
+        SetTheApp(&app);
+        device.With([](sim::State& s) {
+            s.Tx.PartnerSerial = 4711;
+            s.Tx.Setup.BTModule.Pin = 1234;
+            return 0;
+        });
+        ASSERT_TRUE(device.Plug());
+    }
+    void TearDown() override {
+        app.m_Comm.Stop();
+        SetTheApp(nullptr);
+        SetAppProfile(nullptr);
+    }
+
+    // Runs the program with both devices connected and read; inspect runs with the main
+    // window while it is open.
+    void Run(const std::function<void(CVorlantaDlg&)>& inspect) {
+        bool ran = false;
+        script.AnswerModal([&](QDialog& dialog) {
+            ran = true;
+            auto& dlg = static_cast<CVorlantaDlg&>(dialog);
+            // A window that is never shown gets no resize events: lay the pages out as showing would.
+            dlg.resize(1300, 720);
+            dlg.m_TxPage.Relayout();
+            dlg.m_RxPage.Relayout();
+            EXPECT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+            SendSystemInfo();
+            EXPECT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+            if (!HasFailure()) inspect(dlg);
+            return IDCANCEL;
+        });
+        EXPECT_FALSE(app.InitInstance(env));
+        EXPECT_TRUE(ran);
+    }
+    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        return true;
+    }
+    void SendSystemInfo() {
+        uint8_t bytes[sizeof(SystemInfo)];
+        WriteSystemInfo(sim::MakeSystemInfo(true, true), bytes);
+        ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_SYSTEM_INFO, bytes, sizeof bytes));
+    }
+    void Send(uint16_t code, const std::vector<uint8_t>& bytes) {
+        ASSERT_TRUE(device.SendFrame(sim::kUsb, code, bytes.data(), bytes.size()));
+    }
+    template <typename F>
+    auto Sim(F&& f) {
+        return device.With(std::forward<F>(f));
+    }
+    // The page as a person sees it, when VORLANTA_SCREENSHOTS names a folder.
+    void Shoot(CVorlantaDlg& dlg, QWidget& page, const char* name) {
+        const char* folderName = std::getenv("VORLANTA_SCREENSHOTS");
+        if (!folderName) return;
+        page.grab().save(QString::fromStdString(std::string(folderName) + "/" + name + ".png"));
+    }
+    size_t Boxes(int phrase) {
+        const std::string text = app.Phrase(phrase);
+        return size_t(std::count_if(script.messageBoxes.begin(), script.messageBoxes.end(),
+                                    [&](const MessageBoxRecord& r) { return r.text == text; }));
+    }
+
+    TestFolder folder;
+    sim::Device device{folder.port, sim::FreshKnownDevices()};
+    MemoryProfile profile;
+    DialogScript script;
+    CVorlantaApp app{sim::FastLinkTiming()};
+    StartupEnvironment env;
+};
+
+// A click on a button or check box (on its text, where a check box takes it).
+void Click(CDialogBase& page, int id) { page.Item<QAbstractButton>(id)->click(); }
+
+}  // namespace
+
+TEST_F(DevicePages, TransmitterPageShowsTheDeviceAndItsLiveValuesAndEditsReachIt) {
+    Run([&](CVorlantaDlg& dlg) {
+        CTxDialog& page = dlg.m_TxPage;
+        const sim::State s = Sim([](sim::State& state) { return state; });
+        EXPECT_EQ(page.GetDlgItemText(IDC_TX_TYPE), "TARVO T16");
+        EXPECT_EQ(page.GetDlgItemText(IDC_TX_SERIAL), std::to_string(s.Tx.Production.Serial));
+        EXPECT_EQ(page.GetDlgItemText(IDC_TX_FW), "3.00 (BL:1.02) (Module: unknown, 1.05)");
+        EXPECT_EQ(app.m_TxVersion.FW, 0x0300u);
+        EXPECT_EQ(app.m_TxExt.Firmware, 0x0105);
+        EXPECT_TRUE(page.GetDlgItem(IDC_BTM_NAME)->isEnabled());
+        EXPECT_EQ(page.GetDlgItemText(IDC_BTM_PIN), "****");
+
+        // Live values: modulation 1 active, a battery warning, the module present.
+        sim::FixedValues fixed;
+        fixed.TxStatus = 0x20000000u | 0x20 | 0x40 | 0x100000;
+        fixed.Battery = 7400;
+        fixed.Lqi[0] = 97;
+        fixed.Rssi[0] = -20;
+        Send(ASYNC_MEASVALUES_FIXED, sim::BuildFixedRecord(fixed));
+        ASSERT_TRUE(PumpUntil([&] { return page.GetDlgItemText(IDC_TX_ACCU) == Format("%.2f V", 7.4); }));
+        EXPECT_EQ(page.GetDlgItemText(IDC_TX_MODULATION), app.Phrase(60211));
+        EXPECT_EQ(page.GetDlgItemText(IDC_TX_LQI0), "97 %");
+        EXPECT_EQ(page.GetDlgItemText(IDC_TX_RSSI0), Format("%.1f dBm", -82.0));
+        EXPECT_EQ(page.ControlBackground(IDC_TX_ACCU), app.m_RangeErrorColor);
+        EXPECT_FALSE(page.ControlBackground(IDC_TX_TEMP));
+        EXPECT_EQ(page.GetDlgItemText(IDC_BTM_STATE), app.Phrase(62011) + "(" + app.Phrase(62012) + "BT 1.04)");
+        Shoot(dlg, page, "txbase");
+
+        // A slider, a list choice, a check box and the PIN edited in place.
+        page.sldWarningAccu->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        const uint16_t accu = app.m_TxSetupData.WarningAccu;
+        page.cbModulation->setFocus();
+        QTest::keyClick(page.cbModulation, Qt::Key_Down);
+        const uint8_t modulation = app.m_TxSetupData.Modulation;
+        const uint8_t init = s.Tx.Setup.BTModule.Initialise ? 0 : 1;
+        EXPECT_EQ(page.IsDlgButtonChecked(IDC_BTM_INIT), init == 0);
+        Click(page, IDC_BTM_INIT);
+        EXPECT_EQ(page.GetDlgItemText(IDC_BTM_PIN), "****");
+        QTest::mouseDClick(page.GetDlgItem(IDC_BTM_PIN), Qt::LeftButton);
+        ASSERT_NE(page.m_pEditor, nullptr);
+        EXPECT_EQ(page.m_pEditor->text(), "1234");
+        CEditNew* editor = page.m_pEditor;
+        QTest::mouseDClick(page.GetDlgItem(IDC_BTM_NAME), Qt::LeftButton);  // one editor at a time
+        EXPECT_EQ(page.m_pEditor, editor);
+        QTest::keyClicks(editor, "0042");
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_EQ(page.m_pEditor, nullptr);
+        EXPECT_EQ(page.GetDlgItemText(IDC_BTM_PIN), "****");
+        EXPECT_TRUE(PumpUntil([&] {
+            return Sim([&](sim::State& st) {
+                const BTModuleRecord& b = st.Tx.Setup.BTModule;
+                return st.Tx.Setup.WarningAccu == accu && st.Tx.Setup.Modulation == modulation && b.Initialise == init &&
+                       b.Pin == 42;
+            });
+        }));
+        EXPECT_NE(accu, s.Tx.Setup.WarningAccu);
+        EXPECT_NE(modulation, s.Tx.Setup.Modulation);
+
+        // Binding, quick binding, and a binding the transmitter refuses.
+        Click(page, IDC_TX_BIND);
+        Click(page, IDC_TX_QUICKBIND);
+        Sim([](sim::State& st) { return st.Tx.ActionResult = 0; });
+        Click(page, IDC_TX_BIND);
+        EXPECT_EQ(Boxes(60103), 1u);
+        const auto actions = Sim([](sim::State& st) { return st.Tx.Actions; });
+        ASSERT_EQ(actions.size(), 3u);
+        EXPECT_EQ(actions[0].Code, ACTION_BIND);
+        EXPECT_EQ(actions[0].Payload, std::vector<uint8_t>{1});
+        EXPECT_EQ(actions[1].Payload, std::vector<uint8_t>{2});
+        EXPECT_EQ(Boxes(60103), 1u);
+
+        // The partner transmitter: shown once the status reports one; a leading zero is decimal.
+        fixed.TxStatus |= 0x80000;
+        Send(ASYNC_MEASVALUES_FIXED, sim::BuildFixedRecord(fixed));
+        ASSERT_TRUE(PumpUntil([&] { return (app.m_TxStatusFlags & 0x80000) != 0; }));
+        page.UpdateSetupData();
+        EXPECT_EQ(page.GetDlgItemText(IDC_TX_REMOTE_EDIT), "4711");
+        page.Relayout();
+        EXPECT_FALSE(page.GetDlgItem(IDC_TX_REMOTE_EDIT)->isHidden());
+        auto* edit = page.Item<QLineEdit>(IDC_TX_REMOTE_EDIT);
+        edit->clear();
+        QTest::keyClicks(edit, "0123x");
+        EXPECT_EQ(edit->text(), "0123");
+        Click(page, IDC_TX_REMOTE_APPLY);
+        EXPECT_EQ(Sim([](sim::State& st) { return st.Tx.PartnerSerial; }), 123u);
+        EXPECT_EQ(page.GetDlgItemText(IDC_TX_REMOTE_EDIT), "123");
+    });
+}
+
+TEST_F(DevicePages, TransmitterResetsAndReportsAResetItDidNotConfirm) {
+    Run([&](CVorlantaDlg& dlg) {
+        CTxDialog& page = dlg.m_TxPage;
+        app.m_TxSetupData.WarningAccu = 5000;
+        app.OnTxSetupChanged();
+        ASSERT_TRUE(PumpUntil([&] { return Sim([](sim::State& s) { return s.Tx.Setup.WarningAccu == 5000; }); }));
+
+        script.AnswerMessageBox(IDNO);
+        Click(page, IDC_TX_DEFAULTS);
+        EXPECT_EQ(Sim([](sim::State& s) { return s.Tx.FactoryResets; }), 0);
+
+        script.AnswerMessageBox(IDYES);
+        Click(page, IDC_TX_DEFAULTS);
+        EXPECT_EQ(Sim([](sim::State& s) { return s.Tx.FactoryResets; }), 1);
+        EXPECT_EQ(app.m_bTxConnected, 0);
+        EXPECT_EQ(Boxes(60102), 0u);
+        // Read again with the next system info: the page shows the defaults.
+        SendSystemInfo();
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected != 0; }));
+        EXPECT_EQ(app.m_TxSetupData.WarningAccu, DefSetupdata().WarningAccu);
+        EXPECT_EQ(page.GetDlgItemText(IDC_TX_WARNACCU), WarningAccuText(DefSetupdata().WarningAccu / 100));
+
+        device.AddFault({0x0101, 0, 1, sim::Fault::Drop});
+        script.AnswerMessageBox(IDYES);
+        Click(page, IDC_TX_DEFAULTS);
+        EXPECT_EQ(Boxes(60102), 1u);
+        EXPECT_EQ(app.m_bTxConnected, 0);
+    });
+}
+
+TEST_F(DevicePages, ReceiverPageShowsLiveStatusAndValuesAndRunsItsCommands) {
+    Run([&](CVorlantaDlg& dlg) {
+        CRxDialog& page = dlg.m_RxPage;
+        const sim::State s = Sim([](sim::State& state) { return state; });
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_TYPE), "TARVO R12 gyro");
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_SERIAL), std::to_string(s.Rx.Production.Serial));
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_FW), "2.16 (BL:1.02)");
+        EXPECT_EQ(app.m_RxVersion.FW, 0x0210u);
+
+        // A live status with both sections, then one with section A only.
+        sim::LiveStatusValues live;
+        live.HasA = true;
+        live.A.Clock = 1700000000;
+        live.A.Status = 0x40;  // battery warning
+        live.A.Where = {48 * 60000 + 30000, -(11 * 60000), true, 100, 5205, 9000};
+        live.A.Rssi[1] = -30;
+        live.HasB = true;
+        live.B.Battery[0] = 6100;
+        live.B.Battery[1] = 5900;
+        live.B.Lqi[0] = 88;
+        live.B.Temperature = 35;
+        Send(ASYNC_LIVE_STATUS, sim::BuildLiveStatus(live));
+        ASSERT_TRUE(PumpUntil([&] { return !page.GetDlgItemText(IDC_RX_AKKU1).empty(); }));
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_COUNTRY), app.GetCountryText(1));
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_AKKU1), Format("%.2f V", 6.1));
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_AKKU2), Format("%.2f V", 5.9));
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_TEMP), "35 \u00B0C");
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_RSSI1), Format("%.1f dBm", -87.0));
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_TIME), FormatLocalTime(1700000000, "%d.%m.%Y, %H:%M:%S"));
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_GPS).rfind("48.50000", 0), 0u) << page.GetDlgItemText(IDC_RX_GPS);
+        EXPECT_EQ(page.ControlBackground(IDC_RX_AKKU1), app.m_RangeErrorColor);
+        EXPECT_EQ(page.ControlBackground(IDC_RX_AKKU2), app.m_RangeErrorColor);
+        live.HasB = false;
+        live.A.Status = 0;
+        live.A.Clock += 60;
+        Send(ASYNC_LIVE_STATUS, sim::BuildLiveStatus(live));
+        ASSERT_TRUE(PumpUntil([&] { return app.m_RxStatusFlags == 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_AKKU1), Format("%.2f V", 6.1));
+        EXPECT_FALSE(page.ControlBackground(IDC_RX_AKKU1));
+
+        // Measurement values: a valid position, the status word with a battery-test warning.
+        const auto list = sim::BuildValueList({sim::PositionValue(0xEB0C, {-3000000, 6000000, true, 0, 100, 0}),
+                                               sim::Value(0xF205, 0x100000), sim::Value(0xFF03, 6200)});
+        Send(ASYNC_MEASVALUES, list);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_RxStatusFlags == 0x100000; }));
+        ASSERT_TRUE(PumpUntil([&] { return page.GetDlgItemText(IDC_RX_AKKU1) == Format("%.2f V", 6.2); }));
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_GPS).rfind("0.50000", 0), 0u) << page.GetDlgItemText(IDC_RX_GPS);
+        EXPECT_EQ(page.ControlBackground(IDC_RX_BATTEST1), app.m_RangeErrorColor);
+
+        // Battery test: the results, the button held for 2 s; a failed test enables it at once.
+        Sim([](sim::State& st) { return st.Rx.BatteryTest[0] = 3712; });
+        Click(page, IDC_RX_BATTEST);
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST1), Format("%.2f V", 3.712));
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST2), "---");
+        EXPECT_FALSE(page.GetDlgItem(IDC_RX_BATTEST)->isEnabled());
+        EXPECT_TRUE(PumpUntil([&] { return page.GetDlgItem(IDC_RX_BATTEST)->isEnabled(); }, 5000));
+        device.AddFault({0x0380, 0, 1, sim::Fault::Drop});
+        Click(page, IDC_RX_BATTEST);
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST1), "ERROR");
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST2), "ERROR");
+        EXPECT_TRUE(page.GetDlgItem(IDC_RX_BATTEST)->isEnabled());
+        Shoot(dlg, page, "rxbase");
+
+        // A slider reaches the receiver; slave mode asks only when switched on.
+        page.sldFailSafeTimeout->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        const uint16_t timeout = app.m_RxSetupData.FailSafeTimeout;
+        EXPECT_NE(timeout, s.Rx.Setup.FailSafeTimeout);
+        script.AnswerMessageBox(IDNO);
+        Click(page, IDC_RX_SLAVEMODE);
+        EXPECT_EQ(app.m_RxSetupData.SlaveMode, 0);
+        EXPECT_FALSE(page.IsDlgButtonChecked(IDC_RX_SLAVEMODE));
+        script.AnswerMessageBox(IDYES);
+        Click(page, IDC_RX_SLAVEMODE);
+        EXPECT_EQ(app.m_RxSetupData.SlaveMode, 1);
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_SLAVEMODE), app.Phrase(20131));
+        EXPECT_EQ(page.ControlBackground(IDC_RX_SLAVEMODE), app.m_RangeErrorColor);
+        Click(page, IDC_RX_SLAVEMODE);
+        EXPECT_EQ(app.m_RxSetupData.SlaveMode, 0);
+        EXPECT_EQ(Boxes(20132), 2u);
+        EXPECT_TRUE(PumpUntil(
+            [&] { return Sim([&](sim::State& st) { return st.Rx.Setup.FailSafeTimeout == timeout; }); }));
+
+        // A reset the receiver does not confirm is reported; the receiver is read again.
+        device.AddFault({0x0101, 0, 1, sim::Fault::Drop});
+        script.AnswerMessageBox(IDYES);
+        Click(page, IDC_RX_DEFAULTS);
+        EXPECT_EQ(Boxes(20102), 1u);
+        EXPECT_EQ(app.m_bRxConnected, 0);
+        script.AnswerMessageBox(IDYES);
+        SendSystemInfo();
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
+        script.AnswerMessageBox(IDYES);
+        Click(page, IDC_RX_DEFAULTS);
+        EXPECT_EQ(Sim([](sim::State& st) { return st.Rx.FactoryResets; }), 1);
+    });
+}
+
+TEST_F(DevicePages, CommentAndPictureBelongToTheModel) {
+    const fs::path picture = folder.dir / "model.png";
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, 255));
+    ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
+    Run([&](CVorlantaDlg& dlg) {
+        CRxDialog& page = dlg.m_RxPage;
+        app.m_bModelOpen = 1;
+        app.m_bModified = 0;
+        auto* comment = page.Item<QPlainTextEdit>(IDC_RX_COMMENT);
+        comment->setFocus();
+        QTest::keyClicks(comment, "Glider");
+        EXPECT_EQ(app.m_strDescription, "Glider");
+        EXPECT_EQ(app.m_bModified, 1);
+        // A refresh keeps what was typed.
+        page.UpdateSetupData();
+        EXPECT_EQ(comment->toPlainText(), "Glider");
+        comment->setPlainText(QString(600, 'x'));
+        EXPECT_EQ(comment->toPlainText().size(), kRxCommentLimit);
+
+        app.m_bModified = 0;
+        script.AnswerFileName(picture.string());
+        Click(page, IDC_RX_SELECTPICT);
+        EXPECT_EQ(app.m_strModelImagePath, picture.string());
+        EXPECT_EQ(app.m_bModified, 1);
+        EXPECT_EQ(page.m_Picture.m_nWidth, 200);
+        ASSERT_TRUE(page.m_Picture.HasBitmap());
+        const QImage frame = page.bmpModelInfo->grab().toImage();
+        EXPECT_EQ(frame.pixelColor(frame.width() / 2, frame.height() / 2), QColor(0, 0, 255));
+        Shoot(dlg, page, "rxbase_picture");
+
+        app.m_bModified = 0;
+        Click(page, IDC_RX_CLEARPICT);
+        EXPECT_EQ(app.m_strModelImagePath, "");
+        EXPECT_FALSE(page.m_Picture.HasBitmap());
+        EXPECT_EQ(page.m_Picture.m_nWidth, 200);
+        EXPECT_EQ(app.m_bModified, 1);
+    });
+}

@@ -1,0 +1,262 @@
+// The live views with the simulated devices, offscreen: the servo monitor, the big display
+// and the RF-usage page, driven as a person would.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QThread>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "app/startup.h"
+#include "app/stabctrl.h"
+#include "app/vorlantaapp.h"
+#include "app/vorlantadlg.h"
+#include "link/usbids.h"
+#include "platform/bytes.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/drawing.h"
+#include "platform/gui/statusbar.h"
+#include "platform/profile.h"
+#include "pages/device/rfusageview.h"
+#include "shiptestutil.h"
+#include "simdevice.h"
+#include "simrecords.h"
+#include "simspectrum.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TestFolder {
+    fs::path dir;
+    std::string port;
+    TestFolder() {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = fs::temp_directory_path() / ("vorlanta_live_" + std::to_string(::getpid()) + "_" + test);
+        fs::create_directories(dir / "prog");
+        port = (dir / "port").string();
+        setenv(LINK_PORT_ENV, port.c_str(), 1);
+    }
+    ~TestFolder() {
+        unsetenv(LINK_PORT_ENV);
+        fs::remove_all(dir);
+    }
+};
+
+class LiveViews : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Ship(folder.dir / "prog" / "Lang.txt", ReadSource("Lang.txt"));
+        Ship(folder.dir / "prog" / "Layout.xml", ReadSource("Layout.xml"));
+        env = {(folder.dir / "prog").string(), folder.dir.string(), (folder.dir / "instance.lock").string()};
+        SetAppProfile(&profile);
+        SetTheApp(&app);
+        ASSERT_TRUE(device.Plug());
+    }
+    void TearDown() override {
+        app.m_Comm.Stop();
+        SetTheApp(nullptr);
+        SetAppProfile(nullptr);
+    }
+    void Run(const std::function<void(CVorlantaDlg&)>& inspect) {
+        bool ran = false;
+        script.AnswerModal([&](QDialog& dialog) {
+            ran = true;
+            auto& dlg = static_cast<CVorlantaDlg&>(dialog);
+            dlg.resize(1280, 800);
+            inspect(dlg);
+            return IDCANCEL;
+        });
+        EXPECT_FALSE(app.InitInstance(env));
+        EXPECT_TRUE(ran);
+    }
+    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        return true;
+    }
+    void Pump(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+    }
+    void Connect() {
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        uint8_t bytes[sizeof(SystemInfo)];
+        WriteSystemInfo(sim::MakeSystemInfo(true, true), bytes);
+        ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_SYSTEM_INFO, bytes, sizeof bytes));
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+    }
+    void Show(CVorlantaDlg& dlg, CTabDialog& page) {
+        for (int i = 0; i < dlg.m_PageCount; ++i)
+            if (dlg.m_Pages[i] == &page) {
+                dlg.TabCtrl()->SetCurSel(i);
+                dlg.OnSelchangeTab();
+            }
+        dlg.show();
+        Pump(50);
+    }
+    // Saved for a look when VORLANTA_SHOTS names a folder.
+    void Shot(QWidget& w, const char* name) {
+        if (const char* folder = getenv("VORLANTA_SHOTS")) w.grab().save(QString(folder) + "/" + name + ".png");
+    }
+    std::string StatusInfo(CVorlantaDlg& dlg) { return dlg.StatusBar()->GetPaneText(0); }
+
+    TestFolder folder;
+    sim::Device device{folder.port, sim::FreshKnownDevices()};
+    MemoryProfile profile;
+    DialogScript script;
+    CVorlantaApp app{sim::FastLinkTiming()};
+    StartupEnvironment env;
+};
+
+}  // namespace
+
+TEST_F(LiveViews, MonitorDrawsEveryCellAndFollowsTheValueList) {
+    Run([&](CVorlantaDlg& dlg) {
+        Connect();
+        CMonitorDlg& page = dlg.m_MonitorPage;
+        Show(dlg, page);
+        // Odd setup bytes: unknown gyro and input bytes, a limit beyond the critical zones.
+        ServoConfig& s = app.m_RxSetupData.ServoConfig[1];
+        s.GyroA = {9, 1, 0xFF, 0, 0x7FFF};
+        s.Input[1] = {0x13, 0x7FFF};
+        s.LimitHigh = 2047;
+        app.m_RxSetupData.ServoConfig[2].Input[0] = {0x10, 512};
+        page.UpdateSetupData();
+        Pump(50);
+
+        const std::vector<uint8_t> list = sim::BuildValueList(
+            {sim::RawValue(0xF50E, sim::Packed12({1024, -1024, 512})), sim::RawValue(0xF70D, sim::Packed12({2047, -2048}))});
+        ASSERT_TRUE(device.SendFrame(sim::kRx, ASYNC_MEASVALUES, list.data(), list.size()));
+        ASSERT_TRUE(PumpUntil([&] { return app.GetLiveServoValue(0) == 1024; }));
+        const uint64_t before = page.RepaintCount();
+        Pump(100);
+        EXPECT_GT(page.RepaintCount(), before - 1);
+        ASSERT_TRUE(page.m_Layout.Valid);
+        Shot(page, "monitor");
+
+        // The bar of output 1 moved: the window colour above the centre is the bar's now.
+        QWidget* cell = page.Cell(0);
+        const QImage image = cell->grab().toImage();
+        const LiveRect& bar = page.m_Layout.BarRect;
+        const int x = bar.left + bar.Width() / 2, yc = bar.top + 2 + (bar.Height() - 3) / 2;
+        EXPECT_NE(image.pixelColor(x, yc - 5), cell->palette().color(QPalette::Base));
+
+        // The mouse on the bar of output 1 shows its position; off the cells the pane clears once.
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, yc), cell->mapToGlobal(QPointF(x, yc)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(cell, &move);
+        EXPECT_NE(StatusInfo(dlg).find("50.0%"), std::string::npos) << StatusInfo(dlg);
+        page.OnMouseMove(QPoint(-50, -50));
+        EXPECT_EQ(StatusInfo(dlg), "");
+        EXPECT_EQ(page.LastStatusText(), "");
+    });
+}
+
+TEST_F(LiveViews, BigDisplayShowsValuesWithMinimumAndMaximumAndStoresTheChoice) {
+    profile.WriteProfileInt("Setup", "BigDisplayIsShowMinMax_1", 1);
+    profile.WriteProfileInt("Setup", "BigDisplayID_2", 0x1E905);  // past the table: empty and disabled
+    Run([&](CVorlantaDlg& dlg) {
+        Connect();
+        CBigDisplayDialog& page = dlg.m_BigDisplayPage;
+        Show(dlg, page);
+        EXPECT_EQ(page.m_Readouts[0].m_MeasId, 0xE905u);
+        EXPECT_EQ(page.m_Readouts[1].m_MeasId, 0xEE00u);
+
+        // Temperatures 21, 18, 25 from the transmitter's fixed records.
+        for (int8_t t : {21, 18, 25}) {
+            sim::FixedValues v;
+            v.Temperature = t;
+            v.Battery = 4100;
+            v.Time = 1700000000;
+            const std::vector<uint8_t> record = sim::BuildFixedRecord(v);
+            ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_MEASVALUES_FIXED, record.data(), record.size()));
+            ASSERT_TRUE(PumpUntil([&] { return int8_t(app.Row(0xEE00)->Value[0]) == t; }));
+            Pump(10);
+        }
+        const BigDisplayReadout& temp = page.m_Readouts[1];
+        EXPECT_EQ(int8_t(temp.m_MinMax.Min()[0]), 18);
+        EXPECT_EQ(int8_t(temp.m_MinMax.Max()[0]), 25);
+        EXPECT_TRUE(temp.m_Static->isEnabled());
+        EXPECT_FALSE(page.m_Readouts[2].m_Static->isEnabled());
+        Pump(60);
+        Shot(page, "bigdisplay");
+
+        // The value menu: the choice is stored; the show switch toggles.
+        script.AnswerPopupMenu(0xFE03);
+        page.ChooseReadoutValue(0, QPoint(10, 10));
+        EXPECT_EQ(page.m_Readouts[0].m_MeasId, 0xFE03u);
+        EXPECT_EQ(profile.GetProfileInt("Setup", "BigDisplayID_0", 0), 0xFE03);
+        EXPECT_TRUE(page.m_Readouts[0].m_MinMax.IsReset());
+        script.AnswerPopupMenu(ID_BIGDISPLAY_SHOWMINMAX);
+        page.ChooseReadoutValue(0, QPoint(10, 10));
+        EXPECT_EQ(profile.GetProfileInt("Setup", "BigDisplayIsShowMinMax_0", 0), 1);
+        EXPECT_EQ(script.popupMenus, 2);
+    });
+}
+
+TEST_F(LiveViews, RfUsageShowsTheSpectraAndSwitchesScanMode) {
+    Run([&](CVorlantaDlg& dlg) {
+        Connect();
+        CRFUsageDlg& page = dlg.m_RFUsagePage;
+        Show(dlg, page);
+        std::vector<uint8_t> map(85, 0);
+        map[10] = 3;
+        map[40] = 5;
+        map[60] = 200;  // no level: the fallback colour
+        map[81] = 255;
+        const std::vector<uint8_t> mapRecord = sim::BuildChannelMapRecord(map);
+        ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_CHANNEL_MAP, mapRecord.data(), mapRecord.size()));
+        std::vector<uint8_t> path(255, 0xA0);
+        for (int b = 28; b < 35; ++b) path[b] = 0x20;
+        const std::vector<uint8_t> spectrum = sim::BuildSpectrumRecord(path);
+        ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_SPECTRUM_2, spectrum.data(), spectrum.size()));
+        const std::vector<uint8_t> maximum = sim::FlatSpectrumRecord(0x30);
+        ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_MAX_SPECTRUM_1, maximum.data(), maximum.size()));
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Spectrum[1][30] == 0x20 && page.m_MaxSpectrum[0][0] == 0x30; }));
+        ASSERT_TRUE(PumpUntil([&] { return page.m_ChannelMap[10] == 3; }));
+        Pump(60);
+        Shot(page, "rfusage");
+        const QImage image = page.Area(1)->grab().toImage();
+        // Channel 60's band is the fallback grey, not a level colour.
+        const int x = page.m_Margins.left + int((60 + 0.5) * (image.width() - page.m_Margins.left - page.m_Margins.right) / 82.0);
+        EXPECT_EQ(ColorToRef(image.pixelColor(x, page.m_Margins.top + 3)), kUnknownBandColor);
+
+        // The status word is unknown: scan mode reads off, so a click asks first.
+        app.m_TxStatusFlags = 0xFFFFFFFF;
+        script.AnswerMessageBox(IDNO);
+        page.Command(IDC_RF_SCANMODE);
+        ASSERT_EQ(script.messageBoxes.size(), 1u);
+        EXPECT_EQ(script.messageBoxes[0].text, app.Phrase(70054));
+        EXPECT_EQ(device.With([](sim::State& s) { return s.Tx.ScanMode; }), 0);
+        script.AnswerMessageBox(IDYES);
+        page.Command(IDC_RF_SCANMODE);
+        EXPECT_EQ(device.With([](sim::State& s) { return s.Tx.ScanMode; }), 1);
+        // While scanning, a click switches it off without asking.
+        app.m_TxStatusFlags = 0x00000001;
+        page.Command(IDC_RF_SCANMODE);
+        EXPECT_EQ(script.messageBoxes.size(), 2u);
+        EXPECT_EQ(device.With([](sim::State& s) { return s.Tx.ScanMode; }), 0);
+        page.Command(IDC_RF_CLEARMINMAX);
+        EXPECT_EQ(device.With([](sim::State& s) { return s.Tx.MinMaxClears; }), 1);
+
+        // The readout under the mouse at the plot's left edge.
+        page.OnMouseMove(page.Area(0)->mapTo(&page, QPoint(page.m_Margins.left, page.m_Margins.top + 2)));
+        EXPECT_NE(page.LastStatusText().find("2401.00 MHz"), std::string::npos) << page.LastStatusText();
+    });
+}

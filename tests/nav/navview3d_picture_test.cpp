@@ -1,0 +1,135 @@
+// The 3D view drawn with OpenGL: run under xvfb-run (the xcb platform, Mesa's software
+// renderer). A small log at 1024 x 768: key pixels at points projected with the scene's own
+// matrices, and the shown window grabbed once.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+
+#include "nav/direct3dwindow.h"
+#include "nav/navview3dfixture.h"
+#include "platform/gui/dialogs.h"
+
+using namespace nav3dtest;
+
+namespace {
+
+struct Pixel {
+    int x, y;
+};
+
+QColor Argb(uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+struct NavView3dPicture : ::testing::Test, PageFixture {
+    // Where a world point lands in the back buffer.
+    Pixel Project(const NavScene& scene, D3DXVECTOR3 p) {
+        D3DXMATRIX viewProjection;
+        D3DXMatrixMultiply(&viewProjection, &scene.m_View, &scene.m_Projection);
+        D3DXVECTOR3 ndc;
+        D3DXVec3TransformCoord(&ndc, &p, &viewProjection);
+        return {static_cast<int>(std::lround((ndc.x + 1) / 2 * CDirect3DWindow::kBackBufferWidth)),
+                static_cast<int>(std::lround((1 - ndc.y) / 2 * CDirect3DWindow::kBackBufferHeight))};
+    }
+    // Some pixel within radius of at is close to colour.
+    static bool Near(const QImage& image, Pixel at, const QColor& colour, int radius = 2, int tolerance = 40) {
+        for (int dy = -radius; dy <= radius; ++dy)
+            for (int dx = -radius; dx <= radius; ++dx) {
+                const int x = at.x + dx, y = at.y + dy;
+                if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) continue;
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                        std::abs(c.blue() - colour.blue()) <=
+                    tolerance)
+                    return true;
+            }
+        return false;
+    }
+};
+
+TEST_F(NavView3dPicture, SmallLogAtKeyPixels) {
+    app.m_NavViewColors[20] = 0xFF336699;  // ground A
+    app.m_NavViewColors[21] = 0xFF99CC33;  // ground B
+    app.m_NavViewColors[22] = 0xFFCC3333;  // compass A
+    app.m_NavViewColors[23] = 0xFF3333CC;  // compass B, the north spike
+    profile.WriteProfileInt("Setup", "3DRasterSize", 7);  // 200 m cells
+    profile.WriteProfileInt("Setup", "3DViewArea", 0);    // nothing highlighted: thin lines
+    profile.WriteProfileInt("Setup", "3DZoom", 10);
+    profile.WriteProfileInt("Setup", "3DViewAngle", 50);
+    // A climb from the reference sample 600 m north-west, coloured by altitude.
+    for (int i = 0; i <= 30; ++i) AddAt(list, -20.0 * i, 20.0 * i, 200.0 + 8 * i);
+    CNavView3d& p = Open(1300, 850);
+    ASSERT_TRUE(p.m_3DWindow->HasDevice()) << "no OpenGL: run under xvfb-run";
+    p.m_SourceCombo->setCurrentIndex(p.m_SourceCombo->findData(kNavGpsAltitude));
+    emit p.m_SourceCombo->activated(p.m_SourceCombo->currentIndex());
+    list.RecalcExtents();
+    p.SelectSample(10);
+    QApplication::processEvents();
+
+    const QImage frame = p.m_3DWindow->GrabBackBuffer().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(frame.size(), QSize(1024, 768));
+    const NavScene& scene = p.m_3DWindow->m_Scene;
+    EXPECT_EQ(scene.m_Samples.size(), 31u);
+
+    // Above the horizon: the white clear colour.
+    EXPECT_EQ(frame.pixelColor(5, 5), QColor(Qt::white));
+    // Ground cells alternate from colour B at the minimum corner: two neighbours east of the
+    // compass and the path.
+    const auto cellColour = [&](float x, float y) {
+        const int column = static_cast<int>((x - scene.m_XMin) / scene.m_RasterSize);
+        const int row = static_cast<int>((y - scene.m_YMin) / scene.m_RasterSize);
+        return Argb((column + row) % 2 ? 0xFF336699 : 0xFF99CC33);
+    };
+    for (const D3DXVECTOR3 at : {D3DXVECTOR3{-150, 300, 0}, D3DXVECTOR3{50, 300, 0}}) {
+        EXPECT_TRUE(Near(frame, Project(scene, at), cellColour(at.x, at.y), 0, 6)) << at.x << " " << at.y;
+    }
+    EXPECT_NE(cellColour(-150, 300), cellColour(50, 300));
+    // The compass at the middle of the extents: the north spike in its own colour, the
+    // others in the compass colour.
+    const float cx = static_cast<float>((scene.m_XMin + scene.m_XMax) / 2);
+    const float cy = static_cast<float>((scene.m_YMin + scene.m_YMax) / 2);
+    const float r1 = 0.3f * static_cast<float>(std::min(scene.m_XMax - scene.m_XMin, scene.m_YMax - scene.m_YMin));
+    EXPECT_TRUE(Near(frame, Project(scene, {cx, cy + 0.3f * r1, 0}), Argb(0xFF3333CC), 1, 6));
+    EXPECT_TRUE(Near(frame, Project(scene, {cx, cy - 0.3f * r1, 0}), Argb(0xFFCC3333), 1, 6));
+    EXPECT_TRUE(Near(frame, Project(scene, {cx + 0.3f * r1, cy, 0}), Argb(0xFFCC3333), 1, 6));
+    // The path: red at its upper end, green at its lower one.
+    const auto position = [](const NavSample* s) { return D3DXVECTOR3{s->x, s->y, s->z}; };
+    const NavSample* top = list.NavSampleTail();
+    const D3DXVECTOR3 high = position(top), belowHigh = position(top->prev);
+    EXPECT_TRUE(Near(frame, Project(scene, high + (belowHigh - high) * 0.1f), Argb(0xFFFF0000), 2, 60));
+    const NavSample* second = list.NavSampleHead()->next;
+    const D3DXVECTOR3 low = position(second->prev), aboveLow = position(second);
+    EXPECT_TRUE(Near(frame, Project(scene, low + (aboveLow - low) * 0.1f), Argb(0xFF00FF00), 2, 60));
+    EXPECT_FALSE(Near(frame, Project(scene, high + (belowHigh - high) * 0.1f), Argb(0xFF00FF00), 2, 60));
+
+    frame.save(QString::fromStdString(std::string(VORLANTA_TEST_OUTPUT_DIR) + "/nav3d_backbuffer.png"));
+
+    // The shown window: the back buffer stretched over the 3D window.
+    p.RenderScene();
+    QApplication::processEvents();
+    const QImage shown = p.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shown.save(QString::fromStdString(std::string(VORLANTA_TEST_OUTPUT_DIR) + "/nav3d_page.png"));
+    const QRect w = p.m_3DWindow->geometry();
+    EXPECT_EQ(shown.pixelColor(w.left() + 8, w.top() + 8), QColor(Qt::white));
+    int coloured = 0;
+    for (int y = w.top(); y < w.bottom(); y += 4)
+        for (int x = w.left(); x < w.right(); x += 4) coloured += shown.pixelColor(x, y) != QColor(Qt::white);
+    EXPECT_GT(coloured, 1000);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // A real display and software OpenGL, never the offscreen platform.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    DialogScript unattended;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,152 @@
+// The servo curve dialog offscreen: a scripted modal run with its stored window state, edits
+// through the servo list and the graph, and the graph's painting of each curve kind.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPainter>
+
+#include "app/testapp.h"
+#include "pages/servo/servocurvedialog.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/xlistctrl.h"
+#include "platform/profile.h"
+
+namespace {
+
+struct CurveDialog : ::testing::Test, AppFixtureBase {
+    MemoryProfile profile;
+    DialogScript script;
+    std::unique_ptr<CServoCurveDialog> dlg;
+
+    void SetUp() override {
+        lang = MakeTestLang("[50303]\n1=Fixed value\n2=Festwert\n");
+        HardwareInfo hw = ReceiverHardware(0xC001, 8, 2, 96);
+        hw.GyroTypes[0] = 1;
+        hw.GyroTypes[2] = 2;
+        StartApp(hw);
+        app.m_strLayoutFile = std::string(VORLANTA_DATA_DIR) + "/Layout.xml";
+        app.m_bModelOpen = 1;
+        app.m_FrameRates[0] = 1;
+        app.m_FrameRates[1] = 5;
+        app.m_FrameRates[2] = kFrameRateEnd;
+        // Styles: white areas, red hatch, active line blue, points black.
+        const int32_t style[18] = {0xFFFFFF, 0x0000FF, 0xC0C0C0, 0x808080, 0xFF0000, 0xA0A0A0, 0x0000FF, 0,
+                                   0xC0C0C0, 0x00A000, 2, 1, 1, 1, 3, 5, 1024, 1024};
+        std::copy(std::begin(style), std::end(style), app.m_ServoCurveStyle);
+        SetAppProfile(&profile);
+        SetTheApp(&app);
+        dlg = std::make_unique<CServoCurveDialog>();
+    }
+    void TearDown() override {
+        dlg.reset();
+        SetTheApp(nullptr);
+        SetAppProfile(nullptr);
+    }
+    // Paints the graph at its size into an image.
+    QImage Paint(int w = 400, int h = 300) {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        dlg->DrawServoCurve(painter, QRect(0, 0, w, h));
+        return image;
+    }
+};
+
+}  // namespace
+
+TEST_F(CurveDialog, ScriptedRunOfTheFixedValue) {
+    const int32_t seven[7] = {1, 2, 3, 4, 5, 6, 7};
+    profile.WriteProfileBinary("Setup", "CurveHeaderDetails", seven, sizeof seven);
+    const uint8_t forty[40] = {};
+    profile.WriteProfileBinary("Setup", "CurveWindowPos", forty, sizeof forty);
+    app.m_RxSetupData.ServoConfig[5].Input[0] = {16, 100};
+
+    dlg->SetServoAndChannel(5, 16);
+    script.AnswerModal([&](QDialog&) {
+        EXPECT_TRUE(dlg->isMaximized());
+        EXPECT_EQ(dlg->m_pServoList->GetColumnWidth(0), 60);  // 7 stored ints: the defaults
+        EXPECT_EQ(dlg->m_pServoList->GetColumnWidth(7), 80);
+        EXPECT_EQ(dlg->m_pServoList->GetItemCount(), 1);
+        EXPECT_EQ(dlg->m_nCurveItem, kItemFixedValue);
+        EXPECT_FALSE(dlg->GetDlgItem(1070)->isEnabled());  // no synchronisation for the fixed value
+        // Up on the graph raises the value; an auto-repeated one by 8.
+        QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+        QApplication::sendEvent(dlg->m_pGraph, &up);
+        QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(dlg->m_pGraph, &repeated);
+        EXPECT_EQ(dlg->GetDlgItemText(1073), "Fixed value\n+10 % (+109)");
+        dlg->Command(IDOK);
+        return IDCANCEL;
+    });
+    EXPECT_EQ(dlg->DoModal(), IDOK);
+    EXPECT_EQ(app.m_RxSetupData.ServoConfig[5].Input[0].Curve, 109);
+    EXPECT_FALSE(dlg->m_bOpen);
+    std::vector<uint8_t> widths;
+    ASSERT_TRUE(profile.GetProfileBinary("Setup", "CurveHeaderDetails", widths));
+    EXPECT_EQ(widths.size(), 32u);
+    ASSERT_TRUE(profile.GetProfileBinary("Setup", "CurveWindowPos", widths));
+    EXPECT_EQ(widths.size(), 44u);
+}
+
+TEST_F(CurveDialog, ServoListEditsRefillTheList) {
+    app.m_RxSetupData.ServoConfig[4].Input[0].Input = 3;  // servos 3 and 4 on channel 3
+    dlg->SetServoAndChannel(3, 3);
+    script.AnswerModal([&](QDialog&) {
+        CXListCtrl& list = *dlg->m_pServoList;
+        EXPECT_EQ(list.GetItemCount(), 2);
+        EXPECT_EQ(list.GetCurSel(), 0);
+        EXPECT_EQ(dlg->m_nCurveItem, app.m_RxSetupData.ServoConfig[3].Input[0].Curve);
+        // The frame-rate combo of servo 4: "18 ms" is rate 5.
+        list.SetItemText(1, 5, "6 ms");
+        list.Notify(CXListCtrl::Notice::ComboSelection, 1, 5);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(app.m_RxSetupData.ServoConfig[4].FrameRate, 1);
+        EXPECT_EQ(list.GetItemCount(), 2);
+        EXPECT_EQ(list.GetItemText(1, 5), "6 ms");
+        // A row the user selects becomes the edited output.
+        list.Notify(CXListCtrl::Notice::RowSelected, 1, -1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dlg->m_nOutput, 4);
+        EXPECT_EQ(dlg->m_nCurveItem, app.m_RxSetupData.ServoConfig[4].Input[0].Curve);
+        dlg->Command(IDCANCEL);
+        return IDCANCEL;
+    });
+    EXPECT_EQ(dlg->DoModal(), IDCANCEL);
+}
+
+TEST_F(CurveDialog, PaintsEachCurveKind) {
+    // An ordinary curve: the white label colour draws the live output in the active-line
+    // colour; the critical area is hatched.
+    dlg->SetServoAndChannel(3, 3);
+    script.AnswerModal([&](QDialog&) {
+        QImage image = Paint();
+        const ServoCurveModel& m = dlg->m_Model;
+        const int yLive = m.OutputToY(0);
+        EXPECT_EQ(image.pixelColor(5, yLive), QColor(0, 0, 255));  // 0xFF0000 as 0x00BBGGRR
+        bool hatch = false;
+        for (int x = m.InputToX(-2000); x < m.InputToX(2000); ++x)
+            hatch |= image.pixelColor(x, m.OutputToY(1900)) == QColor(255, 0, 0);
+        EXPECT_TRUE(hatch);
+        // A gyro input curve: no critical area.
+        app.m_RxSetupData.GyroConfig[0].A = {3, 0};
+        app.CheckSetupdata();
+        dlg->SetServoAndChannel(30, 3);
+        dlg->FillServoList(3, true);
+        EXPECT_TRUE(dlg->m_Model.m_bSensCurve);
+        image = Paint();
+        hatch = false;
+        for (int x = m.InputToX(-2000); x < m.InputToX(2000); ++x)
+            hatch |= image.pixelColor(x, m.OutputToY(1900)) == QColor(255, 0, 0);
+        EXPECT_FALSE(hatch);
+        // A graph without room: the background only.
+        image = Paint(40, 40);
+        EXPECT_EQ(image.pixelColor(20, 20), QColor(255, 255, 255));
+        dlg->Command(IDCANCEL);
+        return IDCANCEL;
+    });
+    dlg->DoModal();
+}
