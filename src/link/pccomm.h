@@ -78,7 +78,7 @@ struct LinkTiming {
     uint32_t WriteHoldMs = WRITE_HOLD;
     uint32_t FrameTimeoutMs = FRAME_TIMEOUT;
     uint32_t ReplyTimeoutPercent = 100;    // scales every reply time-out and retry wait
-    uint32_t ReaderPollMs = 10;            // longest wait of the reader before it looks at its stop flag
+    uint32_t ReaderPollMs = 10;            // the reader's pause after a failed read of the port
 };
 
 // One data block of a device: the device's contents and the application's copy. Flags are
@@ -161,6 +161,9 @@ public:
     // The queue of unsolicited records, consumer side (GUI thread).
     bool PopAsyncRecord(T_AsyncDataCollector* out) { return m_AsyncFifo->Pop(out); }
     bool IsAsyncQueueEmpty() const { return m_AsyncFifo->IsEmpty(); }
+    // Unsolicited records queued, and dropped because the queue was full, since the start.
+    uint64_t AsyncRecordsQueued() const { return m_AsyncQueued.load(std::memory_order_relaxed); }
+    uint64_t AsyncRecordsDropped() const { return m_AsyncDropped.load(std::memory_order_relaxed); }
 
     PortSearchResult FindComPort(uint32_t vendorId, uint32_t pid1, uint32_t pid2, uint32_t pid3);
 
@@ -237,7 +240,7 @@ protected:
     bool WriteTokens(uint8_t dest, uint32_t count, SetupToken* records, bool flag);
     void PostTransferProgress(uint16_t percent);
 
-    void SetConnectState(uint32_t state);
+    void SetConnectState(uint32_t state, bool always = false);
     void SetLinkState(uint32_t state);
     void Post(uint32_t message, uintptr_t wParam, intptr_t lParam);
     uint32_t ReplyTimeout(uint32_t ms) const;
@@ -316,6 +319,7 @@ private:
     AsyncRecordDecoder m_Decoder;
     FrameAssembler m_Assembler;
     std::unique_ptr<CircularFifo<T_AsyncDataCollector, ASYNC_QUEUE_SIZE>> m_AsyncFifo;
+    std::atomic<uint64_t> m_AsyncQueued{0}, m_AsyncDropped{0};
 
     // Hand-over of a reply from the reader to the requesting thread.
     std::mutex m_ReplyMutex;
