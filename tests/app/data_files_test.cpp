@@ -126,6 +126,17 @@ std::vector<Requirement> Requirements() {
     list.push_back(navPage);
 
     list.push_back({"MUX board page questions", {130061, 130071}, {}});
+    Requirement mux{"MUX board page, its lists and files",
+                    {1002, 20105, 20108, 1300010, 130050, 130060, 130070, 130080, 130081, 130082, 130083, 130299, 130401,
+                     150015, 150016, 150017, 150050, 150051, 150052, 150053},
+                    {"sensors_colors_bgnoedit", "sensors_colors_bginvalid", "edititem_rangeerror",
+                     "showbootloaderversion_value"}};
+    for (int id = 130020; id <= 130024; ++id) mux.phrases.push_back(id);
+    for (int id = 130030; id <= 130040; ++id) mux.phrases.push_back(id);
+    for (int id = 130101; id <= 130112; ++id) mux.phrases.push_back(id);
+    for (int id = 130200; id <= 130219; ++id) mux.phrases.push_back(id);
+    for (int id = 130300; id <= 130314; ++id) mux.phrases.push_back(id);
+    list.push_back(mux);
 
     Requirement matrix{"servo matrix names", {}, {}};
     for (int id = 50000; id <= 50021; ++id) matrix.phrases.push_back(id);

@@ -216,7 +216,7 @@ TEST_F(DeviceTest, MuxBoardPageFollowsItsBoardsAndStoresTheirValues) {
     ASSERT_TRUE(boards.Plug());
     Run([&](CVorlantaDlg& dlg) {
         CMUXBoardDialog& page = dlg.m_MuxBoardPage;
-        ASSERT_TRUE(PumpUntil([&] { return page.m_BoardStatus[0] == BOARD_READY; }));
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
         page.UpdateSetupData();
         EXPECT_EQ(page.m_Board.Status, BOARD_READY);
 

@@ -1,79 +1,499 @@
 #include "pages/device/muxboarddialog.h"
 
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+
+#include <array>
+#include <cstring>
+
 #include "app/lang.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
 #include "link/usbids.h"
+#include "pages/device/muxfile.h"
 #include "platform/clock.h"
 #include "platform/dialogtypes.h"
+#include "platform/format.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/drawing.h"
+#include "platform/gui/inplaceedit.h"
+#include "platform/gui/notifylabel.h"
+#include "platform/gui/tabctrl.h"
+#include "platform/gui/waitcursor.h"
+#include "platform/gui/xlistctrl.h"
 #include "platform/messages.h"
+#include "platform/profile.h"
+#include "setup/setupdata.h"
 
 namespace {
-const LayoutControl Items[] = {
-    {"", 0},
-};
-}  // namespace
 
-CMUXBoardDialog::CMUXBoardDialog(QWidget* parent)
-    : CTabDialog(IDD, parent), m_pAsyncRecord(std::make_unique<T_AsyncDataCollector>()) {
-    OnMessage(WM_COMM_STATE, [this](uintptr_t w, intptr_t l) { return OnBoardStatus(w, l); });
-    OnMessage(WM_ASYNC_DATA, [this](uintptr_t w, intptr_t l) { return OnAsyncDataArrived(w, l); });
+const LayoutControl Items[] = {
+    {"txtSysInfo", IDC_MUX_SYSINFO},       {"txtDevType", IDC_MUX_TYPE_LABEL},
+    {"valDevType", IDC_MUX_TYPE},          {"txtDevName", IDC_MUX_NAME_LABEL},
+    {"valDevName", IDC_MUX_NAME},          {"txtSerial", IDC_MUX_SERIAL_LABEL},
+    {"valSerial", IDC_MUX_SERIAL},         {"txtFWVersion", IDC_MUX_FW_LABEL},
+    {"valFWVersion", IDC_MUX_FW},          {"txtDigitalOut", IDC_MUX_DIGITAL_LABEL},
+    {"lstDigitalOut", IDC_MUX_DIGITAL_LIST}, {"txtConfiguration", IDC_MUX_CONFIG},
+    {"btnRstreDefaults", IDC_MUX_DEFAULTS}, {"btnUpdate", IDC_MUX_UPDATE},
+    {"btnLoad", IDC_MUX_LOAD},             {"btnSave", IDC_MUX_SAVE},
+    {"lstSensor", IDC_MUX_SENSOR_LIST},    {"txtRPMDivide", IDC_MUX_RPM_LABEL},
+    {"valRPMDivide", IDC_MUX_RPM},         {"", 0},
+};
+
+const ID_Match kTexts[] = {
+    {IDC_MUX_SYSINFO, 130020}, {IDC_MUX_TYPE_LABEL, 130021}, {IDC_MUX_SERIAL_LABEL, 130022},
+    {IDC_MUX_FW_LABEL, 130023}, {IDC_MUX_NAME_LABEL, 130024}, {IDC_MUX_CONFIG, 130030},
+    {IDC_MUX_RPM_LABEL, 130050}, {IDC_MUX_DEFAULTS, 130060}, {IDC_MUX_UPDATE, 130070},
+    {IDC_MUX_LOAD, 130080},    {IDC_MUX_SAVE, 130081},        {IDC_MUX_DIGITAL_LABEL, 130109},
+    {0, 0},
+};
+
+// Enabled only while the shown board is ready.
+constexpr int kBoardControls[] = {IDC_MUX_TYPE, IDC_MUX_NAME, IDC_MUX_SERIAL, IDC_MUX_FW, IDC_MUX_SENSOR_LIST,
+                                  IDC_MUX_DIGITAL_LIST, IDC_MUX_RPM_LABEL, IDC_MUX_RPM, IDC_MUX_DEFAULTS,
+                                  IDC_MUX_UPDATE};
+// A board of this type has no digital outputs and no RPM divider.
+constexpr uint16_t kCellMonitorType = 0x3014;
+
+struct Column {
+    int phrase;
+    int align;
+};
+constexpr Column kSensorColumnDefs[kSensorColumns] = {
+    {130031, CXListCtrl::AlignLeft}, {130032, CXListCtrl::AlignLeft}, {130033, CXListCtrl::AlignLeft},
+    {130034, CXListCtrl::AlignRight}, {130035, CXListCtrl::AlignRight}};
+constexpr Column kDigitalColumnDefs[kDigitalColumns] = {
+    {130036, CXListCtrl::AlignLeft}, {130037, CXListCtrl::AlignLeft}, {130038, CXListCtrl::AlignLeft},
+    {130039, CXListCtrl::AlignRight}, {130040, CXListCtrl::AlignRight}};
+constexpr int kComboRows = 12;
+
+const char* const kSensorWidthsKey = "MUXListHeaderDetails";
+const char* const kDigitalWidthsKey = "MUXListDigitalOutHeaderDetails";
+
+std::vector<uint8_t> StoredWidths(const char* key) {
+    std::vector<uint8_t> stored;
+    if (!AppProfile().GetProfileBinary("Setup", key, stored)) stored.clear();
+    return stored;
 }
 
-CMUXBoardDialog::~CMUXBoardDialog() { m_Comm.SetNotifyWindow(nullptr); }
+}  // namespace
+
+QIcon MuxStatusIcon(uint32_t status) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (status) {
+    case BOARD_ABSENT:  // no entry
+        p.setPen(QPen(QColor(128, 0, 0), 1));
+        p.setBrush(QColor(220, 30, 30));
+        p.drawEllipse(QRectF(1, 1, 14, 14));
+        p.fillRect(QRectF(4, 6.5, 8, 3), Qt::white);
+        break;
+    case BOARD_READY:
+        p.setPen(QPen(QColor(0, 90, 0), 1));
+        p.setBrush(QColor(40, 180, 40));
+        p.drawEllipse(QRectF(2, 2, 12, 12));
+        break;
+    case BOARD_READING: {  // hourglass
+        p.setPen(QPen(QColor(60, 40, 0), 1));
+        p.drawLine(QPointF(3, 1.5), QPointF(13, 1.5));
+        p.drawLine(QPointF(3, 14.5), QPointF(13, 14.5));
+        QPainterPath glass;
+        glass.moveTo(4, 2);
+        glass.lineTo(12, 2);
+        glass.lineTo(8.5, 8);
+        glass.lineTo(12, 14);
+        glass.lineTo(4, 14);
+        glass.lineTo(7.5, 8);
+        glass.closeSubpath();
+        p.setBrush(QColor(250, 235, 170));
+        p.drawPath(glass);
+        p.setBrush(QColor(200, 150, 40));
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(QPolygonF({QPointF(5, 13.5), QPointF(11, 13.5), QPointF(8, 10)}));
+        break;
+    }
+    default: {  // a disk
+        p.setPen(QPen(QColor(0, 0, 80), 1));
+        p.setBrush(QColor(40, 70, 170));
+        p.drawRect(QRectF(1.5, 1.5, 13, 13));
+        p.fillRect(QRectF(4, 2, 8, 5), QColor(220, 220, 220));
+        p.fillRect(QRectF(4, 10, 8, 4.5), Qt::white);
+        break;
+    }
+    }
+    return QIcon(pixmap);
+}
+
+CMUXBoardDialog::CMUXBoardDialog(QWidget* parent)
+    : CTabDialog(IDD, parent),
+      m_Model(TheApp(), [](int id) { return TheApp().Phrase(id); }),
+      m_pAsyncRecord(std::make_unique<T_AsyncDataCollector>()) {
+    OnMessage(WM_COMM_STATE, [this](uintptr_t w, intptr_t l) { return OnBoardStatus(w, l); });
+    OnMessage(WM_ASYNC_DATA, [this](uintptr_t w, intptr_t l) { return OnAsyncDataArrived(w, l); });
+    OnMessage(WM_VALUES_UPDATED, [this](uintptr_t w, intptr_t l) { return OnValuesUpdated(w, l); });
+    OnCommand(IDC_MUX_DEFAULTS, [this] { OnRestoreDefaults(); });
+    OnCommand(IDC_MUX_UPDATE, [this] { OnUpdate(); });
+    OnCommand(IDC_MUX_LOAD, [this] { OnLoad(); });
+    OnCommand(IDC_MUX_SAVE, [this] { OnSave(); });
+}
+
+CMUXBoardDialog::~CMUXBoardDialog() {
+    m_Comm.SetNotifyWindow(nullptr);
+    delete m_pEdit;
+    delete m_pEdit2;
+}
+
+void CMUXBoardDialog::BuildControls() {
+    m_Tabs = AddControl(IDC_MUX_TABS, new CTabCtrl, 0, 0, 10, 10);
+    m_Tabs->SetOnSelChange([this] { OnTabSelChange(); });
+    for (int id : {int(IDC_MUX_SYSINFO), int(IDC_MUX_CONFIG)}) AddControl(id, new QGroupBox, 0, 0, 10, 10);
+    for (int id : {int(IDC_MUX_TYPE_LABEL), int(IDC_MUX_NAME_LABEL), int(IDC_MUX_SERIAL_LABEL), int(IDC_MUX_FW_LABEL),
+                   int(IDC_MUX_DIGITAL_LABEL), int(IDC_MUX_RPM_LABEL)})
+        AddControl(id, new QLabel, 0, 0, 10, 10);
+    for (int id : {int(IDC_MUX_TYPE), int(IDC_MUX_SERIAL), int(IDC_MUX_FW)}) {
+        auto* value = AddControl(id, new QLabel, 0, 0, 10, 10);
+        value->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    }
+    for (int id : {int(IDC_MUX_NAME), int(IDC_MUX_RPM)}) {
+        auto* value = AddControl(id, new NotifyLabel, 0, 0, 10, 10);
+        value->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        value->SetOnDoubleClick([this, id] { OnDblClkValue(id); });
+    }
+    for (int id : {int(IDC_MUX_DEFAULTS), int(IDC_MUX_UPDATE), int(IDC_MUX_LOAD), int(IDC_MUX_SAVE)})
+        AddControl(id, new QPushButton, 0, 0, 10, 10);
+    m_SensorList = AddControl(IDC_MUX_SENSOR_LIST, new CXListCtrl, 0, 0, 10, 10);
+    m_DigitalOutList = AddControl(IDC_MUX_DIGITAL_LIST, new CXListCtrl, 0, 0, 10, 10);
+    for (CXListCtrl* list : {m_SensorList, m_DigitalOutList}) {
+        list->SetOnComboSelection([this, list](int row, int column) { OnComboSelection(list, row, column); });
+        list->SetOnComboEnd([this, list](int row, int column) { OnComboEnd(list, row, column); });
+        list->SetOnEditEnd([this, list](int row, int column) { OnEditEnd(list, row, column); });
+        list->SetOnHeaderEndTrack([this, list] { OnHeaderEndTrack(list); });
+    }
+}
 
 bool CMUXBoardDialog::OnInitDialog() {
     CTabDialog::OnInitDialog();
+    CVorlantaApp& app = TheApp();
     // Without a port of their own, the boards are reached through the receiver's link.
-    m_Comm.SetTunnel(&TheApp().m_Comm, &TheApp().m_MuxTunnel);
+    m_Comm.SetTunnel(&app.m_Comm, &app.m_MuxTunnel);
     m_Comm.SetNotifyWindow(NotifyTarget());
     m_Comm.SetDeviceIds(LINK_USB_VID, MUX_USB_PID, 0, 0);
+    for (int k = 0; k < MUX_BOARD_COUNT; ++k) m_Tabs->InsertItem(k, Format(app.Phrase(1300010), k + 1));
+    UpdateTabImages();
+    m_Tabs->lower();
+    for (int id : {int(IDC_MUX_NAME), int(IDC_MUX_RPM)}) Item<NotifyLabel>(id)->SetNotify(true);
+    m_bInitialised = 1;
+    UpdateSetupData();
     return true;
 }
 
 void CMUXBoardDialog::LoadLayout() { ReplaceLayout("MUXBoard", Items); }
 
+void CMUXBoardDialog::OnSize(int cx, int cy) {
+    CTabDialog::OnSize(cx, cy);
+    if (!m_bInitialised) return;
+    // The board tabs lie under every other control.
+    m_Tabs->setGeometry(4, 4, std::max(0, cx - 8), std::max(0, cy - 8));
+    m_Tabs->lower();
+    SetSensorWidths();
+}
+
+void CMUXBoardDialog::SetSensorWidths() {
+    if (m_SensorList->GetColumnCount() != kSensorColumns) return;
+    const std::array<int, kSensorColumns> widths =
+        SensorColumnWidths(m_SensorList->GetClientWidth(), StoredWidths(kSensorWidthsKey));
+    for (int c = 0; c < kSensorColumns; ++c) m_SensorList->SetColumnWidth(c, widths[c]);
+}
+
+void CMUXBoardDialog::UpdateLanguageData() {
+    CVorlantaApp& app = TheApp();
+    if (app.m_pLang) app.m_pLang->TranslateDialog(this, kTexts);
+    for (int k = 0; k < m_Tabs->GetItemCount(); ++k) m_Tabs->SetItemText(k, Format(app.Phrase(1300010), k + 1));
+
+    while (m_SensorList->GetColumnCount() > 0) m_SensorList->DeleteColumn(0);
+    const std::array<int, kSensorColumns> sensorWidths =
+        SensorColumnWidths(m_SensorList->GetClientWidth(), StoredWidths(kSensorWidthsKey));
+    for (int c = 0; c < kSensorColumns; ++c)
+        m_SensorList->InsertColumn(c, app.Phrase(kSensorColumnDefs[c].phrase), kSensorColumnDefs[c].align, sensorWidths[c]);
+    while (m_DigitalOutList->GetColumnCount() > 0) m_DigitalOutList->DeleteColumn(0);
+    const std::array<int, kDigitalColumns> digitalWidths = DigitalColumnWidths(StoredWidths(kDigitalWidthsKey));
+    for (int c = 0; c < kDigitalColumns; ++c)
+        m_DigitalOutList->InsertColumn(c, app.Phrase(kDigitalColumnDefs[c].phrase), kDigitalColumnDefs[c].align,
+                                       digitalWidths[c]);
+    m_Model.BuildChoiceTexts(static_cast<int>(m_nBoard));
+    FillBoardView();
+}
+
+void CMUXBoardDialog::UpdateTabImages() {
+    if (!m_Tabs) return;
+    for (int k = 0; k < MUX_BOARD_COUNT && k < m_Tabs->GetItemCount(); ++k)
+        m_Tabs->SetItemIcon(k, MuxStatusIcon(m_Comm.GetBoardData(k)->Status));
+}
+
+void CMUXBoardDialog::EndEdits() {
+    for (CEditNew** edit : {&m_pEdit, &m_pEdit2}) {
+        if (!*edit) continue;
+        (*edit)->Release();
+        *edit = nullptr;
+        if (auto* label = Item<NotifyLabel>(int(m_nEditId))) label->SetNotify(true);
+    }
+}
+
 void CMUXBoardDialog::UpdateSetupData() {
-    m_Board = *m_Comm.GetBoardData(m_SelectedBoard);
+    m_Board = *m_Comm.GetBoardData(static_cast<int>(m_nBoard));
     const bool ready = m_Board.Status == BOARD_READY;
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->setEnabled(ready);
+    if (!ready) EndEdits();
+    for (int id : kBoardControls) EnableDlgItem(id, ready);
+    if (ready && m_Board.HardwareInfo.DeviceType == kCellMonitorType) {
+        for (int id : {int(IDC_MUX_DIGITAL_LIST), int(IDC_MUX_RPM_LABEL), int(IDC_MUX_RPM)}) EnableDlgItem(id, false);
+    }
+    const QPalette& colours = palette();
+    const uint32_t header = ColorToRef(ready ? colours.color(QPalette::Active, QPalette::WindowText)
+                                             : colours.color(QPalette::Disabled, QPalette::WindowText));
+    m_SensorList->SetHeaderTextColor(header);
+    m_DigitalOutList->SetHeaderTextColor(header);
+    FillBoardView();
+    update();
+}
+
+void CMUXBoardDialog::FillBoardView() {
+    CVorlantaApp& app = TheApp();
+    const uint32_t valid = m_Board.Valid;
+    SetDlgItemText(IDC_MUX_TYPE,
+                   valid & MUXBLOCK_HARDWARE ? app.GetAccessoryTypeName(m_Board.HardwareInfo.DeviceType) : std::string());
+    SetDlgItemText(IDC_MUX_SERIAL, valid & MUXBLOCK_PRODUCTION
+                                       ? std::to_string(static_cast<int64_t>(m_Board.ProductionData.Serial))
+                                       : std::string());
+    SetDlgItemText(IDC_MUX_FW, valid & MUXBLOCK_VERSION
+                                   ? MuxFirmwareText(m_Board.FW, m_Board.BL, app.m_bShowBootloaderVersion != 0)
+                                   : std::string());
+    m_Model.Fill(m_Board, static_cast<int>(m_nBoard));
+    ShowLists();
+    const bool shown = (valid & MUXBLOCK_SETUP) && m_Board.Status == BOARD_READY;
+    SetDlgItemText(IDC_MUX_NAME, shown ? BoardName(m_Board.SetupData) : std::string());
+    SetDlgItemText(IDC_MUX_RPM, shown ? Format("%d", int(m_Board.SetupData.RPMDivide)) : std::string());
+}
+
+void CMUXBoardDialog::ShowLists() {
+    CVorlantaApp& app = TheApp();
+    const QPalette& colours = palette();
+    const uint32_t text = ColorToRef(colours.color(QPalette::Active, QPalette::WindowText));
+    const uint32_t grey = ColorToRef(colours.color(QPalette::Disabled, QPalette::WindowText));
+    const uint32_t window = ColorToRef(colours.color(QPalette::Active, QPalette::Base));
+    auto show = [&](CXListCtrl* list, int row, int column, const MuxListCell& cell) {
+        if (!cell.Choices.empty()) list->SetComboBox(row, column, cell.Choices, kComboRows, cell.Choice);
+        else list->SetItemText(row, column, cell.Text);
+        if (cell.Edit) list->SetEdit(row, column);
+        switch (cell.Look) {
+        case MuxCellLook::ReadOnly: list->SetItemColors(row, column, text, app.m_SensorsColors[0]); break;
+        case MuxCellLook::NoValue: list->SetItemColors(row, column, grey, app.m_SensorsColors[2]); break;
+        case MuxCellLook::RangeError: list->SetItemColors(row, column, text, app.m_RangeErrorColor); break;
+        case MuxCellLook::Editable: list->SetItemColors(row, column, text, window); break;
+        }
+    };
+    m_SensorList->DeleteAllItems();
+    const std::vector<MuxSensorRow>& rows = m_Model.SensorRows();
+    for (int r = 0; r < int(rows.size()); ++r) {
+        m_SensorList->InsertItem(r, rows[r].Cells[0].Text);
+        m_SensorList->SetItemData(r, rows[r].ItemData);
+        for (int c = 0; c < kSensorColumns && c < m_SensorList->GetColumnCount(); ++c)
+            show(m_SensorList, r, c, rows[r].Cells[c]);
+    }
+    m_DigitalOutList->DeleteAllItems();
+    const std::vector<MuxDigitalRow>& outputs = m_Model.DigitalRows();
+    for (int r = 0; r < int(outputs.size()); ++r) {
+        m_DigitalOutList->InsertItem(r, outputs[r].Cells[0].Text);
+        m_DigitalOutList->SetItemData(r, uint32_t(outputs[r].Output));
+        for (int c = 0; c < kDigitalColumns && c < m_DigitalOutList->GetColumnCount(); ++c)
+            show(m_DigitalOutList, r, c, outputs[r].Cells[c]);
+    }
+    m_SensorList->viewport()->update();
+    m_DigitalOutList->viewport()->update();
 }
 
 intptr_t CMUXBoardDialog::OnBoardStatus(uintptr_t, intptr_t) {
-    const bool wasPresent = m_BoardStatus[m_SelectedBoard] != BOARD_ABSENT;
-    for (int b = 0; b < MUX_BOARD_COUNT; ++b) m_BoardStatus[b] = m_Comm.GetBoardData(b)->Status;
-    const bool isPresent = m_BoardStatus[m_SelectedBoard] != BOARD_ABSENT;
-    if (wasPresent != isPresent) UpdateSetupData();
+    UpdateTabImages();
+    const uint32_t status = m_Comm.GetBoardData(static_cast<int>(m_nBoard))->Status;
+    if (BoardStatusRefreshes(status, m_Board.Status)) UpdateSetupData();
     return 0;
+}
+
+void CMUXBoardDialog::OnTabSelChange() {
+    m_nBoard = static_cast<uint32_t>(std::max(0, m_Tabs->GetCurSel()));
+    UpdateSetupData();
 }
 
 intptr_t CMUXBoardDialog::OnAsyncDataArrived(uintptr_t, intptr_t) {
     CVorlantaApp& app = TheApp();
-    bool stored = false;
     while (m_Comm.PopAsyncRecord(m_pAsyncRecord.get())) {
         if (m_pAsyncRecord->Cmd != ASYNC_MEASVALUES) continue;
         StoreMeasValueList(app, m_pAsyncRecord->Data, sizeof m_pAsyncRecord->Data);
-        stored = true;
-    }
-    if (stored && m_ValuesThrottle.Due(MonotonicMs()) && app.m_pMainDlg) {
+        if (!m_ValuesThrottle.Due(MonotonicMs()) || !app.m_pMainDlg) continue;
         CTabDialog* const* pages = app.m_pMainDlg->m_Pages;
         for (int i = 0; i < kMaxTabs && pages[i]; ++i) pages[i]->PostMessage(WM_VALUES_UPDATED, 0, 0);
     }
     return 0;
 }
 
-void CMUXBoardDialog::ApplyBoardSetup() { m_Comm.SetBoardData(m_SelectedBoard, &m_Board, MUXBLOCK_SETUP); }
+intptr_t CMUXBoardDialog::OnValuesUpdated(uintptr_t, intptr_t) {
+    if (!m_LiveGate.Due(MonotonicMs())) return 0;
+    CVorlantaApp& app = TheApp();
+    const QPalette& colours = palette();
+    const uint32_t text = ColorToRef(colours.color(QPalette::Active, QPalette::WindowText));
+    const uint32_t grey = ColorToRef(colours.color(QPalette::Disabled, QPalette::WindowText));
+    const uint32_t window = ColorToRef(colours.color(QPalette::Active, QPalette::Base));
+    for (int r = m_SensorList->GetItemCount() - 1; r >= 0; --r) {
+        std::string value;
+        bool present = false;
+        if (!m_Model.LiveValue(m_Board, r, value, present)) continue;
+        if (present) m_SensorList->SetItemColors(r, 4, text, window);
+        else m_SensorList->SetItemColors(r, 4, grey, app.m_SensorsColors[2]);
+        if (m_SensorList->GetItemText(r, 4) != value) m_SensorList->SetItemText(r, 4, value);
+    }
+    return 0;
+}
+
+void CMUXBoardDialog::PrepareBoardData() { ::PrepareBoardData(m_Board.SetupData, m_Model.m_pPortTable); }
+
+void CMUXBoardDialog::ApplyToBoard() {
+    PrepareBoardData();
+    m_Comm.SetBoardData(static_cast<int>(m_nBoard), &m_Board, MUXBLOCK_SETUP);
+}
+
+void CMUXBoardDialog::OnComboSelection(CXListCtrl* list, int row, int column) {
+    if (column < 0 || row < 0 || row >= list->GetItemCount()) return;
+    const std::string text = list->GetItemText(row, column);
+    if (list == m_SensorList) m_Model.ChooseSensorCell(m_Board, row, column, text);
+    else m_Model.ChooseDigitalCell(m_Board, row, column, text);
+    CWaitCursor wait;
+    ApplyToBoard();
+}
+
+void CMUXBoardDialog::OnComboEnd(CXListCtrl*, int, int) { FillBoardView(); }
+
+void CMUXBoardDialog::OnEditEnd(CXListCtrl* list, int row, int column) {
+    if (column < 0) return;
+    if (list == m_DigitalOutList && column == 4 && list->GetModified(row, column))
+        m_Model.EditDigitalValue(m_Board, row, list->GetItemText(row, column));
+    CWaitCursor wait;
+    ApplyToBoard();
+    FillBoardView();
+}
+
+void CMUXBoardDialog::OnHeaderEndTrack(CXListCtrl* list) {
+    std::vector<int> widths;
+    for (int c = 0; c < list->GetColumnCount(); ++c) widths.push_back(list->GetColumnWidth(c));
+    if (list == m_SensorList) {
+        const std::vector<uint8_t> details = SensorColumnDetails(list->GetClientWidth(), widths);
+        AppProfile().WriteProfileBinary("Setup", kSensorWidthsKey, details.data(), details.size());
+    } else {
+        const std::vector<uint8_t> details = DigitalColumnDetails(widths);
+        AppProfile().WriteProfileBinary("Setup", kDigitalWidthsKey, details.data(), details.size());
+    }
+}
+
+void CMUXBoardDialog::OnDblClkValue(int id) {
+    if (m_pEdit || m_pEdit2) return;
+    if (id != IDC_MUX_NAME && id != IDC_MUX_RPM) return;
+    auto* label = Item<NotifyLabel>(id);
+    if (!label || !label->isEnabled()) return;
+    label->SetNotify(false);
+    m_nEditId = uint32_t(id);
+    m_pEdit = new CEditNew;
+    const uint32_t style = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | ES_RIGHT;
+    if (id == IDC_MUX_NAME)
+        m_pEdit->CreateInPlace(style, label->geometry(), ControlParent(), 0, BoardName(m_Board.SetupData), 64,
+                               OnValueEdited, reinterpret_cast<uintptr_t>(this));
+    else
+        m_pEdit->CreateInPlace(style | ES_NUMBER, label->geometry(), ControlParent(), 0,
+                               Format("%u", unsigned(m_Board.SetupData.RPMDivide)), 4, OnValueEdited,
+                               reinterpret_cast<uintptr_t>(this));
+    if (CVorlantaApp& app = TheApp(); app.m_pMainDlg) m_pEdit->setFont(app.m_pMainDlg->m_Font);
+}
+
+void CMUXBoardDialog::OnValueEdited(uintptr_t cookie, bool ok, std::string& text) {
+    auto* page = reinterpret_cast<CMUXBoardDialog*>(cookie);
+    if (ok) {
+        CWaitCursor wait;
+        if (page->m_nEditId == IDC_MUX_NAME) {
+            SetBoardName(page->m_Board.SetupData, text);
+            page->ApplyToBoard();
+        } else if (uint16_t rpm = 0; ParseRpmDivider(text, rpm)) {
+            page->m_Board.SetupData.RPMDivide = rpm;
+            page->ApplyToBoard();
+        }
+    }
+    page->EndEdits();
+    page->FillBoardView();
+}
 
 void CMUXBoardDialog::OnRestoreDefaults() {
     CVorlantaApp& app = TheApp();
     if (ShowMessageBox(this, app.Phrase(130061), app.Phrase(1002), MB_YESNO | MB_ICONWARNING) != IDYES) return;
-    m_Comm.RestoreFactoryDefaults(static_cast<uint8_t>(m_SelectedBoard));
-    m_Comm.RequestRead(static_cast<uint8_t>(m_SelectedBoard), MUXBLOCK_SETUP);
+    CWaitCursor wait;
+    m_Comm.RestoreFactoryDefaults(static_cast<uint8_t>(m_nBoard));
+    m_Comm.RequestRead(static_cast<uint8_t>(m_nBoard), MUXBLOCK_SETUP);
 }
 
-void CMUXBoardDialog::OnUpdateBoard() {
+void CMUXBoardDialog::OnUpdate() {
     CVorlantaApp& app = TheApp();
     if (ShowMessageBox(this, app.Phrase(130071), app.Phrase(1002), MB_YESNO | MB_ICONWARNING) != IDYES) return;
-    m_Comm.UpdateBoard(static_cast<uint8_t>(m_SelectedBoard));
+    m_Comm.UpdateBoard(static_cast<uint8_t>(m_nBoard));
+}
+
+void CMUXBoardDialog::SetProgress(int percent) {
+    if (IAppShell* shell = TheApp().Shell()) shell->SetProgress(percent);
+}
+
+void CMUXBoardDialog::SaveMuxFile(bool askName) {
+    CVorlantaApp& app = TheApp();
+    if (askName || m_strFileName.empty()) {
+        const std::string start = m_strFileName.empty() ? app.m_strConfigPath : m_strFileName;
+        std::optional<std::string> path = AskFileName(this, true, std::string(), app.Phrase(130401), start, "mux");
+        if (!path) return;
+        m_strFileName = *path;
+    }
+    const MuxFileStatus status =
+        WriteMuxFile(m_strFileName, app.GetAccessoryTypeName(m_Board.HardwareInfo.DeviceType),
+                     static_cast<int64_t>(m_Board.ProductionData.Serial), m_Board.SetupData,
+                     [this](int percent) { SetProgress(percent); });
+    if (status != MuxFileStatus::Good)
+        ShowMessageBox(this, app.Phrase(20105), app.Phrase(1002), MB_OK | MB_ICONERROR);
+}
+
+void CMUXBoardDialog::LoadMuxFile(bool askName) {
+    CVorlantaApp& app = TheApp();
+    if (askName || m_strFileName.empty()) {
+        const std::string start = m_strFileName.empty() ? app.m_strConfigPath : m_strFileName;
+        std::optional<std::string> path = AskFileName(this, false, std::string(), app.Phrase(130401), start, "mux");
+        if (!path) return;
+        m_strFileName = *path;
+    }
+    auto image = std::make_unique<SetupData>();
+    const MuxFileStatus status = ReadMuxFile(m_strFileName, app.m_AccessoryTypes, CVorlantaApp::kAccessoryTypeCount,
+                                             m_Board.HardwareInfo.DeviceType, *image,
+                                             [this](int percent) { SetProgress(percent); });
+    switch (status) {
+    case MuxFileStatus::Good:
+        m_Board.SetupData = *image;
+        ApplyToBoard();
+        FillBoardView();
+        break;
+    case MuxFileStatus::CannotOpen:
+        ShowMessageBox(this, app.Phrase(20108), app.Phrase(1002), MB_OK | MB_ICONERROR);
+        break;
+    case MuxFileStatus::TypeDiffers:
+        ShowMessageBox(this, app.Phrase(130083), app.Phrase(1002), MB_OK | MB_ICONERROR);
+        break;
+    default:
+        ShowMessageBox(this, app.Phrase(130082), app.Phrase(1002), MB_OK | MB_ICONERROR);
+        break;
+    }
 }

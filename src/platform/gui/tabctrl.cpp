@@ -27,6 +27,8 @@ void CTabCtrl::SetItemText(int index, const std::string& text) {
     m_pBar->setTabText(index, QString::fromStdString(text));
 }
 
+void CTabCtrl::SetItemIcon(int index, const QIcon& icon) { m_pBar->setTabIcon(index, icon); }
+
 std::string CTabCtrl::GetItemText(int index) const { return m_pBar->tabText(index).toStdString(); }
 
 int CTabCtrl::GetItemCount() const { return m_pBar->count(); }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+class QIcon;
 class QTabBar;
 
 class CTabCtrl : public QWidget {
@@ -17,6 +18,8 @@ public:
     int InsertItem(int index, const std::string& text);
     void SetItemText(int index, const std::string& text);
     std::string GetItemText(int index) const;
+    // The small picture in front of a tab's text.
+    void SetItemIcon(int index, const QIcon& icon);
     int GetItemCount() const;
     int GetCurSel() const;  // -1 when there is no tab
     // Selects without a notification; returns the previous selection (-1 when none), or -1

@@ -1,0 +1,312 @@
+// The MUX board page with the simulated boards, offscreen: what it shows of the boards and
+// their live values, and what the user's choices, edits, files and commands do to them.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTest>
+#include <QThread>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "app/startup.h"
+#include "app/vorlantaapp.h"
+#include "app/vorlantadlg.h"
+#include "link/usbids.h"
+#include "pages/device/muxboarddialog.h"
+#include "platform/format.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/inplaceedit.h"
+#include "platform/gui/tabctrl.h"
+#include "platform/gui/xlistctrl.h"
+#include "platform/messages.h"
+#include "platform/profile.h"
+#include "platform/utf.h"
+#include "shiptestutil.h"
+#include "simmux.h"
+#include "simmuxsensors.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct MuxFolder {
+    fs::path dir;
+    MuxFolder() {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = fs::temp_directory_path() / ("vorlanta_mux_" + std::to_string(::getpid()) + "_" + test);
+        fs::create_directories(dir / "prog");
+        // No transmitter or receiver: the boards have their own port.
+        setenv(LINK_PORT_ENV, (dir / "noport").c_str(), 1);
+        setenv(MUX_PORT_ENV, (dir / "muxport").c_str(), 1);
+    }
+    ~MuxFolder() {
+        unsetenv(LINK_PORT_ENV);
+        unsetenv(MUX_PORT_ENV);
+        fs::remove_all(dir);
+    }
+};
+
+sim::MuxState Boards() {
+    sim::MuxState state = sim::DefaultMuxState(2);  // board 1: a cell monitor (0x3014)
+    sim::MakeSensorBoard(state.Boards[0]);
+    return state;
+}
+
+QImage IconImage(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
+
+class MuxBoardPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Ship(folder.dir / "prog" / "Lang.txt", ReadSource("Lang.txt"));
+        Ship(folder.dir / "prog" / "Layout.xml", ReadSource("Layout.xml"));
+        env = {(folder.dir / "prog").string(), folder.dir.string(), (folder.dir / "instance.lock").string()};
+        SetAppProfile(&profile);
+        SetTheApp(&app);
+    }
+    void TearDown() override {
+        app.m_Comm.Stop();
+        SetTheApp(nullptr);
+        SetAppProfile(nullptr);
+    }
+
+    void Run(const std::function<void(CVorlantaDlg&, CMUXBoardDialog&)>& inspect) {
+        bool ran = false;
+        script.AnswerModal([&](QDialog& dialog) {
+            ran = true;
+            auto& dlg = static_cast<CVorlantaDlg&>(dialog);
+            dlg.resize(1200, 760);
+            for (int i = 0; i < dlg.m_PageCount; ++i)
+                if (dlg.m_Pages[i] == &dlg.m_MuxBoardPage) {
+                    dlg.TabCtrl()->SetCurSel(i);
+                    dlg.OnSelchangeTab();
+                }
+            dlg.show();
+            QApplication::setActiveWindow(&dlg);
+            Pump(50);
+            inspect(dlg, dlg.m_MuxBoardPage);
+            return IDCANCEL;
+        });
+        EXPECT_FALSE(app.InitInstance(env));
+        EXPECT_TRUE(ran);
+    }
+    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        return true;
+    }
+    void Pump(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+    }
+    template <typename F>
+    auto Bus(F&& f) {
+        return bus->With(std::forward<F>(f));
+    }
+    // Opens the combo of a cell with a click and picks a choice, as a person does.
+    void Choose(CXListCtrl* list, int row, int column, int choice) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, column)).center());
+        Pump(20);
+        auto* combo = qobject_cast<QComboBox*>(list->OpenEditor());
+        ASSERT_NE(combo, nullptr) << row << "," << column;
+        combo->hidePopup();
+        combo->setCurrentIndex(choice);
+        emit combo->activated(choice);
+        Pump(20);
+    }
+    // Edits a value in place: a double click, the text, Enter.
+    void EditInPlace(CMUXBoardDialog& page, int id, const char* text) {
+        QTest::mouseDClick(page.GetDlgItem(id), Qt::LeftButton);
+        ASSERT_NE(page.m_pEdit, nullptr);
+        page.m_pEdit->selectAll();
+        QTest::keyClicks(page.m_pEdit, text);
+        QTest::keyClick(page.m_pEdit, Qt::Key_Return);
+        Pump(20);
+    }
+    bool Enabled(CMUXBoardDialog& page, int id) { return page.GetDlgItem(id)->isEnabled(); }
+    void Shoot(QWidget& w, const char* name) {
+        if (const char* shots = std::getenv("VORLANTA_SCREENSHOTS"))
+            w.grab().save(QString::fromStdString(std::string(shots) + "/" + name + ".png"));
+    }
+
+    MuxFolder folder;
+    std::shared_ptr<sim::MuxBus> bus = std::make_shared<sim::MuxBus>(Boards());
+    MemoryProfile profile;
+    DialogScript script;
+    CVorlantaApp app{sim::FastLinkTiming()};
+    StartupEnvironment env;
+};
+
+const int kBoardControls[] = {IDC_MUX_TYPE, IDC_MUX_NAME, IDC_MUX_SERIAL, IDC_MUX_FW, IDC_MUX_SENSOR_LIST,
+                              IDC_MUX_DIGITAL_LIST, IDC_MUX_RPM_LABEL, IDC_MUX_RPM, IDC_MUX_DEFAULTS, IDC_MUX_UPDATE};
+
+}  // namespace
+
+TEST_F(MuxBoardPage, WithoutBoardsOnlyTheFilesAreOffered) {
+    Run([&](CVorlantaDlg&, CMUXBoardDialog& page) {
+        Pump(300);
+        ASSERT_EQ(page.m_Tabs->GetItemCount(), 4);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(page.m_Tabs->GetItemText(k), Format(app.Phrase(1300010), k + 1));
+            EXPECT_EQ(IconImage(page.m_Tabs->Bar()->tabIcon(k)), IconImage(MuxStatusIcon(BOARD_ABSENT))) << k;
+        }
+        for (int id : kBoardControls) EXPECT_FALSE(Enabled(page, id)) << id;
+        EXPECT_TRUE(Enabled(page, IDC_MUX_LOAD));
+        EXPECT_TRUE(Enabled(page, IDC_MUX_SAVE));
+        EXPECT_EQ(page.m_SensorList->GetItemCount(), 0);
+        EXPECT_EQ(page.m_DigitalOutList->GetItemCount(), 0);
+        EXPECT_EQ(page.m_SensorList->GetColumnCount(), 5);
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_NAME), "");
+        // No editor opens on a board that is not there.
+        QTest::mouseDClick(page.GetDlgItem(IDC_MUX_NAME), Qt::LeftButton);
+        EXPECT_EQ(page.m_pEdit, nullptr);
+        Shoot(page, "muxboard_none");
+    });
+}
+
+TEST_F(MuxBoardPage, ShowsTheBoardsAndEditsReachThem) {
+    sim::MuxDevice boards(folder.dir.string() + "/muxport", bus);
+    ASSERT_TRUE(boards.Plug());
+    Run([&](CVorlantaDlg&, CMUXBoardDialog& page) {
+        // The board becomes ready while its tab is shown: the page follows by itself.
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
+        const sim::MuxBoard board = Bus([](sim::MuxState& s) { return s.Boards[0]; });
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_TYPE), "MUX sensor board");
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_NAME), "Sensor board");
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_SERIAL), std::to_string(int64_t(board.Production.Serial)));
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_FW), "1.04 (BL:1.01)");
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_RPM), "2");
+        EXPECT_EQ(IconImage(page.m_Tabs->Bar()->tabIcon(0)), IconImage(MuxStatusIcon(BOARD_READY)));
+        for (int id : kBoardControls) EXPECT_TRUE(Enabled(page, id)) << id;
+        CXListCtrl* sensors = page.m_SensorList;
+        CXListCtrl* outputs = page.m_DigitalOutList;
+        ASSERT_EQ(sensors->GetItemCount(), 13);
+        EXPECT_EQ(sensors->GetItemText(2, 0), app.Phrase(130102));
+        EXPECT_EQ(sensors->GetItemText(2, 2), app.Phrase(130217));
+        EXPECT_EQ(sensors->GetItemText(0, 3), app.Phrase(130305));
+        ASSERT_EQ(outputs->GetItemCount(), 3);
+        EXPECT_EQ(outputs->GetItemText(0, 1), app.Phrase(150015));
+        EXPECT_EQ(outputs->GetItemText(0, 4), Format("%.2f V", 4.5));
+        EXPECT_EQ(outputs->GetItemText(1, 1), app.Phrase(150017));
+        EXPECT_EQ(outputs->GetItemText(1, 2), "");
+
+        // Live values of the board in the live column.
+        const std::vector<uint8_t> list = sim::BoardValueList(0, {sim::Value(0x5003, 4600), sim::Value(0x5103, 3300)});
+        ASSERT_TRUE(boards.SendFrame(ASYNC_MEASVALUES, 0, list.data(), list.size()));
+        ASSERT_TRUE(PumpUntil([&] { return sensors->GetItemText(1, 4) == Format("%.2f V", 3.3); }));
+        EXPECT_EQ(sensors->GetItemText(0, 4), Format("%.2f V", 4.6));
+        EXPECT_EQ(sensors->GetItemText(2, 4), "");
+        Shoot(page, "muxboard");
+
+        // Two notices 100 ms apart update the list once.
+        Pump(250);
+        uint8_t value[2] = {0x10, 0x0E};  // 3600 mV
+        app.StoreMeasValue(0x5103, value);
+        page.SendMessage(WM_VALUES_UPDATED);
+        EXPECT_EQ(sensors->GetItemText(1, 4), Format("%.2f V", 3.6));
+        QThread::msleep(100);
+        value[1] = 0x0F;
+        app.StoreMeasValue(0x5103, value);
+        page.SendMessage(WM_VALUES_UPDATED);
+        EXPECT_EQ(sensors->GetItemText(1, 4), Format("%.2f V", 3.6));
+
+        // A variant, a log rate and a digital output chosen in the lists.
+        Choose(sensors, 2, 2, 2);
+        Choose(sensors, 0, 3, 3);  // 10/s
+        Choose(outputs, 1, 1, 0);
+        EXPECT_EQ(page.m_Board.SetupData.ValueOption_5203, 0x04);
+        EXPECT_EQ(outputs->GetItemText(1, 2), page.m_Model.m_MeasTexts[0]);
+        // The name and the RPM divider edited in place.
+        EditInPlace(page, IDC_MUX_NAME, "Glider 7");
+        EXPECT_EQ(page.m_pEdit, nullptr);
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_NAME), "Glider 7");
+        EditInPlace(page, IDC_MUX_RPM, "12");
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_RPM), "12");
+        // All of it reaches the board after the write hold.
+        ASSERT_TRUE(PumpUntil([&] {
+            return Bus([](sim::MuxState& s) {
+                const SetupData& b = s.Boards[0].Setup;
+                return b.ValueOption_5203 == 0x04 && b.MuxSensorList.Entry[0].Option == 0x02 &&
+                       b.MuxDigitalOut[1].Function == 1 && b.RPMDivide == 12 &&
+                       Utf16FieldToUtf8(b.DevName, 64) == "Glider 7";
+            });
+        }));
+        const sim::MuxBoard edited = Bus([](sim::MuxState& s) { return s.Boards[0]; });
+        EXPECT_EQ(edited.Setup.MuxDigitalOut[1].MeasId, 0x5003);
+        EXPECT_EQ(edited.Setup.MuxDigitalOut[1].Selection, 0);
+
+        // The writes that follow an edit leave the page as it is.
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Comm.GetBoardData(0)->Status == BOARD_READY; }));
+        page.SetDlgItemText(IDC_MUX_NAME, "shown");
+        page.m_Board.SetupData.RPMDivide = 13;
+        page.ApplyToBoard();
+        ASSERT_TRUE(PumpUntil([&] { return Bus([](sim::MuxState& s) { return s.Boards[0].Setup.RPMDivide == 13; }); }));
+        Pump(300);
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_NAME), "shown");
+        // A copy taken while the board was read is refreshed once it is ready.
+        page.m_Board.Status = BOARD_READING;
+        page.OnBoardStatus(0, BOARD_READY);
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_NAME), "Glider 7");
+
+        // Restore answered No sends nothing.
+        const size_t requests = Bus([](sim::MuxState& s) { return s.Requests.size(); });
+        script.AnswerMessageBox(IDNO);
+        page.OnRestoreDefaults();
+        Pump(200);
+        EXPECT_EQ(Bus([](sim::MuxState& s) { return s.Boards[0].Restores; }), 0u);
+        EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(130061));
+        (void)requests;
+
+        // A file saved and loaded back restores the setup.
+        const std::string file = (folder.dir / "glider.mux").string();
+        script.AnswerFileName(file);
+        page.OnSave();
+        ASSERT_TRUE(fs::exists(file));
+        EXPECT_EQ(script.fileDialogs.back().filter, app.Phrase(130401));
+        EXPECT_EQ(page.m_strFileName, file);
+        EditInPlace(page, IDC_MUX_RPM, "99");
+        Choose(sensors, 2, 2, 0);
+        ASSERT_TRUE(PumpUntil([&] { return Bus([](sim::MuxState& s) { return s.Boards[0].Setup.RPMDivide == 99; }); }));
+        script.AnswerFileName(file);
+        page.OnLoad();
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_RPM), "13");
+        EXPECT_EQ(sensors->GetItemText(2, 2), app.Phrase(130204));
+        ASSERT_TRUE(PumpUntil([&] {
+            return Bus([](sim::MuxState& s) {
+                return s.Boards[0].Setup.RPMDivide == 13 && s.Boards[0].Setup.ValueOption_5203 == 0x04;
+            });
+        }));
+
+        // The cell monitor: no digital outputs and no RPM divider.
+        page.m_Tabs->Bar()->setCurrentIndex(1);
+        ASSERT_TRUE(PumpUntil([&] { return page.m_nBoard == 1 && page.m_Board.Status == BOARD_READY; }));
+        for (int id : kBoardControls) {
+            const bool off = id == IDC_MUX_DIGITAL_LIST || id == IDC_MUX_RPM_LABEL || id == IDC_MUX_RPM;
+            EXPECT_EQ(Enabled(page, id), !off) << id;
+        }
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_TYPE), "MUX cell monitor");
+        // A file of the sensor board is refused here.
+        script.AnswerFileName(file);
+        page.OnLoad();
+        EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(130083));
+        Shoot(page, "muxboard_cellmonitor");
+    });
+}
