@@ -96,10 +96,10 @@ TEST_F(MuxBoardRules, SensorRowsOfAllPortsAndTheirVariantChoices) {
     // The third variant of port 2 is code 0x04.
     EXPECT_TRUE(model.ChooseSensorCell(*board, 2, 2, port2.Cells[2].Choices[2]));
     EXPECT_EQ(Image().ValueOption_5203, 0x04);
-    EXPECT_EQ(Image().MuxSensorList.Entry[2].MeasId, 0x5203);
+    EXPECT_EQ(+Image().MuxSensorList.Entry[2].MeasId, 0x5203);
     // Variant 0x13 of port 4 switches the value and sets its variant field.
     EXPECT_TRUE(model.ChooseSensorCell(*board, 4, 2, "P" + std::to_string(130200 + 0x13)));
-    EXPECT_EQ(Image().MuxSensorList.Entry[4].MeasId, 0x5502);
+    EXPECT_EQ(+Image().MuxSensorList.Entry[4].MeasId, 0x5502);
     EXPECT_EQ(Image().ValueOption_5502, 0x13);
     // Shown again, port 4 offers its variant field's choice.
     model.Fill(*board, 1);
@@ -179,16 +179,16 @@ TEST_F(MuxBoardRules, DigitalOutputs) {
     const std::string& mode1 = model.m_SourceTexts[0];
     EXPECT_TRUE(model.ChooseDigitalCell(*board, 0, 1, mode1));
     EXPECT_EQ(out0.Function, 1);
-    EXPECT_EQ(out0.MeasId, 0x5003);
+    EXPECT_EQ(+out0.MeasId, 0x5003);
     EXPECT_EQ(out0.Selection, 0);
     EXPECT_EQ(std::count(std::begin(out0.Parameters), std::end(out0.Parameters), 0), 24);
     EXPECT_TRUE(model.ChooseDigitalCell(*board, 2, 1, mode1));
-    EXPECT_EQ(Image().MuxDigitalOut[2].MeasId, 0x5003);
+    EXPECT_EQ(+Image().MuxDigitalOut[2].MeasId, 0x5003);
     EXPECT_EQ(Image().MuxDigitalOut[2].Selection, 1);
     EXPECT_EQ(GetU16LE(Image().MuxDigitalOut[2].Parameters), 4500);
     // Another measurement clears the value; a condition.
     EXPECT_TRUE(model.ChooseDigitalCell(*board, 2, 2, model.m_MeasTexts[9]));
-    EXPECT_EQ(Image().MuxDigitalOut[2].MeasId, 0x6305);
+    EXPECT_EQ(+Image().MuxDigitalOut[2].MeasId, 0x6305);
     EXPECT_EQ(GetU16LE(Image().MuxDigitalOut[2].Parameters), 0);
     EXPECT_TRUE(model.ChooseDigitalCell(*board, 1, 3, model.m_ConditionTexts[2]));
     EXPECT_EQ(Image().MuxDigitalOut[1].Selection, 2);

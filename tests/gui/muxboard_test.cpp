@@ -250,7 +250,7 @@ TEST_F(MuxBoardPage, ShowsTheBoardsAndEditsReachThem) {
             });
         }));
         const sim::MuxBoard edited = Bus([](sim::MuxState& s) { return s.Boards[0]; });
-        EXPECT_EQ(edited.Setup.MuxDigitalOut[1].MeasId, 0x5003);
+        EXPECT_EQ(+edited.Setup.MuxDigitalOut[1].MeasId, 0x5003);
         EXPECT_EQ(edited.Setup.MuxDigitalOut[1].Selection, 0);
 
         // The writes that follow an edit leave the page as it is.
