@@ -283,7 +283,7 @@ void CDirect3DWindow::SetRasterSize(int metres) {
 
 void CDirect3DWindow::SetColourValue(int valueIndex) {
     if (m_pSamples) m_pSamples->SetColourValueIndex(valueIndex);
-    m_Scene.m_bRebuild = true;
+    m_Scene.SetColoursChanged();
 }
 
 void CDirect3DWindow::SetViewMode(int mode) {

@@ -12,6 +12,19 @@ constexpr int kTubeRings = 11;
 constexpr int kTubeSides = 10;
 constexpr int kStripTriangles = 20;
 
+struct Turn {
+    float cos, sin;
+};
+// The ring angles i * 2 pi / 10, once.
+const std::array<Turn, kTubeRings> kRingTurns = [] {
+    std::array<Turn, kTubeRings> turns{};
+    for (int i = 0; i < kTubeRings; ++i) {
+        const float angle = static_cast<float>(i) * kTwoPi / kTubeSides;
+        turns[i] = {std::cos(angle), std::sin(angle)};
+    }
+    return turns;
+}();
+
 uint8_t ColourChannel(float c) {
     if (std::isnan(c) || c <= 0.0f) return 0;
     if (c >= 1.0f) return 255;
@@ -67,11 +80,13 @@ void BuildSampleGeometry(const D3DXVECTOR3& p, const D3DXVECTOR3* predecessor, u
     // The cursor's piece is a cone from three times the radius at Q to a point at P.
     const float sp = highlighted ? 0.0f : 1.0f;
     const float sq = highlighted ? 3.0f : 1.0f;
+    // The turns of c about d: c is at right angles to d, so each is c cos t + (u x c) sin t
+    // with u the unit axis, as the axis rotation gives it, without a matrix per ring.
+    D3DXVECTOR3 u, side;
+    D3DXVec3Normalize(&u, &d);
+    Vec3Cross(&side, &u, &c);
     for (int i = 0; i < kTubeRings; ++i) {
-        D3DXMATRIX turn;
-        D3DXMatrixRotationAxis(&turn, &d, static_cast<float>(i) * kTwoPi / kTubeSides);
-        D3DXVECTOR3 o;
-        D3DXVec3TransformCoord(&o, &c, &turn);
+        const D3DXVECTOR3 o = c * kRingTurns[i].cos + side * kRingTurns[i].sin;
         const D3DXVECTOR3 a = p + o * sp;
         const D3DXVECTOR3 b = q + o * sq;
         out[6 + 2 * i] = {a.x, a.y, a.z, colourP};
@@ -118,16 +133,28 @@ NavScene::NavScene() {
 
 void NavScene::LayoutSamples(NavSampleList& list) {
     if (list.Empty()) return;
+    // The frame's table of samples is taken on the same walk, so that drawing never has to
+    // visit the records (each many kilobytes) again.
+    const bool table = m_bHasDevice;
+    if (table) {
+        m_Samples.clear();
+        m_Samples.reserve(list.Size());
+    }
     // Samples before the first fix stand at the reference sample, those without a fix where
     // the last fix was.
     const NavSample* last = list.NavFirstFixSample();
+    bool previousFix = false;
     for (NavSample* s = list.NavSampleHead(); s; s = s->next) {
-        if (s->HasGpsFix()) last = s;
+        const bool fix = s->HasGpsFix();
+        if (fix) last = s;
         const double* v = last ? last->data.value : s->data.value;
         s->x = static_cast<float>(-v[kNavEast]);
         s->y = static_cast<float>(v[kNavNorth]);
         s->z = static_cast<float>(v[kNavGpsAltitude]);
+        if (table) m_Samples.push_back(TableEntry(list, *s, fix, previousFix));
+        previousFix = fix;
     }
+    if (table) m_bTableStale = m_bColoursStale = false;
     LayoutExtents(list.NavMinValues().value, list.NavMaxValues().value);
 }
 
@@ -275,15 +302,29 @@ void NavScene::SetupCamera() {
     D3DXMatrixPerspectiveFovLH(&m_Projection, 0.7853982f, 1.0f, 1.0f, 800000.0f);
 }
 
+SceneSample NavScene::TableEntry(const NavSampleList& list, const NavSample& s, bool fix, bool previousFix) {
+    uint8_t flags = 0;
+    if (s.prev) flags |= kScenePredecessor;
+    if (s.prev && fix && previousFix) flags |= kSceneTrack;
+    return {s.sequence, SamplePosition(s), ColourToArgb(list.SampleColour(s)), flags};
+}
+
 void NavScene::SyncSamples(const NavSampleList& list) {
-    m_Samples.clear();
-    m_Samples.reserve(list.Size());
-    for (const NavSample* s = list.NavSampleHead(); s; s = s->next) {
-        uint8_t flags = 0;
-        if (s->prev) flags |= kScenePredecessor;
-        if (s->prev && s->HasGpsFix() && s->prev->HasGpsFix()) flags |= kSceneTrack;
-        m_Samples.push_back({s->sequence, SamplePosition(*s), ColourToArgb(list.SampleColour(*s)), flags});
+    if (m_bTableStale) {
+        m_Samples.clear();
+        m_Samples.reserve(list.Size());
+        bool previousFix = false;
+        for (const NavSample* s = list.NavSampleHead(); s; s = s->next) {
+            const bool fix = s->HasGpsFix();
+            m_Samples.push_back(TableEntry(list, *s, fix, previousFix));
+            previousFix = fix;
+        }
+    } else if (m_bColoursStale) {
+        size_t i = 0;
+        for (const NavSample* s = list.NavSampleHead(); s && i < m_Samples.size(); s = s->next)
+            m_Samples[i++].colour = ColourToArgb(list.SampleColour(*s));
     }
+    m_bTableStale = m_bColoursStale = false;
     m_Geometry.resize(m_Samples.size() * kSampleVertices);
 }
 
@@ -311,6 +352,7 @@ void NavScene::PrepareFrame(const NavSampleList* list) {
     if (!m_bHasDevice) return;
     const bool rebuild = m_bRebuild;
     if (rebuild && list) SyncSamples(*list);
+    if (rebuild) m_Geometry.resize(m_Samples.size() * kSampleVertices);
     SetupCamera();
 
     const bool trackOnly = m_ViewMode == kTrackViewMode;
@@ -393,4 +435,10 @@ void NavScene::SetRasterSize(int metres) {
 void NavScene::SetCursorSample(int32_t n) {
     if (n != -1) m_CursorSample = n;
     m_bRebuild = true;
+    m_bTableStale = true;
+}
+
+void NavScene::SetColoursChanged() {
+    m_bRebuild = true;
+    m_bColoursStale = true;
 }

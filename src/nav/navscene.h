@@ -98,7 +98,11 @@ public:
     void SetLines(bool top, bool vertical, bool ground, int highlightRange);
     void SetRasterSize(int metres);
     void SelectSample(uint32_t sequence) { m_CursorSample = static_cast<int32_t>(sequence); }
+    // The samples were cleared, deleted or added: the table is taken anew at the next frame
+    // unless a layout comes first.
     void SetCursorSample(int32_t n);
+    // The colouring value changed: the colours are taken anew at the next frame.
+    void SetColoursChanged();
 
     // The sample entry nearest to sequence (the first on a tie), -1 when there is none.
     ptrdiff_t FindEntry(int64_t sequence) const;
@@ -142,6 +146,7 @@ public:
     size_t m_DirtyFirst = 0, m_DirtyEnd = 0;
 
 private:
+    static SceneSample TableEntry(const NavSampleList& list, const NavSample& s, bool fix, bool previousFix);
     void SyncSamples(const NavSampleList& list);
     void BuildPiece(size_t entry);
     void MarkDirty(size_t entry);
@@ -153,6 +158,8 @@ private:
         bool operator==(const IndexKey&) const = default;
     };
     IndexKey m_IndexKey{};
+    bool m_bTableStale = true;
+    bool m_bColoursStale = false;
     bool m_bIndicesValid = false;
     int32_t m_BuiltCursor = -1;
 };

@@ -24,6 +24,7 @@
 #include "app/vorlantadlg.h"
 #include "link/usbids.h"
 #include "pages/device/devicepages.h"
+#include "pages/device/txstatus.h"
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawing.h"
@@ -155,6 +156,15 @@ TEST_F(DevicePages, TransmitterPageShowsTheDeviceAndItsLiveValuesAndEditsReachIt
         EXPECT_TRUE(page.GetDlgItem(IDC_BTM_NAME)->isEnabled());
         EXPECT_EQ(page.GetDlgItemText(IDC_BTM_PIN), "****");
 
+        // Live values without a status yet: nothing known, nothing highlighted, no module.
+        Send(ASYNC_MEASVALUES, sim::BuildValueList({sim::Value(0xFE03, 7100)}));
+        ASSERT_TRUE(PumpUntil([&] { return page.GetDlgItemText(IDC_TX_ACCU) == Format("%.2f V", 7.1); }));
+        EXPECT_EQ(app.m_TxStatusFlags, kTxStatusUnknown);
+        EXPECT_EQ(page.GetDlgItemText(IDC_TX_MODULATION), app.Phrase(60217));
+        EXPECT_EQ(page.GetDlgItemText(IDC_BTM_STATE), app.Phrase(62010));
+        for (int id : {IDC_TX_ACCU, IDC_TX_MODULATION, IDC_TX_LQI0, IDC_TX_TEMP}) EXPECT_FALSE(page.ControlBackground(id));
+        EXPECT_FALSE(page.GetDlgItem(IDC_TX_TEMP)->isEnabled());
+
         // Live values: modulation 1 active, a battery warning, the module present.
         sim::FixedValues fixed;
         fixed.TxStatus = 0x20000000u | 0x20 | 0x40 | 0x100000;
@@ -191,6 +201,17 @@ TEST_F(DevicePages, TransmitterPageShowsTheDeviceAndItsLiveValuesAndEditsReachIt
         QTest::keyClick(editor, Qt::Key_Return);
         EXPECT_EQ(page.m_pEditor, nullptr);
         EXPECT_EQ(page.GetDlgItemText(IDC_BTM_PIN), "****");
+        // Escape leaves the name as it was and the readout takes double clicks again.
+        const std::string name = BtmName(app.m_TxSetupData.BTModule);
+        QTest::mouseDClick(page.GetDlgItem(IDC_BTM_NAME), Qt::LeftButton);
+        ASSERT_NE(page.m_pEditor, nullptr);
+        EXPECT_EQ(page.m_pEditor->text(), QString::fromStdString(name));
+        EXPECT_FALSE(page.Item<NotifyLabel>(IDC_BTM_NAME)->Notify());
+        QTest::keyClicks(page.m_pEditor, "Other");
+        QTest::keyClick(page.m_pEditor, Qt::Key_Escape);
+        EXPECT_EQ(page.m_pEditor, nullptr);
+        EXPECT_EQ(BtmName(app.m_TxSetupData.BTModule), name);
+        EXPECT_TRUE(page.Item<NotifyLabel>(IDC_BTM_NAME)->Notify());
         EXPECT_TRUE(PumpUntil([&] {
             return Sim([&](sim::State& st) {
                 const BTModuleRecord& b = st.Tx.Setup.BTModule;

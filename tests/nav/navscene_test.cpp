@@ -356,6 +356,15 @@ TEST(NavScene, FrameDrawsWhatTheLinesAndTrackModeSay) {
     EXPECT_EQ(cone[6].x, cone[4].x);
     EXPECT_EQ(cone[8].y, cone[4].y);
 
+    // Another colouring value reaches the pieces at the next frame.
+    const uint32_t before = scene.m_Geometry[11 * kSampleVertices + 4].colour;
+    list.SetColourValueIndex(kNavNorth);
+    list.FindSample(11, false)->normalised.Set(kNavNorth, 0.0f);
+    scene.SetColoursChanged();
+    scene.PrepareFrame(&list);
+    EXPECT_NE(scene.m_Geometry[11 * kSampleVertices + 4].colour, before);
+    EXPECT_EQ(scene.m_Geometry[11 * kSampleVertices + 4].colour, 0xFF00FF00u);
+
     // Cleared samples: nothing is drawn at the next frame.
     list.ClearSamples();
     scene.SetCursorSample(0);

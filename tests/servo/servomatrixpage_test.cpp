@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 #include <QToolTip>
@@ -411,6 +412,13 @@ TEST_F(ServoPage, CurveDialogGetsLiveDataOnlyWhileOpen) {
     valuesUpdated();
     EXPECT_EQ(values, 0);
 
+    // Live status goes on only with its section at 48 present; the dialog then shows the
+    // synchronisation progress of the section at 146.
+    uint8_t payload[LiveStatus::PayloadSize] = {};
+    payload[LiveStatus::PresenceE] = 1;
+    payload[163] = 42;
+    auto progress = [&] { return curve.Item<QProgressBar>(1162)->value(); };
+
     curve.SetServoAndChannel(3, 16);
     EXPECT_TRUE(curve.m_bFixedValueInput);
     EXPECT_FALSE(curve.m_bChannelInput);
@@ -418,6 +426,14 @@ TEST_F(ServoPage, CurveDialogGetsLiveDataOnlyWhileOpen) {
         script.AnswerModal([&](QDialog&) {
             EXPECT_TRUE(curve.m_bOpen);
             valuesUpdated();
+            payload[LiveStatus::PresenceC] = 0;
+            payload[163] = 42;
+            const int before = progress();
+            page->OnLiveStatus(payload);
+            EXPECT_EQ(progress(), before);
+            payload[LiveStatus::PresenceC] = 1;
+            page->OnLiveStatus(payload);
+            EXPECT_EQ(progress(), 42);
             curve.Command(uint32_t(end));
             return IDCANCEL;
         });
@@ -427,4 +443,7 @@ TEST_F(ServoPage, CurveDialogGetsLiveDataOnlyWhileOpen) {
     EXPECT_EQ(values, 2);
     valuesUpdated();
     EXPECT_EQ(values, 2);
+    payload[163] = 7;
+    page->OnLiveStatus(payload);
+    EXPECT_EQ(progress(), 42);
 }

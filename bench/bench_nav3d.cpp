@@ -1,0 +1,245 @@
+// The 3D view of a ten-hour log (36,000 samples), run under xvfb-run with Mesa's software
+// renderer: building the scene's geometry, then frames with the camera turning, at the
+// default 100-m raster and at a 1-m raster whose ground reaches the cap. Each figure is
+// printed beside its floor from the same run:
+//   build: writing as many vertices as the pieces hold;
+//   frame: clearing and drawing the same prepared arrays with one call per kind.
+//
+//   xvfb-run -a -s "-screen 0 1400x900x24" bench_nav3d [samples] [frames]
+#include <QApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLShaderProgram>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/vorlantaapp.h"
+#include "nav/direct3dwindow.h"
+#include "nav/navsamplelist.h"
+#include "nav/navscene.h"
+
+namespace {
+
+long StatusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0 && line[n] == ':') return std::atol(line.c_str() + n + 1);
+    return -1;
+}
+
+double Seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best of a few runs, so that a hiccup of the machine does not count.
+double Best(int runs, const std::function<void()>& work) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) best = std::min(best, Seconds(work));
+    return best;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <class T>
+double Mb(const std::vector<T>& v) {
+    return static_cast<double>(v.capacity() * sizeof(T)) / 1048576.0;
+}
+
+// A ten-hour flight: slow circles of 1.5 km drifting north, climbing and sinking.
+void MakeLog(NavSampleList& list, int samples) {
+    constexpr double kMetresPerDegree = 111120.0;
+    for (int i = 0; i < samples; ++i) {
+        auto s = std::make_unique<NavSample>();
+        const double a = i * 0.01;
+        const double east = 1500 * std::cos(a), north = 1500 * std::sin(a) + i * 0.02;
+        s->data.latitude = 48 + north / kMetresPerDegree;
+        s->data.longitude = 9 + east / (kMetresPerDegree * std::cos(48 * 3.14159265 / 180));
+        s->data.value[kNavGpsAltitude] = 400 + 150 * std::sin(i * 0.001);
+        list.AppendToList(std::move(s));
+    }
+    list.SetColourValueIndex(kNavGpsAltitude);
+    list.RecalcExtents();
+}
+
+// The floor of a frame: the same arrays in buffers of their own, each kind in one call.
+class FloorRenderer : protected QOpenGLExtraFunctions {
+public:
+    explicit FloorRenderer(const NavScene& scene) : m_Scene(scene) {
+        m_Surface.create();
+        m_Context.create();
+        m_Context.makeCurrent(&m_Surface);
+        initializeOpenGLFunctions();
+        m_Program.addShaderFromSourceCode(QOpenGLShader::Vertex,
+                                          "attribute vec3 position; attribute vec4 colour; uniform mat4 m;"
+                                          "varying vec4 shade; void main() { gl_Position = m * vec4(position, 1.0);"
+                                          "gl_Position.z = 2.0 * gl_Position.z - gl_Position.w; shade = colour.zyxw; }");
+        m_Program.addShaderFromSourceCode(QOpenGLShader::Fragment,
+                                          "varying vec4 shade; void main() { gl_FragColor = shade; }");
+        m_Program.bindAttributeLocation("position", 0);
+        m_Program.bindAttributeLocation("colour", 1);
+        m_Program.link();
+        m_Fbo = std::make_unique<QOpenGLFramebufferObject>(1024, 768, QOpenGLFramebufferObject::Depth);
+        glGenBuffers(6, m_Buffers);
+        Fill(GL_ARRAY_BUFFER, m_Buffers[0], scene.m_Ground[0]);
+        Fill(GL_ARRAY_BUFFER, m_Buffers[1], scene.m_Ground[1]);
+        Fill(GL_ARRAY_BUFFER, m_Buffers[2], scene.m_Compass);
+        Fill(GL_ARRAY_BUFFER, m_Buffers[3], scene.m_Geometry);
+        Fill(GL_ELEMENT_ARRAY_BUFFER, m_Buffers[4], scene.m_LineIndices);
+        Fill(GL_ELEMENT_ARRAY_BUFFER, m_Buffers[5], scene.m_TriangleIndices);
+    }
+
+    void Frame() {
+        m_Context.makeCurrent(&m_Surface);
+        m_Fbo->bind();
+        glViewport(0, 0, 1024, 768);
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        m_Program.bind();
+        D3DXMATRIX m;
+        D3DXMatrixMultiply(&m, &m_Scene.m_View, &m_Scene.m_Projection);
+        glUniformMatrix4fv(m_Program.uniformLocation("m"), 1, GL_FALSE, &m.m[0][0]);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        for (int k = 0; k < 2; ++k) Draw(m_Buffers[k], GL_TRIANGLES, 3 * m_Scene.m_GroundTriangles[k]);
+        Draw(m_Buffers[2], GL_TRIANGLES, 24);
+        Use(m_Buffers[3]);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_Buffers[4]);
+        glDrawElements(GL_LINES, static_cast<GLsizei>(m_Scene.m_LineIndices.size()), GL_UNSIGNED_INT, nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_Buffers[5]);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_Scene.m_TriangleIndices.size()), GL_UNSIGNED_INT,
+                       nullptr);
+        glFinish();
+        m_Fbo->release();
+    }
+
+private:
+    template <class T>
+    void Fill(GLenum target, GLuint buffer, const std::vector<T>& data) {
+        glBindBuffer(target, buffer);
+        glBufferData(target, static_cast<GLsizeiptr>(data.size() * sizeof(T)), data.data(), GL_STATIC_DRAW);
+    }
+    void Use(GLuint buffer) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 16, nullptr);
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 16, reinterpret_cast<const void*>(12));
+    }
+    void Draw(GLuint buffer, GLenum mode, int vertices) {
+        if (vertices <= 0) return;
+        Use(buffer);
+        glDrawArrays(mode, 0, vertices);
+    }
+
+    const NavScene& m_Scene;
+    QOffscreenSurface m_Surface;
+    QOpenGLContext m_Context;
+    QOpenGLShaderProgram m_Program;
+    std::unique_ptr<QOpenGLFramebufferObject> m_Fbo;
+    GLuint m_Buffers[6] = {};
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication qapp(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const int samples = argc > 1 ? std::atoi(argv[1]) : 36000;
+    const int frames = argc > 2 ? std::atoi(argv[2]) : 30;
+
+    CVorlantaApp app;
+    app.m_NavViewColors[20] = 0xFF6B8E23;
+    app.m_NavViewColors[21] = 0xFF8FBC8F;
+    app.m_NavViewColors[22] = 0xFFFF0000;
+    app.m_NavViewColors[23] = 0xFFFFFFFF;
+    SetTheApp(&app);
+
+    NavSampleList list;
+    MakeLog(list, samples);
+    std::printf("%d samples (records %.0f MB); resident %.0f MB\n\n", samples,
+                samples * static_cast<double>(sizeof(NavSample)) / 1048576.0, StatusKb("VmRSS") / 1024.0);
+
+    CDirect3DWindow window;
+    window.resize(1024, 768);
+    window.show();
+    QApplication::processEvents();
+    if (!window.HasDevice() || !window.DrawFrameNow()) {
+        std::printf("no OpenGL: run under xvfb-run\n");
+        return 1;
+    }
+    window.SetSampleList(&list);
+    NavScene& scene = window.m_Scene;
+
+    // Build: the layout walks the list once (positions, extents, the frame's table of the
+    // samples, the ground), then the first frame builds every sample's piece.
+    const long rssBefore = StatusKb("VmRSS");
+    const double layout = Best(3, [&] { window.LayoutSamples(); });
+    const double build = Best(3, [&] {
+        scene.m_bRebuild = true;
+        scene.PrepareFrame(&list);
+    });
+    std::vector<SceneVertex> written;
+    const double buildFloor = Best(3, [&] {
+        written.assign(list.Size() * kSampleVertices, SceneVertex{});
+        SceneVertex* out = written.data();
+        for (const NavSample* s = list.NavSampleHead(); s; s = s->next)
+            for (int k = 0; k < kSampleVertices; ++k) *out++ = {s->x, s->y, s->z + k, 0xFF000000u};
+    });
+    std::printf("layout (positions, extents, table, ground) %8.2f ms\n", layout * 1e3);
+    std::printf("build (pieces and index lists)             %8.2f ms   floor %8.2f ms   ratio %.2f (target <= 3)\n",
+                build * 1e3, buildFloor * 1e3, build / buildFloor);
+    std::printf("layout and build together                  %8.2f ms   ratio %.2f\n", (layout + build) * 1e3,
+                (layout + build) / buildFloor);
+    written = {};
+
+    for (const int raster : {100, 1}) {
+        window.SetRasterSize(raster);
+        window.DrawFrameNow();  // uploads the new ground
+        FloorRenderer floor(scene);
+        floor.Frame();
+        // Frames of both kinds in turn, so that a busy machine weighs on both alike; the
+        // medians count.
+        std::vector<double> frameTimes, floorTimes;
+        for (int i = 0; i < frames; ++i) {
+            scene.m_Rotation = static_cast<float>(i * 3 % 360);
+            frameTimes.push_back(Seconds([&] { window.DrawFrameNow(); }));
+            floorTimes.push_back(Seconds([&] {
+                scene.SetupCamera();
+                floor.Frame();
+            }));
+        }
+        const double frame = Median(frameTimes), floorFrame = Median(floorTimes);
+        std::printf("frame, %3d-m raster (%6d ground triangles) %8.2f ms   floor %8.2f ms   ratio %.2f (target <= 1.5)\n",
+                    raster, scene.m_GroundTriangles[0] + scene.m_GroundTriangles[1], frame * 1e3, floorFrame * 1e3,
+                    frame / floorFrame);
+        std::printf("  scene arrays: pieces %.1f MB, line indices %.1f MB, triangle indices %.2f MB, ground %.1f MB, "
+                    "samples %.1f MB\n",
+                    Mb(scene.m_Geometry), Mb(scene.m_LineIndices), Mb(scene.m_TriangleIndices),
+                    Mb(scene.m_Ground[0]) + Mb(scene.m_Ground[1]), Mb(scene.m_Samples));
+    }
+    std::printf("\nresident %.0f MB, %.0f MB above the samples (scene arrays, GL buffers and the driver's copies)\n",
+                StatusKb("VmRSS") / 1024.0, (StatusKb("VmRSS") - rssBefore) / 1024.0);
+    SetTheApp(nullptr);
+    return 0;
+}
