@@ -83,7 +83,7 @@ TEST_F(CurveDialog, ScriptedRunOfTheFixedValue) {
         return IDCANCEL;
     });
     EXPECT_EQ(dlg->DoModal(), IDOK);
-    EXPECT_EQ(app.m_RxSetupData.ServoConfig[5].Input[0].Curve, 109);
+    EXPECT_EQ(+app.m_RxSetupData.ServoConfig[5].Input[0].Curve, 109);
     EXPECT_FALSE(dlg->m_bOpen);
     std::vector<uint8_t> widths;
     ASSERT_TRUE(profile.GetProfileBinary("Setup", "CurveHeaderDetails", widths));
@@ -99,19 +99,19 @@ TEST_F(CurveDialog, ServoListEditsRefillTheList) {
         CXListCtrl& list = *dlg->m_pServoList;
         EXPECT_EQ(list.GetItemCount(), 2);
         EXPECT_EQ(list.GetCurSel(), 0);
-        EXPECT_EQ(dlg->m_nCurveItem, app.m_RxSetupData.ServoConfig[3].Input[0].Curve);
+        EXPECT_EQ(dlg->m_nCurveItem, +app.m_RxSetupData.ServoConfig[3].Input[0].Curve);
         // The frame-rate combo of servo 4: "18 ms" is rate 5.
         list.SetItemText(1, 5, "6 ms");
         list.Notify(CXListCtrl::Notice::ComboSelection, 1, 5);
         QCoreApplication::processEvents();
-        EXPECT_EQ(app.m_RxSetupData.ServoConfig[4].FrameRate, 1);
+        EXPECT_EQ(+app.m_RxSetupData.ServoConfig[4].FrameRate, 1);
         EXPECT_EQ(list.GetItemCount(), 2);
         EXPECT_EQ(list.GetItemText(1, 5), "6 ms");
         // A row the user selects becomes the edited output.
         list.Notify(CXListCtrl::Notice::RowSelected, 1, -1);
         QCoreApplication::processEvents();
         EXPECT_EQ(dlg->m_nOutput, 4);
-        EXPECT_EQ(dlg->m_nCurveItem, app.m_RxSetupData.ServoConfig[4].Input[0].Curve);
+        EXPECT_EQ(dlg->m_nCurveItem, +app.m_RxSetupData.ServoConfig[4].Input[0].Curve);
         dlg->Command(IDCANCEL);
         return IDCANCEL;
     });
