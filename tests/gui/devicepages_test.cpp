@@ -140,6 +140,14 @@ protected:
 };
 
 // A click on a button or check box (on its text, where a check box takes it).
+// The controls a layout pass left hidden: none once the layout binds every control.
+int HiddenControls(QWidget& page) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // released editors
+    int hidden = 0;
+    for (QWidget* w : page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) hidden += w->isHidden() ? 1 : 0;
+    return hidden;
+}
+
 void Click(CDialogBase& page, int id) { page.Item<QAbstractButton>(id)->click(); }
 
 }  // namespace
@@ -243,6 +251,7 @@ TEST_F(DevicePages, TransmitterPageShowsTheDeviceAndItsLiveValuesAndEditsReachIt
         EXPECT_EQ(page.GetDlgItemText(IDC_TX_REMOTE_EDIT), "4711");
         page.Relayout();
         EXPECT_FALSE(page.GetDlgItem(IDC_TX_REMOTE_EDIT)->isHidden());
+        EXPECT_EQ(HiddenControls(page), 0);
         auto* edit = page.Item<QLineEdit>(IDC_TX_REMOTE_EDIT);
         edit->clear();
         QTest::keyClicks(edit, "0123x");
@@ -388,6 +397,7 @@ TEST_F(DevicePages, CommentAndPictureBelongToTheModel) {
     ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
     Run([&](CVorlantaDlg& dlg) {
         CRxDialog& page = dlg.m_RxPage;
+        EXPECT_EQ(HiddenControls(page), 0);
         app.m_bModelOpen = 1;
         app.m_bModified = 0;
         auto* comment = page.Item<QPlainTextEdit>(IDC_RX_COMMENT);
