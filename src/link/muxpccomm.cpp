@@ -346,6 +346,7 @@ bool CMUXPCComm::OpenPort() {
 
 void CMUXPCComm::StopReader() {
     m_bStopReader.store(true, std::memory_order_release);
+    m_pPort->WakeReader();
     if (m_hReaderThread.joinable()) m_hReaderThread.join();
 }
 

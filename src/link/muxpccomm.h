@@ -87,7 +87,7 @@ struct MuxLinkTiming {
     uint32_t SilenceMs = 5000;         // without a good frame: the boards are gone
     uint32_t FrameTimeoutMs = FRAME_TIMEOUT;
     uint32_t ReplyTimeoutPercent = 100;  // scales every reply time-out of the own port
-    uint32_t ReaderPollMs = 50;          // longest wait of the reader before it looks at its stop flag
+    uint32_t ReaderPollMs = 50;          // the reader's pause after a failed read of the port
 };
 
 // What decides the tunnel: the receiver is connected, and the measurement value of a board

@@ -53,14 +53,16 @@ void CPCComm::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (NotifySink* sink = m_pNotifyWnd.load(std::memory_order_acquire)) sink->Post(message, wParam, lParam);
 }
 
-void CPCComm::SetConnectState(uint32_t state) {
-    m_ConnectState.store(state, std::memory_order_release);
-    Post(WM_COMM_STATE, state, m_LinkState.load(std::memory_order_acquire));
+// A state is posted when it changes: the idle cycles set the same states again and again,
+// and each post wakes the window.
+void CPCComm::SetConnectState(uint32_t state, bool always) {
+    if (m_ConnectState.exchange(state, std::memory_order_acq_rel) != state || always)
+        Post(WM_COMM_STATE, state, m_LinkState.load(std::memory_order_acquire));
 }
 
 void CPCComm::SetLinkState(uint32_t state) {
-    m_LinkState.store(state, std::memory_order_release);
-    Post(WM_COMM_STATE, m_ConnectState.load(std::memory_order_acquire), state);
+    if (m_LinkState.exchange(state, std::memory_order_acq_rel) != state)
+        Post(WM_COMM_STATE, m_ConnectState.load(std::memory_order_acquire), state);
 }
 
 void CPCComm::SetDeviceIds(uint32_t vendorId, uint32_t pid1, uint32_t pid2, uint32_t pid3) {
@@ -69,7 +71,7 @@ void CPCComm::SetDeviceIds(uint32_t vendorId, uint32_t pid1, uint32_t pid2, uint
     m_bRxPresent.store(false, std::memory_order_release);
     m_bTxPresent.store(false, std::memory_order_release);
     m_bPortFound = false;
-    SetConnectState(CONNECT_NONE);
+    SetConnectState(CONNECT_NONE, true);  // a window that has just started listening learns the state
     MarkVersionAndDynamic(true, true);
     m_VendorId = vendorId;
     m_ProductIds = {pid1, pid2, pid3};
@@ -313,6 +315,7 @@ bool CPCComm::OpenPort() {
 
 void CPCComm::StopReader() {
     m_bStopReader.store(true, std::memory_order_release);
+    m_pPort->WakeReader();
     if (m_hReaderThread.joinable()) m_hReaderThread.join();
 }
 

@@ -78,7 +78,7 @@ struct LinkTiming {
     uint32_t WriteHoldMs = WRITE_HOLD;
     uint32_t FrameTimeoutMs = FRAME_TIMEOUT;
     uint32_t ReplyTimeoutPercent = 100;    // scales every reply time-out and retry wait
-    uint32_t ReaderPollMs = 10;            // longest wait of the reader before it looks at its stop flag
+    uint32_t ReaderPollMs = 10;            // the reader's pause after a failed read of the port
 };
 
 // One data block of a device: the device's contents and the application's copy. Flags are
@@ -237,7 +237,7 @@ protected:
     bool WriteTokens(uint8_t dest, uint32_t count, SetupToken* records, bool flag);
     void PostTransferProgress(uint16_t percent);
 
-    void SetConnectState(uint32_t state);
+    void SetConnectState(uint32_t state, bool always = false);
     void SetLinkState(uint32_t state);
     void Post(uint32_t message, uintptr_t wParam, intptr_t lParam);
     uint32_t ReplyTimeout(uint32_t ms) const;

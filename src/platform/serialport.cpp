@@ -2,17 +2,42 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
 #include "platform/trace.h"
 
-PosixSerialPort::~PosixSerialPort() { Close(); }
+PosixSerialPort::PosixSerialPort() : m_WakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    if (m_WakeFd < 0) Trace("serial: no wake-up descriptor (errno %d)\n", errno);
+}
+
+PosixSerialPort::~PosixSerialPort() {
+    Close();
+    if (m_WakeFd >= 0) ::close(m_WakeFd);
+}
+
+void PosixSerialPort::WakeReader() {
+    if (m_WakeFd < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(m_WakeFd, &one, sizeof one);
+}
+
+bool PosixSerialPort::TakeWake() {
+    uint64_t count = 0;
+    return m_WakeFd >= 0 && ::read(m_WakeFd, &count, sizeof count) == static_cast<ssize_t>(sizeof count);
+}
+
+void PosixSerialPort::WaitForWake(uint32_t timeoutMs) {
+    pollfd pfd{m_WakeFd, POLLIN, 0};
+    if (::poll(&pfd, m_WakeFd >= 0 ? 1 : 0, static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX))) > 0) TakeWake();
+}
 
 bool PosixSerialPort::Open(const std::string& path) {
     Close();
@@ -55,10 +80,17 @@ void PosixSerialPort::Close() {
 
 int PosixSerialPort::Read(uint8_t* buffer, size_t capacity, uint32_t timeoutMs) {
     if (m_Fd < 0) return -1;
-    pollfd pfd{m_Fd, POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, static_cast<int>(timeoutMs));
+    pollfd fds[2] = {{m_Fd, POLLIN, 0}, {m_WakeFd, POLLIN, 0}};
+    int timeout = timeoutMs == kWaitForever ? -1 : static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX));
+    if (m_WakeFd < 0 && timeout < 0) timeout = 100;  // nothing could wake it: look at the stop flag now and then
+    const int ready = ::poll(fds, m_WakeFd >= 0 ? 2 : 1, timeout);
     if (ready < 0) return errno == EINTR ? 0 : -1;
     if (ready == 0) return 0;
+    if (m_WakeFd >= 0 && (fds[1].revents & POLLIN)) {
+        TakeWake();
+        return 0;
+    }
+    const pollfd& pfd = fds[0];
     if (pfd.revents & POLLIN) {
         const ssize_t n = ::read(m_Fd, buffer, capacity);
         if (n > 0) return static_cast<int>(n);

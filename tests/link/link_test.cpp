@@ -135,8 +135,7 @@ TEST_F(Link, WritesExactlyTheChangedTokensAfterTheHold) {
     // Nothing changed since: a further request sends nothing.
     const size_t writes = CountRequests(CMD_WRITE_TOKENS);
     link->RequestWrite(BLOCK_RX | BLOCK_SETUP | BLOCK_TX);
-    const size_t idles = sink.Count(WM_COMM_STATE, CONNECT_OK, LINK_IDLE);
-    ASSERT_TRUE(WaitUntil([&] { return sink.Count(WM_COMM_STATE, CONNECT_OK, LINK_IDLE) > idles + 60; }));
+    ASSERT_TRUE(WaitCycles(60));
     EXPECT_EQ(CountRequests(CMD_WRITE_TOKENS), writes);
 }
 
@@ -162,8 +161,7 @@ TEST_F(Link, DynamicDataWritesWholeAndOnlyWhenChanged) {
     EXPECT_EQ(CountRequests(CMD_SET_DYNAMIC_DATA), 1u);
     EXPECT_EQ(CountRequests(CMD_SET_HARDWARE_INFO), 0u);
     link->RequestWrite(0x7F);  // hardware and production are never written; dynamic data unchanged
-    const size_t idles = sink.Count(WM_COMM_STATE, CONNECT_OK, LINK_IDLE);
-    ASSERT_TRUE(WaitUntil([&] { return sink.Count(WM_COMM_STATE, CONNECT_OK, LINK_IDLE) > idles + 20; }));
+    ASSERT_TRUE(WaitCycles(20));
     EXPECT_EQ(CountRequests(CMD_SET_DYNAMIC_DATA), 1u);
     EXPECT_EQ(CountRequests(CMD_SET_HARDWARE_INFO) + CountRequests(CMD_SET_PRODUCTION_DATA), 0u);
 }
@@ -349,9 +347,11 @@ TEST_F(Link, UnpluggedAndPluggedAgainReadsVersionsAndDynamicDataAgain) {
 
 TEST_F(Link, WithoutADeviceItSearchesAndReportsNone) {
     Start(FastTiming(), false);
-    ASSERT_TRUE(WaitUntil([&] { return sink.Count(WM_COMM_STATE, CONNECT_NONE, LINK_IDLE) >= 5; }));
+    ASSERT_TRUE(WaitCycles(5));
     EXPECT_EQ(link->GetConnectState(), CONNECT_NONE);
-    EXPECT_EQ(sink.Count(WM_COMM_STATE, FRAME_SENT, 0), 0u);
+    // The state is told once, not again each cycle: every message wakes the window.
+    EXPECT_EQ(sink.Count(WM_COMM_STATE, CONNECT_NONE, LINK_IDLE), 1u);
+    EXPECT_EQ(sink.Messages().size(), 1u);
     ASSERT_TRUE(device->Plug());
     EXPECT_TRUE(WaitUntil([&] { return link->GetConnectState() == CONNECT_OK; }));
 }

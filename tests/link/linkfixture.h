@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -14,9 +15,25 @@
 #include "link/pccomm.h"
 #include "link/usbids.h"
 #include "linktestutil.h"
+#include "platform/portlocator.h"
 #include "simdevice.h"
 
 inline LinkTiming FastTiming() { return sim::FastLinkTiming(); }
+
+// The link's own locator, counting its searches: the worker searches once per cycle, so the
+// count tells the tests how many cycles have passed.
+class CountingLocator : public PortLocator {
+public:
+    explicit CountingLocator(std::atomic<size_t>& count) : m_Count(count) {}
+    PortSearchResult Find(uint32_t vendorId, const std::array<uint32_t, 3>& productIds) override {
+        m_Count.fetch_add(1);
+        return m_Inner.Find(vendorId, productIds);
+    }
+
+private:
+    std::atomic<size_t>& m_Count;
+    UsbPortLocator m_Inner{LINK_PORT_ENV};
+};
 
 inline bool SameImage(const SetupData& a, const SetupData& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -43,7 +60,7 @@ protected:
         if (plug) {
             ASSERT_TRUE(device->Plug());
         }
-        link = std::make_unique<CPCComm>(timing);
+        link = std::make_unique<CPCComm>(timing, std::make_unique<CountingLocator>(m_Searches));
         link->SetNotifyWindow(&sink);
         link->SetDeviceIds(LINK_USB_VID, LINK_USB_PID, 0, 0);
     }
@@ -74,6 +91,13 @@ protected:
     }
 
     const std::string& Dir() const { return m_Dir; }
+    // Port searches of the link so far: one per worker cycle, connected or not.
+    size_t Searches() const { return m_Searches.load(); }
+    // Waits until the worker has gone through n more cycles.
+    bool WaitCycles(size_t n) {
+        const size_t from = Searches();
+        return WaitUntil([&] { return Searches() >= from + n; });
+    }
 
     std::unique_ptr<sim::Device> device;
     std::unique_ptr<CPCComm> link;
@@ -81,5 +105,6 @@ protected:
 
 private:
     std::string m_Dir;
+    std::atomic<size_t> m_Searches{0};
 };
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "linktestutil.h"
 #include "platform/autoresetevent.h"
 #include "platform/portlocator.h"
 #include "platform/serialport.h"
@@ -70,6 +71,45 @@ TEST_F(FakeSysfs, TwoMatchesAreAmbiguousNoneIsNone) {
 TEST_F(FakeSysfs, AProductIdOfZeroMatchesNothing) {
     AddUsbTty("ttyACM0", "1209", "0000");
     EXPECT_EQ(Find(0x1209, {0x7A10, 0, 0}).Status, PortSearch::None);
+}
+
+TEST_F(FakeSysfs, SysfsIsWalkedAgainOnlyWhenTheDeviceFolderChanges) {
+    const fs::path dev = root / "dev";
+    fs::create_directories(dev);
+    UsbPortLocator locator(nullptr, (root / "class/tty").string(), dev.string());
+    EXPECT_EQ(TtyChangeWatch::For(dev.string()), TtyChangeWatch::For(dev.string()));  // one watch, shared
+    ASSERT_TRUE(TtyChangeWatch::For(dev.string())->IsWatching());
+
+    EXPECT_EQ(locator.Find(0x1209, {0x7A10, 0, 0}).Status, PortSearch::None);
+    AddUsbTty("ttyACM0", "1209", "7A10");  // sysfs knows it, the device node is not there yet
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(locator.Find(0x1209, {0x7A10, 0, 0}).Status, PortSearch::None);
+    EXPECT_EQ(locator.SearchCount(), 1u);
+
+    std::ofstream(dev / "ttyACM0") << "";
+    const auto found = locator.Find(0x1209, {0x7A10, 0, 0});
+    EXPECT_EQ(found.Status, PortSearch::Found);
+    EXPECT_EQ(found.Path, (dev / "ttyACM0").string());
+    EXPECT_EQ(locator.Find(0x1209, {0x7A10, 0, 0}).Status, PortSearch::Found);
+    EXPECT_EQ(locator.SearchCount(), 2u);
+    // Another query is searched for at once.
+    EXPECT_EQ(locator.Find(0x1209, {0x7A11, 0, 0}).Status, PortSearch::None);
+    EXPECT_EQ(locator.SearchCount(), 3u);
+
+    fs::remove_all(root / "class/tty/ttyACM0");
+    fs::remove(dev / "ttyACM0");
+    EXPECT_EQ(locator.Find(0x1209, {0x7A10, 0, 0}).Status, PortSearch::None);
+}
+
+TEST_F(FakeSysfs, WithoutAWatchSysfsIsWalkedAtMostOnceASecond) {
+    uint64_t now = 5000;
+    UsbPortLocator locator(nullptr, (root / "class/tty").string(), (root / "no-such-dev").string(), [&] { return now; });
+    EXPECT_EQ(locator.Find(0x1209, {0x7A10, 0, 0}).Status, PortSearch::None);
+    AddUsbTty("ttyACM0", "1209", "7A10");
+    now += UsbPortLocator::kUnwatchedSearchMs - 1;
+    EXPECT_EQ(locator.Find(0x1209, {0x7A10, 0, 0}).Status, PortSearch::None);
+    now += 1;
+    EXPECT_EQ(locator.Find(0x1209, {0x7A10, 0, 0}).Status, PortSearch::Found);
+    EXPECT_EQ(locator.SearchCount(), 2u);
 }
 
 TEST(UsbPortLocator, TheEnvironmentVariableNamesThePort) {
@@ -132,6 +172,29 @@ TEST(PosixSerialPort, MovesEveryByteValueUnchangedAndOpensOnlyOnce) {
 
     port.Close();
     EXPECT_TRUE(second.Open(pty.name));
+}
+
+TEST(PosixSerialPort, AReadWithoutTimeLimitEndsOnAWakeUp) {
+    Pty pty;
+    PosixSerialPort port;
+    ASSERT_TRUE(port.Open(pty.name));
+    uint8_t buffer[16];
+    // A wake-up that comes first ends the next read, once.
+    port.WakeReader();
+    EXPECT_EQ(port.Read(buffer, sizeof buffer, SerialPort::kWaitForever), 0);
+    EXPECT_EQ(port.Read(buffer, sizeof buffer, 0), 0);
+
+    // The reader loop sleeps until bytes come, and ends when stopped and woken.
+    std::atomic<bool> stop{false};
+    std::atomic<int> received{0};
+    std::thread reader([&] {
+        ReadPortUntilStopped(port, stop, 10, [&](const uint8_t*, int n) { received += n; });
+    });
+    ASSERT_EQ(write(pty.master, "abc", 3), 3);
+    EXPECT_TRUE(WaitUntil([&] { return received == 3; }));
+    stop = true;
+    port.WakeReader();
+    reader.join();  // hangs here if the wake-up is lost
 }
 
 TEST(AutoResetEvent, OneSetReleasesOneWaitAndStopEndsAWaitAtOnce) {

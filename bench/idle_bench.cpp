@@ -1,0 +1,214 @@
+// What an idle program costs: both links started as the program starts them, first with no
+// port to find, then with the simulated device connected and its setup read. For each, the
+// process's CPU time (every thread) over a fixed time as a share of one core, and how often
+// the links post to the window (each post wakes the GUI thread).
+//
+//   bench_idle [seconds per phase, default 30] [path of the vorlanta program]
+//
+// With the program's path, the whole program is measured the same way too (offscreen, its
+// own settings in a temporary folder): every thread, and its GUI thread alone. The
+// simulated device runs in a child process, so that its own cost is not counted.
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "link/muxpccomm.h"
+#include "link/pccomm.h"
+#include "link/usbids.h"
+#include "platform/notifysink.h"
+#include "simdevice.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class CountingSink : public NotifySink {
+public:
+    void Post(uint32_t, uintptr_t, intptr_t) override { m_Count.fetch_add(1, std::memory_order_relaxed); }
+    uint64_t Count() const { return m_Count.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<uint64_t> m_Count{0};
+};
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// Both links as the program runs them: the MUX link tunnels through the other one.
+struct Links {
+    CountingSink linkSink, muxSink;
+    MuxTunnelFlags tunnel;
+    std::unique_ptr<CPCComm> link = std::make_unique<CPCComm>();
+    std::unique_ptr<CMUXPCComm> mux = std::make_unique<CMUXPCComm>();
+
+    Links() {
+        link->SetNotifyWindow(&linkSink);
+        link->SetDeviceIds(LINK_USB_VID, LINK_USB_PID, 0, 0);
+        mux->SetTunnel(link.get(), &tunnel);
+        mux->SetNotifyWindow(&muxSink);
+        mux->SetDeviceIds(LINK_USB_VID, MUX_USB_PID, 0, 0);
+    }
+    ~Links() {
+        mux->SetNotifyWindow(nullptr);
+        link->SetNotifyWindow(nullptr);
+        mux->Stop();
+        link->Stop();
+    }
+};
+
+void Measure(const char* what, Links& links, int seconds) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // let the start settle
+    const uint64_t postsBefore = links.linkSink.Count() + links.muxSink.Count();
+    const double cpuBefore = CpuSeconds();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = CpuSeconds() - cpuBefore;
+    const uint64_t posts = links.linkSink.Count() + links.muxSink.Count() - postsBefore;
+    std::printf("%-28s CPU %6.3f %% of one core over %.0f s, %.1f posts to the window per second\n", what,
+                100.0 * cpu / wall, wall, double(posts) / wall);
+    std::fflush(stdout);
+}
+
+// CPU ticks of a process, or of one of its threads, from /proc.
+long Ticks(pid_t pid, pid_t tid = 0) {
+    const std::string file = "/proc/" + std::to_string(pid) + (tid ? "/task/" + std::to_string(tid) : "") + "/stat";
+    std::FILE* f = std::fopen(file.c_str(), "r");
+    if (!f) return -1;
+    char text[1024] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = 0;
+    // Fields after the command name, which ends at the last ')': state is field 3, utime 14.
+    const char* p = std::strrchr(text, ')');
+    if (!p) return -1;
+    long utime = 0, stime = 0;
+    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime, &stime) != 2) return -1;
+    return utime + stime;
+}
+
+// Runs the program offscreen with portPath (or none) as its port, lets it settle, then
+// measures it.
+void MeasureProgram(const char* what, const std::string& program, const std::string& portPath, int seconds,
+                    int settleSeconds) {
+    char dir[] = "/tmp/vorlanta-idle-program-XXXXXX";
+    if (!mkdtemp(dir)) return;
+    const std::string home(dir);
+    std::filesystem::create_directories(home + "/config");
+    std::filesystem::create_directories(home + "/runtime");
+    std::filesystem::permissions(home + "/runtime", std::filesystem::perms::owner_all);
+    const pid_t child = fork();
+    if (child < 0) return;
+    if (child == 0) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
+        if (portPath.empty()) unsetenv(LINK_PORT_ENV);
+        else setenv(LINK_PORT_ENV, portPath.c_str(), 1);
+        const std::string folder = std::filesystem::path(program).parent_path().string();
+        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    const long allBefore = Ticks(child), guiBefore = Ticks(child, child);
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const long allAfter = Ticks(child), guiAfter = Ticks(child, child);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    std::filesystem::remove_all(home);
+    if (allBefore < 0 || allAfter < 0) {
+        std::printf("%-28s the program did not run\n", what);
+        return;
+    }
+    const auto share = [&](long ticks) { return 100.0 * double(ticks) / double(ticksPerSecond) / wall; };
+    std::printf("%-28s CPU %6.3f %% of one core over %.0f s, GUI thread %6.3f %%\n", what, share(allAfter - allBefore),
+                wall, share(guiAfter - guiBefore));
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    const std::string program = argc > 2 ? argv[2] : "";
+    unsetenv(LINK_PORT_ENV);
+    unsetenv(MUX_PORT_ENV);
+
+    {
+        Links links;
+        Measure("links, no port", links, seconds);
+    }
+    if (!program.empty()) MeasureProgram("program, no port", program, "", seconds, 3);
+
+    char dir[] = "/tmp/vorlanta-idle-XXXXXX";
+    if (!mkdtemp(dir)) return 1;
+    const std::string path = std::string(dir) + "/port";
+    int ready[2];
+    if (pipe(ready) != 0) return 1;
+    const pid_t child = fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+        close(ready[0]);
+        sim::Device device(path);
+        const char ok = device.Plug() ? 1 : 0;
+        if (write(ready[1], &ok, 1) != 1) _exit(1);
+        for (;;) pause();  // ended by the parent
+    }
+    close(ready[1]);
+    char ok = 0;
+    if (read(ready[0], &ok, 1) != 1 || !ok) {
+        std::fprintf(stderr, "the simulated device did not start\n");
+        return 1;
+    }
+    setenv(LINK_PORT_ENV, path.c_str(), 1);
+    int status = 0;
+    {
+        Links links;
+        // The first complete setup read, asked for as the window asks once both devices show
+        // up: from then on the link has nothing to do.
+        links.link->RequestRead(true, true);
+        const uint32_t all = BLOCK_HARDWARE | BLOCK_PRODUCTION | BLOCK_SETUP | BLOCK_DYNAMIC | BLOCK_VERSION;
+        if (!WaitUntil([&] { return links.link->IsLoaded(BLOCK_TX | all) && links.link->IsLoaded(BLOCK_RX | all); },
+                       60000)) {
+            std::fprintf(stderr, "the simulated device was not read\n");
+            status = 1;
+        } else {
+            Measure("links, device connected", links, seconds);
+        }
+    }
+    // Connected after its countdown, then the whole setup read.
+    if (!program.empty() && status == 0) MeasureProgram("program, device connected", program, path, seconds, 15);
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    std::filesystem::remove_all(dir);
+    return status;
+}
