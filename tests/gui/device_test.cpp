@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 #include <QThread>
 
@@ -25,6 +26,7 @@
 #include "app/vorlantadlg.h"
 #include "link/usbids.h"
 #include "pages/servo/lineedit.h"
+#include "pages/servo/servocurvedialog.h"
 #include "pages/servo/servomatrixdialog.h"
 #include "platform/bytes.h"
 #include "platform/gui/dialogs.h"
@@ -274,6 +276,162 @@ TEST_F(DeviceTest, ServoMatrixAssignsAndLabelsOnTheDevices) {
             return Utf16FieldToUtf8(reinterpret_cast<const char*>(&label) + offsetof(LabelRecord, Name), 16);
         };
         EXPECT_TRUE(PumpUntil([&] { return deviceLabel(true) == "Elevator" && deviceLabel(false) == "Elevator"; }));
+        dlg.hide();
+    });
+}
+
+namespace {
+
+// Servo 1 is the master of group 5 on channel 1, servo 2 its member; the receiver measures
+// currents, so it can synchronise.
+sim::State SyncGroupState() {
+    sim::State s = sim::FreshKnownDevices();
+    s.Rx.Hardware.CurrentSensors = 2;
+    ServoConfig& master = s.Rx.Setup.ServoConfig[1];
+    ServoConfig& member = s.Rx.Setup.ServoConfig[2];
+    master.Flags = 0xC5;
+    member = master;
+    member.Flags = 0x45;
+    member.Input[0].Curve = 2;
+    s.Rx.Sync.DurationMs = 400;
+    return s;
+}
+
+class CurveDeviceTest : public DeviceTest {
+protected:
+    // Connected with both devices read, the servo tab shown.
+    CServoMatrixDialog& Connect(CVorlantaDlg& dlg) {
+        [&] {
+            ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+            SendSystemInfo(true, true);
+            ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+            ASSERT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData); }));
+        }();
+        dlg.resize(1100, 800);
+        dlg.show();
+        CServoMatrixDialog& page = dlg.m_ServoMatrixPage;
+        EXPECT_TRUE(PumpUntil([&] { return page.isVisible() && page.Grid()->width() > 500; }));
+        return page;
+    }
+    void RightClick(CServoMatrixDialog& page, int column, int row) {
+        QTest::mouseClick(page.Grid(), Qt::RightButton, Qt::NoModifier,
+                          page.Grid()->mapFrom(&page, page.CellRect(column, row).center()));
+    }
+    sim::Unit::SyncRun DeviceSync() {
+        return device.With([](sim::State& s) { return s.Rx.Sync; });
+    }
+    int Messages(int phrase) {
+        const std::string text = app.Phrase(phrase);
+        return int(std::count_if(script.messageBoxes.begin(), script.messageBoxes.end(),
+                                 [&](const MessageBoxRecord& r) { return r.text == text; }));
+    }
+};
+
+}  // namespace
+
+TEST_F(CurveDeviceTest, CurveDialogEditsTheReceiverAndRunsASynchronisation) {
+    device.With([](sim::State& s) {
+        s = SyncGroupState();
+        s.Rx.Sync.ErrorBits = (1u << 27) | (1u << 28);
+    });
+    Run([&](CVorlantaDlg& dlg) {
+        CServoMatrixDialog& page = Connect(dlg);
+        bool opened = false;
+        int progress = 0;
+        script.AnswerModal([&](QDialog& d) {
+            opened = true;
+            auto& curve = static_cast<CServoCurveDialog&>(d);
+            EXPECT_EQ(curve.m_nOutput, 2);
+            EXPECT_EQ(curve.m_nChannel, 1);
+            EXPECT_TRUE(curve.m_Model.m_bSyncCurve);
+            // An edit of the member's curve reaches the receiver at once.
+            const int16_t slot = int16_t(curve.m_nCurveItem);
+            const int point = curve.m_nSelPoint;
+            const int16_t before = app.m_RxSetupData.Curve[slot].Points[point];
+            QTest::keyClick(curve.m_pGraph, Qt::Key_Up);
+            EXPECT_EQ(app.m_RxSetupData.Curve[slot].Points[point], before + 1);
+            EXPECT_TRUE(PumpUntil([&] {
+                return device.With([&](sim::State& s) { return s.Rx.Setup.Curve[slot].Points[point]; }) == before + 1;
+            }));
+
+            // The run: OK waits for its end, the progress follows the receiver.
+            EXPECT_TRUE(curve.GetDlgItem(1058)->isEnabled());
+            curve.Command(1058);
+            EXPECT_EQ(DeviceSync().Starts, 1);
+            EXPECT_EQ(DeviceSync().Type, 5u);
+            EXPECT_FALSE(curve.GetDlgItem(IDOK)->isEnabled());
+            EXPECT_TRUE(PumpUntil([&] {
+                progress = std::max(progress, curve.Item<QProgressBar>(1162)->value());
+                return curve.GetDlgItem(IDOK)->isEnabled();
+            }));
+            EXPECT_GT(progress, 0);
+            EXPECT_FALSE(curve.IsSyncRunning());
+            EXPECT_EQ(Messages(50292), 1);
+            EXPECT_EQ(Messages(50293), 1);
+            // The receiver is read again, with the curves the run made.
+            EXPECT_TRUE(PumpUntil([&] { return app.m_bRxConnected && ReceiverHolds(app.m_RxSetupData); }));
+            EXPECT_EQ(app.m_RxSetupData.Curve[slot].Points[32], 1031);
+            curve.Command(IDOK);
+            return IDCANCEL;
+        });
+        RightClick(page, 2, 1);
+        EXPECT_TRUE(opened);
+        dlg.hide();
+    });
+}
+
+TEST_F(CurveDeviceTest, RefusedAbortedAndUnpluggedRuns) {
+    device.With([](sim::State& s) {
+        s = SyncGroupState();
+        s.Rx.Sync.Accept = false;
+        s.Rx.Sync.DurationMs = 60000;
+    });
+    Run([&](CVorlantaDlg& dlg) {
+        CServoMatrixDialog& page = Connect(dlg);
+        // Refused: the message, no run, OK stays available.
+        script.AnswerModal([&](QDialog& d) {
+            auto& curve = static_cast<CServoCurveDialog&>(d);
+            curve.Command(1058);
+            EXPECT_EQ(Messages(50291), 1);
+            EXPECT_FALSE(curve.IsSyncRunning());
+            EXPECT_TRUE(curve.GetDlgItem(IDOK)->isEnabled());
+            EXPECT_TRUE(curve.GetDlgItem(1058)->isEnabled());
+            curve.Command(IDOK);
+            return IDCANCEL;
+        });
+        RightClick(page, 2, 1);
+        EXPECT_TRUE(app.m_bRxConnected);
+
+        // Cancel aborts a running synchronisation on the receiver.
+        device.With([](sim::State& s) { s.Rx.Sync.Accept = true; });
+        script.AnswerModal([&](QDialog& d) {
+            auto& curve = static_cast<CServoCurveDialog&>(d);
+            curve.Command(1058);
+            EXPECT_TRUE(curve.IsSyncRunning());
+            EXPECT_TRUE(PumpUntil([&] { return (app.m_RxStatusFlags & 0x800000) != 0; }));
+            curve.Command(IDCANCEL);
+            EXPECT_FALSE(curve.IsSyncRunning());
+            return IDCANCEL;
+        });
+        RightClick(page, 2, 1);
+        EXPECT_EQ(DeviceSync().Aborts, 1);
+        EXPECT_FALSE(DeviceSync().Running);
+        EXPECT_TRUE(PumpUntil([&] { return (app.m_RxStatusFlags & 0x800000) == 0; }));
+
+        // A receiver unplugged mid-run ends the run: OK comes back.
+        script.AnswerModal([&](QDialog& d) {
+            auto& curve = static_cast<CServoCurveDialog&>(d);
+            curve.Command(1058);
+            EXPECT_TRUE(curve.IsSyncRunning());
+            EXPECT_TRUE(PumpUntil([&] { return (app.m_RxStatusFlags & 0x800000) != 0; }));
+            device.Unplug();
+            EXPECT_TRUE(PumpUntil([&] { return curve.GetDlgItem(IDOK)->isEnabled(); }));
+            EXPECT_FALSE(curve.IsSyncRunning());
+            EXPECT_EQ(app.m_RxStatusFlags & 0x800000, 0u);
+            curve.Command(IDOK);
+            return IDCANCEL;
+        });
+        RightClick(page, 2, 1);
         dlg.hide();
     });
 }

@@ -12,9 +12,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "link/asyncrecords.h"
 #include "setup/defaultsetup.h"
 #include "setup/tokens.h"
 #include "setup/tokentable.h"
+#include "simrecords.h"
 
 namespace sim {
 
@@ -282,6 +284,7 @@ void Device::Serve(int master) {
     std::vector<uint8_t> buffer;
     uint8_t chunk[4096];
     while (!m_bStop) {
+        TickSync();
         pollfd pfd{master, POLLIN, 0};
         if (poll(&pfd, 1, 5) <= 0 || !(pfd.revents & POLLIN)) continue;
         const ssize_t n = read(master, chunk, sizeof chunk);
@@ -440,6 +443,22 @@ bool Device::Answer(const Request& request, std::vector<uint8_t>& reply, uint16_
             unit->Actions.push_back({Get16(data.data()), std::vector<uint8_t>(data.begin() + 2, data.end())});
             Put16(reply, unit->ActionResult);
             return true;
+        case 0x0390:
+            if (unit != &m_State.Rx || data.size() < 4 || !unit->Sync.Accept) return false;
+            unit->Sync.Type = Get32(data.data());
+            unit->Sync.Running = true;
+            ++unit->Sync.Starts;
+            unit->Sync.Started = std::chrono::steady_clock::now();
+            unit->Sync.LastReport = {};
+            return true;
+        case 0x0391:
+            if (unit != &m_State.Rx) return false;
+            if (unit->Sync.Running) {
+                ++unit->Sync.Aborts;
+                unit->Sync.ReportIdle = true;
+            }
+            unit->Sync.Running = false;
+            return true;
         case 0x0160:
             if (unit != &m_State.Tx || data.empty()) return false;
             unit->ScanMode = data[0];
@@ -461,6 +480,58 @@ bool Device::Answer(const Request& request, std::vector<uint8_t>& reply, uint16_
         default:
             return false;
     }
+}
+
+void Device::TickSync() {
+    using namespace std::chrono;
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> out;
+    {
+        std::lock_guard lock(m_StateMutex);
+        Unit& rx = m_State.Rx;
+        Unit::SyncRun& run = rx.Sync;
+        const auto now = steady_clock::now();
+        if (run.Running) {
+            const auto elapsed = duration_cast<milliseconds>(now - run.Started).count();
+            LiveStatusValues status;
+            status.HasA = status.HasC = status.HasE = true;
+            if (elapsed >= run.DurationMs) {
+                run.Running = false;
+                ++run.Completed;
+                // The members of the group get curves of their own.
+                for (int s = 0; s < 30; ++s) {
+                    const ServoConfig& config = rx.Setup.ServoConfig[s];
+                    if ((config.Flags & 0xC0) != 0x40 || (config.Flags & 0x0F) != run.Type) continue;
+                    const int16_t curve = config.Input[0].Curve;
+                    if (curve < 0 || curve >= 256) continue;
+                    for (int i = 0; i < 33; ++i) rx.Setup.Curve[curve].Points[i] = int16_t((128 * i - 2048) / 2 + 7);
+                    rx.Setup.Curve[curve].Mask = 0x01010101;
+                }
+                status.A.Status = run.ErrorBits;
+                status.E.SyncProgress = 100;
+                out.push_back({ASYNC_LIVE_STATUS, BuildLiveStatus(status)});
+                run.InfoToSend = 10;
+                run.LastReport = now;
+            } else if (now - run.LastReport >= milliseconds(100)) {
+                status.A.Status = 0x800000;
+                status.E.SyncProgress = uint8_t(elapsed * 100 / std::max<uint32_t>(run.DurationMs, 1));
+                out.push_back({ASYNC_LIVE_STATUS, BuildLiveStatus(status)});
+                run.LastReport = now;
+            }
+        } else if (run.ReportIdle) {
+            // An aborted run: the status no longer reports it.
+            run.ReportIdle = false;
+            LiveStatusValues status;
+            status.HasA = status.HasC = true;
+            out.push_back({ASYNC_LIVE_STATUS, BuildLiveStatus(status)});
+        } else if (run.InfoToSend > 0 && now - run.LastReport >= milliseconds(300)) {
+            --run.InfoToSend;
+            run.LastReport = now;
+            std::vector<uint8_t> info(sizeof(SystemInfo));
+            WriteSystemInfo(m_State.Info, info.data());
+            out.push_back({ASYNC_SYSTEM_INFO, std::move(info)});
+        }
+    }
+    for (const auto& [cmd, bytes] : out) SendFrame(kUsb, cmd, bytes.data(), bytes.size());
 }
 
 }  // namespace sim

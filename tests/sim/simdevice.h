@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -58,6 +59,21 @@ struct Unit {
     std::vector<Action> Actions;                 // every 0x0006 received, in order
     int FactoryResets = 0;                       // 0x0101: the setup image is the default again
     std::string ModuleTexts[2] = {"BT 1.04", "SPP"};  // 0x0171 (transmitter): the module's texts
+
+    // Servo synchronisation (receiver): 0x0390 starts a run of the type it carries, 0x0391
+    // ends it. While it lasts, live status reports bit 23 and the progress; at its end the
+    // members' curves are changed, the status reports ErrorBits, and system info follows.
+    struct SyncRun {
+        bool Accept = true;        // false: 0x0390 is left unanswered
+        bool Running = false;
+        uint32_t Type = 0;         // of the last 0x0390
+        uint32_t DurationMs = 600;
+        uint32_t ErrorBits = 0;    // status bits 27 and 28 reported after the run
+        int Starts = 0, Aborts = 0, Completed = 0;
+        std::chrono::steady_clock::time_point Started, LastReport;
+        int InfoToSend = 0;        // system info records still to send after a run
+        bool ReportIdle = false;   // an aborted run's last status is still to send
+    } Sync;
     uint8_t ScanMode = 0;   // 0x0160 (transmitter) keeps the mode asked for and echoes it
     int MinMaxClears = 0;   // 0x0161 (transmitter): maximum spectra cleared
 };
@@ -152,6 +168,8 @@ private:
     bool Answer(const Request& request, std::vector<uint8_t>& reply, uint16_t& replyCmd);
     void Vanish();
     void CloseDescriptors();
+    // The running synchronisation's unsolicited records, from the serving thread.
+    void TickSync();
 
     std::string m_LinkPath;
     std::mutex m_StateMutex;

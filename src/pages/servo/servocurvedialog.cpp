@@ -66,7 +66,7 @@ const ID_Match Matches[] = {
     {IDC_FRM_SEL_CURVE, 50224}, {IDC_FRM_SEQ, 50225}, {IDOK, 50226}, {IDCANCEL, 50227}, {IDC_FRM_SYNC, 50270},
     {IDC_LBL_CURR, 50271}, {IDC_LBL_DIST, 50273}, {IDC_BT_SYNC, 50275}, {IDC_MOVE_CURVE, 50229},
     {IDC_INV_CHANNEL, 50230}, {IDC_INV_SERVO, 50231}, {IDC_RESET_CURVE, 50234}, {IDC_TAKE_FAILSAFE, 50235},
-    {0, 0},
+    {IDC_BT_SYNC_RESET, 50276}, {0, 0},
 };
 
 // Controls that the fixed value has no use for.
