@@ -13,6 +13,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -52,6 +53,11 @@ double Best(int runs, const std::function<void()>& work) {
     double best = 1e30;
     for (int i = 0; i < runs; ++i) best = std::min(best, Seconds(work));
     return best;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 template <class T>
@@ -185,53 +191,45 @@ int main(int argc, char* argv[]) {
     window.SetSampleList(&list);
     NavScene& scene = window.m_Scene;
 
-    // Build: positions and ground, then every sample's piece from the list.
+    // Build: the layout walks the list once (positions, extents, the frame's table of the
+    // samples, the ground), then the first frame builds every sample's piece.
     const long rssBefore = StatusKb("VmRSS");
     const double layout = Best(3, [&] { window.LayoutSamples(); });
     const double build = Best(3, [&] {
         scene.m_bRebuild = true;
         scene.PrepareFrame(&list);
     });
-    const double pieces = Best(3, [&] {
-        scene.m_bRebuild = true;
-        scene.PrepareFrame(nullptr);
-    });
     std::vector<SceneVertex> written;
     const double buildFloor = Best(3, [&] {
-        written.assign(scene.m_Samples.size() * kSampleVertices, SceneVertex{});
+        written.assign(list.Size() * kSampleVertices, SceneVertex{});
         SceneVertex* out = written.data();
         for (const NavSample* s = list.NavSampleHead(); s; s = s->next)
             for (int k = 0; k < kSampleVertices; ++k) *out++ = {s->x, s->y, s->z + k, 0xFF000000u};
     });
-    std::printf("layout (positions, extents, ground)  %8.2f ms\n", layout * 1e3);
-    std::printf("  of the build: the pieces alone     %8.2f ms\n", pieces * 1e3);
-    std::printf("build the pieces                     %8.2f ms   floor %8.2f ms   ratio %.2f (target <= 3)\n",
+    std::printf("layout (positions, extents, table, ground) %8.2f ms\n", layout * 1e3);
+    std::printf("build (pieces and index lists)             %8.2f ms   floor %8.2f ms   ratio %.2f (target <= 3)\n",
                 build * 1e3, buildFloor * 1e3, build / buildFloor);
+    std::printf("layout and build together                  %8.2f ms   ratio %.2f\n", (layout + build) * 1e3,
+                (layout + build) / buildFloor);
     written = {};
 
     for (const int raster : {100, 1}) {
         window.SetRasterSize(raster);
         window.DrawFrameNow();  // uploads the new ground
-        const double frame = Seconds([&] {
-                                 for (int i = 0; i < frames; ++i) {
-                                     scene.m_Rotation = static_cast<float>(i * 3 % 360);
-                                     window.DrawFrameNow();
-                                 }
-                             }) /
-                             frames;
-        double floorFrame = 0;
-        {
-            FloorRenderer floor(scene);
-            floor.Frame();
-            floorFrame = Seconds([&] {
-                             for (int i = 0; i < frames; ++i) {
-                                 scene.m_Rotation = static_cast<float>(i * 3 % 360);
-                                 scene.SetupCamera();
-                                 floor.Frame();
-                             }
-                         }) /
-                         frames;
+        FloorRenderer floor(scene);
+        floor.Frame();
+        // Frames of both kinds in turn, so that a busy machine weighs on both alike; the
+        // medians count.
+        std::vector<double> frameTimes, floorTimes;
+        for (int i = 0; i < frames; ++i) {
+            scene.m_Rotation = static_cast<float>(i * 3 % 360);
+            frameTimes.push_back(Seconds([&] { window.DrawFrameNow(); }));
+            floorTimes.push_back(Seconds([&] {
+                scene.SetupCamera();
+                floor.Frame();
+            }));
         }
+        const double frame = Median(frameTimes), floorFrame = Median(floorTimes);
         std::printf("frame, %3d-m raster (%6d ground triangles) %8.2f ms   floor %8.2f ms   ratio %.2f (target <= 1.5)\n",
                     raster, scene.m_GroundTriangles[0] + scene.m_GroundTriangles[1], frame * 1e3, floorFrame * 1e3,
                     frame / floorFrame);

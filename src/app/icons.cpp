@@ -101,3 +101,44 @@ QIcon ProgramIcon() {
     }
     return icon;
 }
+
+QIcon PlotIcon(int iconId) {
+    QPixmap pixmap = Canvas(16);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    auto sign = [&](bool plus, const QColor& colour) {
+        p.setPen(QPen(colour, 2.5));
+        p.drawLine(QPointF(3, 8), QPointF(13, 8));
+        if (plus) p.drawLine(QPointF(8, 3), QPointF(8, 13));
+    };
+    auto lens = [&](bool plus) {
+        p.setPen(QPen(QColor(40, 40, 40), 1.5));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+        p.drawLine(QPointF(9.5, 9.5), QPointF(14.5, 14.5));
+        p.drawLine(QPointF(4, 6), QPointF(8, 6));
+        if (plus) p.drawLine(QPointF(6, 4), QPointF(6, 8));
+    };
+    switch (iconId) {
+        case 143:  // zoom out
+        case 144:  // zoom in
+            lens(iconId == 144);
+            break;
+        case 145:  // remove a value
+            sign(false, QColor(190, 30, 30));
+            break;
+        case 146:  // add a value
+            sign(true, QColor(30, 140, 40));
+            break;
+        case 147:  // plot settings: three sliders
+            p.setPen(QPen(QColor(40, 40, 40), 1.5));
+            for (int i = 0; i < 3; ++i) {
+                p.drawLine(QPointF(2, 3.5 + 4.5 * i), QPointF(14, 3.5 + 4.5 * i));
+                p.drawRect(QRectF(3 + 4 * i, 2 + 4.5 * i, 3, 3));
+            }
+            break;
+        default:
+            return QIcon();
+    }
+    return QIcon(pixmap);
+}

@@ -7,6 +7,16 @@
 #include "platform/gui/menus.h"
 
 constexpr int IDR_MAINMENU = 171;
+// The navigation value menus, by group; their item ids are the values' keys.
+constexpr int IDR_NAV_GPS = 162;
+constexpr int IDR_NAV_TRANSMITTER = 163;
+constexpr int IDR_NAV_RECEIVER = 164;
+constexpr int IDR_NAV_SERVOS = 165;
+constexpr int IDR_NAV_CHANNELS = 166;
+constexpr int IDR_NAV_GYROS = 167;
+constexpr int IDR_NAV_SENSOR_UNIT = 172;
+constexpr int IDR_NAV_MUX = 173;
+constexpr int IDR_PLOT_SETTINGS = 147;
 
 // Commands of the main menu.
 constexpr uint32_t ID_FILE_NEW = 32903;

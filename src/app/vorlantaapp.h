@@ -21,6 +21,7 @@
 
 class CLang;
 class COptionsStore;
+class NavLogHeader;
 class CVorlantaDlg;
 class QComboBox;
 class QMenu;
@@ -87,6 +88,12 @@ public:
 
     // The data half of New: opens a new, unmodified model of the chosen type rows.
     void ApplyNewModel(int rxRow, int txRow);
+    // Configuration import from a log's header. The first valid receiver type row of the
+    // log's device, or null when the header lacks a section or tokens.
+    RxTypeRecord* FindImportType(const NavLogHeader& header);
+    // The log's receiver setup becomes the open model, not modified, without a file.
+    void ImportLogConfiguration(const NavLogHeader& header, RxTypeRecord& type);
+
     // The first model file in the model folder that belongs to the receiver with this serial
     // number becomes the model path.
     bool FindModelFileBySerial(int64_t serial);
@@ -152,6 +159,9 @@ private:
     IAppShell* m_pShell = nullptr;
     ISetupLink* m_pSetupLink = &m_CommLink;
 };
+
+// The PC's offset from UTC in seconds, daylight saving time included.
+int32_t LocalUtcOffset();
 
 // The one application object of the running program; set while it exists.
 CVorlantaApp& TheApp();

@@ -250,7 +250,7 @@ void CVorlantaDlg::SetStatusError(const std::string& text) {
 void CVorlantaDlg::SetProgress(int percent) {
     if (!m_Progress) return;
     m_Progress->setValue(std::clamp(percent, 0, 100));
-    m_Progress->update();
+    m_Progress->repaint();  // at once: a long read or export runs no event loop meanwhile
 }
 
 namespace {

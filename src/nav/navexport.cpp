@@ -239,7 +239,8 @@ NavFileStatus WriteCsvFile(const std::string& path, const NavSampleList& list, c
                 } else if (t == 0.0 && !std::isnan(v[i])) {
                     cell = Format(formats[i], v[i]);
                 }
-                if (!settings.OuputUnits) {
+                // The date pattern of the UTC cell holds no unit; its blank stays.
+                if (!settings.OuputUnits && i != kNavUtcTime) {
                     const size_t blank = cell.find(' ');
                     if (blank != std::string::npos && blank > 0) cell.resize(blank);
                 }

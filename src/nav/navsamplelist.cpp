@@ -165,6 +165,12 @@ bool NavSampleList::DeleteSample(uint32_t sequence) {
     return true;
 }
 
+void NavSampleList::DeleteSample(NavSample* s) {
+    Unlink(s);
+    delete s;
+    NotifyChange(NavSampleChange::Modified);
+}
+
 // Value 1 is the packets' own time and is never changed here: the start of the last stretch
 // and every relative time are derived from it, so the rule gives the same result however
 // often it runs.
@@ -277,18 +283,28 @@ int NavSampleList::FormatValueAt(int index, const NavSample* sample, int32_t& of
     return 2;
 }
 
-void NavSampleList::GetMinMaxInWindow(int64_t fromMs, int64_t toMs, double* min, double* max) const {
+void NavSampleList::GetMinMaxInWindow(int64_t fromMs, int64_t toMs, double* min, double* max, const uint8_t* only,
+                                     const NavSample* firstSample) const {
     fromMs = std::max<int64_t>(fromMs, 0);
     toMs = std::max<int64_t>(toMs, 0);
     const int64_t first = fromMs / 1000, last = toMs / 1000;
-    const NavSample* s = m_head;
-    for (int64_t k = 0; s && k < first; ++k) s = s->next;
+    const NavSample* s = firstSample;
+    if (!s) {
+        s = m_head;
+        for (int64_t k = 0; s && k < first; ++k) s = s->next;
+    }
     if (!s) return;
-    for (int i = 0; i < kNavValueCount; ++i) min[i] = max[i] = kNaN;
+    int indices[kNavValueCount];
+    int n = 0;
+    for (int i = 0; i < kNavValueCount; ++i) {
+        min[i] = max[i] = kNaN;
+        if (!only || only[i]) indices[n++] = i;
+    }
     for (int64_t k = first; k <= last && s; ++k, s = s->next) {
         const int start = k == first ? static_cast<int>(fromMs % 1000) : 0;
         const int end = k == last ? static_cast<int>(toMs % 1000) : 1000;
-        for (int i = 0; i < kNavValueCount; ++i) {
+        for (int m = 0; m < n; ++m) {
+            const int i = indices[m];
             const int slot = FindSubSampleSlot(i);
             if (slot >= 0) {
                 for (int j = start / 50; j < end / 50; ++j) Fold(min[i], max[i], s->data.sub50ms[slot][j]);

@@ -67,6 +67,8 @@ public:
     void ClearSamples();
     NavSample* FindSample(uint32_t sequence, bool nearest) const;
     bool DeleteSample(uint32_t sequence);
+    // Deletes a sample of this list that the caller holds already.
+    void DeleteSample(NavSample* sample);
 
     // Null recomputes the extremes from every sample; a sample folds only that one in (the
     // live append). Either form then redoes the time rules, local metres, possible ranges
@@ -84,8 +86,10 @@ public:
 
     // Extremes of every value over a window in ms counted from the head (sample k covers
     // k * 1000 .. k * 1000 + 999). Leaves the arrays untouched when the window starts past
-    // the list.
-    void GetMinMaxInWindow(int64_t fromMs, int64_t toMs, double* min, double* max) const;
+    // the list. only, when given, limits the work to the values it flags (the others read
+    // 0); first, when given, is sample fromMs / 1000, so that the walk need not count to it.
+    void GetMinMaxInWindow(int64_t fromMs, int64_t toMs, double* min, double* max, const uint8_t* only = nullptr,
+                           const NavSample* first = nullptr) const;
     static void MakeSymmetricRanges(double* min, double* max);
     static void MergeUnitGroupRanges(double* min, double* max, const uint8_t* shown);
 

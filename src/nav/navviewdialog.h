@@ -1,15 +1,48 @@
 // The navigation log page (tab "navview"): the logged seconds as a table, plots and a 3D
-// path, from log files or from the live link.
+// path, from log files or from the live link. The page owns the sample list and the log
+// header, and builds the value menus that the 2D plots use as well.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/tabdialog.h"
-#include "nav/navsample.h"
+#include "nav/navpage.h"
+#include "nav/navsamplelist.h"
 
+class CNavView2d;
+class CNavView3d;
+class CSTabCtrl;
+class NavEventModel;
+class NavLogHeader;
+class NavTableModel;
+class QMenu;
+class QPoint;
+class QTableView;
+
+constexpr int IDC_NAV_FRAME_DATA = 1101;
+constexpr int IDC_NAV_OPEN = 1044;
+constexpr int IDC_NAV_CLEAR = 1097;
+constexpr int IDC_NAV_APPEND = 1080;
 constexpr int IDC_NAV_LIVE = 1103;
+constexpr int IDC_NAV_STORE = 1096;
+constexpr int IDC_NAV_TABLE = 1100;
+constexpr int IDC_NAV_START_INFO = 1066;
+constexpr int IDC_NAV_FRAME_VIEW = 1102;
+constexpr int IDC_NAV_VIEW_TABS = 1105;
+constexpr int IDC_NAV_FILE_NAME = 1137;
+constexpr int IDC_NAV_IMPORT = 1098;
+constexpr int IDC_NAV_EVENT_LIST = 1109;
 
-class CNavViewDialog : public CTabDialog {
+// One row of a value menu template: kind 0 separator, 1 command item with the id, 2 submenu
+// from the menu table whose number is the id. Phrase -1 ends the template.
+struct ValueMenuRow {
+    int32_t phrase, kind, id;
+};
+
+class CNavViewDialog : public CTabDialog, private INavSampleListener {
 public:
     static constexpr int IDD = 139;
 
@@ -18,15 +51,81 @@ public:
 
     void LoadLayout() override;
     void UpdateLanguageData() override;
+    void UpdateSetupData() override {}
 
     // One live navigation packet in a bundle of its own, read during the call only.
     void AppendLiveRecord(const PacketBundle* incoming);
 
+    // Rebuilds the start info, the table and the event list; select is a row to show or -1.
+    void RefreshTable(int select);
+    void AddTableRow(NavSample* sample);
+    void AddEventRows(NavSample* sample);
+    void RefillEventList();
+    // The value popup menu of a template, with the values' names; FreeValueMenus frees it.
+    QMenu* BuildValueMenu(const ValueMenuRow* rows);
+    void FreeValueMenus(QMenu* root);
+    void SaveColumnWidths();
+    void ClearSamples();
+
+    // The configuration import: offered when no device is connected and the header holds
+    // all it needs.
+    void UpdateImportButton(bool disable);
+    void ImportConfiguration();
+
+    // The commands, also for tests.
+    void OnOpen();
+    void OnAppend();
+    void OnStore();
+    void OnClear();
+    void OnLiveSwitch();
+    void OnDeleteKey();
+    void OnColumnMenu(const QPoint& globalPos);
+
+    NavSampleList& Samples() { return m_Samples; }
+    const NavSampleList& Samples() const { return m_Samples; }
+    NavLogHeader& LogHeader() { return *m_LogHeader; }
+    const NavLogHeader& LogHeader() const { return *m_LogHeader; }
+    const NavValueText& Texts() const { return m_Texts; }
+    NavTableModel* TableModel() const { return m_pModel; }
+    QTableView* Table() const;
+    QTableView* EventList() const { return m_pEventList; }
+    NavEventModel* EventModel() const { return m_pEventModel; }
+    CNavView2d* View2d() const { return m_p2dView; }
+    CNavView3d* View3d() const { return m_p3dView; }
+    CSTabCtrl* ViewTabs() const;
+
     // The live packets of the current second.
     std::unique_ptr<PacketBundle> m_PendingBundle;
+    NavColumnFlags m_ColumnVisible;
+    int TxStatusColumn = -1;
+    int RxStatusColumn = -1;
+    bool m_bInitialised = false;
+    bool m_bRefreshing = false;
 
 protected:
     void BuildControls() override;
-    // The pending bundle of a finished second becomes a sample of the log.
-    virtual void TakePendingSample() {}
+    bool OnInitDialog() override;
+    void OnSize(int cx, int cy) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OnSamplesChanged(NavSampleChange change) override;
+    void OnExtentsChanged() override;
+    void OnRowSelection();
+    void OnViewTabChange();
+    void PlaceViews();
+    void LoadThroughPage(bool append);
+    void ShowStoreError(NavFileStatus status);
+    void FollowNewestRow();
+    void SetStartInfo();
+    void ReportProgress(int percent);
+
+    NavSampleList m_Samples;
+    std::unique_ptr<NavLogHeader> m_LogHeader;
+    NavValueText m_Texts;
+    NavTableModel* m_pModel = nullptr;
+    NavEventModel* m_pEventModel = nullptr;
+    QTableView* m_pEventList = nullptr;
+    CNavView2d* m_p2dView = nullptr;
+    CNavView3d* m_p3dView = nullptr;
 };

@@ -4,15 +4,14 @@
 #include "app/vorlantaapp.h"
 #include "setup/defaultsetup.h"
 
-namespace {
-
-// The PC's offset from UTC in seconds, daylight saving time included.
 int32_t LocalUtcOffset() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (!localtime_r(&now, &local)) return 0;
     return static_cast<int32_t>(local.tm_gmtoff);
 }
+
+namespace {
 
 void ApplyReceiverFamilyDefaults(SetupData& image, uint16_t type) {
     int outputServo = -1;

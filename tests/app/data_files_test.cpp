@@ -14,6 +14,7 @@
 #include "app/programoptions.h"
 #include "nav/navexport.h"
 #include "nav/navfile.h"
+#include "nav/navpage.h"
 #include "nav/navvalues.h"
 #include "pages/servo/servomatrixgrid.h"
 #include "platform/format.h"
@@ -106,6 +107,23 @@ std::vector<Requirement> Requirements() {
         nav.phrases.push_back(NavFileStatusPhrase(status));
     nav.phrases.push_back(kNavSkippedPointsPhrase);
     list.push_back(nav);
+
+    Requirement navPage{"navigation page, its menus, plots and export dialogs",
+                        {80000, 80001, 80002, 80003, 80004, 80005, 80006, 80007, 80010, 80011, 80012, 80013, 80020,
+                         80021, 80022, 80050, 80051, 80052, 80500, 80504, 80505, 80508, 80510, 80511, 80520, 80521,
+                         80522, 80531, 80532, 80533, 80600, 80601, 80602, 80603, 80604, 83000, 83001, 83002, 83003,
+                         83004, 83100, 83101, 83102, 83103, 83104, 83105, 13098, 13099, 20107},
+                        {}};
+    for (int id = 80540; id <= 80552; ++id)
+        if (id <= 80547 || id >= 80550) navPage.phrases.push_back(id);
+    for (int id = 83020; id <= 83024; ++id) navPage.phrases.push_back(id);
+    for (int id = 150101; id <= 150132; ++id) navPage.phrases.push_back(id);
+    for (const NavEventDescriptor& event : NavEventTable) {
+        navPage.phrases.push_back(event.phrase);
+        if (event.kind == 1)
+            for (int d = event.first; d <= event.last; ++d) navPage.phrases.push_back(event.phrase + d - event.first + 1);
+    }
+    list.push_back(navPage);
 
     list.push_back({"MUX board page questions", {130061, 130071}, {}});
 

@@ -174,7 +174,8 @@ TEST(NavExport, CsvOneLinePerSecond) {
     const CsvRun bare = Csv(f, plain);
     ASSERT_EQ(bare.lines.size(), 3u);
     EXPECT_EQ(bare.lines[0], "Time ; UTC ; TxV ; p80140 ; p80149 ; p80103 ");
-    EXPECT_EQ(bare.lines[1], "0.000; " + LocalTime(kStart).substr(0, 10) + "; 11.00; 25; 2.00; 420.0");
+    // The UTC cell is a date and a time: it keeps its blank.
+    EXPECT_EQ(bare.lines[1], "0.000; " + LocalTime(kStart) + "; 11.00; 25; 2.00; 420.0");
     EXPECT_EQ(bare.lines[2].substr(0, 6), "2.000;");
 }
 

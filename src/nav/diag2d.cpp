@@ -1,0 +1,389 @@
+#include "nav/diag2d.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/icons.h"
+#include "app/menuresources.h"
+#include "app/vorlantaapp.h"
+#include "app/vorlantadlg.h"
+#include "nav/navfile.h"
+#include "nav/navtablemodel.h"
+#include "nav/navview2d.h"
+#include "nav/navviewdialog.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/drawing.h"
+#include "platform/gui/menus.h"
+
+namespace {
+
+constexpr uint32_t kGrey = 0xA0A0A0;
+
+const ValueMenuRow kAddMenu[] = {
+    {80500, 1, 0},     {0, 0, 0},         {80501, 2, 162}, {80502, 2, 163}, {80503, 2, 164},
+    {80504, 2, 165},   {80505, 2, 166},   {80506, 2, 167}, {80507, 2, 172}, {80508, 2, 173},
+    {0, 0, 0},         {80510, 1, int32_t(ID_PLOT_INSERT_ABOVE)}, {80511, 1, int32_t(ID_PLOT_INSERT_BELOW)},
+    {-1, 0, 0},
+};
+
+const ValueMenuRow kRemoveMenu[] = {
+    {80520, 1, 0},   {0, 0, 0},       {80521, 1, int32_t(ID_PLOT_REMOVE_ALL)}, {80522, 1, int32_t(ID_PLOT_REMOVE_PLOT)},
+    {0, 0, 0},       {80501, 2, 162}, {80502, 2, 163}, {80503, 2, 164},       {80504, 2, 165},
+    {80505, 2, 166}, {80506, 2, 167}, {80507, 2, 172}, {80508, 2, 173},       {-1, 0, 0},
+};
+
+QFont PlotFont(int pixels) {
+    QFont font;
+    if (CVorlantaDlg* main = TheApp().m_pMainDlg) font.setFamily(main->m_Font.family());
+    font.setPixelSize(pixels);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+QColor TextColour(int k) { return ColorFromRef(TheApp().m_NavViewColors[2 * k]); }
+QColor LineColour(int k) { return ColorFromRef(TheApp().m_NavViewColors[2 * k + 1]); }
+
+}  // namespace
+
+Diag_2D::Diag_2D(QWidget* parent) : CDialogBase(IDD, parent) {
+    OnCommand(IDC_PLOT_ADD, [this] { OnAddMenu(); });
+    OnCommand(IDC_PLOT_REMOVE, [this] { OnRemoveMenu(); });
+    OnCommand(IDC_PLOT_SETTINGS, [this] { OnSettingsMenu(); });
+    OnCommand(IDC_PLOT_ZOOM_IN, [this] { OnZoom(true); });
+    OnCommand(IDC_PLOT_ZOOM_OUT, [this] { OnZoom(false); });
+}
+
+void Diag_2D::BuildControls() {
+    resize(MapDialogRect(0, 0, 288, 120).size());
+    const int buttons[] = {IDC_PLOT_ADD, IDC_PLOT_REMOVE, IDC_PLOT_SETTINGS, IDC_PLOT_ZOOM_IN, IDC_PLOT_ZOOM_OUT};
+    const int icons[] = {146, 145, 147, 144, 143};
+    for (int i = 0; i < 5; ++i) {
+        auto* button = AddControl(buttons[i], new QPushButton, 1 + 14 * i, 1, 13, 12);
+        button->setIcon(PlotIcon(icons[i]));
+        button->setFocusPolicy(Qt::NoFocus);
+    }
+    m_pLegend = AddControl(IDC_PLOT_LEGEND, new OwnerDrawWidget, 0, 15, 83, 104);
+    m_pArea = AddControl(IDC_PLOT_AREA, new OwnerDrawWidget, 86, 1, 201, 109);
+    m_pScroll = AddControl(IDC_PLOT_SCROLL, new QScrollBar(Qt::Horizontal), 85, 111, 202, 8);
+    // Mouse input over the drawn areas reaches the plot itself.
+    m_pLegend->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pArea->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pLegend->SetDrawHandler([this](QPainter& p, const QRect& r) { DrawLegend(p, r); });
+    m_pArea->SetDrawHandler([this](QPainter& p, const QRect& r) { DrawPlotArea(p, r); });
+    connect(m_pScroll, &QScrollBar::actionTriggered, this, [this](int action) {
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: OnScroll(ScrollAction::LineBack, 0); break;
+        case QAbstractSlider::SliderSingleStepAdd: OnScroll(ScrollAction::LineForward, 0); break;
+        case QAbstractSlider::SliderPageStepSub: OnScroll(ScrollAction::PageBack, 0); break;
+        case QAbstractSlider::SliderPageStepAdd: OnScroll(ScrollAction::PageForward, 0); break;
+        case QAbstractSlider::SliderMove: OnScroll(ScrollAction::Thumb, m_pScroll->sliderPosition()); break;
+        default: break;
+        }
+    });
+}
+
+bool Diag_2D::OnInitDialog() {
+    m_RightMargin = width() - m_pArea->geometry().right() - 1;
+    m_Position = kInitialPlotPosition;
+    m_Window = kInitialPlotWindow;
+    m_bDragging = false;
+    return true;
+}
+
+void Diag_2D::SetPosition(int32_t ms) {
+    m_Position = ms;
+    UpdateScrollBar();
+}
+
+void Diag_2D::SetWindow(uint32_t ms) {
+    m_Window = ms;
+    UpdateScrollBar();
+}
+
+void Diag_2D::UpdateScrollBar() {
+    if (!m_pScroll) return;
+    const int rows = m_pParent ? m_pParent->Page()->TableModel()->rowCount() : 0;
+    const int page = int(m_Window / 1000);
+    const QSignalBlocker block(m_pScroll);
+    m_pScroll->setRange(0, rows);
+    m_pScroll->setPageStep(std::max(page, 1));
+    m_pScroll->setSliderPosition(m_Position / 1000);
+    m_pScroll->setValue(m_Position / 1000);
+}
+
+void Diag_2D::RedrawPlot() {
+    if (m_pArea) m_pArea->Invalidate(false);
+    if (m_pLegend) m_pLegend->Invalidate(false);
+}
+
+void Diag_2D::resizeEvent(QResizeEvent* event) {
+    CDialogBase::resizeEvent(event);
+    if (!m_pArea) return;
+    const int right = width() - m_RightMargin;
+    QRect area = m_pArea->geometry();
+    area.setRight(right - 1);
+    m_pArea->setGeometry(area);
+    QRect bar = m_pScroll->geometry();
+    bar.setRight(right - 1);
+    m_pScroll->setGeometry(bar);
+    update();
+}
+
+void Diag_2D::OnScroll(ScrollAction action, int thumb) {
+    const int64_t end = (m_pParent ? int64_t(m_pParent->Page()->TableModel()->rowCount()) : 0) * 1000;
+    int64_t step = 0;
+    if (!TimeScrollStep(action, m_Position, m_Window, end, thumb, step)) {
+        UpdateScrollBar();
+        return;
+    }
+    const int32_t position = int32_t(std::clamp<int64_t>(m_Position + step, 0, INT32_MAX));
+    if (m_pParent) m_pParent->SetPositionAll(position);
+    else SetPosition(position);
+    ShowTableRow(false);
+}
+
+// The data table shows (and with select, selects only) the row of the cursor.
+void Diag_2D::ShowTableRow(bool select) {
+    if (!m_pParent) return;
+    CNavViewDialog* page = m_pParent->Page();
+    QTableView* table = page->Table();
+    const int row = m_Position / 1000;
+    if (row < 0 || row >= page->TableModel()->rowCount()) return;
+    const QModelIndex index = page->TableModel()->index(row, 0);
+    if (select) {
+        table->selectionModel()->clearSelection();
+        table->selectRow(row);
+    }
+    table->scrollTo(index, QAbstractItemView::EnsureVisible);
+}
+
+void Diag_2D::OnZoom(bool in) {
+    const uint32_t window = in ? ZoomIn(m_Window) : ZoomOut(m_Window);
+    if (m_pParent) m_pParent->SetWindowAll(window);
+    else SetWindow(window);
+}
+
+void Diag_2D::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && m_pArea && m_pArea->geometry().contains(event->pos())) {
+        grabMouse();
+        m_bDragging = true;
+        m_DragStart = event->pos();
+        m_DragStartPosition = m_Position;
+    }
+    CDialogBase::mousePressEvent(event);
+}
+
+void Diag_2D::mouseMoveEvent(QMouseEvent* event) {
+    if (m_bDragging) {
+        m_Position = DragPosition(m_Window, m_DragStart.x(), event->pos().x(), m_PlotWidth, m_DragStartPosition);
+        if (m_pArea) m_pArea->Invalidate(false);
+        ShowTableRow(false);
+    }
+    CDialogBase::mouseMoveEvent(event);
+}
+
+void Diag_2D::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_bDragging) {
+        releaseMouse();
+        m_bDragging = false;
+        if (m_pParent) m_pParent->SetPositionAll(m_Position);
+        ShowTableRow(true);
+    }
+    CDialogBase::mouseReleaseEvent(event);
+}
+
+void Diag_2D::OnAddMenu() { OnValueMenu(true); }
+void Diag_2D::OnRemoveMenu() { OnValueMenu(false); }
+
+void Diag_2D::OnValueMenu(bool add) {
+    if (!m_pParent) return;
+    CNavViewDialog* page = m_pParent->Page();
+    QMenu* menu = page->BuildValueMenu(add ? kAddMenu : kRemoveMenu);
+    if (QAction* title = menu->actions().value(0)) {
+        title->setText(QString::fromStdString(TheApp().Phrase(add ? 80500 : 80520)));
+        title->setEnabled(false);
+    }
+    for (int i = 0; i < kNavValueCount; ++i) {
+        const uint32_t key = uint32_t(NavValueTable[i].key);
+        if (key == 0) continue;
+        CheckMenuItem(menu, key, m_Settings.Shown[i] != 0);
+        EnableMenuItem(menu, key, add ? m_Settings.Shown[i] == 0 : m_Settings.Shown[i] != 0);
+    }
+    if (add && m_pParent->FindFreePlot() < 0) {
+        EnableMenuItem(menu, ID_PLOT_INSERT_ABOVE, false);
+        EnableMenuItem(menu, ID_PLOT_INSERT_BELOW, false);
+    }
+    const QWidget* button = GetDlgItem(add ? IDC_PLOT_ADD : IDC_PLOT_REMOVE);
+    const uint32_t command = TrackPopupMenu(*menu, button->mapToGlobal(QPoint(0, 0)));
+    page->FreeValueMenus(menu);
+
+    const int row = FindNavValueByCommand(int(command));
+    if (row >= 0) {
+        m_Settings.Shown[row] = add ? 1 : 0;
+    } else if (command == ID_PLOT_INSERT_ABOVE || command == ID_PLOT_INSERT_BELOW) {
+        m_pParent->InsertPlot(m_Index, command == ID_PLOT_INSERT_ABOVE);
+    } else if (command == ID_PLOT_REMOVE_ALL) {
+        std::fill(std::begin(m_Settings.Shown), std::end(m_Settings.Shown), 0);
+    } else if (command == ID_PLOT_REMOVE_PLOT) {
+        m_pParent->RemovePlot(m_Index);
+    }
+    RedrawPlot();
+}
+
+void Diag_2D::OnSettingsMenu() {
+    const CVorlantaApp& app = TheApp();
+    QMenu root;
+    AppendMenuRows(&root, FindMenuResource(IDR_PLOT_SETTINGS));
+    QMenu* menu = MenuPopupAt(&root, 0);
+    if (!menu) return;
+    const std::pair<uint32_t, int> texts[] = {{32866, 80540}, {32875, 80543}, {32868, 80544}, {32869, 80545},
+                                              {32876, 80546}, {32877, 80547}, {32871, 80550}, {32872, 80551},
+                                              {32873, 80552}};
+    for (const auto& [id, phrase] : texts) SetMenuItemText(menu, id, app.Phrase(phrase));
+    EnableMenuItem(menu, 32866, false);
+    if (QMenu* range = MenuPopupAt(menu, 1)) range->setTitle(QString::fromStdString(app.Phrase(80541)));
+    if (QMenu* width = MenuPopupAt(menu, 2)) width->setTitle(QString::fromStdString(app.Phrase(80542)));
+    CheckMenuItem(menu, 32875, m_Settings.RangeMode == 0);
+    CheckMenuItem(menu, 32868, m_Settings.RangeMode == 1);
+    CheckMenuItem(menu, 32869, m_Settings.RangeMode == 2);
+    CheckMenuItem(menu, 32876, m_Settings.GroupByUnit != 0);
+    CheckMenuItem(menu, 32877, m_Settings.Symmetric != 0);
+    CheckMenuItem(menu, 32871, m_Settings.LineWidth == 0);
+    CheckMenuItem(menu, 32872, m_Settings.LineWidth == 1);
+    CheckMenuItem(menu, 32873, m_Settings.LineWidth == 2);
+    switch (TrackPopupMenu(*menu, GetDlgItem(IDC_PLOT_SETTINGS)->mapToGlobal(QPoint(0, 0)))) {
+    case 32875: m_Settings.RangeMode = 0; break;
+    case 32868: m_Settings.RangeMode = 1; break;
+    case 32869: m_Settings.RangeMode = 2; break;
+    case 32876: m_Settings.GroupByUnit = !m_Settings.GroupByUnit; break;
+    case 32877: m_Settings.Symmetric = !m_Settings.Symmetric; break;
+    case 32871: m_Settings.LineWidth = 0; break;
+    case 32872: m_Settings.LineWidth = 1; break;
+    case 32873: m_Settings.LineWidth = 2; break;
+    default: break;
+    }
+    RedrawPlot();
+}
+
+void Diag_2D::DrawLegend(QPainter& p, const QRect& r) {
+    p.fillRect(r, Qt::white);
+    p.setPen(palette().color(QPalette::Button));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    const std::vector<int> shown = ApplyTenValueRule(m_Settings);
+    const QFont big = PlotFont(14);
+    p.setFont(big);
+    const QFontMetrics metrics(big);
+    p.setPen(Qt::black);
+    p.drawLine(r.left(), r.top() + 15, r.right(), r.top() + 15);
+    p.setPen(palette().color(QPalette::ButtonText));
+    p.drawText(r.left() + 2, r.top() + metrics.ascent(), QString::fromStdString(TheApp().Phrase(80600)));
+    if (!m_pParent) return;
+    const CNavViewDialog* page = m_pParent->Page();
+    for (size_t k = 0; k < shown.size(); ++k) {
+        const int y = r.top() + 15 + 14 * int(k);
+        p.fillRect(QRect(r.left(), y, r.width(), metrics.height() + 2), LineColour(int(k)));
+        p.setPen(TextColour(int(k)));
+        const std::string name = page->LogHeader().GetDisplayName(shown[k], true, page->Texts());
+        p.drawText(r.left() + 2, y + 1 + metrics.ascent(), QString::fromStdString(name));
+    }
+}
+
+void Diag_2D::DrawPlotArea(QPainter& p, const QRect& r) {
+    p.fillRect(r, Qt::white);
+    p.setPen(palette().color(QPalette::Button));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    const std::vector<int> shown = ApplyTenValueRule(m_Settings);
+    const int n = int(shown.size());
+    const PlotArea a = ComputePlotArea(r.left(), r.top(), r.right() + 1, r.bottom() + 1, n);
+    m_PlotWidth = a.Width();
+
+    p.setPen(Qt::black);
+    p.drawLine(r.left(), a.yBottom, r.right(), a.yBottom);
+    if (a.Width() > 0) {
+        p.setPen(DottedPen(kGrey));
+        for (int i = 1; i <= 10; ++i) {
+            const int y = a.yBottom + (a.yTop - a.yBottom) * i / 10;
+            p.drawLine(a.xLeft, y, a.xRight, y);
+        }
+    }
+    p.setPen(Qt::black);
+    if (n >= 1) p.drawLine(a.xLeft, a.yBottom, a.xLeft, a.yTop);
+    if (n >= 6) p.drawLine(a.xRight, a.yBottom, a.xRight, a.yTop);
+
+    const CNavViewDialog* page = m_pParent ? m_pParent->Page() : nullptr;
+    const NavValueText* texts = page ? &page->Texts() : nullptr;
+    const QFont big = PlotFont(14), small = PlotFont(12);
+    p.setFont(big);
+    const QFontMetrics bigMetrics(big);
+    if (texts) {
+        auto width = [&](int64_t t) {
+            return bigMetrics.horizontalAdvance(QString::fromStdString(TimeLabelText(t, *texts)));
+        };
+        for (const PlotGridLine& line : ComputeTimeGrid(a, m_Position, m_Window, width)) {
+            p.setPen(DottedPen(line.cursor ? 0 : kGrey));
+            p.drawLine(line.x, a.yBottom, line.x, a.yTop);
+            if (!line.label) continue;
+            p.setPen(line.cursor ? QColor(Qt::black) : ColorFromRef(kGrey));
+            p.drawText(line.labelLeft, a.yBottom + 1 + bigMetrics.ascent(),
+                       QString::fromStdString(TimeLabelText(line.timeMs, *texts)));
+        }
+        p.setPen(Qt::black);
+        p.drawText(r.left() + 2, a.yBottom + 2 + bigMetrics.ascent(),
+                   QString::fromStdString(RasterText(RasterStep(m_Window, a.Width()), *texts)));
+    }
+    if (!page || n == 0 || a.Width() <= 0) return;
+    const NavSampleList& list = page->Samples();
+    if (!list.NavSampleHead() || list.NavSampleCount() == 0) return;
+
+    p.setFont(small);
+    const QFontMetrics smallMetrics(small);
+    double mins[kNavValueCount] = {}, maxs[kNavValueCount] = {};
+    const std::vector<NavSample*>& rows = page->TableModel()->Rows();
+    auto sampleAt = [&rows](int64_t k) -> const NavSample* {
+        return k >= 0 && k < int64_t(rows.size()) ? rows[size_t(k)] : nullptr;
+    };
+    if (m_Settings.RangeMode == 0) {
+        const int64_t from = int64_t(m_Position) - m_Window / 2, to = int64_t(m_Position) + m_Window / 2;
+        uint8_t only[kNavValueCount] = {};
+        for (int i : shown) only[i] = 1;
+        list.GetMinMaxInWindow(from, to, mins, maxs, only, sampleAt(std::max<int64_t>(from, 0) / 1000));
+    } else {
+        const NavSampleData& lo = m_Settings.RangeMode == 1 ? list.NavMinValues() : list.NavPossibleMinValues();
+        const NavSampleData& hi = m_Settings.RangeMode == 1 ? list.NavMaxValues() : list.NavPossibleMaxValues();
+        std::copy(std::begin(lo.value), std::end(lo.value), mins);
+        std::copy(std::begin(hi.value), std::end(hi.value), maxs);
+    }
+    if (m_Settings.GroupByUnit) NavSampleList::MergeUnitGroupRanges(mins, maxs, m_Settings.Shown);
+    if (m_Settings.Symmetric) NavSampleList::MakeSymmetricRanges(mins, maxs);
+
+    std::vector<CurvePoint> points;
+    for (int k = 0; k < n; ++k) {
+        const int index = shown[size_t(k)];
+        const QString textMax = QString::fromStdString(texts->FormatValue(index, maxs[index]));
+        const QString textMin = QString::fromStdString(texts->FormatValue(index, mins[index]));
+        const int h = smallMetrics.height() + 1;
+        const int yMax = a.yTop + 12 * (k % 5), yMin = a.yBottom - 12 * (k % 5 + 1);
+        const bool left = k < 5;
+        const int boxLeft = left ? r.left() : a.xRight, boxRight = left ? a.xLeft + 1 : r.right() + 1;
+        const int textX = left ? r.left() + 2 : a.xRight + 2;
+        for (const auto& [y, text] : {std::pair{yMax, textMax}, std::pair{yMin, textMin}}) {
+            p.fillRect(QRect(boxLeft, y, boxRight - boxLeft, h), LineColour(k));
+            p.setPen(TextColour(k));
+            p.drawText(textX, y + smallMetrics.ascent(), text);
+        }
+
+        ComputeCurve(list, sampleAt, index, m_Position, m_Window, a, mins[index], maxs[index], points);
+        p.setPen(QPen(LineColour(k), int(m_Settings.LineWidth) + 1));
+        for (size_t i = 1; i < points.size(); ++i)
+            if (!points[i].startsPiece) p.drawLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+    }
+}

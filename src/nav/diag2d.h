@@ -1,0 +1,81 @@
+// One time plot of the navigation log: up to ten values against time, each in its own colour
+// and scale, with a legend, a time axis centred on the cursor, a scroll bar over the log and
+// buttons to add and remove values, change the settings and zoom.
+#pragma once
+
+#include <QPoint>
+
+#include <cstdint>
+
+#include "nav/navplot.h"
+#include "platform/gui/dialogbase.h"
+
+class CNavView2d;
+class OwnerDrawWidget;
+class QPainter;
+class QScrollBar;
+
+constexpr int IDC_PLOT_ADD = 1044;
+constexpr int IDC_PLOT_REMOVE = 1045;
+constexpr int IDC_PLOT_SETTINGS = 1046;
+constexpr int IDC_PLOT_ZOOM_IN = 1047;
+constexpr int IDC_PLOT_ZOOM_OUT = 1048;
+constexpr int IDC_PLOT_LEGEND = 1080;
+constexpr int IDC_PLOT_AREA = 1099;
+constexpr int IDC_PLOT_SCROLL = 1107;
+
+// Commands of the plot's menus.
+constexpr uint32_t ID_PLOT_INSERT_ABOVE = 32858;
+constexpr uint32_t ID_PLOT_INSERT_BELOW = 32860;
+constexpr uint32_t ID_PLOT_REMOVE_ALL = 32865;
+constexpr uint32_t ID_PLOT_REMOVE_PLOT = 32864;
+
+class Diag_2D : public CDialogBase {
+    Q_OBJECT
+public:
+    static constexpr int IDD = 142;
+    explicit Diag_2D(QWidget* parent = nullptr);
+
+    void SetPosition(int32_t ms);
+    void SetWindow(uint32_t ms);
+    void UpdateScrollBar();
+    void RedrawPlot();
+
+    // The value menus and the settings menu; the command chosen in the scripted or real menu.
+    void OnAddMenu();
+    void OnRemoveMenu();
+    void OnSettingsMenu();
+    void OnZoom(bool in);
+    void OnScroll(ScrollAction action, int thumb);
+
+    // Drawing, also into an image for tests.
+    void DrawLegend(QPainter& painter, const QRect& rect);
+    void DrawPlotArea(QPainter& painter, const QRect& rect);
+
+    int32_t m_RightMargin = 0;
+    int32_t m_Position = kInitialPlotPosition;
+    uint32_t m_Window = kInitialPlotWindow;
+    PlotSettings m_Settings;
+    CNavView2d* m_pParent = nullptr;
+    int32_t m_Index = 0;
+    int32_t m_PlotWidth = 0;
+    bool m_bDragging = false;
+    QPoint m_DragStart;
+    int32_t m_DragStartPosition = 0;
+
+protected:
+    void BuildControls() override;
+    bool OnInitDialog() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void OnValueMenu(bool add);
+    void ShowTableRow(bool select);
+
+    OwnerDrawWidget* m_pArea = nullptr;
+    OwnerDrawWidget* m_pLegend = nullptr;
+    QScrollBar* m_pScroll = nullptr;
+};

@@ -1,0 +1,518 @@
+// The navigation page in the running program, offscreen: a log opened through the page, its
+// table, start info and events; Store in every format through the dialogs; live seconds
+// from the simulated receiver; the column menu, Delete, the export dialogs and the import.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QThread>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "app/lang.h"
+#include "app/optionsstore.h"
+#include "app/startup.h"
+#include "app/vorlantaapp.h"
+#include "app/vorlantadlg.h"
+#include "link/asyncrecords.h"
+#include "link/pccomm.h"
+#include "setup/devicerecords.h"
+#include "link/usbids.h"
+#include "nav/diag2d.h"
+#include "nav/navexportdlgs.h"
+#include "nav/navfile.h"
+#include "nav/navtablemodel.h"
+#include "nav/navtestutil.h"
+#include "nav/navview2d.h"
+#include "nav/navviewdialog.h"
+#include "platform/bytes.h"
+#include "platform/format.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/tabctrl.h"
+#include "platform/profile.h"
+#include "setup/crc16.h"
+#include "setup/tokens.h"
+#include "shiptestutil.h"
+#include "simdevice.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint16_t kLogDevice = 0xC012;  // a receiver type of the shipped options
+
+// A small log: seconds with a fix, an event packet in the second one, and a header whose
+// setup names servo 1.
+struct SmallLog {
+    std::unique_ptr<NavLogHeader> header = std::make_unique<NavLogHeader>();
+    NavSampleList list;
+
+    explicit SmallLog(int seconds) {
+        HardwareInfo hw{};
+        hw.DeviceType = kLogDevice;
+        hw.Channels = 16;
+        hw.Servos = 12;
+        hw.ChannelsPerServo = 3;
+        hw.GyrosPerServo = 1;
+        hw.ServoCurves = 128;
+        hw.Has_GPS = 1;
+        WriteHardwareInfo(hw, header->Hardwaredata.Data + 8);
+        header->Hardwaredata.Present = 1;
+        header->ProductionData.Present = 1;
+        PutU16LE(header->DynamicData.Data + 8 + 58, 0xD013);
+        header->DynamicData.Present = 1;
+        PutU16LE(header->Versions.Data + 8, 0x0312);
+        header->Versions.Present = 1;
+        SetupToken& t = header->Tokens[0];
+        t.ID = 0x100;
+        const char16_t name[] = u"Aileron";
+        std::memcpy(t.Data + 8, name, sizeof name);
+        t.Length = 8 + 40;
+        uint8_t bytes[sizeof t];
+        std::memcpy(bytes, &t, sizeof t);
+        t.Crc = CalcCrc16(bytes + 2, t.Length - 2);
+        PutU16LE(header->SetupData.Data + 8, 1);
+        header->SetupData.Present = 1;
+
+        for (int s = 0; s < seconds; ++s) {
+            auto b = navtest::EmptyBundle();
+            navtest::FillTx(*b, 1325462400 + s);
+            navtest::FillRx(*b, 1325462400 + s);
+            navtest::SetRxPosition(*b, 47.5 + s * 0.0001, 8.25, 500 + s, 36, 90);
+            if (s == 1) {
+                navtest::FillEvent(*b, 1325462400 + s, 26);
+                uint8_t* e = b->EventPacket + 9;
+                e[0] = 1, e[1] = 10, e[2] = 1, e[3] = 2;        // reset, reason 2
+                e[4] = 16, e[5] = 20, e[6] = 8;                 // RF connected, two numbers
+                PutU32LE(e + 7, 7);
+                PutU32LE(e + 11, 9);
+            }
+            list.AppendBundle(*b);
+        }
+        list.RecalcExtents(nullptr);
+    }
+};
+
+// The test's folder; the link's locator is pointed at its port before the program is built.
+struct NavTestFolder {
+    fs::path dir;
+    std::string port;
+    NavTestFolder() {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = fs::temp_directory_path() / ("vorlanta_nav_gui_" + std::to_string(::getpid()) + "_" + test);
+        fs::create_directories(dir / "prog");
+        port = (dir / "port").string();
+        setenv(LINK_PORT_ENV, port.c_str(), 1);
+    }
+    ~NavTestFolder() {
+        unsetenv(LINK_PORT_ENV);
+        fs::remove_all(dir);
+    }
+};
+
+class NavViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Ship(dir / "prog" / "Lang.txt", ReadSource("Lang.txt"));
+        Ship(dir / "prog" / "Layout.xml", ReadSource("Layout.xml"));
+        env = {(dir / "prog").string(), dir.string(), (dir / "instance.lock").string()};
+        SetAppProfile(&profile);
+        SetTheApp(&app);
+    }
+    void TearDown() override {
+        app.m_Comm.Stop();
+        SetTheApp(nullptr);
+        SetAppProfile(nullptr);
+    }
+
+    void Run(const std::function<void(CVorlantaDlg&, CNavViewDialog&)>& inspect) {
+        bool ran = false;
+        script.AnswerModal([&](QDialog& dialog) {
+            ran = true;
+            auto& dlg = static_cast<CVorlantaDlg&>(dialog);
+            dlg.resize(1300, 850);
+            dlg.show();
+            QCoreApplication::processEvents();
+            inspect(dlg, dlg.m_NavViewPage);
+            return IDCANCEL;
+        });
+        EXPECT_FALSE(app.InitInstance(env));
+        EXPECT_TRUE(ran);
+    }
+
+    // With VORLANTA_SHOT_DIR set, the page is saved as a picture for a look by eye.
+    void Shot(CVorlantaDlg& dlg, const char* name) {
+        const char* folder = std::getenv("VORLANTA_SHOT_DIR");
+        if (!folder) return;
+        QCoreApplication::processEvents();
+        dlg.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+    }
+
+    void ShowNavTab(CVorlantaDlg& dlg) {
+        for (int i = 0; i < dlg.m_PageCount; ++i)
+            if (dlg.m_Pages[i] == &dlg.m_NavViewPage) dlg.TabCtrl()->SetCurSel(i);
+        dlg.OnSelchangeTab();
+        QCoreApplication::processEvents();
+    }
+
+    std::string Path(const std::string& name) { return (dir / name).string(); }
+
+    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        return true;
+    }
+
+    NavTestFolder folder;
+    const fs::path& dir = folder.dir;
+    const std::string& port = folder.port;
+    StartupEnvironment env;
+    MemoryProfile profile;
+    DialogScript script;
+    CVorlantaApp app{sim::FastLinkTiming()};
+};
+
+std::string Cell(CNavViewDialog& page, int row, int value) {
+    NavTableModel* model = page.TableModel();
+    return model->data(model->index(row, model->ColumnOfValue(value)), Qt::DisplayRole).toString().toStdString();
+}
+
+}  // namespace
+
+TEST_F(NavViewTest, OpensALogAndStoresItInEveryFormatAsTheWriterDoes) {
+    SmallLog log(5);
+    const std::string navPath = Path("flight.nav");
+    ASSERT_EQ(WriteNavFile(navPath, *log.header, log.list), NavFileStatus::Ok);
+
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        script.AnswerFileName(navPath);
+        page.Command(IDC_NAV_OPEN);
+        ASSERT_EQ(page.TableModel()->rowCount(), 5);
+        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), navPath);
+        const std::string info = page.GetDlgItemText(IDC_NAV_START_INFO);
+        EXPECT_NE(info.find("First fix: 47.500000° N, 8.250000° E"), std::string::npos) << info;
+        EXPECT_NE(info.find("Receiver: TARVO R12 gyro, 3.18"), std::string::npos) << info;
+        EXPECT_NE(info.find("Transmitter: TARVO T16"), std::string::npos) << info;
+        EXPECT_EQ(Cell(page, 3, kNavElapsed), "3 s");
+        // Servo 1's column is named by the log's label.
+        const int servo1 = page.TableModel()->ColumnOfValue(kNavFirstServo);
+        EXPECT_EQ(page.TableModel()->headerData(servo1, Qt::Horizontal, Qt::DisplayRole).toString(), "Aileron");
+        ASSERT_EQ(page.EventModel()->rows.size(), 2u);
+        EXPECT_EQ(page.EventModel()->rows[0].detail, "Reset (watchdog)");
+        EXPECT_EQ(page.EventModel()->rows[1].detail, "RF connected (7, 9)");
+        EXPECT_NE(page.EventModel()->rows[0].when.find(".040"), std::string::npos);
+        EXPECT_TRUE(page.GetDlgItem(IDC_NAV_IMPORT)->isEnabled());
+        Shot(dlg, "nav_opened");
+
+        // Store: each format through the page gives the file the writer gives.
+        NavExportSettings direct;
+        direct.columnVisible = page.m_ColumnVisible;
+        direct.csv = LoadCsvSettings(profile);
+        direct.igc = LoadIgcSettings(profile);
+        app.m_pOptions->GetString(kIgcSecurityKeyOption, direct.igc.SecurityKey);
+        ASSERT_FALSE(direct.igc.SecurityKey.empty());
+        for (const char* ext : {"nav", "kml", "gpx", "csv", "igc"}) {
+            SCOPED_TRACE(ext);
+            const std::string viaPage = Path(std::string("page.") + ext), viaCore = Path(std::string("core.") + ext);
+            script.AnswerFileName(viaPage);
+            std::string dialogClass;
+            if (std::string(ext) == "csv" || std::string(ext) == "igc")
+                script.AnswerModal([&](QDialog& d) {
+                    dialogClass = d.metaObject()->className();
+                    static_cast<CDialogBase&>(d).Command(IDOK);
+                    return IDOK;
+                });
+            page.Command(IDC_NAV_STORE);
+            ASSERT_EQ(page.LogHeader().StoreFile(viaCore, ext, page.Samples(), direct, page.Texts()), NavFileStatus::Ok);
+            EXPECT_EQ(navtest::ReadAll(viaPage), navtest::ReadAll(viaCore));
+            EXPECT_FALSE(navtest::ReadAll(viaPage).empty());
+            if (std::string(ext) == "csv") {
+                EXPECT_EQ(dialogClass, "CSVSettings");
+            } else if (std::string(ext) == "igc") {
+                EXPECT_EQ(dialogClass, "COLCSettings");
+            }
+        }
+        EXPECT_EQ(script.fileDialogs.back().initialPath, "2012-01-02-XKV-259-01");
+        EXPECT_TRUE(page.GetDlgItem(IDC_NAV_STORE)->isEnabled());
+
+        // A cancelled dialog writes nothing, not even an empty file.
+        script.AnswerFileName(Path("cancelled.csv"));
+        script.AnswerModal([](QDialog&) { return IDCANCEL; });
+        page.Command(IDC_NAV_STORE);
+        EXPECT_FALSE(fs::exists(Path("cancelled.csv")));
+    });
+}
+
+namespace {
+
+// A bundle of one second with a receiver packet only, or an event packet only.
+std::unique_ptr<PacketBundle> RxSecond(uint32_t t) {
+    auto b = navtest::EmptyBundle();
+    navtest::FillRx(*b, t);
+    return b;
+}
+
+}  // namespace
+
+TEST_F(NavViewTest, LiveSecondsMergeFollowTheNewestRowAndDeleteTheFirst) {
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        QTableView* table = page.Table();
+        auto second = [&](uint32_t t) {
+            // One second's packets in any order; the sample is built when the next second starts.
+            auto event = navtest::EmptyBundle();
+            navtest::FillEvent(*event, t, 14);
+            event->EventPacket[9] = 17;
+            auto scu = navtest::EmptyBundle();
+            navtest::FillScu(*scu, t, {});
+            auto tx = navtest::EmptyBundle();
+            navtest::FillTx(*tx, t);
+                auto rx = RxSecond(t);
+            for (PacketBundle* b : {event.get(), scu.get(), tx.get(), rx.get()}) page.AppendLiveRecord(b);
+        };
+        second(1000);  // live off: nothing is kept
+        EXPECT_EQ(page.TableModel()->rowCount(), 0);
+        page.CheckDlgButton(IDC_NAV_LIVE, true);
+        page.Command(IDC_NAV_LIVE);
+        second(2000);
+        ASSERT_EQ(page.TableModel()->rowCount(), 1);
+        const PacketBundle& first = page.TableModel()->Sample(0)->data.bundle;
+        EXPECT_EQ(GetBundleTime(first), 1000u);  // the pending second from before the switch
+        EXPECT_TRUE(first.HasTx && first.HasRx && first.HasScu && first.HasEvent);
+        EXPECT_FALSE(page.GetDlgItemText(IDC_NAV_START_INFO).empty());  // the first sample refreshes
+        EXPECT_EQ(page.EventModel()->rows.size(), 1u);
+
+        second(2001);
+        ASSERT_EQ(page.TableModel()->rowCount(), 2);
+        EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), 1);  // follows the newest
+        table->selectRow(0);
+        second(2002);
+        ASSERT_EQ(page.TableModel()->rowCount(), 3);
+        EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), 0);  // an older row stays
+
+        // Delete row 0: relative times start at the new first sample.
+        EXPECT_EQ(Cell(page, 1, kNavElapsed), "1000 s");
+        page.OnDeleteKey();
+        ASSERT_EQ(page.TableModel()->rowCount(), 2);
+        EXPECT_EQ(Cell(page, 0, kNavElapsed), "0 s");
+        EXPECT_EQ(Cell(page, 1, kNavElapsed), "1 s");
+        EXPECT_EQ(page.Samples().Size(), 2u);
+        EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), 0);
+        Shot(dlg, "nav_live");
+    });
+}
+
+TEST_F(NavViewTest, ColumnMenuCommandsAndTheStoredColumns) {
+    std::vector<uint8_t> odd(106, 0);
+    profile.WriteProfileBinary("Setup", "NavViewHeaderShow", odd.data(), odd.size());
+    SmallLog log(2);
+    const std::string navPath = Path("flight.nav");
+    ASSERT_EQ(WriteNavFile(navPath, *log.header, log.list), NavFileStatus::Ok);
+    app.m_RxTypes[6].Valid = 1;  // the shipped row of the log's type
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        EXPECT_EQ(page.TableModel()->columnCount(), kNavValueCount);  // another length: every column
+        script.AnswerFileName(navPath);
+        page.Command(IDC_NAV_OPEN);
+        ASSERT_NE(page.LogHeader().TypeHardware, nullptr);
+
+        script.AnswerPopupMenu(kColumnsNone);
+        page.OnColumnMenu(QPoint());
+        EXPECT_EQ(page.TableModel()->columnCount(), 1);  // value 0 stays
+        std::vector<uint8_t> stored;
+        ASSERT_TRUE(profile.GetProfileBinary("Setup", "NavViewHeaderShow", stored));
+        EXPECT_EQ(stored.size(), 107u);
+
+        script.AnswerPopupMenu(kColumnsOfDevice);
+        page.OnColumnMenu(QPoint());
+        const HardwareInfo& hw = *page.LogHeader().TypeHardware;
+        EXPECT_EQ(page.TableModel()->ColumnOfValue(kNavFirstServo + hw.Servos - 1) >= 0, true);
+        EXPECT_EQ(page.TableModel()->ColumnOfValue(kNavFirstServo + hw.Servos), -1);
+        EXPECT_GE(page.TableModel()->ColumnOfValue(kNavTotalCurrent), 0);  // a receiver log
+
+        script.AnswerPopupMenu(32786);  // transmitter voltage off
+        page.OnColumnMenu(QPoint());
+        EXPECT_EQ(page.TableModel()->ColumnOfValue(3), -1);
+        script.AnswerPopupMenu(0);  // dismissed
+        const int columns = page.TableModel()->columnCount();
+        page.OnColumnMenu(QPoint());
+        EXPECT_EQ(page.TableModel()->columnCount(), columns);
+        (void)dlg;
+    });
+}
+
+TEST_F(NavViewTest, ExportDialogsThroughTheProfileAndCancel) {
+    SmallLog log(2);
+    Run([&](CVorlantaDlg&, CNavViewDialog& page) {
+        // IGC: the typed texts come back next time; a time zone of 15 is kept as 12.
+        script.AnswerFileName(Path("a.igc"));
+        std::string shownZone;
+        script.AnswerModal([&](QDialog& d) {
+            auto& dialog = static_cast<COLCSettings&>(d);
+            shownZone = dialog.GetDlgItemText(IDC_OLC_TIMEZONE);
+            dialog.SetDlgItemText(IDC_OLC_PILOT, "Erika");
+            dialog.SetDlgItemText(IDC_OLC_TIMEZONE, "15");
+            dialog.Command(IDOK);
+            return IDOK;
+        });
+        page.Command(IDC_NAV_STORE);
+        EXPECT_EQ(shownZone, Format("%+d", DefaultIgcTimezone()));
+        EXPECT_EQ(profile.GetProfileString("Setup", "OLCExport_Pilot", ""), "Erika");
+        EXPECT_EQ(profile.GetProfileInt("Setup", "OLCExport_Timezone", 0), 12);
+        EXPECT_NE(navtest::ReadAll(Path("a.igc")).find("HFPLTPILOT:Erika\r\n"), std::string::npos);
+
+        script.AnswerFileName(Path("b.igc"));
+        script.AnswerModal([&](QDialog& d) {
+            auto& dialog = static_cast<COLCSettings&>(d);
+            EXPECT_EQ(dialog.GetDlgItemText(IDC_OLC_PILOT), "Erika");
+            dialog.SetDlgItemText(IDC_OLC_TIMEZONE, "east");  // no number: the old value stays
+            dialog.SetDlgItemText(IDC_OLC_CLASS, "Open");
+            dialog.Command(IDOK);
+            return IDOK;
+        });
+        page.Command(IDC_NAV_STORE);
+        EXPECT_EQ(profile.GetProfileInt("Setup", "OLCExport_Timezone", 0), 12);
+        EXPECT_EQ(profile.GetProfileString("Setup", "OLCExport_Class", ""), "Open");
+
+        // CSV: the dialog shows the stored settings and writes them back on OK only.
+        profile.WriteProfileString("Setup", "CSVExport_SeperationChar", ";;");
+        profile.WriteProfileInt("Setup", "CSVExport_Sample", 20);
+        script.AnswerFileName(Path("c.csv"));
+        script.AnswerModal([&](QDialog& d) {
+            auto& dialog = static_cast<CSVSettings&>(d);
+            EXPECT_EQ(dialog.GetDlgItemText(IDC_CSV_SEPARATOR), ";");
+            EXPECT_EQ(dialog.Item<QComboBox>(IDC_CSV_INTERVAL)->currentIndex(), 2);
+            EXPECT_TRUE(dialog.IsDlgButtonChecked(IDC_CSV_UNITS));
+            dialog.CheckDlgButton(IDC_CSV_UNITS, false);
+            dialog.SetDlgItemText(IDC_CSV_SEPARATOR, "");
+            dialog.Command(IDCANCEL);
+            return IDCANCEL;
+        });
+        page.Command(IDC_NAV_STORE);
+        EXPECT_EQ(profile.GetProfileString("Setup", "CSVExport_SeperationChar", ""), ";;");
+        EXPECT_FALSE(fs::exists(Path("c.csv")));
+
+        script.AnswerFileName(Path("c.csv"));
+        script.AnswerModal([&](QDialog& d) {
+            auto& dialog = static_cast<CSVSettings&>(d);
+            dialog.CheckDlgButton(IDC_CSV_UNITS, false);
+            dialog.SetDlgItemText(IDC_CSV_SEPARATOR, "");
+            dialog.Command(IDOK);
+            return IDOK;
+        });
+        page.Command(IDC_NAV_STORE);
+        EXPECT_EQ(profile.GetProfileString("Setup", "CSVExport_SeperationChar", ""), ",");
+        EXPECT_EQ(profile.GetProfileInt("Setup", "CSVExport_OuputUnits", 1), 0);
+        EXPECT_EQ(profile.GetProfileInt("Setup", "CSVExport_Sample", 0), 20);
+        EXPECT_TRUE(fs::exists(Path("c.csv")));
+    });
+}
+
+TEST_F(NavViewTest, FailedOpenKeepsThePageAndFailedSaveStopsTheImport) {
+    SmallLog log(3);
+    const std::string navPath = Path("flight.nav");
+    ASSERT_EQ(WriteNavFile(navPath, *log.header, log.list), NavFileStatus::Ok);
+    app.m_RxTypes[6].Valid = 1;
+    Run([&](CVorlantaDlg&, CNavViewDialog& page) {
+        script.AnswerFileName(navPath);
+        page.Command(IDC_NAV_OPEN);
+        ASSERT_EQ(page.TableModel()->rowCount(), 3);
+        const std::string info = page.GetDlgItemText(IDC_NAV_START_INFO);
+
+        // A file that cannot be read: the message, and the page as it was.
+        script.AnswerFileName(Path("missing.nav"));
+        page.Command(IDC_NAV_OPEN);
+        ASSERT_FALSE(script.messageBoxes.empty());
+        EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(NavFileStatusPhrase(NavFileStatus::OpenFailed)));
+        EXPECT_EQ(script.messageBoxes.back().caption, app.Phrase(kNavFileErrorCaption));
+        EXPECT_EQ(page.TableModel()->rowCount(), 3);
+        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), navPath);
+        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_START_INFO), info);
+        EXPECT_TRUE(page.LogHeader().Hardwaredata.Present);
+
+        // A log cut short: its whole seconds are kept, and the page says where it stopped.
+        const std::string whole = navtest::ReadAll(navPath);
+        navtest::WriteAll(Path("cut.nav"), whole.substr(0, whole.size() - 100));
+        script.AnswerFileName(Path("cut.nav"));
+        const size_t boxes = script.messageBoxes.size();
+        page.Command(IDC_NAV_OPEN);
+        EXPECT_EQ(page.TableModel()->rowCount(), 3);  // the last second without its receiver packet
+        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path("cut.nav"));
+        ASSERT_EQ(script.messageBoxes.size(), boxes + 1);
+        EXPECT_NE(script.messageBoxes.back().text.find(std::to_string(whole.size() - 3277)),
+                  std::string::npos)
+            << script.messageBoxes.back().text;
+
+        // A modified model whose save is cancelled or fails: the import stops.
+        app.m_bModelOpen = 1;
+        app.m_bModified = 1;
+        app.m_strModelPath = "edited.kst";
+        ASSERT_TRUE(page.GetDlgItem(IDC_NAV_IMPORT)->isEnabled());
+        script.AnswerMessageBox(IDYES);
+        script.AnswerFileName(std::nullopt);
+        page.Command(IDC_NAV_IMPORT);
+        EXPECT_EQ(app.m_strModelPath, "edited.kst");
+        EXPECT_EQ(app.m_bModified, 1);
+        script.AnswerMessageBox(IDYES);
+        script.AnswerFileName(Path("no/such/folder/model.kst"));
+        page.Command(IDC_NAV_IMPORT);
+        EXPECT_NE(app.m_strModelPath, app.Phrase(13100));
+        EXPECT_EQ(app.m_bModified, 1);
+
+        // Declined: the import goes on.
+        script.AnswerMessageBox(IDNO);
+        page.Command(IDC_NAV_IMPORT);
+        EXPECT_EQ(app.m_strModelPath, app.Phrase(13100));
+        EXPECT_EQ(app.m_bModified, 0);
+        EXPECT_EQ(app.m_pRxType, &app.m_RxTypes[6]);
+    });
+}
+
+TEST_F(NavViewTest, LogPacketsFromTheReceiverBecomeRows) {
+    sim::Device device{port, sim::FreshKnownDevices()};
+    ASSERT_TRUE(device.Plug());
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        uint8_t info[sizeof(SystemInfo)];
+        WriteSystemInfo(sim::MakeSystemInfo(true, true), info);
+        ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_SYSTEM_INFO, info, sizeof info));
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
+        page.CheckDlgButton(IDC_NAV_LIVE, true);
+        page.Command(IDC_NAV_LIVE);
+        EXPECT_TRUE(page.LogHeader().Hardwaredata.Present);
+
+        // The receiver's packets, in chunks, with their CRC at the end.
+        for (uint32_t t = 5000; t < 5004; ++t) {
+            auto b = RxSecond(t);
+            navtest::SetRxPosition(*b, 47.0, 8.0, 400, 10, 0);
+            AppendCrc16(b->RxPacket, kRxLogPacketSize);
+            for (size_t offset = 0; offset < kRxLogPacketSize; offset += 250) {
+                const size_t n = std::min<size_t>(250, kRxLogPacketSize - offset);
+                std::vector<uint8_t> chunk(4 + n);
+                PutU16LE(chunk.data(), uint16_t(kRxLogPacketSize));
+                PutU16LE(chunk.data() + 2, uint16_t(offset));
+                std::memcpy(chunk.data() + 4, b->RxPacket + offset, n);
+                ASSERT_TRUE(device.SendFrame(sim::kRx, ASYNC_LOG_RX, chunk.data(), chunk.size()));
+            }
+        }
+        ASSERT_TRUE(PumpUntil([&] { return page.TableModel()->rowCount() == 3; }));
+        EXPECT_EQ(Cell(page, 2, kNavElapsed), "2 s");
+        EXPECT_NE(Cell(page, 0, kNavGpsAltitude), "-");
+        ShowNavTab(dlg);
+        Shot(dlg, "nav_device");
+    });
+}
