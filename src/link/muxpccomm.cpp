@@ -250,7 +250,10 @@ bool CMUXPCComm::HandleAsyncFrame(const MuxFrame& frame) {
             return true;
         case MuxAsync::MeasValues:
             // A full queue drops the record; the message goes out all the same.
-            m_AsyncFifo->Push(m_AsyncRecord.get());
+            if (m_AsyncFifo->Push(m_AsyncRecord.get()))
+                m_AsyncQueued.fetch_add(1, std::memory_order_relaxed);
+            else
+                m_AsyncDropped.fetch_add(1, std::memory_order_relaxed);
             Post(WM_ASYNC_DATA, ASYNC_MEASVALUES, 0);
             return true;
         case MuxAsync::DebugText:

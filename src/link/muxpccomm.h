@@ -152,6 +152,9 @@ public:
     // The queue of measurement lists, consumer side (GUI thread).
     bool PopAsyncRecord(T_AsyncDataCollector* out) { return m_AsyncFifo->Pop(out); }
     bool IsAsyncQueueEmpty() const { return m_AsyncFifo->IsEmpty(); }
+    // Unsolicited records queued, and dropped because the queue was full, since the start.
+    uint64_t AsyncRecordsQueued() const { return m_AsyncQueued.load(std::memory_order_relaxed); }
+    uint64_t AsyncRecordsDropped() const { return m_AsyncDropped.load(std::memory_order_relaxed); }
 
     // The ids of a board's tokens, ascending; the same for every board.
     static std::vector<uint16_t> BuildTokenList(const MuxHardwareInfo* hw);
@@ -224,6 +227,7 @@ private:
     std::unique_ptr<PortLocator> m_pLocator;
     std::unique_ptr<SerialPort> m_pPort;
     std::unique_ptr<CircularFifo<T_AsyncDataCollector, MUX_ASYNC_QUEUE_SIZE>> m_AsyncFifo;
+    std::atomic<uint64_t> m_AsyncQueued{0}, m_AsyncDropped{0};
 
     // The board slots, under the block lock (a short lock, taken inside the link mutex).
     mutable std::mutex m_BlockMutex;

@@ -200,7 +200,10 @@ bool CPCComm::HandleAsyncFrame(const CommFrame& frame) {
         OnSystemInfo(info);
     }
     // A full queue drops the record; the message goes out all the same.
-    m_AsyncFifo->Push(&m_AsyncRecord);
+    if (m_AsyncFifo->Push(&m_AsyncRecord))
+        m_AsyncQueued.fetch_add(1, std::memory_order_relaxed);
+    else
+        m_AsyncDropped.fetch_add(1, std::memory_order_relaxed);
     Post(WM_ASYNC_DATA, code, 0);
     return true;
 }

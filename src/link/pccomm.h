@@ -161,6 +161,9 @@ public:
     // The queue of unsolicited records, consumer side (GUI thread).
     bool PopAsyncRecord(T_AsyncDataCollector* out) { return m_AsyncFifo->Pop(out); }
     bool IsAsyncQueueEmpty() const { return m_AsyncFifo->IsEmpty(); }
+    // Unsolicited records queued, and dropped because the queue was full, since the start.
+    uint64_t AsyncRecordsQueued() const { return m_AsyncQueued.load(std::memory_order_relaxed); }
+    uint64_t AsyncRecordsDropped() const { return m_AsyncDropped.load(std::memory_order_relaxed); }
 
     PortSearchResult FindComPort(uint32_t vendorId, uint32_t pid1, uint32_t pid2, uint32_t pid3);
 
@@ -316,6 +319,7 @@ private:
     AsyncRecordDecoder m_Decoder;
     FrameAssembler m_Assembler;
     std::unique_ptr<CircularFifo<T_AsyncDataCollector, ASYNC_QUEUE_SIZE>> m_AsyncFifo;
+    std::atomic<uint64_t> m_AsyncQueued{0}, m_AsyncDropped{0};
 
     // Hand-over of a reply from the reader to the requesting thread.
     std::mutex m_ReplyMutex;

@@ -132,6 +132,7 @@ intptr_t CBigDisplayDialog::OnValuesUpdated(uintptr_t, intptr_t) {
 void CBigDisplayDialog::Repaint(bool now) {
     if (now || m_Throttle.Due(MonotonicMs())) {
         m_bRepaintPending = false;
+        ++m_RepaintCount;
         for (BigDisplayReadout& r : m_Readouts)
             if (r.m_Static) r.m_Static->Invalidate(false);
         return;
@@ -139,7 +140,9 @@ void CBigDisplayDialog::Repaint(bool now) {
     if (m_bRepaintPending) return;
     m_bRepaintPending = true;
     QTimer::singleShot(int(kBigDisplayRepaintMs), this, [this] {
-        if (m_bRepaintPending) Repaint(true);
+        if (!m_bRepaintPending) return;
+        m_bRepaintPending = false;
+        Repaint(false);
     });
 }
 

@@ -45,6 +45,7 @@ public:
     void ChooseReadoutValue(int i, const QPoint& screenPoint);
 
     uint64_t PaintCount() const { return m_PaintCount; }
+    uint64_t RepaintCount() const { return m_RepaintCount; }
 
     BigDisplayReadout m_Readouts[kBigDisplayReadouts];
     uint8_t m_bFontsValid = 0;
@@ -65,4 +66,5 @@ private:
     RepaintThrottle m_Throttle{kBigDisplayRepaintMs};
     bool m_bRepaintPending = false;
     uint64_t m_PaintCount = 0;
+    uint64_t m_RepaintCount = 0;
 };

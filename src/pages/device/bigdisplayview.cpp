@@ -81,10 +81,22 @@ ReadoutRects ComputeReadoutRects(const LiveRect& c, const int32_t* style, bool f
 }
 
 int FitFontHeight(const MeasureText& measure, const LiveRect& rect) {
+    // Text grows with the font: the first height that reaches the rectangle is found by
+    // halving, in a handful of measurements rather than one per pixel.
     const int limit = rect.Height();
-    for (int h = 1; h <= limit; ++h) {
+    if (limit <= 0) return 0;
+    auto reaches = [&](int h) {
         const TextSize s = measure(h);
-        if (s.cy >= rect.Height() || s.cx >= rect.Width()) return h - 1;
+        return s.cy >= rect.Height() || s.cx >= rect.Width();
+    };
+    if (!reaches(limit)) return limit;
+    int lo = 1, hi = limit;  // the first height that reaches lies in [lo, hi]
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (reaches(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
     }
-    return std::max(limit, 0);
+    return lo - 1;
 }

@@ -55,10 +55,18 @@ void ComputeMonitorLayout(MonitorCellLayout& l, const LiveRect& c, int servoBarP
     l.RowHeight = (H - 3 * l.TitleHeight) / 7;
     const int wanted = 3 * l.TitleHeight / 4;
     l.FontHeight = std::min(wanted, measure.dialogFontHeight);
-    // A text that measures nothing would never reach the wanted height: stop at the cell's.
-    int h = 1;
-    for (; h < std::max(H, 1); ++h)
-        if (!measure.digitHeight || measure.digitHeight(h) >= wanted) break;
+    // The first height whose "0" is as tall as wanted, found by halving (text grows with the
+    // font); a text that measures nothing stops at the cell's height.
+    int lo = 1, hi = std::max(H, 1);
+    auto tallEnough = [&](int h) { return !measure.digitHeight || measure.digitHeight(h) >= wanted; };
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (tallEnough(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    const int h = lo;
     l.BoldFontHeight = h;
     l.NumberWidth = (measure.numberWidth ? measure.numberWidth(h) : 0) - l.Border;
 

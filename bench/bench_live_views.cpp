@@ -1,0 +1,225 @@
+// Live-rate benchmark of the live views: the program offscreen at 1280 x 800 with the
+// simulated devices connected; the simulated interface sends fixed live values, live status
+// and value lists, first at 1,000 records a second, then as fast as it can, with no live view
+// shown (the floor), with the servo monitor shown and with the big display shown. Reports
+// records sent, queued (dispatched) and dropped, repaints per page against elapsed / 40 ms + 1,
+// and the GUI thread's busy share. Usage: bench_live_views [seconds per phase, default 10].
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "app/stabctrl.h"
+#include "app/startup.h"
+#include "app/vorlantaapp.h"
+#include "app/vorlantadlg.h"
+#include "link/usbids.h"
+#include "platform/gui/dialogs.h"
+#include "platform/profile.h"
+#include "gui/shiptestutil.h"
+#include "simdevice.h"
+#include "simrecords.h"
+#include "simspectrum.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// The three kinds of live record in turn.
+struct Stream {
+    std::vector<uint8_t> fixed, status, list;
+    Stream() {
+        sim::FixedValues f;
+        f.Time = 1700000000;
+        f.Temperature = 22;
+        f.Battery = 4100;
+        for (int i = 0; i < 16; ++i) f.Channels[i] = int16_t(100 * i - 800);
+        fixed = sim::BuildFixedRecord(f);
+        sim::LiveStatusValues s;
+        s.HasA = true;
+        s.A.Status = 0;
+        status = sim::BuildLiveStatus(s);
+        list = sim::BuildValueList({sim::RawValue(0xF50E, sim::Packed12({1024, -512, 300, 0, 2000, -2000, 10, 20})),
+                                    sim::RawValue(0xF70D, sim::Packed12({2047, -2048, 1000, -1000})),
+                                    sim::RawValue(0xF60D, sim::Packed12({1, 2, 3, 4, 5, 6, 7, 8})),
+                                    sim::Value(0xE802, 512), sim::Value(0xE812, -256)});
+    }
+    bool Send(sim::Device& device, uint64_t i) const {
+        switch (i % 3) {
+            case 0: return device.SendFrame(sim::kUsb, ASYNC_MEASVALUES_FIXED, fixed.data(), fixed.size());
+            case 1: return device.SendFrame(sim::kUsb, ASYNC_LIVE_STATUS, status.data(), status.size());
+            default: return device.SendFrame(sim::kUsb, ASYNC_MEASVALUES, list.data(), list.size());
+        }
+    }
+};
+
+struct PhaseResult {
+    uint64_t sent = 0, queued = 0, dropped = 0, repaints = 0;
+    double seconds = 0, busy = 0;
+};
+
+void RunLoopFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Sends for seconds at rate records a second (0: as fast as the link takes them) while the
+// GUI thread runs its event loop.
+PhaseResult RunPhase(CVorlantaApp& app, sim::Device& device, const Stream& stream, double seconds, double rate,
+                     const std::function<uint64_t()>& repaints) {
+    // Settle: whatever the interface sent before is read and dispatched.
+    for (uint64_t last = UINT64_MAX, now = 0; (now = app.m_Comm.AsyncRecordsQueued() + app.m_Comm.AsyncRecordsDropped()) != last;
+         last = now)
+        RunLoopFor(200);
+    PhaseResult r;
+    const uint64_t queued0 = app.m_Comm.AsyncRecordsQueued(), dropped0 = app.m_Comm.AsyncRecordsDropped();
+    const uint64_t repaints0 = repaints();
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> sent{0};
+    const auto start = Clock::now();
+    const double cpu0 = ThreadCpuSeconds();
+    std::thread sender([&] {
+        uint64_t i = 0;
+        while (!stop.load()) {
+            if (rate > 0) std::this_thread::sleep_until(start + std::chrono::nanoseconds(int64_t(i * 1e9 / rate)));
+            if (stop.load()) break;
+            if (stream.Send(device, i)) ++sent;
+            ++i;
+        }
+    });
+    RunLoopFor(int(seconds * 1000));
+    stop = true;
+    sender.join();
+    r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    r.busy = (ThreadCpuSeconds() - cpu0) / r.seconds;
+    // Drain: the link still reads what the interface sent.
+    for (uint64_t last = UINT64_MAX, now = 0; (now = app.m_Comm.AsyncRecordsQueued() + app.m_Comm.AsyncRecordsDropped()) != last;
+         last = now)
+        RunLoopFor(200);
+    r.sent = sent.load();
+    r.queued = app.m_Comm.AsyncRecordsQueued() - queued0;
+    r.dropped = app.m_Comm.AsyncRecordsDropped() - dropped0;
+    r.repaints = repaints() - repaints0;
+    return r;
+}
+
+void Print(const char* page, const char* rateName, const PhaseResult& r) {
+    const double limit = r.seconds * 1000.0 / 40.0 + 1;
+    std::printf("%-12s %-9s sent %8llu (%7.0f/s) dispatched %8llu dropped %6llu repaints %5llu (limit %5.0f) busy %5.1f %%\n",
+                page, rateName, (unsigned long long)r.sent, r.sent / r.seconds, (unsigned long long)r.queued,
+                (unsigned long long)r.dropped, (unsigned long long)r.repaints, limit, 100.0 * r.busy);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication qapp(argc, argv);
+    setlocale(LC_NUMERIC, "C");
+    const double seconds = argc > 1 ? atof(argv[1]) : 10.0;
+
+    const fs::path dir = fs::temp_directory_path() / ("vorlanta_bench_live_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "prog");
+    const std::string port = (dir / "port").string();
+    setenv(LINK_PORT_ENV, port.c_str(), 1);
+    Ship(dir / "prog" / "Lang.txt", ReadSource("Lang.txt"));
+    Ship(dir / "prog" / "Layout.xml", ReadSource("Layout.xml"));
+    StartupEnvironment env{(dir / "prog").string(), dir.string(), (dir / "instance.lock").string()};
+    MemoryProfile profile;
+    SetAppProfile(&profile);
+    int status = 0;
+    {
+        CVorlantaApp app{sim::FastLinkTiming()};
+        SetTheApp(&app);
+        sim::Device device(port, sim::FreshKnownDevices());
+        device.Plug();
+        DialogScript script;
+        script.AnswerModal([&](QDialog& dialog) {
+            auto& dlg = static_cast<CVorlantaDlg&>(dialog);
+            dlg.resize(1280, 800);
+            dlg.show();
+            const auto deadline = Clock::now() + std::chrono::seconds(20);
+            while (app.m_Comm.GetConnectState() != CONNECT_OK && Clock::now() < deadline) RunLoopFor(10);
+            uint8_t info[sizeof(SystemInfo)];
+            WriteSystemInfo(sim::MakeSystemInfo(true, true), info);
+            device.SendFrame(sim::kUsb, ASYNC_SYSTEM_INFO, info, sizeof info);
+            while (!(app.m_bTxConnected && app.m_bRxConnected) && Clock::now() < deadline) RunLoopFor(10);
+            if (!app.m_bTxConnected || !app.m_bRxConnected) {
+                std::fprintf(stderr, "the simulated devices did not connect\n");
+                status = 1;
+                return IDCANCEL;
+            }
+            RunLoopFor(3000);  // both devices read
+            auto show = [&](CTabDialog* page) {
+                for (int i = 0; i < dlg.m_PageCount; ++i)
+                    if (dlg.m_Pages[i] == page) {
+                        dlg.TabCtrl()->SetCurSel(i);
+                        dlg.OnSelchangeTab();
+                    }
+            };
+            const Stream stream;
+            struct Page {
+                const char* name;
+                CTabDialog* page;
+                std::function<uint64_t()> repaints;
+            } pages[] = {
+                {"none", &dlg.m_RxPage, [] { return uint64_t(0); }},
+                {"monitor", &dlg.m_MonitorPage, [&] { return dlg.m_MonitorPage.RepaintCount(); }},
+                {"bigdisplay", &dlg.m_BigDisplayPage, [&] { return dlg.m_BigDisplayPage.RepaintCount(); }},
+            };
+            double floorBusy[2] = {};
+            for (const Page& p : pages) {
+                show(p.page);
+                RunLoopFor(300);
+                const PhaseResult slow = RunPhase(app, device, stream, seconds, 1000.0, p.repaints);
+                Print(p.name, "1000/s", slow);
+                const PhaseResult fast = RunPhase(app, device, stream, seconds, 0.0, p.repaints);
+                Print(p.name, "max", fast);
+                if (p.page == &dlg.m_RxPage) {
+                    floorBusy[0] = slow.busy;
+                    floorBusy[1] = fast.busy;
+                } else {
+                    const double addSlow = slow.busy - floorBusy[0], addFast = fast.busy - floorBusy[1];
+                    std::printf("%-12s added busy share: %.1f %% at 1000/s, %.1f %% at max: %s\n", p.name,
+                                100.0 * addSlow, 100.0 * addFast,
+                                addFast <= 1.5 * std::max(addSlow, 0.0) + 0.005 ? "within 1.5 x" : "ABOVE 1.5 x");
+                }
+            }
+            // Highest rate without a drop, floor page shown, short phases.
+            show(&dlg.m_RxPage);
+            double best = 0;
+            for (double rate = 1000; rate <= 64000; rate *= 1.25) {
+                const PhaseResult r = RunPhase(app, device, stream, std::min(seconds, 2.0), rate, [] { return uint64_t(0); });
+                if (r.dropped != 0) break;
+                best = r.sent / r.seconds;
+            }
+            std::printf("highest rate without a drop: %.0f records/s\n", best);
+            return IDCANCEL;
+        });
+        app.InitInstance(env);
+        app.m_Comm.Stop();
+        SetTheApp(nullptr);
+    }
+    SetAppProfile(nullptr);
+    unsetenv(LINK_PORT_ENV);
+    fs::remove_all(dir);
+    return status;
+}
