@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -112,6 +113,18 @@ long Ticks(pid_t pid, pid_t tid = 0) {
     return utime + stime;
 }
 
+// CPU ticks of each thread of a process.
+std::map<pid_t, long> ThreadTicks(pid_t pid) {
+    std::map<pid_t, long> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        const pid_t tid = static_cast<pid_t>(std::atol(entry.path().filename().c_str()));
+        const long ticks = Ticks(pid, tid);
+        if (tid > 0 && ticks >= 0) out[tid] = ticks;
+    }
+    return out;
+}
+
 // Runs the program offscreen with portPath (or none) as its port, lets it settle, then
 // measures it.
 void MeasureProgram(const char* what, const std::string& program, const std::string& portPath, int seconds,
@@ -138,9 +151,15 @@ void MeasureProgram(const char* what, const std::string& program, const std::str
     std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
     const long ticksPerSecond = sysconf(_SC_CLK_TCK);
     const long allBefore = Ticks(child), guiBefore = Ticks(child, child);
+    const std::map<pid_t, long> threadsBefore = ThreadTicks(child);
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const long allAfter = Ticks(child), guiAfter = Ticks(child, child);
+    std::map<pid_t, long> threads = ThreadTicks(child);
+    for (auto& [tid, ticks] : threads) {
+        const auto before = threadsBefore.find(tid);
+        ticks -= before == threadsBefore.end() ? 0 : before->second;
+    }
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
@@ -152,6 +171,8 @@ void MeasureProgram(const char* what, const std::string& program, const std::str
     const auto share = [&](long ticks) { return 100.0 * double(ticks) / double(ticksPerSecond) / wall; };
     std::printf("%-28s CPU %6.3f %% of one core over %.0f s, GUI thread %6.3f %%\n", what, share(allAfter - allBefore),
                 wall, share(guiAfter - guiBefore));
+    for (const auto& [tid, ticks] : threads)
+        if (ticks > 0 && tid != child) std::printf("%-28s   thread %d: %6.3f %%\n", "", static_cast<int>(tid), share(ticks));
     std::fflush(stdout);
 }
 

@@ -110,7 +110,6 @@ void TtyChangeWatch::Drain() {
 
 bool TtyChangeWatch::IsWatching() {
     std::lock_guard lock(m_Mutex);
-    if (m_Fd >= 0) Drain();
     return m_Fd >= 0;
 }
 

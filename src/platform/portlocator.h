@@ -34,7 +34,8 @@ public:
     TtyChangeWatch(const TtyChangeWatch&) = delete;
     TtyChangeWatch& operator=(const TtyChangeWatch&) = delete;
 
-    // False when the folder cannot be watched (or the watch ended): callers search by time.
+    // False when the folder cannot be watched (or the watch ended, as Generation found):
+    // callers search by time.
     bool IsWatching();
     // Counts the changes seen so far (a node added, removed or renamed); takes in what the
     // kernel has queued without waiting. Any thread.

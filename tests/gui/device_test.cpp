@@ -349,7 +349,7 @@ TEST_F(CurveDeviceTest, CurveDialogEditsTheReceiverAndRunsASynchronisation) {
             const int point = curve.m_nSelPoint;
             const int16_t before = app.m_RxSetupData.Curve[slot].Points[point];
             QTest::keyClick(curve.m_pGraph, Qt::Key_Up);
-            EXPECT_EQ(app.m_RxSetupData.Curve[slot].Points[point], before + 1);
+            EXPECT_EQ(+app.m_RxSetupData.Curve[slot].Points[point], before + 1);
             EXPECT_TRUE(PumpUntil([&] {
                 return device.With([&](sim::State& s) { return s.Rx.Setup.Curve[slot].Points[point]; }) == before + 1;
             }));
@@ -370,7 +370,7 @@ TEST_F(CurveDeviceTest, CurveDialogEditsTheReceiverAndRunsASynchronisation) {
             EXPECT_EQ(Messages(50293), 1);
             // The receiver is read again, with the curves the run made.
             EXPECT_TRUE(PumpUntil([&] { return app.m_bRxConnected && ReceiverHolds(app.m_RxSetupData); }));
-            EXPECT_EQ(app.m_RxSetupData.Curve[slot].Points[32], 1031);
+            EXPECT_EQ(+app.m_RxSetupData.Curve[slot].Points[32], 1031);
             curve.Command(IDOK);
             return IDCANCEL;
         });

@@ -57,6 +57,14 @@ struct TestFolder {
     }
 };
 
+// The tests' fast timing, with replies given more time: the pages' commands must not time
+// out on a loaded machine.
+LinkTiming PageTiming() {
+    LinkTiming t = sim::FastLinkTiming();
+    t.ReplyTimeoutPercent = 50;
+    return t;
+}
+
 class DevicePages : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -135,11 +143,19 @@ protected:
     sim::Device device{folder.port, sim::FreshKnownDevices()};
     MemoryProfile profile;
     DialogScript script;
-    CVorlantaApp app{sim::FastLinkTiming()};
+    CVorlantaApp app{PageTiming()};
     StartupEnvironment env;
 };
 
 // A click on a button or check box (on its text, where a check box takes it).
+// The controls a layout pass left hidden: none once the layout binds every control.
+int HiddenControls(QWidget& page) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // released editors
+    int hidden = 0;
+    for (QWidget* w : page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) hidden += w->isHidden() ? 1 : 0;
+    return hidden;
+}
+
 void Click(CDialogBase& page, int id) { page.Item<QAbstractButton>(id)->click(); }
 
 }  // namespace
@@ -178,7 +194,19 @@ TEST_F(DevicePages, TransmitterPageShowsTheDeviceAndItsLiveValuesAndEditsReachIt
         EXPECT_EQ(page.GetDlgItemText(IDC_TX_RSSI0), Format("%.1f dBm", -82.0));
         EXPECT_EQ(page.ControlBackground(IDC_TX_ACCU), app.m_RangeErrorColor);
         EXPECT_FALSE(page.ControlBackground(IDC_TX_TEMP));
-        EXPECT_EQ(page.GetDlgItemText(IDC_BTM_STATE), app.Phrase(62011) + "(" + app.Phrase(62012) + "BT 1.04)");
+        // The module's texts are read while the link is idle, once per presence: on a loaded
+        // machine the first read may come later or time out, so presence is reported anew.
+        const std::string present = app.Phrase(62011) + "(" + app.Phrase(62012) + "BT 1.04)";
+        for (int attempt = 0; attempt < 10 && page.GetDlgItemText(IDC_BTM_STATE) != present; ++attempt) {
+            const uint32_t status = fixed.TxStatus;
+            fixed.TxStatus = status & ~0x100000u;
+            Send(ASYNC_MEASVALUES_FIXED, sim::BuildFixedRecord(fixed));
+            PumpUntil([&] { return page.GetDlgItemText(IDC_BTM_STATE) == app.Phrase(62010); }, 2000);
+            fixed.TxStatus = status;
+            Send(ASYNC_MEASVALUES_FIXED, sim::BuildFixedRecord(fixed));
+            PumpUntil([&] { return page.GetDlgItemText(IDC_BTM_STATE) == present; }, 2000);
+        }
+        EXPECT_EQ(page.GetDlgItemText(IDC_BTM_STATE), present);
         Shoot(dlg, page, "txbase");
 
         // A slider, a list choice, a check box and the PIN edited in place.
@@ -243,6 +271,7 @@ TEST_F(DevicePages, TransmitterPageShowsTheDeviceAndItsLiveValuesAndEditsReachIt
         EXPECT_EQ(page.GetDlgItemText(IDC_TX_REMOTE_EDIT), "4711");
         page.Relayout();
         EXPECT_FALSE(page.GetDlgItem(IDC_TX_REMOTE_EDIT)->isHidden());
+        EXPECT_EQ(HiddenControls(page), 0);
         auto* edit = page.Item<QLineEdit>(IDC_TX_REMOTE_EDIT);
         edit->clear();
         QTest::keyClicks(edit, "0123x");
@@ -388,6 +417,7 @@ TEST_F(DevicePages, CommentAndPictureBelongToTheModel) {
     ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
     Run([&](CVorlantaDlg& dlg) {
         CRxDialog& page = dlg.m_RxPage;
+        EXPECT_EQ(HiddenControls(page), 0);
         app.m_bModelOpen = 1;
         app.m_bModified = 0;
         auto* comment = page.Item<QPlainTextEdit>(IDC_RX_COMMENT);

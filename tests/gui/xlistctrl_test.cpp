@@ -152,7 +152,12 @@ TEST(XListCtrl, ComboChoiceReachesTheHandlerAfterTheEditorClosedAndMayRefill) {
     EXPECT_EQ(w.log, (std::vector<std::string>{"row 1", "select c", "end 1,1 b focus"}));
     EXPECT_EQ(w.list->GetItemCount(), 4);
 
-    // Choosing the shown text again or leaving the combo only ends it.
+    // Choosing the shown text again or leaving the combo only ends it. A row handler that
+    // refills the list runs before the clicked cell's editor opens, so the editor stays.
+    w.list->SetOnRowSelected([&](int row) {
+        w.log.push_back("row " + std::to_string(row));
+        w.Fill();
+    });
     w.log.clear();
     Click(w.list->viewport(), w.CellCentre(2, 1));
     Settle();

@@ -5,15 +5,32 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QImage>
+
+#include <QTabBar>
+#include <QTableView>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
+#include "app/stabctrl.h"
+#include "app/startup.h"
+#include "app/vorlantadlg.h"
+#include "link/usbids.h"
 #include "nav/direct3dwindow.h"
+#include "nav/navfile.h"
+#include "nav/navtestutil.h"
 #include "nav/navview3dfixture.h"
+#include "nav/navviewdialog.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/tabctrl.h"
+#include "shiptestutil.h"
 
 using namespace nav3dtest;
 
@@ -25,18 +42,18 @@ struct Pixel {
 
 QColor Argb(uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
-struct NavView3dPicture : ::testing::Test, PageFixture {
-    // Where a world point lands in the back buffer.
-    Pixel Project(const NavScene& scene, D3DXVECTOR3 p) {
+// Where a world point lands in the back buffer.
+Pixel Project(const NavScene& scene, D3DXVECTOR3 p) {
         D3DXMATRIX viewProjection;
         D3DXMatrixMultiply(&viewProjection, &scene.m_View, &scene.m_Projection);
         D3DXVECTOR3 ndc;
         D3DXVec3TransformCoord(&ndc, &p, &viewProjection);
         return {static_cast<int>(std::lround((ndc.x + 1) / 2 * CDirect3DWindow::kBackBufferWidth)),
                 static_cast<int>(std::lround((1 - ndc.y) / 2 * CDirect3DWindow::kBackBufferHeight))};
-    }
-    // Some pixel within radius of at is close to colour.
-    static bool Near(const QImage& image, Pixel at, const QColor& colour, int radius = 2, int tolerance = 40) {
+}
+
+// Some pixel within radius of at is close to colour.
+bool Near(const QImage& image, Pixel at, const QColor& colour, int radius = 2, int tolerance = 40) {
         for (int dy = -radius; dy <= radius; ++dy)
             for (int dx = -radius; dx <= radius; ++dx) {
                 const int x = at.x + dx, y = at.y + dy;
@@ -48,8 +65,17 @@ struct NavView3dPicture : ::testing::Test, PageFixture {
                     return true;
             }
         return false;
-    }
-};
+}
+
+// Pixels of the frame in this colour.
+int Count(const QImage& image, const QColor& colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == colour;
+    return n;
+}
+
+struct NavView3dPicture : ::testing::Test, PageFixture {};
 
 TEST_F(NavView3dPicture, SmallLogAtKeyPixels) {
     app.m_NavViewColors[20] = 0xFF336699;  // ground A
@@ -119,6 +145,117 @@ TEST_F(NavView3dPicture, SmallLogAtKeyPixels) {
     for (int y = w.top(); y < w.bottom(); y += 4)
         for (int x = w.left(); x < w.right(); x += 4) coloured += shown.pixelColor(x, y) != QColor(Qt::white);
     EXPECT_GT(coloured, 1000);
+}
+
+// The running program: a log opened through the navigation page shows on its 3D tab; a row
+// chosen in the table moves the camera there, a drag turns the view.
+TEST(NavView3dProgram, AnOpenedLogShowsOnThe3dTab) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vorlanta_nav3d_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "prog");
+    Ship(dir / "prog" / "Lang.txt", ReadSource("Lang.txt"));
+    Ship(dir / "prog" / "Layout.xml", ReadSource("Layout.xml"));
+    setenv(LINK_PORT_ENV, (dir / "no-port").c_str(), 1);  // no device takes part
+    const StartupEnvironment env{(dir / "prog").string(), dir.string(), (dir / "instance.lock").string()};
+    MemoryProfile profile;
+    SetAppProfile(&profile);
+    DialogScript script;
+    CVorlantaApp app;
+    SetTheApp(&app);
+
+    // Two minutes flying north-east and climbing.
+    const std::string navPath = (dir / "flight.nav").string();
+    {
+        NavLogHeader header;
+        NavSampleList log;
+        for (int s = 0; s < 120; ++s) {
+            auto b = navtest::EmptyBundle();
+            navtest::FillRx(*b, 1325462400 + s);
+            navtest::SetRxPosition(*b, 47.5 + s * 0.0002, 8.25 + s * 0.0003, 500 + 2 * s, 36, 45);
+            log.AppendBundle(*b);
+        }
+        log.RecalcExtents(nullptr);
+        ASSERT_EQ(WriteNavFile(navPath, header, log), NavFileStatus::Ok);
+    }
+
+    bool ran = false;
+    script.AnswerModal([&](QDialog& dialog) {
+        ran = true;
+        auto& dlg = static_cast<CVorlantaDlg&>(dialog);
+        dlg.resize(1300, 850);
+        dlg.show();
+        QApplication::processEvents();
+        [&] {
+        CNavViewDialog& page = dlg.m_NavViewPage;
+        for (int i = 0; i < dlg.m_PageCount; ++i)
+            if (dlg.m_Pages[i] == &page) dlg.TabCtrl()->SetCurSel(i);
+        dlg.OnSelchangeTab();
+        script.AnswerFileName(navPath);
+        page.Command(IDC_NAV_OPEN);
+        page.ViewTabs()->Bar()->setCurrentIndex(1);  // as a click on the tab
+        QApplication::processEvents();
+
+        CNavView3d& view = *page.View3d();
+        CDirect3DWindow& window = *view.m_3DWindow;
+        view.m_SourceCombo->setCurrentIndex(view.m_SourceCombo->findData(kNavGpsAltitude));
+        emit view.m_SourceCombo->activated(view.m_SourceCombo->currentIndex());
+        EXPECT_TRUE(view.isVisible());
+        EXPECT_TRUE(window.HasDevice());
+        const NavScene& scene = window.m_Scene;
+        QImage frame = window.GrabBackBuffer().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(frame.isNull());
+        EXPECT_EQ(scene.m_Samples.size(), 120u);
+        // Ground of both colours, the compass and the path, in the shipped colours.
+        const uint32_t* colours = app.m_NavViewColors;
+        EXPECT_GT(Count(frame, Argb(colours[20])), 1000);
+        EXPECT_GT(Count(frame, Argb(colours[21])), 1000);
+        EXPECT_GT(Count(frame, Argb(colours[22])), 50);
+        int path = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                const QColor c = frame.pixelColor(x, y);
+                // Green turning red, as only the path is (it starts low, in green).
+                path += c.blue() < 20 && c.green() > 100 && std::abs(c.red() + c.green() - 255) < 30;
+            }
+        EXPECT_GT(path, 30);
+        frame.save(QString::fromStdString(std::string(VORLANTA_TEST_OUTPUT_DIR) + "/nav3d_program.png"));
+        dlg.grab().save(QString::fromStdString(std::string(VORLANTA_TEST_OUTPUT_DIR) + "/nav3d_program_window.png"));
+
+        // A row chosen in the table: the camera looks at that sample.
+        page.Table()->selectRow(80);
+        QApplication::processEvents();
+        const NavSample* chosen = page.Samples().FindSample(scene.m_CursorSample, false);
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(scene.m_CursorSample, static_cast<int32_t>(page.Samples().NavSampleHead()->sequence + 80));
+        frame = window.GrabBackBuffer();
+        const Pixel centre = Project(scene, {chosen->x, chosen->y, chosen->z});
+        EXPECT_NEAR(centre.x, 512, 1);
+        EXPECT_NEAR(centre.y, 384, 1);
+        EXPECT_FALSE(scene.m_TriangleIndices.empty());  // the highlighted stretch around it
+
+        // A drag to the left turns the view.
+        const float rotation = scene.m_Rotation;
+        const QPoint from = window.rect().center();
+        for (const auto& [type, at, buttons] :
+             {std::tuple{QEvent::MouseButtonPress, from, Qt::LeftButton},
+              {QEvent::MouseMove, from - QPoint(100, 0), Qt::LeftButton},
+              {QEvent::MouseButtonRelease, from - QPoint(100, 0), Qt::NoButton}}) {
+            QMouseEvent event(type, QPointF(at), QPointF(window.mapToGlobal(at)), Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(&window, &event);
+        }
+        EXPECT_EQ(scene.m_Rotation, std::fmod(rotation - 50 + 360, 360.0f));
+        EXPECT_EQ(view.RotationPosition(), static_cast<int>(scene.m_Rotation));
+        }();
+        return IDCANCEL;
+    });
+    EXPECT_FALSE(app.InitInstance(env));
+    EXPECT_TRUE(ran);
+    app.m_Comm.Stop();
+    SetTheApp(nullptr);
+    SetAppProfile(nullptr);
+    unsetenv(LINK_PORT_ENV);
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -108,11 +108,11 @@ TEST_F(Curve, DragsAndKeysStayInTheirRanges) {
     // The upper limit stops one above the lower one.
     m.SelectCurve(kItemUpperLimit);
     EXPECT_TRUE(m.OnLButtonDown(X(0), Y(-2048)));
-    EXPECT_EQ(D().ServoConfig[3].LimitHigh, D().ServoConfig[3].LimitLow + 1);
+    EXPECT_EQ(+D().ServoConfig[3].LimitHigh, D().ServoConfig[3].LimitLow + 1);
     m.OnLButtonUp();
     // A click beside the graph sets nothing.
     EXPECT_FALSE(m.OnLButtonDown(-5, Y(1000)));
-    EXPECT_EQ(D().ServoConfig[3].LimitHigh, D().ServoConfig[3].LimitLow + 1);
+    EXPECT_EQ(+D().ServoConfig[3].LimitHigh, D().ServoConfig[3].LimitLow + 1);
 
     OpenCurve();
     ServoCurve& c = D().Curve[m.m_nCurveItem];
@@ -120,9 +120,9 @@ TEST_F(Curve, DragsAndKeysStayInTheirRanges) {
     c.Points[16] = 2045;
     m.m_nSelPoint = 16;
     m.OnCurveKeyDown(VK_UP, 1, kKeyRepeatFlag);
-    EXPECT_EQ(c.Points[16], 2048);
+    EXPECT_EQ(+c.Points[16], 2048);
     m.OnCurveKeyDown(VK_DOWN, 1, 0);
-    EXPECT_EQ(c.Points[16], 2047);
+    EXPECT_EQ(+c.Points[16], 2047);
     // Left and Right step between set points.
     c.Mask = 1 | (1u << 16) | (1u << 20);
     m.OnCurveKeyDown(VK_RIGHT, 1, 0);
@@ -140,7 +140,7 @@ TEST_F(Curve, DragsAndKeysStayInTheirRanges) {
     m.OnCurveKeyDown(VK_DOWN, 1, kKeyRepeatFlag);
     EXPECT_EQ(std::memcmp(&before, &c, sizeof c), 0);
     m.OnCurveKeyDown(VK_UP, 1, kKeyRepeatFlag);
-    EXPECT_EQ(c.Points[0], -2047);  // point 16 at 2047 leaves room for one step only
+    EXPECT_EQ(+c.Points[0], -2047);  // point 16 at 2047 leaves room for one step only
     m.m_nSelPoint = kMarkerServoFailsafe;
     m.m_bDragging = true;
     before = c;
@@ -148,7 +148,7 @@ TEST_F(Curve, DragsAndKeysStayInTheirRanges) {
     EXPECT_EQ(std::memcmp(&before, &c, sizeof c), 0);
     m.m_nSelPoint = 20;
     m.OnMouseMove(X(0), Y(c.Points[20] - 5000));
-    EXPECT_EQ(c.Points[0], -2048);
+    EXPECT_EQ(+c.Points[0], -2048);
     m.OnLButtonUp();
     m.OnMoveCurve(false);
 
@@ -165,7 +165,7 @@ TEST_F(Curve, DragsAndKeysStayInTheirRanges) {
     EXPECT_FALSE(v.bHorizontal);
     EXPECT_EQ(v.Max, 99);
     for (int i = 0; i < 3; ++i) m.OnCurveKeyDown(VK_RIGHT, 1, kKeyRepeatFlag);
-    EXPECT_EQ(e.Position2, 99);
+    EXPECT_EQ(+e.Position2, 99);
     EXPECT_EQ(m.m_nSelPoint, kMarkerMsLower);  // the point keys leave a marker alone
 }
 
@@ -184,7 +184,7 @@ TEST_F(Curve, RightClickMirrorAndResetPerKind) {
     const uint32_t mask = c.Mask;
     EXPECT_FALSE(m.OnRButtonDown(X(-2048), Y(c.Points[0])));
     EXPECT_FALSE(m.OnRButtonDown(X(2048), Y(c.Points[32])));
-    EXPECT_EQ(c.Mask, mask);
+    EXPECT_EQ(+c.Mask, mask);
 
     // Mirroring along the input axis twice gives the curve back, with bit 0 set.
     for (int i = 0; i <= 32; ++i) c.Points[i] = int16_t(i * i);
@@ -193,22 +193,22 @@ TEST_F(Curve, RightClickMirrorAndResetPerKind) {
     const ServoCurve original = c;
     m.m_nSelPoint = 3;
     m.OnMirrorInput();
-    EXPECT_EQ(c.Points[0], 1024);
-    EXPECT_EQ(c.Mask, 1u | (1u << 29) | (1u << 2));
-    EXPECT_EQ(c.Points[29], 9);
+    EXPECT_EQ(+c.Points[0], 1024);
+    EXPECT_EQ(+c.Mask, 1u | (1u << 29) | (1u << 2));
+    EXPECT_EQ(+c.Points[29], 9);
     EXPECT_EQ(m.m_nSelPoint, 29);
     m.OnMirrorInput();
     EXPECT_EQ(std::memcmp(c.Points, original.Points, sizeof c.Points), 0);
-    EXPECT_EQ(c.Mask, original.Mask | 1u);
+    EXPECT_EQ(+c.Mask, original.Mask | 1u);
     m.OnMirrorOutput();
-    EXPECT_EQ(c.Points[32], -1024);
+    EXPECT_EQ(+c.Points[32], -1024);
 
     // Reset: an ordinary curve keeps its slot through the setup check.
     m.OnResetCurve();
-    EXPECT_EQ(D().ServoConfig[3].Input[0].Curve, slot);
-    EXPECT_EQ(c.Mask, 0x01010101u);
-    EXPECT_EQ(c.Points[16], 0);
-    EXPECT_EQ(c.Points[32], 1024);
+    EXPECT_EQ(+D().ServoConfig[3].Input[0].Curve, slot);
+    EXPECT_EQ(+c.Mask, 0x01010101u);
+    EXPECT_EQ(+c.Points[16], 0);
+    EXPECT_EQ(+c.Points[32], 1024);
 
     // The other kinds.
     struct Case {
@@ -226,14 +226,14 @@ TEST_F(Curve, RightClickMirrorAndResetPerKind) {
         D().Curve[curve].Points[5] = 77;
         m.OnResetCurve();
         EXPECT_EQ(D().Curve[curve].Points[5], k.preset.Points[5]) << k.output;
-        EXPECT_NE(D().Curve[curve].Mask, 0u);
+        EXPECT_NE(+D().Curve[curve].Mask, 0u);
     }
     m.SetServoAndChannel(3, 3);
     m.SelectCurve(kItemLowerLimit);
     D().ServoConfig[3].LimitLow = 5;
     const int writes = Writes();
     m.OnResetCurve();
-    EXPECT_EQ(D().ServoConfig[3].LimitLow, -1536);
+    EXPECT_EQ(+D().ServoConfig[3].LimitLow, -1536);
     EXPECT_EQ(Writes(), writes + 1);
 }
 
@@ -255,16 +255,16 @@ TEST_F(Curve, TakeOverFailsafe) {
     D().ServoConfig[3].Flags |= 0x20;
     EXPECT_TRUE(m.CanTakeFailsafe());
     m.OnTakeFailsafe();
-    EXPECT_EQ(D().ServoConfig[3].Failsafe, 200);
+    EXPECT_EQ(+D().ServoConfig[3].Failsafe, 200);
     D().ServoConfig[3].Flags &= ~0x20;
     // The type bits decide; other bits of the byte are kept as they come.
     D().FailSafeType[3] = 0x21;
     EXPECT_FALSE(m.CanTakeFailsafe());
     m.OnTakeFailsafe();
-    EXPECT_EQ(app.m_RxDynamicData.FailSafeValues[3], 0);
+    EXPECT_EQ(+app.m_RxDynamicData.FailSafeValues[3], 0);
     D().FailSafeType[3] = 0x41;
     m.OnTakeFailsafe();
-    EXPECT_EQ(app.m_RxDynamicData.FailSafeValues[3], -300);
+    EXPECT_EQ(+app.m_RxDynamicData.FailSafeValues[3], -300);
 
     // A gyro input's curve: no servo record is touched.
     D().GyroConfig[2].B = {3, 0};
@@ -275,7 +275,7 @@ TEST_F(Curve, TakeOverFailsafe) {
     const SetupData before = D();
     m.OnTakeFailsafe();
     EXPECT_EQ(std::memcmp(&before, &D(), sizeof before), 0);
-    EXPECT_EQ(app.m_RxDynamicData.FailSafeValues[3], -300);
+    EXPECT_EQ(+app.m_RxDynamicData.FailSafeValues[3], -300);
 }
 
 TEST_F(Curve, PositionTexts) {
@@ -378,10 +378,10 @@ TEST_F(Curve, MultiswitchOptionsAndTheirUse) {
     m.FillServoList(5);
     EXPECT_EQ(m.Rows()[0].cells[3].choices.size(), 4u);
     ASSERT_TRUE(m.OnComboSelection(0, 3, "MS A 1"));
-    EXPECT_EQ(D().ServoConfig[5].Input[0].Input, 5 | 0x20);
-    EXPECT_EQ(D().MSServoConfig[5].Entry[0].Kind, 1);
+    EXPECT_EQ(+D().ServoConfig[5].Input[0].Input, 5 | 0x20);
+    EXPECT_EQ(+D().MSServoConfig[5].Entry[0].Kind, 1);
     EXPECT_EQ(D().ServoConfig[5].Flags & 0x20, 0);
-    EXPECT_EQ(D().FailSafeType[5], 0x21);
+    EXPECT_EQ(+D().FailSafeType[5], 0x21);
     // Another channel now sees sub 0 in use.
     m.SetServoAndChannel(6, 6);
     m.FillServoList(6);
@@ -390,8 +390,8 @@ TEST_F(Curve, MultiswitchOptionsAndTheirUse) {
     m.SetServoAndChannel(5, 5);
     m.FillServoList(5);
     ASSERT_TRUE(m.OnComboSelection(0, 3, "No multiswitch"));
-    EXPECT_EQ(D().ServoConfig[5].Input[0].Input, 5);
-    EXPECT_EQ(D().MSServoConfig[5].Entry[0].Kind, 0xFF);
+    EXPECT_EQ(+D().ServoConfig[5].Input[0].Input, 5);
+    EXPECT_EQ(+D().MSServoConfig[5].Entry[0].Kind, 0xFF);
 }
 
 TEST_F(Curve, GyroControls) {
@@ -408,12 +408,12 @@ TEST_F(Curve, GyroControls) {
     EXPECT_EQ(m.GetGyroControls(1).gyros.size(), 2u);
     D().FailsafeChannel = 9;
     m.OnGyroAlternate(0, true);
-    EXPECT_EQ(D().ServoConfig[3].GyroA.Input, 16);
+    EXPECT_EQ(+D().ServoConfig[3].GyroA.Input, 16);
     a = m.GetGyroControls(0);
     EXPECT_EQ(a.altSources.size(), 16u);  // 0..16 without the failsafe channel
     for (const ComboEntry& e : a.altSources) EXPECT_NE(e.data, 9u);
     m.OnGyroAltSource(0, 4);
-    EXPECT_EQ(D().ServoConfig[3].GyroA.Input, 4);
+    EXPECT_EQ(+D().ServoConfig[3].GyroA.Input, 4);
 }
 
 TEST_F(Curve, SynchronisationLimitsAndRun) {
@@ -429,14 +429,14 @@ TEST_F(Curve, SynchronisationLimitsAndRun) {
     D().SyncDistancelimit = 45;
     const int writes = Writes();
     SyncControls c = m.InitSync();
-    EXPECT_EQ(c.presetSel, 0);
-    EXPECT_EQ(c.currentPos, 123);
-    EXPECT_EQ(D().SyncCurrentlimit, 123);
+    EXPECT_EQ(+c.presetSel, 0);
+    EXPECT_EQ(+c.currentPos, 123);
+    EXPECT_EQ(+D().SyncCurrentlimit, 123);
     EXPECT_EQ(Writes(), writes);
     D().SyncCurrentlimit = 200;
     D().SyncDistancelimit = 128;
     c = m.InitSync();
-    EXPECT_EQ(c.presets[c.presetSel].data, 2u);
+    EXPECT_EQ(+c.presets[c.presetSel].data, 2u);
     EXPECT_EQ(m.CurrentLimitText(500), "5000 mA");
     EXPECT_EQ(m.DistanceLimitText(256), "25.0 %");
 
@@ -445,7 +445,7 @@ TEST_F(Curve, SynchronisationLimitsAndRun) {
     m.OnSyncPreset(0, cur, dist);
     EXPECT_EQ(cur, 100);
     EXPECT_EQ(dist, 256);
-    EXPECT_EQ(D().SyncDistancelimit, 256);
+    EXPECT_EQ(+D().SyncDistancelimit, 256);
     EXPECT_EQ(Writes(), writes + 1);
 
     // The member of group 5 sends type 5; a master sends nothing.
@@ -477,6 +477,6 @@ TEST_F(Curve, SynchronisationLimitsAndRun) {
     const int16_t curve = D().ServoConfig[2].Input[0].Curve;
     D().Curve[curve].Points[3] = 999;
     m.OnSyncReset();
-    EXPECT_EQ(D().Curve[curve].Points[3], 0);
-    EXPECT_EQ(D().Curve[curve].Mask, 0x01010101u);
+    EXPECT_EQ(+D().Curve[curve].Points[3], 0);
+    EXPECT_EQ(+D().Curve[curve].Mask, 0x01010101u);
 }

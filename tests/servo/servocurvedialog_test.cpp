@@ -83,7 +83,7 @@ TEST_F(CurveDialog, ScriptedRunOfTheFixedValue) {
         return IDCANCEL;
     });
     EXPECT_EQ(dlg->DoModal(), IDOK);
-    EXPECT_EQ(app.m_RxSetupData.ServoConfig[5].Input[0].Curve, 109);
+    EXPECT_EQ(+app.m_RxSetupData.ServoConfig[5].Input[0].Curve, 109);
     EXPECT_FALSE(dlg->m_bOpen);
     std::vector<uint8_t> widths;
     ASSERT_TRUE(profile.GetProfileBinary("Setup", "CurveHeaderDetails", widths));
@@ -99,19 +99,19 @@ TEST_F(CurveDialog, ServoListEditsRefillTheList) {
         CXListCtrl& list = *dlg->m_pServoList;
         EXPECT_EQ(list.GetItemCount(), 2);
         EXPECT_EQ(list.GetCurSel(), 0);
-        EXPECT_EQ(dlg->m_nCurveItem, app.m_RxSetupData.ServoConfig[3].Input[0].Curve);
+        EXPECT_EQ(dlg->m_nCurveItem, +app.m_RxSetupData.ServoConfig[3].Input[0].Curve);
         // The frame-rate combo of servo 4: "18 ms" is rate 5.
         list.SetItemText(1, 5, "6 ms");
         list.Notify(CXListCtrl::Notice::ComboSelection, 1, 5);
         QCoreApplication::processEvents();
-        EXPECT_EQ(app.m_RxSetupData.ServoConfig[4].FrameRate, 1);
+        EXPECT_EQ(+app.m_RxSetupData.ServoConfig[4].FrameRate, 1);
         EXPECT_EQ(list.GetItemCount(), 2);
         EXPECT_EQ(list.GetItemText(1, 5), "6 ms");
         // A row the user selects becomes the edited output.
         list.Notify(CXListCtrl::Notice::RowSelected, 1, -1);
         QCoreApplication::processEvents();
         EXPECT_EQ(dlg->m_nOutput, 4);
-        EXPECT_EQ(dlg->m_nCurveItem, app.m_RxSetupData.ServoConfig[4].Input[0].Curve);
+        EXPECT_EQ(dlg->m_nCurveItem, +app.m_RxSetupData.ServoConfig[4].Input[0].Curve);
         dlg->Command(IDCANCEL);
         return IDCANCEL;
     });
@@ -142,6 +142,32 @@ TEST_F(CurveDialog, PaintsEachCurveKind) {
         for (int x = m.InputToX(-2000); x < m.InputToX(2000); ++x)
             hatch |= image.pixelColor(x, m.OutputToY(1900)) == QColor(255, 0, 0);
         EXPECT_FALSE(hatch);
+        // A gyro input B curve and a synchronised member's curve paint too; the member's
+        // normal area is the square of +-1023, so input 1500 is critical at any output.
+        app.m_RxSetupData.GyroConfig[2].B = {3, 0};
+        app.m_RxSetupData.ServoConfig[2].Input[0].Input = 3;
+        app.m_RxSetupData.ServoConfig[2].Flags = 0xC1;
+        app.m_RxSetupData.ServoConfig[3].Flags = 0x41;
+        app.CheckSetupdata();
+        dlg->SetServoAndChannel(35, 3);
+        dlg->FillServoList(3, true);
+        EXPECT_TRUE(dlg->m_Model.m_bHLCurve);
+        Paint();
+        auto critical = [&](const QImage& shot) {
+            bool hatched = false;
+            for (int dx = 0; dx < 12; ++dx)
+                for (int dy = 0; dy < 12; ++dy)
+                    hatched |= shot.pixelColor(m.InputToX(1500) + dx, m.OutputToY(300) + dy) == QColor(255, 0, 0);
+            return hatched;
+        };
+        dlg->SetServoAndChannel(3, 3);
+        dlg->FillServoList(3, true);
+        EXPECT_TRUE(dlg->m_Model.m_bSyncCurve);
+        EXPECT_TRUE(critical(Paint()));
+        app.m_RxSetupData.ServoConfig[3].Flags = 0;
+        dlg->FillServoList(3, true);
+        EXPECT_FALSE(dlg->m_Model.m_bSyncCurve);
+        EXPECT_FALSE(critical(Paint()));
         // A graph without room: the background only.
         image = Paint(40, 40);
         EXPECT_EQ(image.pixelColor(20, 20), QColor(255, 255, 255));

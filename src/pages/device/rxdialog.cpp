@@ -21,10 +21,10 @@
 #include "platform/bytes.h"
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
-#include "platform/messages.h"
 #include "platform/gui/drawing.h"
 #include "platform/gui/trackbar.h"
 #include "platform/gui/waitcursor.h"
+#include "platform/messages.h"
 
 namespace {
 

@@ -18,12 +18,11 @@
 #include "platform/bytes.h"
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
-#include "platform/messages.h"
-#include "platform/gui/drawing.h"
 #include "platform/gui/inplaceedit.h"
 #include "platform/gui/notifylabel.h"
 #include "platform/gui/trackbar.h"
 #include "platform/gui/waitcursor.h"
+#include "platform/messages.h"
 
 namespace {
 

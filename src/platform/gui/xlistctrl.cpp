@@ -128,7 +128,7 @@ CXListCtrl::CXListCtrl(QWidget* parent) : QTableWidget(parent) {
         if (m_bHeaderPressed) m_bHeaderResized = true;
     });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection& selected) {
-        if (m_nUserAction > 0 && !selected.isEmpty()) Notify(Notice::RowSelected, selected.indexes().first().row(), -1);
+        if (m_nUserAction > 0 && !selected.isEmpty()) m_nSelectedByUser = selected.indexes().first().row();
     });
 }
 
@@ -315,7 +315,8 @@ QWidget* CXListCtrl::OpenEditor() const { return static_cast<CellDelegate*>(item
 QItemSelectionModel::SelectionFlags CXListCtrl::selectionCommand(const QModelIndex& index, const QEvent* event) const {
     // One row stays selected: clicks beside the rows or with Ctrl never empty the selection.
     if (!index.isValid()) return QItemSelectionModel::NoUpdate;
-    if (event && event->type() == QEvent::MouseButtonRelease) return QItemSelectionModel::NoUpdate;
+    if (event && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseMove))
+        return QItemSelectionModel::NoUpdate;
     return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
 }
 
@@ -337,10 +338,19 @@ void CXListCtrl::ToggleCheckbox(int row, int column) {
     Notify(Notice::CheckboxClicked, row, column);
 }
 
+// A row the user selected is reported before any cell editor opens, so that a handler that
+// refills the list does not take the editor away.
+void CXListCtrl::ReportRowSelection() {
+    const int row = m_nSelectedByUser;
+    m_nSelectedByUser = -1;
+    if (row >= 0 && m_OnRowSelected) m_OnRowSelected(row);
+}
+
 void CXListCtrl::mousePressEvent(QMouseEvent* event) {
     ++m_nUserAction;
     QTableWidget::mousePressEvent(event);
     --m_nUserAction;
+    ReportRowSelection();
     if (event->button() != Qt::LeftButton || !isEnabled()) return;
     const QModelIndex index = indexAt(event->position().toPoint());
     if (!index.isValid()) return;
@@ -368,6 +378,7 @@ void CXListCtrl::keyPressEvent(QKeyEvent* event) {
     ++m_nUserAction;
     QTableWidget::keyPressEvent(event);
     --m_nUserAction;
+    ReportRowSelection();
 }
 
 bool CXListCtrl::eventFilter(QObject* watched, QEvent* event) {

@@ -61,7 +61,8 @@ public:
     // The list or its open editor has the keyboard focus.
     bool HasFocus() const;
 
-    // Callbacks, only for the user's actions.
+    // Callbacks, only for the user's actions. A row the user selects is reported at once,
+    // before a cell editor opens; the cell callbacks come after the editor has closed.
     void SetOnComboSelection(CellHandler handler) { m_OnComboSelection = std::move(handler); }
     void SetOnComboEnd(CellHandler handler) { m_OnComboEnd = std::move(handler); }
     void SetOnEditEnd(CellHandler handler) { m_OnEditEnd = std::move(handler); }
@@ -88,12 +89,14 @@ private:
     const QTableWidgetItem* CellIf(int row, int column) const;
     void ToggleCheckbox(int row, int column);
     void OpenCell(int row, int column);
+    void ReportRowSelection();
 
     CellHandler m_OnComboSelection, m_OnComboEnd, m_OnEditEnd, m_OnCheckboxClicked;
     std::function<void(int)> m_OnRowSelected;
     std::function<void()> m_OnHeaderEndTrack;
     uint32_t m_HeaderTextColor = 0;
     int m_nUserAction = 0;
+    int m_nSelectedByUser = -1;
     bool m_bHeaderPressed = false;
     bool m_bHeaderResized = false;
 };
