@@ -49,6 +49,42 @@ QFont PlotFont(int pixels) {
     return font;
 }
 
+// Each piece of a curve as one polyline. The points of one pixel column (twenty to a column)
+// become its first, lowest, highest and last point: the same pixels, far fewer lines.
+void DrawCurve(QPainter& p, const std::vector<CurvePoint>& points) {
+    QPolygon piece;
+    auto add = [&](int x, int y) {
+        if (piece.isEmpty() || piece.back() != QPoint(x, y)) piece.append(QPoint(x, y));
+    };
+    int column = INT32_MIN, first = 0, low = 0, high = 0, last = 0;
+    auto closeColumn = [&] {
+        if (column == INT32_MIN) return;
+        add(column, first);
+        if (low != first && low != last) add(column, low);
+        if (high != first && high != last) add(column, high);
+        add(column, last);
+        column = INT32_MIN;
+    };
+    auto flush = [&] {
+        closeColumn();
+        if (piece.size() > 1) p.drawPolyline(piece);
+        piece.clear();
+    };
+    for (const CurvePoint& point : points) {
+        if (point.startsPiece) flush();
+        if (point.x != column) {
+            closeColumn();
+            column = point.x;
+            first = low = high = last = point.y;
+        } else {
+            low = std::min(low, point.y);
+            high = std::max(high, point.y);
+            last = point.y;
+        }
+    }
+    flush();
+}
+
 QColor TextColour(int k) { return ColorFromRef(TheApp().m_NavViewColors[2 * k]); }
 QColor LineColour(int k) { return ColorFromRef(TheApp().m_NavViewColors[2 * k + 1]); }
 
@@ -383,7 +419,6 @@ void Diag_2D::DrawPlotArea(QPainter& p, const QRect& r) {
 
         ComputeCurve(list, sampleAt, index, m_Position, m_Window, a, mins[index], maxs[index], points);
         p.setPen(QPen(LineColour(k), int(m_Settings.LineWidth) + 1));
-        for (size_t i = 1; i < points.size(); ++i)
-            if (!points[i].startsPiece) p.drawLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+        DrawCurve(p, points);
     }
 }

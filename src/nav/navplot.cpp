@@ -260,6 +260,9 @@ void ComputeCurve(const NavSampleList& list, const std::function<const NavSample
     const int64_t dt = window / (static_cast<int64_t>(a.Width()) * 20);
     int64_t evaluation = std::max<int64_t>(t0, 0), previous = -100000;
     bool pieceOpen = false;
+    const NavSample* sample = nullptr;
+    int64_t sampleNumber = -1;
+    points.reserve(static_cast<size_t>(a.Width()) * 20 + 2);
     for (bool last = false; !last;) {
         int64_t t = std::max(evaluation, previous + dt);
         if (t > end) {
@@ -268,7 +271,11 @@ void ComputeCurve(const NavSampleList& list, const std::function<const NavSample
         }
         if (t < 0) break;
         const int64_t k = t / 1000;
-        const NavSample* s = sampleAt(k);
+        if (k != sampleNumber) {
+            sample = sampleAt(k);
+            sampleNumber = k;
+        }
+        const NavSample* s = sample;
         if (!s) break;
         int32_t offset = static_cast<int32_t>(t % 1000);
         double v = 0;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/lang.h"
@@ -32,6 +33,17 @@
 namespace {
 
 const char kSetup[] = "Setup";
+
+// The selected rows straight from the selection's ranges: asking the selection model for
+// its rows checks every row against every range, too slow for many scattered rows.
+std::vector<int> SelectedRows(const QTableView& table) {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : table.selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
 const char kOpenFilter[] = "Supported files|*.nav; *.gpx|All files|*.*||";
 const char kStoreFilter[] =
     "ModelGliding-OLC (IGC)|*.igc|Kestrova Navigation files|*.nav|Keyhole Markup Language Files|*.kml|"
@@ -460,8 +472,8 @@ void CNavViewDialog::AppendLiveRecord(const PacketBundle* incoming) {
 void CNavViewDialog::FollowNewestRow() {
     QTableView* table = Table();
     const int n = m_pModel->rowCount();
-    const QModelIndexList selected = table->selectionModel()->selectedRows();
-    if (n == 1 || selected.empty() || (selected.size() == 1 && selected.front().row() == n - 2)) {
+    const std::vector<int> selected = SelectedRows(*table);
+    if (n == 1 || selected.empty() || (selected.size() == 1 && selected.front() == n - 2)) {
         table->selectionModel()->clearSelection();
         table->selectRow(n - 1);
         table->scrollTo(m_pModel->index(n - 1, 0), QAbstractItemView::EnsureVisible);
@@ -470,9 +482,9 @@ void CNavViewDialog::FollowNewestRow() {
 
 void CNavViewDialog::OnRowSelection() {
     if (m_bRefreshing) return;
-    const QModelIndexList selected = Table()->selectionModel()->selectedRows();
+    const std::vector<int> selected = SelectedRows(*Table());
     if (selected.size() != 1) return;
-    const int row = selected.front().row();
+    const int row = selected.front();
     if (const NavSample* sample = m_pModel->Sample(row)) {
         m_p3dView->SelectSample(sample->sequence);
         m_p3dView->RenderScene();
@@ -495,8 +507,9 @@ void CNavViewDialog::OnDeleteKey() {
     int mark = table->currentIndex().isValid() ? table->currentIndex().row() : 0;
     std::vector<bool> drop(size_t(rows), false);
     bool any = false, firstRow = false;
-    for (const QModelIndex& index : table->selectionModel()->selectedRows()) {
-        drop[size_t(index.row())] = true;
+    for (int r : SelectedRows(*table)) {
+        if (r >= rows) continue;
+        drop[size_t(r)] = true;
         any = true;
     }
     if (!any) return;

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -38,6 +40,7 @@
 #include "platform/bytes.h"
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/drawing.h"
 #include "platform/gui/tabctrl.h"
 #include "platform/profile.h"
 #include "setup/crc16.h"
@@ -217,6 +220,30 @@ TEST_F(NavViewTest, OpensALogAndStoresItInEveryFormatAsTheWriterDoes) {
         EXPECT_EQ(page.EventModel()->rows[1].detail, "RF connected (7, 9)");
         EXPECT_NE(page.EventModel()->rows[0].when.find(".040"), std::string::npos);
         EXPECT_TRUE(page.GetDlgItem(IDC_NAV_IMPORT)->isEnabled());
+
+        // The first plot with the GPS altitude (500 to 504 m over the five seconds): the cursor
+        // is at 0 after the read, so the curve starts at the middle of the plot and rises.
+        Diag_2D* plot = page.View2d()->Plot(0);
+        plot->m_Settings.Shown[kNavGpsAltitude] = 1;
+        plot->RedrawPlot();
+        QImage image(400, 160, QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            plot->DrawPlotArea(painter, image.rect());
+        }
+        const QColor line = ColorFromRef(app.m_NavViewColors[1]);
+        const PlotArea area = ComputePlotArea(0, 0, 400, 160, 1);
+        const int middle = (area.xLeft + area.xRight) / 2;
+        auto lineAt = [&](int x, int yFrom, int yTo) {
+            for (int y = yFrom; y <= yTo; ++y)
+                if (image.pixelColor(x, y) == line) return true;
+            return false;
+        };
+        EXPECT_EQ(image.pixelColor(area.xRight - 2, area.yTop + 30), QColor(Qt::white));
+        EXPECT_TRUE(lineAt(middle, area.yBottom - 3, area.yBottom));  // 500 m at the bottom
+        EXPECT_TRUE(lineAt(middle + 2, area.yTop, area.yTop + 3));  // 504 m at the top four seconds later
+        EXPECT_FALSE(lineAt(area.xLeft + 10, area.yTop + 24, area.yBottom - 12));  // nothing before the log
+        if (const char* folder = std::getenv("VORLANTA_SHOT_DIR")) image.save(QString(folder) + "/nav_plot.png");
         Shot(dlg, "nav_opened");
 
         // Store: each format through the page gives the file the writer gives.

@@ -1,0 +1,287 @@
+// The navigation page with a ten-hour log, offscreen: open it through the page up to the
+// first paint, page through the table, delete every second row, paint a plot at the default
+// window and with the whole log in view. Each step prints its time and peak memory beside a
+// floor measured in the same run:
+//   open:   the core reader alone (LoadFile into a list)
+//   paging: the same view over a model of fixed texts, scrolled the same way
+//   plot:   one pass over the shown values' stored sub-samples in the window
+//
+//   bench_navpage [seconds]     (default 36000)
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/startup.h"
+#include "app/vorlantaapp.h"
+#include "app/vorlantadlg.h"
+#include "nav/diag2d.h"
+#include "nav/navfile.h"
+#include "nav/navtablemodel.h"
+#include "nav/navview2d.h"
+#include "nav/navviewdialog.h"
+#include "navbenchlog.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/tabctrl.h"
+#include "platform/profile.h"
+
+namespace {
+
+long StatusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0 && line[n] == ':') return std::atol(line.c_str() + n + 1);
+    return -1;
+}
+
+void ResetPeak() {
+    malloc_trim(0);
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+}
+
+struct Step {
+    double seconds;
+    long peakKb, baseKb;
+};
+
+Step Measure(const char* name, const std::function<void()>& work) {
+    ResetPeak();
+    const long base = StatusKb("VmRSS");
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Step step{seconds, StatusKb("VmHWM"), base};
+    std::printf("%-44s %9.4f s   peak %8.1f MB (%.1f MB above its start)\n", name, seconds, step.peakKb / 1024.0,
+                (step.peakKb - base) / 1024.0);
+    std::fflush(stdout);
+    return step;
+}
+
+void Compare(const char* what, const Step& step, const Step& floor, double limit) {
+    const double ratio = step.seconds / std::max(floor.seconds, 1e-9);
+    std::printf("  -> %s: %.2f x the floor's time (limit %.1f)%s\n", what, ratio, limit, ratio <= limit ? "" : "  OVER");
+}
+
+// The floor of paging: the same columns and rows, each cell a fixed text.
+class FixedTextModel : public QAbstractTableModel {
+public:
+    FixedTextModel(int rows, int columns) : m_rows(rows), m_columns(columns) {}
+    int rowCount(const QModelIndex& = {}) const override { return m_rows; }
+    int columnCount(const QModelIndex& = {}) const override { return m_columns; }
+    QVariant data(const QModelIndex&, int role) const override {
+        if (role == Qt::DisplayRole) return m_text;
+        if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
+
+private:
+    int m_rows, m_columns;
+    QString m_text = QStringLiteral("12.34 V");
+};
+
+// Scrolls the table page by page from the top to the end, painting each page.
+int PageThrough(QTableView& table, int pages) {
+    QScrollBar* bar = table.verticalScrollBar();
+    int painted = 0;
+    for (int i = 0; i < pages && (i == 0 || bar->value() < bar->maximum()); ++i) {
+        bar->setValue(bar->value() + bar->pageStep());
+        table.viewport()->repaint();
+        ++painted;
+    }
+    return painted;
+}
+
+// Paints the same page many times at one place: the cost of one page there.
+double PagesAt(QTableView& table, bool end, int repeats) {
+    QScrollBar* bar = table.verticalScrollBar();
+    bar->setValue(end ? bar->maximum() : 0);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < repeats; ++i) table.viewport()->repaint();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeats;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const uint32_t seconds = argc > 1 ? uint32_t(std::strtoul(argv[1], nullptr, 10)) : 36000;
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("bench_navpage_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string navPath = (dir / "ten_hours.nav").string();
+    {
+        auto header = std::make_unique<NavLogHeader>();
+        NavSampleList list;
+        auto b = std::make_unique<PacketBundle>();
+        for (uint32_t s = 0; s < seconds; ++s) {
+            FillSecond(*b, 1400000000 + s, s);
+            list.AppendBundle(*b);
+        }
+        WriteNavFile(navPath, *header, list);
+    }
+    std::printf("navigation log of %u s, %.1f MB\n\n", seconds, fs::file_size(navPath) / 1048576.0);
+
+    // Floor of the open: the core reader alone, into a list of its own.
+    Step floorOpen;
+    {
+        auto header = std::make_unique<NavLogHeader>();
+        auto list = std::make_unique<NavSampleList>();
+        floorOpen = Measure("floor: core LoadFile", [&] { header->LoadFile(navPath, "nav", false, *list, {}); });
+    }
+
+    MemoryProfile profile;
+    SetAppProfile(&profile);
+    CVorlantaApp app;
+    SetTheApp(&app);
+    DialogScript script;
+    const StartupEnvironment env{VORLANTA_DATA_DIR, dir.string(), (dir / "instance.lock").string()};
+    script.AnswerModal([&](QDialog& dialog) {
+        auto& dlg = static_cast<CVorlantaDlg&>(dialog);
+        dlg.resize(1300, 850);
+        dlg.show();
+        QCoreApplication::processEvents();
+        CNavViewDialog& page = dlg.m_NavViewPage;
+        for (int i = 0; i < dlg.m_PageCount; ++i)
+            if (dlg.m_Pages[i] == &page) dlg.TabCtrl()->SetCurSel(i);
+        dlg.OnSelchangeTab();
+        QCoreApplication::processEvents();
+        QTableView* table = page.Table();
+
+        script.AnswerFileName(navPath);
+        const Step open = Measure("open through the page to the first paint", [&] {
+            page.Command(IDC_NAV_OPEN);
+            table->viewport()->repaint();
+        });
+        Compare("open", open, floorOpen, 1.2);
+        const long openKb = open.peakKb - open.baseKb, floorKb = floorOpen.peakKb - floorOpen.baseKb;
+        std::printf("  -> memory taken: %.1f MB against the floor's %.1f MB (%+.2f %%, limit +1 %%)\n", openKb / 1024.0,
+                    floorKb / 1024.0, 100.0 * double(openKb - floorKb) / double(floorKb));
+
+        // Paging: the page's table, then the same view over fixed texts.
+        const int rows = page.TableModel()->rowCount(), columns = page.TableModel()->columnCount();
+        const int pages = 400;
+        table->verticalScrollBar()->setValue(0);
+        int painted = 0;
+        const Step paging = Measure("page through the table", [&] { painted = PageThrough(*table, pages); });
+        const double pageTop = PagesAt(*table, false, 50), pageEnd = PagesAt(*table, true, 50);
+
+        QTableView fixedView(table->parentWidget());
+        FixedTextModel fixed(rows, columns);
+        fixedView.setModel(&fixed);
+        fixedView.setGeometry(table->geometry());
+        fixedView.verticalHeader()->hide();
+        fixedView.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        fixedView.verticalHeader()->setDefaultSectionSize(table->verticalHeader()->defaultSectionSize());
+        for (int c = 0; c < columns; ++c) fixedView.horizontalHeader()->resizeSection(c, table->horizontalHeader()->sectionSize(c));
+        fixedView.show();
+        table->hide();
+        QCoreApplication::processEvents();
+        const Step floorPaging = Measure("floor: fixed texts paged the same way", [&] { PageThrough(fixedView, painted); });
+        const double fixedTop = PagesAt(fixedView, false, 50), fixedEnd = PagesAt(fixedView, true, 50);
+        fixedView.hide();
+        table->show();
+        Compare("paging", paging, floorPaging, 1.5);
+        std::printf("  -> one page at the top %.3f ms, at the end %.3f ms (fixed texts: %.3f ms, %.3f ms)\n",
+                    pageTop * 1e3, pageEnd * 1e3, fixedTop * 1e3, fixedEnd * 1e3);
+
+        // Delete every second row.
+        QItemSelection every;
+        for (int r = 0; r < rows; r += 2) every.select(page.TableModel()->index(r, 0), page.TableModel()->index(r, 0));
+        table->selectionModel()->select(every, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        Measure("delete every second row", [&] { page.OnDeleteKey(); });
+        std::printf("  %d rows left\n", page.TableModel()->rowCount());
+
+        // A plot with values of every kind: 50-ms, 1-ms and one-per-second.
+        Diag_2D* plot = page.View2d()->Plot(0);
+        const int shown[] = {3, 14, 21, 78, 80};
+        for (int i : shown) plot->m_Settings.Shown[i] = 1;
+        const QRect area(0, 0, 600, 160);
+        QImage image(area.size(), QImage::Format_RGB32);
+        const NavSampleList& list = page.Samples();
+        const std::vector<NavSample*>& index = page.TableModel()->Rows();
+        for (const uint32_t window : {kInitialPlotWindow, uint32_t(page.TableModel()->rowCount()) * 1000u}) {
+            page.View2d()->SetWindowAll(window);
+            page.View2d()->SetPositionAll(int32_t(window / 2));
+            const int64_t from = int64_t(plot->m_Position) - window / 2, to = from + window;
+            {
+                QPainter warm(&image);  // fonts and glyphs are ready after a plot's first showing
+                plot->DrawPlotArea(warm, area);
+            }
+            double sum = 0;
+            const Step floorPlot = Measure(window == kInitialPlotWindow ? "floor: one pass, default window"
+                                                                        : "floor: one pass, whole log",
+                                           [&] {
+                for (int64_t k = std::max<int64_t>(from, 0) / 1000; k <= to / 1000 && k < int64_t(index.size()); ++k) {
+                    const NavSample* s = index[size_t(k)];
+                    for (int i : shown) {
+                        if (const int slot = FindSubSampleSlot(i); slot >= 0)
+                            for (double v : s->data.sub50ms[slot]) sum += std::isnan(v) ? 0 : v;
+                        else if (FindSubSampleSlot1ms(i) >= 0)
+                            for (double v : s->data.sub1ms[0]) sum += std::isnan(v) ? 0 : v;
+                        else
+                            sum += std::isnan(s->data.value[i]) ? 0 : s->data.value[i];
+                    }
+                }
+            });
+            const Step paint = Measure(window == kInitialPlotWindow ? "paint a plot, default window"
+                                                                    : "paint a plot, whole log in view",
+                                       [&] {
+                QPainter painter(&image);
+                plot->DrawPlotArea(painter, area);
+            });
+            Compare("plot", paint, floorPlot, 2.0);
+            // What the paint spends outside the painter: the ranges and the curves' points.
+            {
+                const auto start = std::chrono::steady_clock::now();
+                double mins[kNavValueCount], maxs[kNavValueCount];
+                uint8_t only[kNavValueCount] = {};
+                for (int i : shown) only[i] = 1;
+                list.GetMinMaxInWindow(from, to, mins, maxs, only, index[size_t(std::max<int64_t>(from, 0) / 1000)]);
+                const auto middle = std::chrono::steady_clock::now();
+                std::vector<CurvePoint> points;
+                size_t count = 0;
+                const PlotArea a = ComputePlotArea(0, 0, area.width(), area.height(), 5);
+                auto at = [&](int64_t k) -> const NavSample* {
+                    return k >= 0 && k < int64_t(index.size()) ? index[size_t(k)] : nullptr;
+                };
+                for (int i : shown) {
+                    ComputeCurve(list, at, i, plot->m_Position, window, a, mins[i], maxs[i], points);
+                    count += points.size();
+                }
+                const auto end = std::chrono::steady_clock::now();
+                std::printf("  of which ranges %.1f ms, curve points %.1f ms (%zu points)\n",
+                            std::chrono::duration<double>(middle - start).count() * 1e3,
+                            std::chrono::duration<double>(end - middle).count() * 1e3, count);
+            }
+            if (sum == 12345.678) std::printf(" ");
+        }
+        (void)list;
+        return IDCANCEL;
+    });
+    app.InitInstance(env);
+    SetTheApp(nullptr);
+    SetAppProfile(nullptr);
+    fs::remove_all(dir);
+    return 0;
+}
