@@ -80,16 +80,16 @@ SetupData BuildDefault() {
     cs.CurrThreshold = 50;
 
     SensorConfigRecord& sc = d.SensorConfig;
-    sc.CheckBits = 0x1069;
-    sc.Row0Col2 = 20;
-    sc.Row0Col4 = 108;
-    sc.Row0Col6 = 970;
-    sc.Row1Col2 = 25;
-    sc.Row1Col4 = 500;
-    sc.Row1Col6 = 25000;
-    sc.Row2Col2 = 60;
-    sc.Row3Col6 = 25000;
-    sc.Row4Col2 = 60;
+    sc.Flags = 0x1069;
+    sc.Row0Number = 20;
+    sc.Row0Limit1 = 108;
+    sc.Row0Limit2 = 970;
+    sc.Row1Number = 25;
+    sc.Row1Limit1 = 500;
+    sc.Row1Limit2 = 25000;
+    sc.Row2Number = 60;
+    sc.Row3Limit2 = 25000;
+    sc.Row4Number = 60;
 
     SumServoConfigRecord& sum = d.SumServoConfig;
     sum.OutputServo = 7;

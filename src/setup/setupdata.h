@@ -38,32 +38,33 @@ struct BTModuleRecord {
 
 struct ClimbsenseConfigRecord {
     uint32_t Flags;
-    uint8_t CtrlChannel;
+    uint8_t CtrlChannel;       // input channel 0..15
     uint8_t IntervalPosAlt;
     uint8_t IntervalNegAlt;
     uint8_t IntervalIntegral;
-    uint16_t RxAccuAlarm;
-    int8_t SinkThreshold;
-    uint8_t TempAlarm;
-    uint16_t MotBattAlarm;
-    uint8_t IntegralMode;
+    uint16_t RxAccuAlarm;      // mV
+    int8_t SinkThreshold;      // 0.1 m/s
+    int8_t TempAlarm;          // degrees C
+    uint16_t MotBattAlarm;     // mV
+    uint8_t IntegralModeCount; // 0 = off
     uint8_t CurrDelay;
-    uint16_t MotorBattCap;
-    uint16_t MotorBattCapAlm;
+    uint16_t MotorBattCap;     // mAh
+    uint16_t MotorBattCapAlm;  // mAh
     uint16_t CurrThreshold;
 };
 
+// Sensor settings: six rows of a list; Flags holds the choices and check boxes of every row.
 struct SensorConfigRecord {
-    uint32_t CheckBits;
-    uint8_t Row0Col2;   // enable bit 3
-    uint16_t Row0Col4;  // enable bit 4
-    uint16_t Row0Col6;  // enable bit 5
-    uint8_t Row1Col2;   // enable bit 6
-    uint16_t Row1Col4;  // enable bit 7
-    uint16_t Row1Col6;  // enable bit 8
-    uint8_t Row2Col2;   // enable bit 9
-    uint16_t Row3Col6;  // enable bit 10
-    uint8_t Row4Col2;   // enable bit 11
+    uint32_t Flags;
+    uint8_t Row0Number;
+    uint16_t Row0Limit1;  // raw, shown in row 0's unit
+    uint16_t Row0Limit2;
+    uint8_t Row1Number;
+    uint16_t Row1Limit1;  // raw, shown in row 1's unit
+    uint16_t Row1Limit2;
+    uint8_t Row2Number;
+    uint16_t Row3Limit2;  // raw, shown in row 1's unit
+    uint8_t Row4Number;
     uint8_t Reserved18[6];
 };
 
@@ -250,8 +251,10 @@ static_assert(sizeof(BTModuleRecord) == 33);
 static_assert(sizeof(ClimbsenseConfigRecord) == 22);
 static_assert(offsetof(ClimbsenseConfigRecord, SinkThreshold) == 10);
 static_assert(offsetof(ClimbsenseConfigRecord, CurrThreshold) == 20);
+static_assert(offsetof(ClimbsenseConfigRecord, IntegralModeCount) == 14);
 static_assert(sizeof(SensorConfigRecord) == 24);
-static_assert(offsetof(SensorConfigRecord, Row4Col2) == 17);
+static_assert(offsetof(SensorConfigRecord, Row4Number) == 17);
+static_assert(offsetof(SensorConfigRecord, Row3Limit2) == 15);
 static_assert(sizeof(SumServoConfigRecord) == 21);
 static_assert(offsetof(SumServoConfigRecord, OffInFailsafe) == 20);
 static_assert(sizeof(InputCurve) == 3);

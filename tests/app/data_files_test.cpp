@@ -16,6 +16,7 @@
 #include "nav/navfile.h"
 #include "nav/navpage.h"
 #include "nav/navvalues.h"
+#include "pages/device/sensorpages.h"
 #include "pages/servo/servomatrixgrid.h"
 #include "platform/format.h"
 #include "platform/textfile.h"
@@ -182,6 +183,17 @@ std::vector<Requirement> Requirements() {
     for (int id = 62000; id <= 62008; ++id) devicePages.phrases.push_back(id);
     for (int id : {62010, 62011, 62012, 62020, 62021, 62022, 62023}) devicePages.phrases.push_back(id);
     list.push_back(devicePages);
+
+    // The sensor and Climbsense pages: captions, value formats, choices, live values.
+    Requirement sensors{"sensor and Climbsense pages", {100000, 100001, 100005, 100162, 101000, 101010}, {}};
+    for (int id = 100010; id <= 100180; id += 10) sensors.phrases.insert(sensors.phrases.end(), {id, id + 1});
+    for (auto [first, last] : {std::pair{100042, 100045}, {100052, 100054}, {100082, 100085}, {100092, 100095},
+                               {100102, 100105}, {100132, 100134}, {100142, 100143}, {101012, 101016},
+                               {110000, 110008}, {111052, 111053}})
+        for (int id = first; id <= last; ++id) sensors.phrases.push_back(id);
+    for (int id = 101020; id <= 101090; id += 10) sensors.phrases.insert(sensors.phrases.end(), {id, id + 1});
+    for (int id = 111000; id <= 111050; id += 10) sensors.phrases.insert(sensors.phrases.end(), {id, id + 1});
+    list.push_back(sensors);
 
     // The voice page's tab, its texts and file states, the generator's menu entry.
     list.push_back({"voice page", {11016, 12104, 170001, 170101, 170102, 170103, 170104, 170105}, {}});
@@ -427,4 +439,26 @@ TEST_F(DataFiles, ServoMatrixTextsFitTheirArguments) {
         const int value = Int(kMatrixGeometryKeys[key]);
         EXPECT_EQ(value, ClampMatrixGeometry(value)) << kMatrixGeometryKeys[key];
     }
+}
+
+// Every unit index of the sensor list fits its bits and has a factor; the value texts of the
+// Climbsense page take one number.
+TEST_F(DataFiles, SensorChoicesAndClimbsenseFormats) {
+    const struct {
+        int phrase;
+        size_t min, max;
+    } lists[] = {{111001, 4, 4}, {111011, 2, 2}, {111021, 1, 4}, {111031, 1, 4}};
+    for (const auto& l : lists) {
+        for (const std::string& text : Texts(l.phrase)) {
+            const size_t n = SplitChoices(text).size();
+            EXPECT_GE(n, l.min) << l.phrase;
+            EXPECT_LE(n, l.max) << l.phrase;
+        }
+    }
+    for (int i = 0; i < kClimbsenseSliders; ++i)
+        for (const std::string& format : Texts(ClimbsenseSlider(i).phrase))
+            EXPECT_EQ(Format(format, 1.5).find(kFormatPlaceholder), std::string::npos) << format;
+    for (int i = 1; i < kClimbsenseLiveRows; ++i)
+        for (const std::string& format : Texts(ClimbsenseLive(i).phrase))
+            EXPECT_EQ(Format(format, 1.5).find(kFormatPlaceholder), std::string::npos) << format;
 }

@@ -1,6 +1,6 @@
-// The transmitter and receiver pages end to end with the simulated devices, offscreen: what
-// they show of the devices and their live records, and what the user's edits and commands
-// do to the devices.
+// The transmitter, receiver, sensor and Climbsense pages end to end with the simulated
+// devices, offscreen: what they show of the devices and their live records, and what the
+// user's edits and commands do to the devices.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -24,13 +25,16 @@
 #include "app/vorlantadlg.h"
 #include "link/usbids.h"
 #include "pages/device/devicepages.h"
+#include "pages/device/sensorpages.h"
 #include "pages/device/txstatus.h"
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawing.h"
 #include "platform/gui/inplaceedit.h"
 #include "platform/gui/notifylabel.h"
+#include "platform/gui/tabctrl.h"
 #include "platform/gui/trackbar.h"
+#include "platform/gui/xlistctrl.h"
 #include "platform/profile.h"
 #include "setup/defaultsetup.h"
 #include "shiptestutil.h"
@@ -448,5 +452,212 @@ TEST_F(DevicePages, CommentAndPictureBelongToTheModel) {
         EXPECT_FALSE(page.m_Picture.HasBitmap());
         EXPECT_EQ(page.m_Picture.m_nWidth, 200);
         EXPECT_EQ(app.m_bModified, 1);
+    });
+}
+
+namespace {
+
+// Shows the main window on the page's tab with the keyboard focus in the window.
+void ShowTab(CVorlantaDlg& dlg, CTabDialog& page) {
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    for (int i = 0; i < dlg.m_PageCount; ++i)
+        if (dlg.m_Pages[i] == &page) dlg.TabCtrl()->SetCurSel(i);
+    dlg.OnSelchangeTab();
+    page.Relayout();
+    QCoreApplication::processEvents();
+}
+
+void ClickCell(CXListCtrl* list, int row, int column) {
+    const QPoint pos = list->visualRect(list->model()->index(row, column)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pos);
+    QCoreApplication::processEvents();
+}
+
+// Opens the edit cell, types the text and ends the edit with Enter.
+void TypeInCell(CXListCtrl* list, int row, int column, const char* text) {
+    ClickCell(list, row, column);
+    auto* edit = qobject_cast<QLineEdit*>(list->OpenEditor());
+    ASSERT_NE(edit, nullptr);
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+TEST_F(DevicePages, SensorPageEditsReachReceiverAndTransmitter) {
+    Run([&](CVorlantaDlg& dlg) {
+        CSensorDialog& page = dlg.m_SensorPage;
+        CXListCtrl* list = page.m_SensorList;
+        ShowTab(dlg, page);
+        ASSERT_EQ(list->GetItemCount(), kSensorRows);
+        EXPECT_EQ(list->GetItemText(0, 1), "km/h");
+        EXPECT_EQ(list->GetItemText(0, 5), "20");
+        EXPECT_EQ(list->GetItemText(0, 7), "180");
+        EXPECT_EQ(list->GetItemText(1, 5), "50");
+        EXPECT_EQ(list->GetItemText(1, 7), "2500");
+        EXPECT_EQ(list->GetCheckbox(0, 2), 1);
+        EXPECT_EQ(list->GetCheckbox(2, 4), -1);
+        EXPECT_EQ(list->item(3, 3)->background().color(), ColorFromRef(app.m_SensorsColors[1]));
+        EXPECT_EQ(list->item(4, 1)->background().color(), ColorFromRef(app.m_SensorsColors[0]));
+        EXPECT_EQ(page.m_CtrlChannel->currentIndex(), 8);
+        Shoot(dlg, page, "sensors");
+
+        // A check box, a limit beyond the raw range, a number below 10, a unit.
+        ClickCell(list, 0, 4);
+        ASSERT_TRUE(PumpUntil([&] { return (app.m_RxSetupData.SensorConfig.Flags & 0x10) != 0; }));
+        TypeInCell(list, 1, 5, "7000");
+        EXPECT_EQ(app.m_RxSetupData.SensorConfig.Row1Limit1, 65535);
+        EXPECT_EQ(list->GetItemText(1, 5), "6554");
+        TypeInCell(list, 2, 3, "5");
+        EXPECT_EQ(app.m_RxSetupData.SensorConfig.Row2Number, 10);
+        ClickCell(list, 1, 1);
+        auto* combo = qobject_cast<QComboBox*>(list->OpenEditor());
+        ASSERT_NE(combo, nullptr);
+        combo->hidePopup();
+        combo->setCurrentIndex(1);
+        emit combo->activated(1);
+        ASSERT_TRUE(PumpUntil([&] { return list->GetItemText(1, 5) == "21501"; }));  // 65535 raw in feet
+        EXPECT_EQ(list->GetItemText(1, 1), "ft");
+
+        // An edit ended by a click elsewhere is dropped.
+        ClickCell(list, 0, 3);
+        auto* edit = qobject_cast<QLineEdit*>(list->OpenEditor());
+        ASSERT_NE(edit, nullptr);
+        edit->setText("99");
+        page.m_CtrlChannel->setFocus();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(app.m_RxSetupData.SensorConfig.Row0Number, 20);
+
+        const SensorConfigRecord edited = app.m_RxSetupData.SensorConfig;
+        EXPECT_EQ(std::memcmp(&app.m_TxSetupData.SensorConfig, &edited, sizeof edited), 0);
+        EXPECT_TRUE(PumpUntil([&] {
+            return Sim([&](sim::State& st) {
+                return std::memcmp(&st.Rx.Setup.SensorConfig, &edited, sizeof edited) == 0 &&
+                       std::memcmp(&st.Tx.Setup.SensorConfig, &edited, sizeof edited) == 0;
+            });
+        }));
+
+        // The control channel here shows on the Climbsense page at once, and back.
+        page.m_CtrlChannel->setCurrentIndex(3);
+        emit page.m_CtrlChannel->activated(3);
+        EXPECT_EQ(dlg.m_ClimbsensePage.m_cbCtrlChannel->currentIndex(), 3);
+        CClimbsenseDialog& climb = dlg.m_ClimbsensePage;
+        climb.m_cbCtrlChannel->setCurrentIndex(5);
+        emit climb.m_cbCtrlChannel->activated(5);
+        EXPECT_EQ(page.m_CtrlChannel->currentIndex(), 5);
+        EXPECT_TRUE(PumpUntil([&] {
+            return Sim([](sim::State& st) {
+                return st.Rx.Setup.ClimbsenseConfig.CtrlChannel == 5 && st.Tx.Setup.ClimbsenseConfig.CtrlChannel == 5;
+            });
+        }));
+
+        // Column widths: saved after a drag, restored with the next translation; a stored
+        // list of another length gives the defaults.
+        list->SetColumnWidth(2, 77);
+        page.OnHeaderEndTrack();
+        list->SetColumnWidth(2, 120);
+        page.UpdateLanguageData();
+        EXPECT_EQ(list->GetColumnWidth(2), 77);
+        const uint32_t seven[7] = {60, 60, 60, 60, 60, 60, 60};
+        profile.WriteProfileBinary("Setup", "SensorListHeaderDetails", seven, sizeof seven);
+        page.UpdateLanguageData();
+        EXPECT_EQ(list->GetColumnWidth(0), 150);
+        EXPECT_EQ(list->GetColumnWidth(2), 120);
+    });
+}
+
+TEST_F(DevicePages, ClimbsensePageSettingsAndLiveValues) {
+    Run([&](CVorlantaDlg& dlg) {
+        CClimbsenseDialog& page = dlg.m_ClimbsensePage;
+        ShowTab(dlg, page);
+        const int positions[kClimbsenseSliders] = {6, 2, 4, 47, 20, 14, 75, 3, 40, 80, 5};
+        for (int i = 0; i < kClimbsenseSliders; ++i)
+            EXPECT_EQ(page.Item<TrackBar>(ClimbsenseSlider(i).slider)->value(), positions[i]) << i;
+        EXPECT_EQ(page.m_cbCtrlChannel->currentIndex(), 8);
+        EXPECT_EQ(page.m_cbVarioSound->currentIndex(), 1);
+        EXPECT_EQ(page.m_cbCurrSensorType->currentIndex(), 1);
+        EXPECT_FALSE(page.m_sldTempAlarm->isEnabled());
+        EXPECT_FALSE(page.m_sldMotBattAlarm->isEnabled());
+        EXPECT_FALSE(page.m_sldMotorBattCapAlm->isEnabled());
+        EXPECT_TRUE(page.m_sldIntervalIntegral->isEnabled());
+        EXPECT_FALSE(page.GetDlgItem(IDC_CS_INTMODE_EDIT)->isEnabled());
+        EXPECT_EQ(page.GetDlgItemText(IDC_CS_STATUS), app.Phrase(101000));
+
+        // Live values from the receiver's list; a value that stops keeps its text, disabled.
+        Send(ASYNC_MEASVALUES, sim::BuildValueList({sim::Value(0xE203, 0x0006), sim::Value(0x4502, -200),
+                                                    sim::Value(0x4003, 4950)}));
+        ASSERT_TRUE(PumpUntil([&] { return page.GetDlgItemText(IDC_CS_MODE) == app.Phrase(101014); }));
+        EXPECT_EQ(page.GetDlgItemText(IDC_CS_VARIO), Format(app.Phrase(101021), -1.0));
+        EXPECT_EQ(page.GetDlgItemText(IDC_CS_VB), Format(app.Phrase(101061), 4.95));
+        EXPECT_TRUE(page.GetDlgItem(IDC_CS_VARIO)->isEnabled());
+        EXPECT_FALSE(page.GetDlgItem(IDC_CS_ALTITUDE)->isEnabled());
+        QThread::msleep(60);  // the main window passes on at most one list in 40 ms
+        Send(ASYNC_MEASVALUES, sim::BuildValueList({sim::Value(0xE203, 0x0010), sim::Value(0x4502, -32768)}));
+        ASSERT_TRUE(PumpUntil([&] { return page.GetDlgItemText(IDC_CS_MODE) == "??? (0)"; }));
+        EXPECT_EQ(page.GetDlgItemText(IDC_CS_VARIO), Format(app.Phrase(101021), -1.0));
+        EXPECT_FALSE(page.GetDlgItem(IDC_CS_VARIO)->isEnabled());
+        EXPECT_FALSE(page.GetDlgItem(IDC_CS_VARIO_LABEL)->isEnabled());
+        Shoot(dlg, page, "climbsense");
+
+        // A slider step by step, a check box, the integral count, a choice.
+        page.m_sldSinkThreshold->setSliderPosition(5);
+        EXPECT_EQ(app.m_RxSetupData.ClimbsenseConfig.SinkThreshold, -15);
+        EXPECT_EQ(page.GetDlgItemText(IDC_CS_SINK), Format(app.Phrase(100071), -1.5));
+        page.m_sldSinkThreshold->setValue(7);  // the program's own setting reports nothing
+        EXPECT_EQ(app.m_RxSetupData.ClimbsenseConfig.SinkThreshold, -15);
+        Click(page, IDC_CS_TEMPALARM_OFF);
+        EXPECT_TRUE(page.m_sldTempAlarm->isEnabled());
+        Click(page, IDC_CS_INTMODE_COUNT);
+        EXPECT_EQ(app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 3);
+        auto* count = page.Item<QLineEdit>(IDC_CS_INTMODE_EDIT);
+        EXPECT_TRUE(count->isEnabled());
+        EXPECT_EQ(count->text(), "3");
+        count->setText("25");
+        QTest::keyClick(count, Qt::Key_Return);
+        EXPECT_EQ(app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 10);
+        EXPECT_TRUE(dlg.isVisible());  // Enter stayed in the edit
+        Click(page, IDC_CS_INTMODE_REL);
+        page.m_cbPitotSpeed->setCurrentIndex(2);
+        emit page.m_cbPitotSpeed->activated(2);
+        const ClimbsenseConfigRecord edited = app.m_RxSetupData.ClimbsenseConfig;
+        EXPECT_EQ(GetFlagField(edited.Flags, kPitotSpeed), 2u);
+        EXPECT_EQ(GetFlagField(edited.Flags, kIntegralModeRelative), 1u);
+        EXPECT_EQ(GetFlagField(edited.Flags, kNoTempAlarm), 0u);
+        EXPECT_EQ(GetFlagField(edited.Flags, kVarioSound), 1u);
+        EXPECT_TRUE(PumpUntil([&] {
+            return Sim([&](sim::State& st) {
+                return std::memcmp(&st.Rx.Setup.ClimbsenseConfig, &edited, sizeof edited) == 0 &&
+                       std::memcmp(&st.Tx.Setup.ClimbsenseConfig, &edited, sizeof edited) == 0;
+            });
+        }));
+        count->setText("-4");
+        QTest::keyClick(count, Qt::Key_Return);
+        EXPECT_EQ(app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 0);
+        EXPECT_FALSE(page.IsDlgButtonChecked(IDC_CS_INTMODE_COUNT));
+        EXPECT_FALSE(count->isEnabled());
+    });
+}
+
+TEST_F(DevicePages, SensorAndClimbsensePagesWithoutReceiver) {
+    Run([&](CVorlantaDlg& dlg) {
+        app.m_TxSetupData.SensorConfig.Row0Number = 99;
+        app.m_TxSetupData.ClimbsenseConfig.CurrDelay = 9;
+        uint8_t bytes[sizeof(SystemInfo)];
+        WriteSystemInfo(sim::MakeSystemInfo(true, false), bytes);
+        ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_SYSTEM_INFO, bytes, sizeof bytes));
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected == 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(dlg.m_SensorPage.m_SensorList->isEnabled());
+        EXPECT_FALSE(dlg.m_SensorPage.m_CtrlChannel->isEnabled());
+        EXPECT_EQ(dlg.m_SensorPage.m_SensorList->GetHeaderTextColor(), 0x00808080u);
+        for (int id : {int(IDC_CS_CTRLCHANNEL), int(IDC_CS_POSALT_SLIDER), int(IDC_CS_INTEGRAL_OFF),
+                       int(IDC_CS_INTMODE_ABS), int(IDC_CS_CURRTHRESHOLD)})
+            EXPECT_FALSE(dlg.m_ClimbsensePage.GetDlgItem(id)->isEnabled()) << id;
+        dlg.m_ClimbsensePage.UpdateLanguageData();
+        EXPECT_FALSE(dlg.m_ClimbsensePage.m_sldIntervalIntegral->isEnabled());
+        EXPECT_EQ(app.m_TxSetupData.SensorConfig.Row0Number, 99);
+        EXPECT_EQ(app.m_TxSetupData.ClimbsenseConfig.CurrDelay, 9);
     });
 }

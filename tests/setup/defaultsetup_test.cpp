@@ -26,7 +26,7 @@ TEST(DefaultSetup, HeaderGapsAndKnownFields) {
     EXPECT_EQ(+d.FailSafeType[12], 0);
     EXPECT_STREQ(d.BTModule.DeviceName, "Kestrova RZ5BT");
     EXPECT_EQ(+d.ClimbsenseConfig.Flags, 0x010B0080u);
-    EXPECT_EQ(+d.SensorConfig.Row3Col6, 25000);
+    EXPECT_EQ(+d.SensorConfig.Row3Limit2, 25000);
     EXPECT_EQ(+d.MSServoConfig[31].Entry[4].Position2, -2047);
     EXPECT_EQ(+d.MeasValueConfig[0].MeasId, 0xF005);
 
