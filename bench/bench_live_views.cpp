@@ -1,9 +1,12 @@
-// Live-rate benchmark of the live views: the program offscreen at 1280 x 800 with the
+// Live-rate benchmark of the live views: the program's window at 1280 x 800 with the
 // simulated devices connected; the simulated interface sends fixed live values, live status
 // and value lists, first at 1,000 records a second, then as fast as it can, with no live view
 // shown (the floor), with the servo monitor shown and with the big display shown. Reports
 // records sent, queued (dispatched) and dropped, repaints per page against elapsed / 40 ms + 1,
 // and the GUI thread's busy share. Usage: bench_live_views [seconds per phase, default 10].
+// It runs offscreen unless QT_QPA_PLATFORM says otherwise; the offscreen platform keeps the
+// window within its small screen, so the full size needs a display:
+// xvfb-run -a -s "-screen 0 1400x900x24" env QT_QPA_PLATFORM=xcb bench_live_views
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -154,8 +157,8 @@ int main(int argc, char** argv) {
         DialogScript script;
         script.AnswerModal([&](QDialog& dialog) {
             auto& dlg = static_cast<CVorlantaDlg&>(dialog);
-            dlg.resize(1280, 800);
             dlg.show();
+            dlg.resize(1280, 800);
             const auto deadline = Clock::now() + std::chrono::seconds(20);
             while (app.m_Comm.GetConnectState() != CONNECT_OK && Clock::now() < deadline) RunLoopFor(10);
             uint8_t info[sizeof(SystemInfo)];
@@ -168,6 +171,7 @@ int main(int argc, char** argv) {
                 return IDCANCEL;
             }
             RunLoopFor(3000);  // both devices read
+            std::printf("window %d x %d\n", dlg.width(), dlg.height());
             auto show = [&](CTabDialog* page) {
                 for (int i = 0; i < dlg.m_PageCount; ++i)
                     if (dlg.m_Pages[i] == page) {

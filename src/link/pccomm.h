@@ -137,6 +137,8 @@ public:
     void RequestWrite(uint32_t mask);
     void RevertEdits(bool tx, bool rx);
     void InvalidateBlocks(bool tx, bool rx);
+    // True while a write to the receiver's blocks waits or runs.
+    bool IsRxWritePending() const;
     void RequestSetTime() { m_bSetTimeRequest.store(true, std::memory_order_release); }
 
     // The work copies, for the GUI thread only; an edit reaches the device through RequestWrite.

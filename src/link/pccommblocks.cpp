@@ -99,6 +99,12 @@ void CPCComm::RevertEdits(bool tx, bool rx) {
     }
 }
 
+bool CPCComm::IsRxWritePending() const {
+    return m_RxSetup.bWriteRequest.load(std::memory_order_acquire) || m_RxDynamic.bWriteRequest.load(std::memory_order_acquire) ||
+           m_RxHardware.bWriteRequest.load(std::memory_order_acquire) ||
+           m_RxProduction.bWriteRequest.load(std::memory_order_acquire);
+}
+
 void CPCComm::InvalidateBlocks(bool tx, bool rx) {
     std::lock_guard lock(m_BlockMutex);
     if (tx) {

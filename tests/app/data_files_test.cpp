@@ -168,6 +168,15 @@ std::vector<Requirement> Requirements() {
     for (int id = 50401; id <= 50420; ++id) curve.phrases.push_back(id);
     list.push_back(curve);
 
+    // The servo matrix page's setup dialogs: copy, bank voltages, gyro settings, sum signal.
+    Requirement setupDialogs{"servo setup dialogs", {1008, 1009, 1012, 1013, 54002, 54040, 54041, 55014}, {}};
+    for (int id = 52001; id <= 52004; ++id) setupDialogs.phrases.push_back(id);
+    for (int id = 53001; id <= 53007; ++id) setupDialogs.phrases.push_back(id);
+    for (int id : {54051, 54052, 54053, 54055, 54056, 54057, 54058, 54059, 54060, 55001, 55002, 55003, 55010,
+                   55011, 55012, 55013})
+        setupDialogs.phrases.push_back(id);
+    list.push_back(setupDialogs);
+
     // Device events: the connect-file dialog, the transmitter firmware check.
     list.push_back({"device events", {20120, 20121, 20122, 20123, 11204}, {}});
 
@@ -287,12 +296,18 @@ TEST_F(DataFiles, EveryPhraseNumberOnce) {
 // Every layout the windows load exists and has a tree to arrange.
 TEST_F(DataFiles, EveryLayoutIsThere) {
     for (const char* name : {"Main", "Matrix", "TxCfg", "RxCfg", "rfusage", "NavView", "monitor", "ClimbsenseCfg",
-                             "Sensor", "BigDisplay", "MUXBoard", "Voice", "NewModel", "NavView3D", "ServoConfig"}) {
+                             "Sensor", "BigDisplay", "MUXBoard", "Voice", "NewModel", "NavView3D", "ServoConfig",
+                             "ServoCopy", "ServoVoltages", "SumServoConfigs", "GyroSettings"}) {
         CLayout layout(nullptr);
         layout.Load(kDataDir + "/Layout.xml", name);
         ASSERT_NE(layout.Root(), nullptr) << name;
         EXPECT_NE(layout.Root()->childSplit, nullptr) << name;
     }
+}
+
+TEST_F(DataFiles, ServoSetupTitlesTakeAnInteger) {
+    for (int id : {53003, 55003})
+        for (const std::string& text : Texts(id)) EXPECT_EQ(Format(text, 2).find(kFormatPlaceholder), std::string::npos) << text;
 }
 
 TEST_F(DataFiles, MeasurementNamesAndFormatsFitTheirArguments) {

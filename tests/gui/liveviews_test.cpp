@@ -108,6 +108,7 @@ protected:
                 dlg.OnSelchangeTab();
             }
         dlg.show();
+        dlg.resize(1280, 800);
         Pump(50);
     }
     // Saved for a look when VORLANTA_SHOTS names a folder.

@@ -2,13 +2,36 @@
 // A member of the servo matrix page, opened modally by one of its buttons.
 #pragma once
 
-#include "platform/gui/dialogbase.h"
+#include "pages/servo/servosetupdialog.h"
 
-class CGyrosetting : public CDialogBase {
+class CGyrosetting : public CServoSetupDialog {
     Q_OBJECT
 public:
     static constexpr int IDD = 214;
+    static constexpr int kRows = 16;
+    // The controls of gyros 2, 3 and 4, row by row: frame, presets, the Kp, Ki, Kd labels, the
+    // 0 % label and gains, the 100 % label and gains, the acceleration label, text and slider.
+    static constexpr int kIds[kRows][3] = {
+        {1072, 1073, 1074}, {1068, 1069, 1070}, {1344, 1357, 1370}, {1345, 1358, 1371},
+        {1346, 1359, 1372}, {1347, 1361, 1374}, {1349, 1362, 1375}, {1351, 1364, 1377},
+        {1353, 1366, 1379}, {1348, 1360, 1373}, {1350, 1363, 1376}, {1352, 1365, 1378},
+        {1354, 1367, 1380}, {1355, 1368, 1381}, {1290, 1292, 1294}, {1121, 1123, 1125},
+    };
+    enum Row { ROW_FRAME = 0, ROW_PRESETS = 1, ROW_VALUE = 14, ROW_SLIDER = 15 };
+    // The six gain edits' rows, in the order of ServoSetup::GainField.
+    static constexpr int kGainRows[6] = {6, 7, 8, 10, 11, 12};
 
     explicit CGyrosetting(QWidget* parent = nullptr);
     ~CGyrosetting() override;
+
+    void UpdateControls();
+    void OnPresetChosen(int gyro);
+    void OnSliderCommit(int gyro, int position);
+    void OnGainEditDone();
+    bool IsGyroEnabled(int gyro) const;
+
+protected:
+    void BuildControls() override;
+    bool OnInitDialog() override;
+    void OnOK() override;
 };

@@ -1,5 +1,89 @@
 #include "pages/servo/servovoltage.h"
 
-CServoVoltage::CServoVoltage(QWidget* parent) : CDialogBase(IDD, parent) {}
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <string>
+#include <vector>
+
+#include "app/tabdialog.h"
+#include "app/vorlantaapp.h"
+#include "pages/servo/servomatrixmodel.h"
+#include "pages/servo/servosetupdialogsmodel.h"
+#include "platform/format.h"
+
+namespace {
+// Names of the layout's controls, bound once for all openings.
+struct BankNames {
+    std::vector<std::string> names;
+    std::vector<LayoutControl> items;
+    BankNames() {
+        const char* kinds[4] = {"lbl_SrvBnk_%d", "txt_SrvBnk_%d", "rd_SrvBnk_%d_Lo", "rd_SrvBnk_%d_Hi"};
+        for (int b = 0; b < 8; ++b)
+            for (int k = 0; k < 4; ++k) names.push_back(Format(kinds[k], b + 1));
+        for (int b = 0; b < 8; ++b)
+            for (int k = 0; k < 4; ++k) items.push_back({names[size_t(b * 4 + k)].c_str(), CServoVoltage::kBankIds[b][k]});
+        items.push_back({"bt_OK", IDOK});
+        items.push_back({"bt_Cancel", IDCANCEL});
+        items.push_back({"", 0});
+    }
+};
+const BankNames& Names() {
+    static const BankNames names;
+    return names;
+}
+}  // namespace
+
+CServoVoltage::CServoVoltage(QWidget* parent)
+    : CServoSetupDialog(IDD, "ServoVoltages", "VoltageWindowPos", 400, 200, false, parent) {}
 
 CServoVoltage::~CServoVoltage() = default;
+
+void CServoVoltage::BuildControls() {
+    resize(MapDialogRect(0, 0, 320, 200).size());
+    for (int b = 0; b < 8; ++b) {
+        const int x = 7 + (b % 4) * 76, y = 7 + (b / 4) * 86;
+        AddControl(kBankIds[b][0], new QGroupBox, x, y, 72, 82);
+        auto* names = AddControl(kBankIds[b][1], new QPlainTextEdit, x + 4, y + 10, 64, 40);
+        names->setReadOnly(true);
+        auto* group = new QButtonGroup(this);  // each bank's pair on its own
+        group->addButton(AddControl(kBankIds[b][2], new QRadioButton, x + 4, y + 54, 64, 10));
+        group->addButton(AddControl(kBankIds[b][3], new QRadioButton, x + 4, y + 66, 64, 10));
+    }
+    AddControl(IDOK, new QPushButton("OK"), 207, 180, 50, 14);
+    AddControl(IDCANCEL, new QPushButton("Cancel"), 263, 180, 50, 14);
+}
+
+bool CServoVoltage::OnInitDialog() {
+    CVorlantaApp& app = TheApp();
+    InitFrame(Names().items.data());
+    SetDlgItemText(IDOK, app.Phrase(53001));
+    SetDlgItemText(IDCANCEL, app.Phrase(53002));
+    const bool other = app.m_RxHardwareFlags.Flags & 1;
+    const ServoMatrixModel model(app);
+    const uint32_t mask = app.m_RxSetupData.ServoHiLo;
+    for (int b = 0; b < 8; ++b) {
+        SetDlgItemText(kBankIds[b][2], app.Phrase(other ? 53006 : 53004));
+        SetDlgItemText(kBankIds[b][3], app.Phrase(other ? 53007 : 53005));
+        SetDlgItemText(kBankIds[b][0], Format(app.Phrase(53003), b + 1));
+        // The names come with CR LF between them; the edit breaks lines at LF alone.
+        QString names = QString::fromStdString(ServoSetup::BankNames(b, [&](int s) { return model.GetServoName(s, true, true); }));
+        SetWindowTextOf(GetDlgItem(kBankIds[b][1]), names.remove(QChar('\r')));
+        CheckDlgButton(kBankIds[b][(mask >> b) & 1 ? 3 : 2], true);
+    }
+    SetWindowText(app.Phrase(1009));
+    return true;
+}
+
+void CServoVoltage::OnOK() {
+    CVorlantaApp& app = TheApp();
+    bool high[8];
+    for (int b = 0; b < 8; ++b) high[b] = IsDlgButtonChecked(kBankIds[b][3]);
+    app.m_RxSetupData.ServoHiLo = ServoSetup::BankMask(high);
+    app.OnRxSetupChanged();
+    SavePlacement();
+    EndDialog(IDOK);
+}

@@ -1,0 +1,43 @@
+#include "pages/servo/servosetupdialog.h"
+
+#include <QResizeEvent>
+
+#include "app/icons.h"
+#include "app/tabdialog.h"
+#include "platform/gui/placement.h"
+
+CServoSetupDialog::CServoSetupDialog(int templateId, const char* layoutName, const char* placementEntry, int minWidth,
+                                     int minHeight, bool maximisedByDefault, QWidget* parent)
+    : CDialogBase(templateId, parent),
+      m_LayoutName(layoutName),
+      m_PlacementEntry(placementEntry),
+      m_bMaximisedByDefault(maximisedByDefault) {
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setMinimumSize(minWidth, minHeight);
+}
+
+CServoSetupDialog::~CServoSetupDialog() = default;
+
+void CServoSetupDialog::InitFrame(const LayoutControl* items) {
+    setWindowIcon(ProgramIcon());
+    m_pLayout.reset();
+    m_pLayout = MakeDialogLayout(*this, m_LayoutName, items);
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    if (!RestoreWindowPlacement(*this, "Setup", m_PlacementEntry) && m_bMaximisedByDefault)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    if (width() > 0 && height() > 0) m_pLayout->Arrange(LayoutClientRect(width(), height()));
+}
+
+void CServoSetupDialog::SavePlacement() { ::SaveWindowPlacement(*this, "Setup", m_PlacementEntry); }
+
+void CServoSetupDialog::resizeEvent(QResizeEvent* event) {
+    CDialogBase::resizeEvent(event);
+    const QSize size = event->size();
+    if (m_pLayout && size.width() > 0 && size.height() > 0) m_pLayout->Arrange(LayoutClientRect(size.width(), size.height()));
+}
+
+void CServoSetupDialog::OnCancel() {
+    SavePlacement();
+    EndDialog(IDCANCEL);
+}
