@@ -64,10 +64,10 @@ struct Column {
     int phrase;
     int align;
 };
-constexpr Column kSensorColumnDefs[kSensorColumns] = {
+constexpr Column kSensorColumnDefs[kMuxSensorColumns] = {
     {130031, CXListCtrl::AlignLeft}, {130032, CXListCtrl::AlignLeft}, {130033, CXListCtrl::AlignLeft},
     {130034, CXListCtrl::AlignRight}, {130035, CXListCtrl::AlignRight}};
-constexpr Column kDigitalColumnDefs[kDigitalColumns] = {
+constexpr Column kDigitalColumnDefs[kMuxDigitalColumns] = {
     {130036, CXListCtrl::AlignLeft}, {130037, CXListCtrl::AlignLeft}, {130038, CXListCtrl::AlignLeft},
     {130039, CXListCtrl::AlignRight}, {130040, CXListCtrl::AlignRight}};
 constexpr int kComboRows = 12;
@@ -206,10 +206,10 @@ void CMUXBoardDialog::OnSize(int cx, int cy) {
 }
 
 void CMUXBoardDialog::SetSensorWidths() {
-    if (m_SensorList->GetColumnCount() != kSensorColumns) return;
-    const std::array<int, kSensorColumns> widths =
+    if (m_SensorList->GetColumnCount() != kMuxSensorColumns) return;
+    const std::array<int, kMuxSensorColumns> widths =
         SensorColumnWidths(m_SensorList->GetClientWidth(), StoredWidths(kSensorWidthsKey));
-    for (int c = 0; c < kSensorColumns; ++c) m_SensorList->SetColumnWidth(c, widths[c]);
+    for (int c = 0; c < kMuxSensorColumns; ++c) m_SensorList->SetColumnWidth(c, widths[c]);
 }
 
 void CMUXBoardDialog::UpdateLanguageData() {
@@ -218,13 +218,13 @@ void CMUXBoardDialog::UpdateLanguageData() {
     for (int k = 0; k < m_Tabs->GetItemCount(); ++k) m_Tabs->SetItemText(k, Format(app.Phrase(1300010), k + 1));
 
     while (m_SensorList->GetColumnCount() > 0) m_SensorList->DeleteColumn(0);
-    const std::array<int, kSensorColumns> sensorWidths =
+    const std::array<int, kMuxSensorColumns> sensorWidths =
         SensorColumnWidths(m_SensorList->GetClientWidth(), StoredWidths(kSensorWidthsKey));
-    for (int c = 0; c < kSensorColumns; ++c)
+    for (int c = 0; c < kMuxSensorColumns; ++c)
         m_SensorList->InsertColumn(c, app.Phrase(kSensorColumnDefs[c].phrase), kSensorColumnDefs[c].align, sensorWidths[c]);
     while (m_DigitalOutList->GetColumnCount() > 0) m_DigitalOutList->DeleteColumn(0);
-    const std::array<int, kDigitalColumns> digitalWidths = DigitalColumnWidths(StoredWidths(kDigitalWidthsKey));
-    for (int c = 0; c < kDigitalColumns; ++c)
+    const std::array<int, kMuxDigitalColumns> digitalWidths = DigitalColumnWidths(StoredWidths(kDigitalWidthsKey));
+    for (int c = 0; c < kMuxDigitalColumns; ++c)
         m_DigitalOutList->InsertColumn(c, app.Phrase(kDigitalColumnDefs[c].phrase), kDigitalColumnDefs[c].align,
                                        digitalWidths[c]);
     m_Model.BuildChoiceTexts(static_cast<int>(m_nBoard));
@@ -303,7 +303,7 @@ void CMUXBoardDialog::ShowLists() {
     for (int r = 0; r < int(rows.size()); ++r) {
         m_SensorList->InsertItem(r, rows[r].Cells[0].Text);
         m_SensorList->SetItemData(r, rows[r].ItemData);
-        for (int c = 0; c < kSensorColumns && c < m_SensorList->GetColumnCount(); ++c)
+        for (int c = 0; c < kMuxSensorColumns && c < m_SensorList->GetColumnCount(); ++c)
             show(m_SensorList, r, c, rows[r].Cells[c]);
     }
     m_DigitalOutList->DeleteAllItems();
@@ -311,7 +311,7 @@ void CMUXBoardDialog::ShowLists() {
     for (int r = 0; r < int(outputs.size()); ++r) {
         m_DigitalOutList->InsertItem(r, outputs[r].Cells[0].Text);
         m_DigitalOutList->SetItemData(r, uint32_t(outputs[r].Output));
-        for (int c = 0; c < kDigitalColumns && c < m_DigitalOutList->GetColumnCount(); ++c)
+        for (int c = 0; c < kMuxDigitalColumns && c < m_DigitalOutList->GetColumnCount(); ++c)
             show(m_DigitalOutList, r, c, outputs[r].Cells[c]);
     }
     m_SensorList->viewport()->update();

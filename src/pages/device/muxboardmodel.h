@@ -144,10 +144,10 @@ std::string MuxFirmwareText(uint32_t firmware, uint32_t bootloader, bool showBoo
 bool BoardStatusRefreshes(uint32_t linkStatus, uint32_t copyStatus);
 
 // Column widths of the lists from the stored profile values (empty: none stored).
-constexpr int kSensorColumns = 5;
-constexpr int kDigitalColumns = 5;
-std::array<int, kSensorColumns> SensorColumnWidths(int clientWidth, const std::vector<uint8_t>& stored);
-std::array<int, kDigitalColumns> DigitalColumnWidths(const std::vector<uint8_t>& stored);
+constexpr int kMuxSensorColumns = 5;
+constexpr int kMuxDigitalColumns = 5;
+std::array<int, kMuxSensorColumns> SensorColumnWidths(int clientWidth, const std::vector<uint8_t>& stored);
+std::array<int, kMuxDigitalColumns> DigitalColumnWidths(const std::vector<uint8_t>& stored);
 // The stored forms: the sensor list's client width then its widths; the output widths.
 std::vector<uint8_t> SensorColumnDetails(int clientWidth, const std::vector<int>& widths);
 std::vector<uint8_t> DigitalColumnDetails(const std::vector<int>& widths);
