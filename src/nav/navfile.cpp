@@ -14,6 +14,7 @@
 #include "nav/navsamplelist.h"
 #include "nav/navvalues.h"
 #include "platform/bytes.h"
+#include "platform/clock.h"
 #include "platform/format.h"
 #include "platform/textcodec.h"
 #include "platform/trace.h"
@@ -568,6 +569,41 @@ NavReadStop ReadNavStream(NavByteSource& in, NavLogHeader& header, NavSampleList
     return NavStreamReader(in, header, list, dump).Run();
 }
 
+namespace {
+
+// Passes reads through and tells how far the read has come, throttled so that a long log
+// does not spend its time repainting a progress bar.
+class ProgressSource : public NavByteSource {
+public:
+    ProgressSource(NavByteSource& in, const NavReadOptions& options)
+        : m_in(in), m_options(options), m_last(MonotonicMs()) {}
+    size_t Read(void* out, size_t n) override {
+        const size_t got = m_in.Read(out, n);
+        if (m_options.progress) {
+            const uint64_t now = MonotonicMs();
+            if (now - m_last >= m_options.progressIntervalMs) {
+                m_last = now;
+                m_options.progress(m_in.Tell(), m_in.Size());
+            }
+        }
+        return got;
+    }
+    bool Seek(uint64_t position) override { return m_in.Seek(position); }
+    uint64_t Tell() const override { return m_in.Tell(); }
+    uint64_t Size() const override { return m_in.Size(); }
+    bool Failed() const override { return m_in.Failed(); }
+    void Finish() {
+        if (m_options.progress) m_options.progress(m_in.Tell(), m_in.Size());
+    }
+
+private:
+    NavByteSource& m_in;
+    const NavReadOptions& m_options;
+    uint64_t m_last;
+};
+
+}  // namespace
+
 NavLoadResult NavLogHeader::LoadFile(const std::string& path, const std::string& extension, bool append,
                                      NavSampleList& list, const NavReadOptions& options) {
     NavLoadResult result;
@@ -576,11 +612,12 @@ NavLoadResult NavLogHeader::LoadFile(const std::string& path, const std::string&
         result.status = NavFileStatus::UnknownExtension;
         return result;
     }
-    NavFileSource in;
-    if (!in.Open(path)) {
+    NavFileSource file;
+    if (!file.Open(path)) {
         result.status = NavFileStatus::OpenFailed;
         return result;
     }
+    ProgressSource in(file, options);
 
     NavSampleList read;
     std::unique_ptr<NavLogHeader> header;
@@ -596,6 +633,7 @@ NavLoadResult NavLogHeader::LoadFile(const std::string& path, const std::string&
     } else {
         result = ReadGpxStream(in, read);
     }
+    in.Finish();
     // A log cut short keeps what came before the cut; one that gives nothing before it is
     // no log at all.
     if (result.status == NavFileStatus::Truncated && read.Size() == 0) result.status = NavFileStatus::Damaged;

@@ -92,6 +92,10 @@ struct NavReadOptions {
     std::string dumpFolder = ".";
     // Hardware templates of the valid receiver type rows, in table order.
     std::vector<const HardwareInfo*> receiverTypes;
+    // Bytes read so far of the file's size, at most every progressIntervalMs while reading
+    // and once at the end; none when empty.
+    std::function<void(uint64_t read, uint64_t size)> progress;
+    uint64_t progressIntervalMs = 100;
 };
 
 class NavLogHeader {

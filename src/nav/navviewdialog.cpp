@@ -349,6 +349,9 @@ void CNavViewDialog::LoadThroughPage(bool append) {
     options.writeHeaderDump = app.m_bEnableWriteLogHeaderInfo != 0;
     for (const RxTypeRecord& row : app.m_RxTypes)
         if (row.Valid) options.receiverTypes.push_back(&row.Hardware);
+    options.progress = [this](uint64_t read, uint64_t size) {
+        ReportProgress(size ? static_cast<int>(std::min<uint64_t>(read, size) * 100 / size) : 0);
+    };
 
     // Open reads into a header without sections; a failed read keeps the old one.
     NavLogHeader* header = m_LogHeader.get();
@@ -359,6 +362,7 @@ void CNavViewDialog::LoadThroughPage(bool append) {
         header = fresh.get();
     }
     const NavLoadResult result = header->LoadFile(*path, Extension(*path), append, m_Samples, options);
+    ReportProgress(0);
     const std::string message = NavLoadMessage(result, [&](int id) { return app.Phrase(id); });
     if (result.status != NavFileStatus::Ok && result.status != NavFileStatus::Truncated) {
         // Nothing was read: the table, start info, file name and header stay.

@@ -223,6 +223,33 @@ TEST(NavFileReader, LaterPacketReplacesEarlierOneAndSectionsAreRead) {
     EXPECT_EQ(unknown->stop.position, 2u * kRxPacketSize);
 }
 
+TEST(NavFileReader, LoadReportsHowFarItHasRead) {
+    TempPath path("progress.nav");
+    const std::string bytes = SampleLog().str();
+    WriteAll(path.str(), bytes);
+
+    std::vector<std::pair<uint64_t, uint64_t>> reports;
+    NavReadOptions options;
+    options.progressIntervalMs = 0;  // every read, so that a small file reports more than once
+    options.progress = [&](uint64_t read, uint64_t size) { reports.emplace_back(read, size); };
+    auto header = std::make_unique<NavLogHeader>();
+    NavSampleList list;
+    ASSERT_EQ(header->LoadFile(path.str(), "nav", false, list, options).status, NavFileStatus::Ok);
+    ASSERT_GE(reports.size(), 2u);
+    for (size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].second, bytes.size());
+        if (i) EXPECT_GE(reports[i].first, reports[i - 1].first);
+    }
+    EXPECT_EQ(reports.back().first, bytes.size());  // the end is always reported
+
+    // The default interval keeps a short read to the one report at its end.
+    reports.clear();
+    options.progressIntervalMs = 100;
+    NavSampleList again;
+    ASSERT_EQ(header->LoadFile(path.str(), "nav", false, again, options).status, NavFileStatus::Ok);
+    EXPECT_EQ(reports.size(), 1u);
+}
+
 TEST(NavFileReader, RoundTripThroughTheWriter) {
     const NavValueText texts = TestTexts();
     TempPath original("original.nav"), copy("copy.nav");
