@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
@@ -28,6 +29,7 @@
 #include "pages/servo/lineedit.h"
 #include "pages/servo/servocurvedialog.h"
 #include "pages/servo/servomatrixdialog.h"
+#include "pages/servo/sumservoconfig.h"
 #include "platform/bytes.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawing.h"
@@ -433,5 +435,51 @@ TEST_F(CurveDeviceTest, RefusedAbortedAndUnpluggedRuns) {
         });
         RightClick(page, 2, 1);
         dlg.hide();
+    });
+}
+
+// The sum signal on a sum-signal receiver: the setting reaches the receiver although its
+// write is answered only after the pause, the receiver is read again at the next system
+// information, and the matrix shows the channels the sum signal carries.
+TEST_F(CurveDeviceTest, SumSignalReachesTheReceiverEvenWhenItsWriteIsSlow) {
+    device.With([](sim::State& s) { s.Rx.Hardware.DeviceType = 0x1112; });
+    Run([&](CVorlantaDlg& dlg) {
+        CServoMatrixDialog& page = Connect(dlg);
+        page.m_SumDlg.m_nPauseMs = 100;
+        page.m_SumDlg.m_nBoundMs = 5000;
+        device.AddFault({CMD_WRITE_TOKENS, 0, 1, sim::Fault::Delay, 800});
+        script.AnswerModal([&](QDialog& d) {
+            auto& sum = static_cast<CSumServoConfig&>(d);
+            sum.CheckDlgButton(CSumServoConfig::IDC_8, true);
+            sum.Command(IDOK);
+            return IDCANCEL;
+        });
+        ASSERT_TRUE(page.GetDlgItem(CServoMatrixDialog::IDC_SUM_SIGNAL)->isEnabled());
+        page.Item<QPushButton>(CServoMatrixDialog::IDC_SUM_SIGNAL)->click();
+        EXPECT_FALSE(app.m_bRxConnected);
+        EXPECT_EQ(Messages(55014), 0);
+        EXPECT_EQ(+DeviceRxSetup().SumServoConfig.ServoCount, 8);
+        SendSystemInfo(true, true);
+        ASSERT_TRUE(PumpUntil([&] { return bool(app.m_bRxConnected); }));
+        EXPECT_EQ(+app.m_RxSetupData.SumServoConfig.ServoCount, 8);
+        EXPECT_EQ(+app.m_RxHardwareFlags.Servos, 8);
+        page.m_Model.ComputeCellStates();
+        EXPECT_TRUE(page.m_Model.IsOutputAvailable(7));
+        EXPECT_FALSE(page.m_Model.IsOutputAvailable(8));
+
+        // A write that is never answered: the bound passes and the user is told.
+        device.AddFault({CMD_WRITE_TOKENS, 0, 100, sim::Fault::Drop, 0});
+        page.m_SumDlg.m_nBoundMs = 500;
+        script.AnswerMessageBox(IDOK);
+        script.AnswerModal([&](QDialog& d) {
+            auto& sum = static_cast<CSumServoConfig&>(d);
+            sum.CheckDlgButton(CSumServoConfig::IDC_12, true);
+            sum.Command(IDOK);
+            return IDCANCEL;
+        });
+        page.Item<QPushButton>(CServoMatrixDialog::IDC_SUM_SIGNAL)->click();
+        EXPECT_EQ(Messages(55014), 1);
+        EXPECT_FALSE(app.m_bRxConnected);
+        device.ClearFaults();
     });
 }
