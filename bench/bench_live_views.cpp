@@ -32,7 +32,7 @@
 #include "gui/shiptestutil.h"
 #include "simdevice.h"
 #include "simrecords.h"
-#include "simspectrum.h"
+#include "simrfrecords.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -29,7 +29,7 @@
 #include "shiptestutil.h"
 #include "simdevice.h"
 #include "simrecords.h"
-#include "simspectrum.h"
+#include "simrfrecords.h"
 
 namespace fs = std::filesystem;
 

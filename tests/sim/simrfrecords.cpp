@@ -1,4 +1,4 @@
-#include "simspectrum.h"
+#include "simrfrecords.h"
 
 #include <algorithm>
 
