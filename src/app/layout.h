@@ -8,6 +8,7 @@
 // which the GUI implements on its widgets and tests implement with plain records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,6 +67,16 @@ struct LayoutControl {
     const char* name;
     uint32_t id;
 };
+
+// The Items table of a page whose control list holds records with a name and an id.
+template <typename ControlDef, size_t N>
+std::vector<LayoutControl> LayoutItemsOf(const ControlDef (&controls)[N]) {
+    std::vector<LayoutControl> items;
+    items.reserve(N + 1);
+    for (const ControlDef& c : controls) items.push_back({c.name, uint32_t(c.id)});
+    items.push_back({"", 0});
+    return items;
+}
 
 class CLayoutSplit;
 

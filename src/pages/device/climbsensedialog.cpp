@@ -77,12 +77,7 @@ const ControlDef kControls[] = {
 static_assert(std::size(kControls) == 78);
 
 const std::vector<LayoutControl>& Items() {
-    static const std::vector<LayoutControl> items = [] {
-        std::vector<LayoutControl> v;
-        for (const ControlDef& c : kControls) v.push_back({c.name, uint32_t(c.id)});
-        v.push_back({"", 0});
-        return v;
-    }();
+    static const std::vector<LayoutControl> items = LayoutItemsOf(kControls);
     return items;
 }
 
