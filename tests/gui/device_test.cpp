@@ -454,7 +454,9 @@ TEST_F(CurveDeviceTest, SumSignalReachesTheReceiverEvenWhenItsWriteIsSlow) {
             sum.Command(IDOK);
             return IDCANCEL;
         });
-        ASSERT_TRUE(page.GetDlgItem(CServoMatrixDialog::IDC_SUM_SIGNAL)->isEnabled());
+        // The grid's paint enables the buttons, so wait for the page to show the receiver.
+        const auto sumEnabled = [&] { return page.GetDlgItem(CServoMatrixDialog::IDC_SUM_SIGNAL)->isEnabled(); };
+        ASSERT_TRUE(PumpUntil(sumEnabled));
         page.Item<QPushButton>(CServoMatrixDialog::IDC_SUM_SIGNAL)->click();
         EXPECT_FALSE(app.m_bRxConnected);
         EXPECT_EQ(Messages(55014), 0);
@@ -470,6 +472,7 @@ TEST_F(CurveDeviceTest, SumSignalReachesTheReceiverEvenWhenItsWriteIsSlow) {
         // A write that is never answered: the bound passes and the user is told.
         device.AddFault({CMD_WRITE_TOKENS, 0, 100, sim::Fault::Drop, 0});
         page.m_SumDlg.m_nBoundMs = 500;
+        ASSERT_TRUE(PumpUntil(sumEnabled));
         script.AnswerMessageBox(IDOK);
         script.AnswerModal([&](QDialog& d) {
             auto& sum = static_cast<CSumServoConfig&>(d);

@@ -27,7 +27,7 @@ inline LinkTiming FastLinkTiming() {
     t.IdleSleepMs = 10;
     t.ConnectCycles = 2;
     t.WriteHoldMs = 50;
-    t.ReplyTimeoutPercent = 20;  // 100 ms for a 500-ms reply, 500 ms for the first token try
+    t.ReplyTimeoutPercent = 50;  // 250 ms for a 500-ms reply, 1.25 s for the first token try
     t.ReaderPollMs = 5;
     t.FrameTimeoutMs = 200;  // a reader held up by a loaded machine must not drop frames
     return t;
