@@ -10,21 +10,17 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QTimer>
 
 #include <cstring>
 
-#include "app/icons.h"
 #include "app/lang.h"
 #include "app/layout.h"
-#include "app/tabdialog.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
 #include "link/asyncrecords.h"
 #include "platform/clock.h"
 #include "platform/gui/dialogs.h"
-#include "platform/gui/placement.h"
 #include "platform/gui/trackbar.h"
 #include "platform/gui/xlistctrl.h"
 #include "platform/messages.h"
@@ -128,10 +124,8 @@ void CServoCurveGraph::mouseReleaseEvent(QMouseEvent* event) {
 
 // The dialog ----------------------------------------------------------------------------------
 
-CServoCurveDialog::CServoCurveDialog(QWidget* parent) : CDialogBase(IDD, parent), m_Model(TheApp()) {
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    setMinimumSize(750, 550);
+CServoCurveDialog::CServoCurveDialog(QWidget* parent)
+    : CServoSetupDialog(IDD, "ServoConfig", "CurveWindowPos", 750, 550, true, parent), m_Model(TheApp()) {
     m_pSyncTimer = new QTimer(this);
     m_pSyncTimer->setInterval(kSyncPeriodMs);
     connect(m_pSyncTimer, &QTimer::timeout, this, [this] { OnSyncTimer(); });
@@ -254,7 +248,6 @@ void CServoCurveDialog::BuildControls() {
 }
 
 bool CServoCurveDialog::OnInitDialog() {
-    setWindowIcon(ProgramIcon());
     m_bOpen = false;
     m_bFilling = true;
     m_pSyncTimer->stop();
@@ -266,24 +259,18 @@ bool CServoCurveDialog::OnInitDialog() {
     UpdateLanguageData();
     FillServoList(m_nChannel, true);
     m_bOpen = true;
-    if (!RestoreWindowPlacement(*this, "Setup", "CurveWindowPos")) setWindowState(windowState() | Qt::WindowMaximized);
+    RestorePlacement();
     SetWindowText(TheApp().Phrase(1007));
     InitSync();
     return true;
 }
 
 void CServoCurveDialog::LoadLayout() {
-    m_pLayout.reset();
-    m_pLayout = MakeDialogLayout(*this, "ServoConfig", Items);
+    // The icon comes with the layout; the placement waits until the lists are filled.
+    LoadFrame(Items);
     const bool enable = !m_bFixedValueInput;
     for (int id : kFixedValueDisabled) EnableDlgItem(id, enable);
-    if (width() > 0 && height() > 0) m_pLayout->Arrange(LayoutClientRect(width(), height()));
-}
-
-void CServoCurveDialog::resizeEvent(QResizeEvent* event) {
-    CDialogBase::resizeEvent(event);
-    const QSize size = event->size();
-    if (m_pLayout && size.width() > 0 && size.height() > 0) m_pLayout->Arrange(LayoutClientRect(size.width(), size.height()));
+    ArrangeFrame(width(), height());
 }
 
 void CServoCurveDialog::UpdateLanguageData() {
@@ -560,7 +547,7 @@ void CServoCurveDialog::OnSyncTimer() {
 // Ending -----------------------------------------------------------------------------------------
 
 void CServoCurveDialog::SaveWindowState() {
-    ::SaveWindowPlacement(*this, "Setup", "CurveWindowPos");
+    SavePlacement();
     std::vector<int32_t> widths;
     for (int c = 0; c < m_pServoList->GetColumnCount(); ++c) widths.push_back(m_pServoList->GetColumnWidth(c));
     AppProfile().WriteProfileBinary("Setup", "CurveHeaderDetails", widths.data(), widths.size() * sizeof(int32_t));

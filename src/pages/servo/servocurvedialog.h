@@ -4,15 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "pages/servo/servocurvemodel.h"
-#include "platform/gui/dialogbase.h"
+#include "pages/servo/servosetupdialog.h"
 #include "platform/gui/drawing.h"
 
-class CLayout;
 class CServoCurveDialog;
 class CXListCtrl;
 class QComboBox;
@@ -36,7 +34,7 @@ private:
     CServoCurveDialog* m_pDialog;
 };
 
-class CServoCurveDialog : public CDialogBase {
+class CServoCurveDialog : public CServoSetupDialog {
     Q_OBJECT
 public:
     static constexpr int IDD = 134;
@@ -100,7 +98,6 @@ protected:
     bool OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void SaveWindowState();
@@ -114,7 +111,6 @@ private:
     void AfterGyroEdit();
     void DrawCurveEntry(QPainter& painter, const CurveListEntry& entry, bool active);
 
-    std::unique_ptr<CLayout> m_pLayout;
     QFont m_Fonts[3];
     std::vector<CurveListEntry> m_CurveEntries;
 };

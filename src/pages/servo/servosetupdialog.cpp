@@ -20,21 +20,32 @@ CServoSetupDialog::CServoSetupDialog(int templateId, const char* layoutName, con
 CServoSetupDialog::~CServoSetupDialog() = default;
 
 void CServoSetupDialog::InitFrame(const LayoutControl* items) {
+    LoadFrame(items);
+    RestorePlacement();
+}
+
+void CServoSetupDialog::LoadFrame(const LayoutControl* items) {
     setWindowIcon(ProgramIcon());
     m_pLayout.reset();
     m_pLayout = MakeDialogLayout(*this, m_LayoutName, items);
+}
+
+void CServoSetupDialog::RestorePlacement() {
     setWindowState(windowState() & ~Qt::WindowMaximized);
     if (!RestoreWindowPlacement(*this, "Setup", m_PlacementEntry) && m_bMaximisedByDefault)
         setWindowState(windowState() | Qt::WindowMaximized);
-    if (width() > 0 && height() > 0) m_pLayout->Arrange(LayoutClientRect(width(), height()));
+    ArrangeFrame(width(), height());
+}
+
+void CServoSetupDialog::ArrangeFrame(int cx, int cy) {
+    if (m_pLayout && cx > 0 && cy > 0) m_pLayout->Arrange(LayoutClientRect(cx, cy));
 }
 
 void CServoSetupDialog::SavePlacement() { ::SaveWindowPlacement(*this, "Setup", m_PlacementEntry); }
 
 void CServoSetupDialog::resizeEvent(QResizeEvent* event) {
     CDialogBase::resizeEvent(event);
-    const QSize size = event->size();
-    if (m_pLayout && size.width() > 0 && size.height() > 0) m_pLayout->Arrange(LayoutClientRect(size.width(), size.height()));
+    ArrangeFrame(event->size().width(), event->size().height());
 }
 
 void CServoSetupDialog::OnCancel() {

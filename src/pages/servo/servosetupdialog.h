@@ -1,5 +1,5 @@
-// What the servo matrix page's small modal dialogs share: the program icon, a layout with the
-// main font arranged on every resize, a minimum size and a placement kept in "Setup".
+// What the servo matrix page's modal dialogs share: the program icon, a layout with the main
+// font arranged on every resize, a minimum size and a placement kept in "Setup".
 #pragma once
 
 #include <memory>
@@ -19,6 +19,12 @@ public:
 protected:
     // The icon, the layout with its controls bound by name, the stored placement.
     void InitFrame(const LayoutControl* items);
+    // InitFrame's two steps, for a dialog that fills its controls in between: the icon and a
+    // new layout; then the stored placement (or the default state), arranged.
+    void LoadFrame(const LayoutControl* items);
+    void RestorePlacement();
+    // Arranges the layout in a client area of cx by cy; an empty one is left alone.
+    void ArrangeFrame(int cx, int cy);
     void SavePlacement();
     void resizeEvent(QResizeEvent* event) override;
     void OnCancel() override;
