@@ -69,7 +69,7 @@ void CSVSettings::OnOK() {
     m_Settings.OuputUnits = IsDlgButtonChecked(IDC_CSV_UNITS);
     m_Settings.Sample = int32_t(CVorlantaApp::GetComboSelData(Item<QComboBox>(IDC_CSV_INTERVAL), 1000));
     m_Settings.SeperationChar = GetDlgItemText(IDC_CSV_SEPARATOR);
-    if (m_Settings.SeperationChar.empty()) m_Settings.SeperationChar = ",";
+    if (m_Settings.SeperationChar.empty()) m_Settings.SeperationChar.push_back(',');
     EndDialog(IDOK);
 }
 

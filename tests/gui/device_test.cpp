@@ -38,6 +38,7 @@
 #include "setup/defaultsetup.h"
 #include "setup/modelfile.h"
 #include "setup/tokens.h"
+#include "programtest.h"
 #include "shiptestutil.h"
 #include "simdevice.h"
 #include "simmux.h"
@@ -50,61 +51,15 @@ LinkTiming FastTiming() { return sim::FastLinkTiming(); }
 
 sim::State SimState() { return sim::FreshKnownDevices(); }
 
-// The folder of the test; the link's locator is pointed at its port before the program is built.
-struct TestFolder {
-    fs::path dir;
-    std::string port;
-    TestFolder() {
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir = fs::temp_directory_path() / ("vorlanta_gui_" + std::to_string(::getpid()) + "_" + test);
-        fs::create_directories(dir / "prog");
-        port = (dir / "port").string();
-        setenv(LINK_PORT_ENV, port.c_str(), 1);
-    }
-    ~TestFolder() {
-        unsetenv(LINK_PORT_ENV);
-        fs::remove_all(dir);
-    }
-};
-
-class DeviceTest : public ::testing::Test {
+class DeviceTest : public programtest::ProgramTest {
 protected:
+    DeviceTest() : ProgramTest("vorlanta_gui", FastTiming()) {}
     void SetUp() override {
-        Ship(folder.dir / "prog" / "Lang.txt", ReadSource("Lang.txt"));
-        Ship(folder.dir / "prog" / "Layout.xml", ReadSource("Layout.xml"));
-        env = {(folder.dir / "prog").string(), folder.dir.string(), (folder.dir / "instance.lock").string()};
-        SetAppProfile(&profile);
-        SetTheApp(&app);
+        ProgramTest::SetUp();
         ASSERT_TRUE(device.Plug());
     }
-    void TearDown() override {
-        app.m_Comm.Stop();
-        SetTheApp(nullptr);
-        SetAppProfile(nullptr);
-    }
+    void Run(const std::function<void(CVorlantaDlg&)>& inspect) { RunProgram(inspect); }
 
-    // Runs the program; inspect runs with the main window while it is open.
-    void Run(const std::function<void(CVorlantaDlg&)>& inspect) {
-        bool ran = false;
-        script.AnswerModal([&](QDialog& dialog) {
-            ran = true;
-            inspect(static_cast<CVorlantaDlg&>(dialog));
-            return IDCANCEL;
-        });
-        EXPECT_FALSE(app.InitInstance(env));
-        EXPECT_TRUE(ran);
-    }
-
-    // Delivers the window messages the link posts until the condition holds.
-    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-        }
-        return true;
-    }
     // The USB interface tells which devices it reaches.
     void SendSystemInfo(bool tx, bool rx) {
         uint8_t bytes[sizeof(SystemInfo)];
@@ -125,12 +80,7 @@ protected:
         return s.str();
     }
 
-    TestFolder folder;
     sim::Device device{folder.port, SimState()};
-    MemoryProfile profile;
-    DialogScript script;
-    CVorlantaApp app{FastTiming()};
-    StartupEnvironment env;
 };
 
 }  // namespace
@@ -211,10 +161,8 @@ TEST_F(DeviceTest, ConnectsReadsAndReconcilesAModelWithTheReceiver) {
 }
 
 TEST_F(DeviceTest, MuxBoardPageFollowsItsBoardsAndStoresTheirValues) {
-    const std::string muxPort = (folder.dir / "muxport").string();
-    setenv(MUX_PORT_ENV, muxPort.c_str(), 1);
     auto bus = std::make_shared<sim::MuxBus>(sim::DefaultMuxState(2));
-    sim::MuxDevice boards(muxPort, bus);
+    sim::MuxDevice boards(folder.muxPort, bus);
     ASSERT_TRUE(boards.Plug());
     Run([&](CVorlantaDlg& dlg) {
         CMUXBoardDialog& page = dlg.m_MuxBoardPage;
@@ -232,7 +180,6 @@ TEST_F(DeviceTest, MuxBoardPageFollowsItsBoardsAndStoresTheirValues) {
         ASSERT_TRUE(PumpUntil([&] { return app.Row(0x5013)->Present != 0; }));
         EXPECT_DOUBLE_EQ(app.GetMeasValueAsDouble(0x5013, app.Row(0x5013)->Value), 4.6);
     });
-    unsetenv(MUX_PORT_ENV);
 }
 
 TEST_F(DeviceTest, ServoMatrixAssignsAndLabelsOnTheDevices) {

@@ -37,6 +37,7 @@
 #include "platform/gui/xlistctrl.h"
 #include "platform/profile.h"
 #include "setup/defaultsetup.h"
+#include "programtest.h"
 #include "shiptestutil.h"
 #include "simdevice.h"
 #include "simrecords.h"
@@ -45,38 +46,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TestFolder {
-    fs::path dir;
-    std::string port;
-    TestFolder() {
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir = fs::temp_directory_path() / ("vorlanta_pages_" + std::to_string(::getpid()) + "_" + test);
-        fs::create_directories(dir / "prog");
-        port = (dir / "port").string();
-        setenv(LINK_PORT_ENV, port.c_str(), 1);
-    }
-    ~TestFolder() {
-        unsetenv(LINK_PORT_ENV);
-        fs::remove_all(dir);
-    }
-};
-
-// The tests' fast timing, with replies given more time: the pages' commands must not time
-// out on a loaded machine.
-LinkTiming PageTiming() {
-    LinkTiming t = sim::FastLinkTiming();
-    t.ReplyTimeoutPercent = 50;
-    return t;
-}
-
-class DevicePages : public ::testing::Test {
+class DevicePages : public programtest::ProgramTest {
 protected:
+    DevicePages() : ProgramTest("vorlanta_pages") {}
     void SetUp() override {
-        Ship(folder.dir / "prog" / "Lang.txt", ReadSource("Lang.txt"));
-        Ship(folder.dir / "prog" / "Layout.xml", ReadSource("Layout.xml"));
-        env = {(folder.dir / "prog").string(), folder.dir.string(), (folder.dir / "instance.lock").string()};
-        SetAppProfile(&profile);
-        SetTheApp(&app);
+        ProgramTest::SetUp();
         device.With([](sim::State& s) {
             s.Tx.PartnerSerial = 4711;
             s.Tx.Setup.BTModule.Pin = 1234;
@@ -84,19 +58,11 @@ protected:
         });
         ASSERT_TRUE(device.Plug());
     }
-    void TearDown() override {
-        app.m_Comm.Stop();
-        SetTheApp(nullptr);
-        SetAppProfile(nullptr);
-    }
 
     // Runs the program with both devices connected and read; inspect runs with the main
     // window while it is open.
     void Run(const std::function<void(CVorlantaDlg&)>& inspect) {
-        bool ran = false;
-        script.AnswerModal([&](QDialog& dialog) {
-            ran = true;
-            auto& dlg = static_cast<CVorlantaDlg&>(dialog);
+        RunProgram([&](CVorlantaDlg& dlg) {
             // A window that is never shown gets no resize events: lay the pages out as showing would.
             dlg.resize(1300, 720);
             dlg.m_TxPage.Relayout();
@@ -105,19 +71,7 @@ protected:
             SendSystemInfo();
             EXPECT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
             if (!HasFailure()) inspect(dlg);
-            return IDCANCEL;
         });
-        EXPECT_FALSE(app.InitInstance(env));
-        EXPECT_TRUE(ran);
-    }
-    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-        }
-        return true;
     }
     void SendSystemInfo() {
         uint8_t bytes[sizeof(SystemInfo)];
@@ -143,12 +97,7 @@ protected:
                                     [&](const MessageBoxRecord& r) { return r.text == text; }));
     }
 
-    TestFolder folder;
     sim::Device device{folder.port, sim::FreshKnownDevices()};
-    MemoryProfile profile;
-    DialogScript script;
-    CVorlantaApp app{PageTiming()};
-    StartupEnvironment env;
 };
 
 // A click on a button or check box (on its text, where a check box takes it).
@@ -461,9 +410,7 @@ namespace {
 void ShowTab(CVorlantaDlg& dlg, CTabDialog& page) {
     dlg.show();
     QApplication::setActiveWindow(&dlg);
-    for (int i = 0; i < dlg.m_PageCount; ++i)
-        if (dlg.m_Pages[i] == &page) dlg.TabCtrl()->SetCurSel(i);
-    dlg.OnSelchangeTab();
+    programtest::ShowPage(dlg, page);
     page.Relayout();
     QCoreApplication::processEvents();
 }

@@ -26,6 +26,7 @@
 #include "platform/gui/statusbar.h"
 #include "platform/profile.h"
 #include "pages/device/rfusageview.h"
+#include "programtest.h"
 #include "shiptestutil.h"
 #include "simdevice.h"
 #include "simrecords.h"
@@ -35,64 +36,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TestFolder {
-    fs::path dir;
-    std::string port;
-    TestFolder() {
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir = fs::temp_directory_path() / ("vorlanta_live_" + std::to_string(::getpid()) + "_" + test);
-        fs::create_directories(dir / "prog");
-        port = (dir / "port").string();
-        setenv(LINK_PORT_ENV, port.c_str(), 1);
-    }
-    ~TestFolder() {
-        unsetenv(LINK_PORT_ENV);
-        fs::remove_all(dir);
-    }
-};
-
-class LiveViews : public ::testing::Test {
+class LiveViews : public programtest::ProgramTest {
 protected:
+    LiveViews() : ProgramTest("vorlanta_live") {}
     void SetUp() override {
-        Ship(folder.dir / "prog" / "Lang.txt", ReadSource("Lang.txt"));
-        Ship(folder.dir / "prog" / "Layout.xml", ReadSource("Layout.xml"));
-        env = {(folder.dir / "prog").string(), folder.dir.string(), (folder.dir / "instance.lock").string()};
-        SetAppProfile(&profile);
-        SetTheApp(&app);
+        ProgramTest::SetUp();
         ASSERT_TRUE(device.Plug());
     }
-    void TearDown() override {
-        app.m_Comm.Stop();
-        SetTheApp(nullptr);
-        SetAppProfile(nullptr);
-    }
     void Run(const std::function<void(CVorlantaDlg&)>& inspect) {
-        bool ran = false;
-        script.AnswerModal([&](QDialog& dialog) {
-            ran = true;
-            auto& dlg = static_cast<CVorlantaDlg&>(dialog);
+        RunProgram([&](CVorlantaDlg& dlg) {
             dlg.resize(1280, 800);
             inspect(dlg);
-            return IDCANCEL;
         });
-        EXPECT_FALSE(app.InitInstance(env));
-        EXPECT_TRUE(ran);
-    }
-    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-        }
-        return true;
-    }
-    void Pump(int ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-        }
     }
     void Connect() {
         ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
@@ -102,11 +57,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
     }
     void Show(CVorlantaDlg& dlg, CTabDialog& page) {
-        for (int i = 0; i < dlg.m_PageCount; ++i)
-            if (dlg.m_Pages[i] == &page) {
-                dlg.TabCtrl()->SetCurSel(i);
-                dlg.OnSelchangeTab();
-            }
+        programtest::ShowPage(dlg, page);
         dlg.show();
         dlg.resize(1280, 800);
         Pump(50);
@@ -117,12 +68,7 @@ protected:
     }
     std::string StatusInfo(CVorlantaDlg& dlg) { return dlg.StatusBar()->GetPaneText(0); }
 
-    TestFolder folder;
     sim::Device device{folder.port, sim::FreshKnownDevices()};
-    MemoryProfile profile;
-    DialogScript script;
-    CVorlantaApp app{sim::FastLinkTiming()};
-    StartupEnvironment env;
 };
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "platform/messages.h"
 #include "platform/profile.h"
 #include "platform/utf.h"
+#include "programtest.h"
 #include "shiptestutil.h"
 #include "simmux.h"
 #include "simmuxsensors.h"
@@ -39,23 +40,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct MuxFolder {
-    fs::path dir;
-    MuxFolder() {
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir = fs::temp_directory_path() / ("vorlanta_mux_" + std::to_string(::getpid()) + "_" + test);
-        fs::create_directories(dir / "prog");
-        // No transmitter or receiver: the boards have their own port.
-        setenv(LINK_PORT_ENV, (dir / "noport").c_str(), 1);
-        setenv(MUX_PORT_ENV, (dir / "muxport").c_str(), 1);
-    }
-    ~MuxFolder() {
-        unsetenv(LINK_PORT_ENV);
-        unsetenv(MUX_PORT_ENV);
-        fs::remove_all(dir);
-    }
-};
 
 sim::MuxState Boards() {
     sim::MuxState state = sim::DefaultMuxState(2);  // board 1: a cell monitor (0x3014)
@@ -65,56 +49,20 @@ sim::MuxState Boards() {
 
 QImage IconImage(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
 
-class MuxBoardPage : public ::testing::Test {
+// No transmitter or receiver: the boards have their own port.
+class MuxBoardPage : public programtest::ProgramTest {
 protected:
-    void SetUp() override {
-        Ship(folder.dir / "prog" / "Lang.txt", ReadSource("Lang.txt"));
-        Ship(folder.dir / "prog" / "Layout.xml", ReadSource("Layout.xml"));
-        env = {(folder.dir / "prog").string(), folder.dir.string(), (folder.dir / "instance.lock").string()};
-        SetAppProfile(&profile);
-        SetTheApp(&app);
-    }
-    void TearDown() override {
-        app.m_Comm.Stop();
-        SetTheApp(nullptr);
-        SetAppProfile(nullptr);
-    }
+    MuxBoardPage() : ProgramTest("vorlanta_mux") {}
 
     void Run(const std::function<void(CVorlantaDlg&, CMUXBoardDialog&)>& inspect) {
-        bool ran = false;
-        script.AnswerModal([&](QDialog& dialog) {
-            ran = true;
-            auto& dlg = static_cast<CVorlantaDlg&>(dialog);
+        RunProgram([&](CVorlantaDlg& dlg) {
             dlg.resize(1200, 760);
-            for (int i = 0; i < dlg.m_PageCount; ++i)
-                if (dlg.m_Pages[i] == &dlg.m_MuxBoardPage) {
-                    dlg.TabCtrl()->SetCurSel(i);
-                    dlg.OnSelchangeTab();
-                }
+            programtest::ShowPage(dlg, dlg.m_MuxBoardPage);
             dlg.show();
             QApplication::setActiveWindow(&dlg);
             Pump(50);
             inspect(dlg, dlg.m_MuxBoardPage);
-            return IDCANCEL;
         });
-        EXPECT_FALSE(app.InitInstance(env));
-        EXPECT_TRUE(ran);
-    }
-    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-        }
-        return true;
-    }
-    void Pump(int ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-        }
     }
     template <typename F>
     auto Bus(F&& f) {
@@ -147,12 +95,7 @@ protected:
             w.grab().save(QString::fromStdString(std::string(shots) + "/" + name + ".png"));
     }
 
-    MuxFolder folder;
     std::shared_ptr<sim::MuxBus> bus = std::make_shared<sim::MuxBus>(Boards());
-    MemoryProfile profile;
-    DialogScript script;
-    CVorlantaApp app{sim::FastLinkTiming()};
-    StartupEnvironment env;
 };
 
 const int kBoardControls[] = {IDC_MUX_TYPE, IDC_MUX_NAME, IDC_MUX_SERIAL, IDC_MUX_FW, IDC_MUX_SENSOR_LIST,
@@ -183,7 +126,7 @@ TEST_F(MuxBoardPage, WithoutBoardsOnlyTheFilesAreOffered) {
 }
 
 TEST_F(MuxBoardPage, ShowsTheBoardsAndEditsReachThem) {
-    sim::MuxDevice boards(folder.dir.string() + "/muxport", bus);
+    sim::MuxDevice boards(folder.muxPort, bus);
     ASSERT_TRUE(boards.Plug());
     Run([&](CVorlantaDlg&, CMUXBoardDialog& page) {
         // The board becomes ready while its tab is shown: the page follows by itself.

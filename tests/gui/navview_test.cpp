@@ -45,6 +45,7 @@
 #include "platform/profile.h"
 #include "setup/crc16.h"
 #include "setup/tokens.h"
+#include "programtest.h"
 #include "shiptestutil.h"
 #include "simdevice.h"
 
@@ -106,87 +107,36 @@ struct SmallLog {
     }
 };
 
-// The test's folder; the link's locator is pointed at its port before the program is built.
-struct NavTestFolder {
-    fs::path dir;
-    std::string port;
-    NavTestFolder() {
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir = fs::temp_directory_path() / ("vorlanta_nav_gui_" + std::to_string(::getpid()) + "_" + test);
-        fs::create_directories(dir / "prog");
-        port = (dir / "port").string();
-        setenv(LINK_PORT_ENV, port.c_str(), 1);
-    }
-    ~NavTestFolder() {
-        unsetenv(LINK_PORT_ENV);
-        fs::remove_all(dir);
-    }
-};
-
-class NavViewTest : public ::testing::Test {
+class NavViewTest : public programtest::ProgramTest {
 protected:
-    void SetUp() override {
-        Ship(dir / "prog" / "Lang.txt", ReadSource("Lang.txt"));
-        Ship(dir / "prog" / "Layout.xml", ReadSource("Layout.xml"));
-        env = {(dir / "prog").string(), dir.string(), (dir / "instance.lock").string()};
-        SetAppProfile(&profile);
-        SetTheApp(&app);
-    }
-    void TearDown() override {
-        app.m_Comm.Stop();
-        SetTheApp(nullptr);
-        SetAppProfile(nullptr);
-    }
+    NavViewTest() : ProgramTest("vorlanta_nav_gui") {}
 
     void Run(const std::function<void(CVorlantaDlg&, CNavViewDialog&)>& inspect) {
-        bool ran = false;
-        script.AnswerModal([&](QDialog& dialog) {
-            ran = true;
-            auto& dlg = static_cast<CVorlantaDlg&>(dialog);
+        RunProgram([&](CVorlantaDlg& dlg) {
             dlg.resize(1300, 850);
             dlg.show();
             QCoreApplication::processEvents();
             inspect(dlg, dlg.m_NavViewPage);
-            return IDCANCEL;
         });
-        EXPECT_FALSE(app.InitInstance(env));
-        EXPECT_TRUE(ran);
     }
 
     // With VORLANTA_SHOT_DIR set, the page is saved as a picture for a look by eye.
     void Shot(CVorlantaDlg& dlg, const char* name) {
-        const char* folder = std::getenv("VORLANTA_SHOT_DIR");
-        if (!folder) return;
+        const char* shots = std::getenv("VORLANTA_SHOT_DIR");
+        if (!shots) return;
         QCoreApplication::processEvents();
-        dlg.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+        dlg.grab().save(QString::fromStdString(std::string(shots) + "/" + name + ".png"));
     }
 
     void ShowNavTab(CVorlantaDlg& dlg) {
-        for (int i = 0; i < dlg.m_PageCount; ++i)
-            if (dlg.m_Pages[i] == &dlg.m_NavViewPage) dlg.TabCtrl()->SetCurSel(i);
-        dlg.OnSelchangeTab();
+        programtest::ShowPage(dlg, dlg.m_NavViewPage);
         QCoreApplication::processEvents();
     }
 
     std::string Path(const std::string& name) { return (dir / name).string(); }
 
-    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-        }
-        return true;
-    }
-
-    NavTestFolder folder;
     const fs::path& dir = folder.dir;
     const std::string& port = folder.port;
-    StartupEnvironment env;
-    MemoryProfile profile;
-    DialogScript script;
-    CVorlantaApp app{sim::FastLinkTiming()};
 };
 
 std::string Cell(CNavViewDialog& page, int row, int value) {

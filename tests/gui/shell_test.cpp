@@ -32,6 +32,7 @@
 #include "platform/profile.h"
 #include "platform/windowplacement.h"
 #include "setup/newmodeldlg.h"
+#include "programtest.h"
 #include "shiptestutil.h"
 
 namespace fs = std::filesystem;
@@ -69,13 +70,7 @@ protected:
     // Starts the program; inspect runs with the main window while it is open. True when the
     // main window ran.
     bool Start(const std::function<void(CVorlantaDlg&)>& inspect) {
-        bool ran = false;
-        script.AnswerModal([&](QDialog& dialog) {
-            ran = true;
-            inspect(static_cast<CVorlantaDlg&>(dialog));
-            return IDCANCEL;
-        });
-        EXPECT_FALSE(app.InitInstance(env));
+        const bool ran = programtest::RunMainWindow(app, env, script, inspect);
         script.DropAnswers();
         return ran;
     }

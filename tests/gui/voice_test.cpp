@@ -26,6 +26,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/tabctrl.h"
 #include "platform/profile.h"
+#include "programtest.h"
 #include "shiptestutil.h"
 #include "simdevice.h"
 #include "voice/generatevoicedatadlg.h"
@@ -36,34 +37,10 @@ using namespace voicetest;
 
 namespace {
 
-class VoiceGuiTest : public ::testing::Test {
+class VoiceGuiTest : public programtest::ProgramTest {
 protected:
-    void SetUp() override {
-        fs::create_directories(temp.dir / "prog");
-        Ship(temp.dir / "prog" / "Lang.txt", ReadSource("Lang.txt"));
-        Ship(temp.dir / "prog" / "Layout.xml", ReadSource("Layout.xml"));
-        env = {(temp.dir / "prog").string(), temp.dir.string(), (temp.dir / "instance.lock").string()};
-        SetAppProfile(&profile);
-        SetTheApp(&app);
-    }
-    void TearDown() override {
-        app.m_Comm.Stop();
-        SetTheApp(nullptr);
-        SetAppProfile(nullptr);
-        unsetenv(LINK_PORT_ENV);
-    }
-
-    // Runs the program; inspect runs with the main window while it is open.
-    void Run(const std::function<void(CVorlantaDlg&)>& inspect) {
-        bool ran = false;
-        script.AnswerModal([&](QDialog& dialog) {
-            ran = true;
-            inspect(static_cast<CVorlantaDlg&>(dialog));
-            return IDCANCEL;
-        });
-        EXPECT_FALSE(app.InitInstance(env));
-        EXPECT_TRUE(ran);
-    }
+    VoiceGuiTest() : ProgramTest("vorlanta_voice_gui") {}
+    void Run(const std::function<void(CVorlantaDlg&)>& inspect) { RunProgram(inspect); }
     int LanguageIndex(const std::string& name) {
         for (int i = 0; i < app.m_pLang->GetLanguageCount(); ++i)
             if (app.m_pLang->GetLanguageName(i) == name) return i;
@@ -94,17 +71,7 @@ protected:
         gen.Command(IDOK);
     }
 
-    TempDir temp{::testing::UnitTest::GetInstance()->current_test_info()->name()};
-    // The link's port is named before the program is built.
-    struct PortName {
-        std::string port;
-        explicit PortName(const fs::path& dir) : port((dir / "port").string()) { setenv(LINK_PORT_ENV, port.c_str(), 1); }
-    } portName{temp.dir};
-    const std::string& port = portName.port;
-    MemoryProfile profile;
-    DialogScript script;
-    CVorlantaApp app{sim::FastLinkTiming()};
-    StartupEnvironment env;
+    const std::string& port = folder.port;
 };
 
 }  // namespace
@@ -114,10 +81,10 @@ TEST_F(VoiceGuiTest, TabShowsTheLanguagesVoiceFileAndReloadsOnASwitch) {
     CVoicePool scratch;
     Messages messages;
     VoiceAliases aliases;
-    VoicePaths paths = MakeFixture(temp.dir / "fixture");
-    paths.voc = (temp.dir / "prog" / "voice_english.voc").string();
+    VoicePaths paths = MakeFixture(folder.dir / "fixture");
+    paths.voc = (folder.dir / "prog" / "voice_english.voc").string();
     ASSERT_TRUE(GenerateVoiceFiles(paths, aliases, scratch, messages));
-    WriteFile(temp.dir / "prog" / "voice_german.voc", "not voice data at all, far too short for it");
+    WriteFile(folder.dir / "prog" / "voice_german.voc", "not voice data at all, far too short for it");
 
     Run([&](CVorlantaDlg& dlg) {
         CVoiceDialog& page = dlg.m_VoicePage;
@@ -135,15 +102,15 @@ TEST_F(VoiceGuiTest, TabShowsTheLanguagesVoiceFileAndReloadsOnASwitch) {
             EXPECT_EQ(page.GetDlgItemText(IDC_VOICE_FILE_STATE),
                       paths.voc + "\nLoaded: 13 phrases, 2 voice actions");
             EXPECT_EQ(page.GetDlgItemText(IDC_VOICE_COMMANDS), "Voice commands");
-            if (round == 0) page.grab().save((temp.dir / "voice_page.png").string().c_str());
+            if (round == 0) page.grab().save((folder.dir / "voice_page.png").string().c_str());
 
             dlg.OnLanguage(ID_LANGUAGE_FIRST + german);
             EXPECT_EQ(page.FileStatus().state, VoiceFileState::Refused);
             EXPECT_FALSE(page.m_VoicePool.IsLoaded());
             EXPECT_EQ(page.GetDlgItemText(IDC_VOICE_FILE_STATE),
-                      (temp.dir / "prog" / "voice_german.voc").string() + "\n" + app.Phrase(170105));
+                      (folder.dir / "prog" / "voice_german.voc").string() + "\n" + app.Phrase(170105));
         }
-        fs::remove(temp.dir / "prog" / "voice_german.voc");
+        fs::remove(folder.dir / "prog" / "voice_german.voc");
         dlg.OnLanguage(ID_LANGUAGE_FIRST + german);
         EXPECT_EQ(page.FileStatus().state, VoiceFileState::NotFound);
         // Without an option for the language: none named.
@@ -151,12 +118,12 @@ TEST_F(VoiceGuiTest, TabShowsTheLanguagesVoiceFileAndReloadsOnASwitch) {
         dlg.OnLanguage(ID_LANGUAGE_FIRST + german);
         EXPECT_EQ(page.GetDlgItemText(IDC_VOICE_FILE_STATE), app.Phrase(170103));
         if (const char* keep = getenv("VORLANTA_KEEP_SCREENSHOT"))
-            fs::copy_file(temp.dir / "voice_page.png", keep, fs::copy_options::overwrite_existing);
+            fs::copy_file(folder.dir / "voice_page.png", keep, fs::copy_options::overwrite_existing);
     });
 }
 
 TEST_F(VoiceGuiTest, GeneratorBuildsTheVoiceDataAndPlaysItOnThePc) {
-    const VoicePaths paths = MakeFixture(temp.dir / "fixture");
+    const VoicePaths paths = MakeFixture(folder.dir / "fixture");
     CaptureSink sink;
     Run([&](CVorlantaDlg& dlg) {
         CVoicePool& pool = dlg.m_VoicePage.m_VoicePool;
@@ -214,7 +181,7 @@ TEST_F(VoiceGuiTest, GeneratorBuildsTheVoiceDataAndPlaysItOnThePc) {
         EXPECT_EQ(profile.GetProfileInt("Soundcheck", "IsTestPC", 0), 1);
 
         // A bad sound file: one message, nothing new written, the pool empty.
-        WriteFile(temp.dir / "fixture" / "list" / "sounds" / "p5.wav", WavBytes({1, 2}, {1, 1, 2, 16, 8000}));
+        WriteFile(folder.dir / "fixture" / "list" / "sounds" / "p5.wav", WavBytes({1, 2}, {1, 1, 2, 16, 8000}));
         fs::remove(paths.voc);
         RunGenerator(dlg, [&](CGenerateVoiceDataDlg& gen) {
             EXPECT_EQ(gen.GetDlgItemText(IDC_VOICEGEN_LIST_PATH), paths.list);
@@ -232,7 +199,7 @@ TEST_F(VoiceGuiTest, GeneratorBuildsTheVoiceDataAndPlaysItOnThePc) {
 TEST_F(VoiceGuiTest, DeviceTestsReachTheTransmitter) {
     sim::Device device{port, sim::FreshKnownDevices()};
     ASSERT_TRUE(device.Plug());
-    const VoicePaths paths = MakeFixture(temp.dir / "fixture");
+    const VoicePaths paths = MakeFixture(folder.dir / "fixture");
     profile.WriteProfileInt("Soundcheck", "IsTestPC", 0);
     CaptureSink sink;
     Run([&](CVorlantaDlg& dlg) {

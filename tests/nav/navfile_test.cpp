@@ -238,7 +238,9 @@ TEST(NavFileReader, LoadReportsHowFarItHasRead) {
     ASSERT_GE(reports.size(), 2u);
     for (size_t i = 0; i < reports.size(); ++i) {
         EXPECT_EQ(reports[i].second, bytes.size());
-        if (i) EXPECT_GE(reports[i].first, reports[i - 1].first);
+        if (i) {
+            EXPECT_GE(reports[i].first, reports[i - 1].first);
+        }
     }
     EXPECT_EQ(reports.back().first, bytes.size());  // the end is always reported
 

@@ -34,8 +34,6 @@ const ID_Match Matches[] = {
     {0, 0},
 };
 
-QRect Q(const LiveRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
-
 QFont PageFont(int height, int weight, bool fixed) {
     const QFont dialogFont = TheApp().m_pMainDlg ? QFont(TheApp().m_pMainDlg->m_Font) : QFont();
     QFont f(dialogFont.family());

@@ -25,7 +25,7 @@ struct BankNames {
         for (int b = 0; b < 8; ++b)
             for (int k = 0; k < 4; ++k) names.push_back(Format(kinds[k], b + 1));
         for (int b = 0; b < 8; ++b)
-            for (int k = 0; k < 4; ++k) items.push_back({names[size_t(b * 4 + k)].c_str(), CServoVoltage::kBankIds[b][k]});
+            for (int k = 0; k < 4; ++k) items.push_back({names[size_t(b * 4 + k)].c_str(), uint32_t(CServoVoltage::kBankIds[b][k])});
         items.push_back({"bt_OK", IDOK});
         items.push_back({"bt_Cancel", IDCANCEL});
         items.push_back({"", 0});
