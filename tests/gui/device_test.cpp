@@ -303,16 +303,17 @@ TEST_F(CurveDeviceTest, CurveDialogEditsTheReceiverAndRunsASynchronisation) {
                 return device.With([&](sim::State& s) { return s.Rx.Setup.Curve[slot].Points[point]; }) == before + 1;
             }));
 
-            // The run: OK waits for its end, the progress follows the receiver.
+            // The run: OK waits for its end, the progress follows the receiver. Every value the
+            // bar takes counts: the end resets it, possibly within one pass of the event loop.
+            const QMetaObject::Connection watch = QObject::connect(
+                curve.Item<QProgressBar>(1162), &QProgressBar::valueChanged, [&](int value) { progress = std::max(progress, value); });
             EXPECT_TRUE(curve.GetDlgItem(1058)->isEnabled());
             curve.Command(1058);
             EXPECT_EQ(DeviceSync().Starts, 1);
             EXPECT_EQ(DeviceSync().Type, 5u);
             EXPECT_FALSE(curve.GetDlgItem(IDOK)->isEnabled());
-            EXPECT_TRUE(PumpUntil([&] {
-                progress = std::max(progress, curve.Item<QProgressBar>(1162)->value());
-                return curve.GetDlgItem(IDOK)->isEnabled();
-            }));
+            EXPECT_TRUE(PumpUntil([&] { return curve.GetDlgItem(IDOK)->isEnabled(); }));
+            QObject::disconnect(watch);
             EXPECT_GT(progress, 0);
             EXPECT_FALSE(curve.IsSyncRunning());
             EXPECT_EQ(Messages(50292), 1);

@@ -1,16 +1,9 @@
 #include "simdevice.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <thread>
 
 #include "link/asyncrecords.h"
 #include "setup/defaultsetup.h"
@@ -22,6 +15,7 @@ namespace sim {
 
 namespace {
 
+constexpr size_t kOverhead = 9;  // header and sum
 constexpr size_t kMaxFrame = 279;
 constexpr size_t kMaxData = 270;
 
@@ -135,7 +129,7 @@ std::vector<uint8_t> BuildFrame(uint8_t source, uint8_t dest, uint16_t cmd, cons
     frame.push_back(source);
     frame.push_back(dest);
     Put16(frame, cmd);
-    Put16(frame, static_cast<uint16_t>(length + 9));
+    Put16(frame, static_cast<uint16_t>(length + kOverhead));
     frame.insert(frame.end(), data, data + length);
     uint32_t sum = 0;
     for (uint8_t b : frame) sum += b;
@@ -143,64 +137,32 @@ std::vector<uint8_t> BuildFrame(uint8_t source, uint8_t dest, uint16_t cmd, cons
     return frame;
 }
 
-Device::Device(std::string linkPath, State state) : m_LinkPath(std::move(linkPath)), m_State(std::move(state)) {}
+Device::Device(std::string linkPath, State state) : Terminal(std::move(linkPath), kOverhead, kMaxFrame), m_State(std::move(state)) {}
 
 Device::~Device() { Unplug(); }
 
-bool OpenLinkedTerminal(const std::string& linkPath, int& masterOut, int& slaveOut) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-        if (master >= 0) close(master);
-        return false;
+bool ReplyTokenRecords(const SetupData& image, const std::vector<uint8_t>& request, std::vector<uint8_t>& reply) {
+    if (request.size() < 2) return false;
+    const size_t count = std::min<size_t>(Get16(request.data()), (request.size() - 2) / 2);
+    Put16(reply, 0);
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t record[160];
+        const size_t n = BuildWireTokenRecord(image, Get16(&request[2 + 2 * i]), record, sizeof record);
+        if (n == 0 || reply.size() + n > kMaxData) continue;
+        reply.insert(reply.end(), record, record + n);
     }
-    char name[128];
-    if (ptsname_r(master, name, sizeof name) != 0) {
-        close(master);
-        return false;
-    }
-    const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0) {
-        close(master);
-        return false;
-    }
-    // Raw before the link opens it: the protocol is binary and must not be echoed.
-    termios tio{};
-    tcgetattr(slave, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(slave, TCSANOW, &tio);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-
-    // Point the link's path at the new terminal in one step.
-    const std::string temp = linkPath + ".new";
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    std::filesystem::create_symlink(name, temp, ec);
-    if (!ec) std::filesystem::rename(temp, linkPath, ec);
-    if (ec) {
-        close(slave);
-        close(master);
-        return false;
-    }
-    masterOut = master;
-    slaveOut = slave;
     return true;
 }
 
-bool WriteAllTo(int fd, const uint8_t* bytes, size_t length) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = write(fd, bytes + done, length - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        pollfd pfd{fd, POLLOUT, 0};
-        poll(&pfd, 1, 10);
+std::vector<uint16_t> PlaceTokenRecords(SetupData& image, size_t count, const uint8_t* records, size_t length) {
+    std::vector<SetupToken> slots(count);
+    const size_t taken = SplitWireTokenRecords(records, length, slots.data(), count);
+    std::vector<uint16_t> ids;
+    for (size_t i = 0; i < taken; ++i) {
+        PlaceTokenSlot(slots[i], image);
+        ids.push_back(slots[i].ID);
     }
-    return true;
+    return ids;
 }
 
 bool TakeFault(std::vector<FaultRule>& rules, uint16_t cmd, FaultRule& hit) {
@@ -215,44 +177,6 @@ bool TakeFault(std::vector<FaultRule>& rules, uint16_t cmd, FaultRule& hit) {
         return true;
     }
     return false;
-}
-
-bool Device::Plug() {
-    Unplug();
-    int master = -1, slave = -1;
-    if (!OpenLinkedTerminal(m_LinkPath, master, slave)) return false;
-    {
-        std::lock_guard lock(m_WriteMutex);
-        m_Master = master;
-        m_Slave = slave;
-    }
-    m_bStop = false;
-    m_bPlugged = true;
-    m_Thread = std::thread([this, master] { Serve(master); });
-    return true;
-}
-
-void Device::Unplug() {
-    m_bStop = true;
-    if (m_Thread.joinable()) m_Thread.join();
-    std::error_code ec;
-    std::filesystem::remove(m_LinkPath, ec);
-    CloseDescriptors();
-    m_bPlugged = false;
-}
-
-void Device::CloseDescriptors() {
-    std::lock_guard lock(m_WriteMutex);
-    if (m_Master >= 0) close(m_Master);
-    if (m_Slave >= 0) close(m_Slave);
-    m_Master = m_Slave = -1;
-}
-
-void Device::Vanish() {
-    std::error_code ec;
-    std::filesystem::remove(m_LinkPath, ec);
-    CloseDescriptors();
-    m_bPlugged = false;
 }
 
 void Device::AddFault(const FaultRule& rule) {
@@ -270,49 +194,9 @@ void Device::SetHandler(uint8_t dest, uint16_t cmd, Handler handler) {
     m_Handlers[{dest, cmd}] = std::move(handler);
 }
 
-bool Device::SendRaw(const uint8_t* bytes, size_t length) {
-    std::lock_guard lock(m_WriteMutex);
-    return m_Master >= 0 && WriteAllTo(m_Master, bytes, length);
-}
-
 bool Device::SendFrame(uint8_t source, uint16_t cmd, const uint8_t* data, size_t length) {
     const std::vector<uint8_t> frame = BuildFrame(source, kPc, cmd, data, length);
     return SendRaw(frame.data(), frame.size());
-}
-
-void Device::Serve(int master) {
-    std::vector<uint8_t> buffer;
-    uint8_t chunk[4096];
-    while (!m_bStop) {
-        TickSync();
-        pollfd pfd{master, POLLIN, 0};
-        if (poll(&pfd, 1, 5) <= 0 || !(pfd.revents & POLLIN)) continue;
-        const ssize_t n = read(master, chunk, sizeof chunk);
-        if (n <= 0) continue;
-        buffer.insert(buffer.end(), chunk, chunk + n);
-        // Cut frames: resynchronise on the start byte, check length and sum.
-        size_t pos = 0;
-        while (true) {
-            while (pos < buffer.size() && buffer[pos] != 0xEF) ++pos;
-            if (buffer.size() - pos < 7) break;
-            const size_t length = Get16(&buffer[pos + 5]);
-            if (length < 9 || length > kMaxFrame) {
-                ++pos;
-                continue;
-            }
-            if (buffer.size() - pos < length) break;
-            uint32_t sum = 0;
-            for (size_t i = 0; i < length - 2; ++i) sum += buffer[pos + i];
-            if (static_cast<uint16_t>(sum) != Get16(&buffer[pos + length - 2])) {
-                ++pos;
-                continue;
-            }
-            HandleFrame(master, &buffer[pos], length);
-            if (!m_bPlugged) return;  // vanished
-            pos += length;
-        }
-        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(pos));
-    }
 }
 
 void Device::HandleFrame(int master, const uint8_t* frame, size_t length) {
@@ -345,8 +229,7 @@ void Device::HandleFrame(int master, const uint8_t* frame, size_t length) {
     std::vector<uint8_t> bytes = BuildFrame(request.Dest, kPc, replyCmd, reply.data(), reply.size());
     if (faulted && fault.Kind == Fault::Corrupt) bytes.back() ^= 0x5A;
     if (faulted && fault.Kind == Fault::Truncate) bytes.resize(bytes.size() / 2);
-    std::lock_guard lock(m_WriteMutex);
-    if (m_Master == master) WriteAllTo(master, bytes.data(), bytes.size());
+    Reply(master, bytes);
 }
 
 bool Device::Answer(const Request& request, std::vector<uint8_t>& reply, uint16_t& replyCmd) {
@@ -396,29 +279,13 @@ bool Device::Answer(const Request& request, std::vector<uint8_t>& reply, uint16_
             replyCmd = 0x0351;
             Put32(reply, unit->Clock);
             return true;
-        case 0x0110: {
-            if (data.size() < 2) return false;
-            const size_t count = std::min<size_t>(Get16(data.data()), (data.size() - 2) / 2);
-            Put16(reply, 0);
-            for (size_t i = 0; i < count; ++i) {
-                uint8_t record[160];
-                const size_t n = BuildWireTokenRecord(unit->Setup, Get16(&data[2 + 2 * i]), record, sizeof record);
-                if (n == 0 || reply.size() + n > kMaxData) continue;
-                reply.insert(reply.end(), record, record + n);
-            }
-            return true;
-        }
-        case 0x0111: {
+        case 0x0110:
+            return ReplyTokenRecords(unit->Setup, data, reply);
+        case 0x0111:
             if (data.size() < 4) return false;
-            const size_t count = Get16(data.data());
-            std::vector<SetupToken> slots(count);
-            const size_t taken = SplitWireTokenRecords(data.data() + 4, data.size() - 4, slots.data(), count);
-            for (size_t i = 0; i < taken; ++i) {
-                PlaceTokenSlot(slots[i], unit->Setup);
-                m_State.WrittenTokens.push_back(slots[i].ID);
-            }
+            for (uint16_t id : PlaceTokenRecords(unit->Setup, Get16(data.data()), data.data() + 4, data.size() - 4))
+                m_State.WrittenTokens.push_back(id);
             return true;
-        }
         case 0x0380:
             if (unit != &m_State.Rx) return false;
             Put16(reply, unit->BatteryTest[0]);
@@ -482,7 +349,7 @@ bool Device::Answer(const Request& request, std::vector<uint8_t>& reply, uint16_
     }
 }
 
-void Device::TickSync() {
+void Device::Tick() {
     using namespace std::chrono;
     std::vector<std::pair<uint16_t, std::vector<uint8_t>>> out;
     {

@@ -5,19 +5,18 @@
 // at a fresh pseudo-terminal and Unplug removes.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/pccomm.h"
 #include "setup/devicerecords.h"
 #include "setup/setupdata.h"
+#include "simterminal.h"
 
 namespace sim {
 
@@ -125,26 +124,18 @@ SystemInfo MakeSystemInfo(bool tx, bool rx, uint64_t txIdent = 0x1111, uint64_t 
 // Builds a whole frame with its checksum.
 std::vector<uint8_t> BuildFrame(uint8_t source, uint8_t dest, uint16_t cmd, const uint8_t* data, size_t length);
 
-// A new pseudo-terminal, its slave side raw and kept open, behind linkPath (re-pointed in
-// one step).
-bool OpenLinkedTerminal(const std::string& linkPath, int& master, int& slave);
-// Writes all bytes to a non-blocking descriptor, waiting at most half a second for room.
-bool WriteAllTo(int fd, const uint8_t* bytes, size_t length);
+// A token read (count, then ids) answered from the image: a zero word, then the records that
+// fit in a reply; false when the request is too short.
+bool ReplyTokenRecords(const SetupData& image, const std::vector<uint8_t>& request, std::vector<uint8_t>& reply);
+// The token records of a write placed in the image; the ids of those taken, in order.
+std::vector<uint16_t> PlaceTokenRecords(SetupData& image, size_t count, const uint8_t* records, size_t length);
 // The first rule for this code, counted down (and removed when used up); false when none hits.
 bool TakeFault(std::vector<FaultRule>& rules, uint16_t cmd, FaultRule& hit);
 
-class Device {
+class Device : public Terminal {
 public:
     explicit Device(std::string linkPath, State state = DefaultState());
     ~Device();
-    Device(const Device&) = delete;
-    Device& operator=(const Device&) = delete;
-
-    // A new pseudo-terminal behind the symlink. Unplugs first when plugged.
-    bool Plug();
-    void Unplug();
-    bool IsPlugged() const { return m_bPlugged.load(); }
-    const std::string& LinkPath() const { return m_LinkPath; }
 
     template <typename F>
     auto With(F&& f) {
@@ -160,29 +151,17 @@ public:
 
     // Unsolicited traffic, from any thread.
     bool SendFrame(uint8_t source, uint16_t cmd, const uint8_t* data, size_t length);
-    bool SendRaw(const uint8_t* bytes, size_t length);
 
 private:
-    void Serve(int master);
-    void HandleFrame(int master, const uint8_t* frame, size_t length);
+    void HandleFrame(int master, const uint8_t* frame, size_t length) override;
     bool Answer(const Request& request, std::vector<uint8_t>& reply, uint16_t& replyCmd);
-    void Vanish();
-    void CloseDescriptors();
-    // The running synchronisation's unsolicited records, from the serving thread.
-    void TickSync();
+    // The running synchronisation's unsolicited records.
+    void Tick() override;
 
-    std::string m_LinkPath;
     std::mutex m_StateMutex;
     State m_State;
     std::vector<FaultRule> m_Faults;
     std::map<std::pair<uint8_t, uint16_t>, Handler> m_Handlers;
-
-    std::mutex m_WriteMutex;  // one frame at a time on the wire; guards the descriptors
-    int m_Master = -1;
-    int m_Slave = -1;  // kept open so that the master never sees a hang-up between connections
-    std::thread m_Thread;
-    std::atomic<bool> m_bStop{false};
-    std::atomic<bool> m_bPlugged{false};
 };
 
 }  // namespace sim

@@ -1,11 +1,8 @@
 #include "simmux.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
-#include <filesystem>
+#include <thread>
 
 #include "setup/crc16.h"
 #include "setup/defaultsetup.h"
@@ -19,7 +16,6 @@ namespace {
 constexpr size_t kMuxHeader = 9;
 constexpr size_t kMuxOverhead = 11;
 constexpr size_t kMaxMuxFrame = 281;
-constexpr size_t kMaxMuxData = 270;
 
 constexpr uint16_t kMuxTokens[] = {0x0003, 0x0010, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
                                    0x2005, 0x2010, 0x2011, 0x2012, 0x2013, 0x2014, 0x2015};
@@ -99,29 +95,13 @@ bool MuxBus::Answer(const MuxRequest& request, std::vector<uint8_t>& reply) {
             Put16(reply, board.Firmware);
             Put16(reply, board.Bootloader);
             return true;
-        case 0x0110: {
+        case 0x0110:
+            return ReplyTokenRecords(board.Setup, data, reply);
+        case 0x0111:
             if (data.size() < 2) return false;
-            const size_t count = std::min<size_t>(Get16(data.data()), (data.size() - 2) / 2);
-            Put16(reply, 0);
-            for (size_t i = 0; i < count; ++i) {
-                uint8_t record[160];
-                const size_t n = BuildWireTokenRecord(board.Setup, Get16(&data[2 + 2 * i]), record, sizeof record);
-                if (n == 0 || reply.size() + n > kMaxMuxData) continue;
-                reply.insert(reply.end(), record, record + n);
-            }
+            for (uint16_t id : PlaceTokenRecords(board.Setup, Get16(data.data()), data.data() + 2, data.size() - 2))
+                m_State.WrittenTokens.emplace_back(request.Board, id);
             return true;
-        }
-        case 0x0111: {
-            if (data.size() < 2) return false;
-            const size_t count = Get16(data.data());
-            std::vector<SetupToken> slots(count);
-            const size_t taken = SplitWireTokenRecords(data.data() + 2, data.size() - 2, slots.data(), count);
-            for (size_t i = 0; i < taken; ++i) {
-                PlaceTokenSlot(slots[i], board.Setup);
-                m_State.WrittenTokens.emplace_back(request.Board, slots[i].ID);
-            }
-            return true;
-        }
         default:
             return false;
     }
@@ -129,61 +109,20 @@ bool MuxBus::Answer(const MuxRequest& request, std::vector<uint8_t>& reply) {
 
 std::vector<uint8_t> BuildMuxFrame(uint8_t source, uint8_t dest, uint16_t cmd, uint8_t board, const uint8_t* data,
                                    size_t length) {
-    std::vector<uint8_t> frame;
-    frame.push_back(0xEF);
-    frame.push_back(source);
-    frame.push_back(dest);
-    Put16(frame, cmd);
-    Put16(frame, static_cast<uint16_t>(length + kMuxOverhead));
-    frame.push_back(board);
-    frame.push_back(board);
-    frame.insert(frame.end(), data, data + length);
-    uint32_t sum = 0;
-    for (uint8_t b : frame) sum += b;
-    Put16(frame, static_cast<uint16_t>(sum));
-    return frame;
+    // The link's frame with the board index twice in front of the data.
+    std::vector<uint8_t> payload{board, board};
+    payload.insert(payload.end(), data, data + length);
+    return BuildFrame(source, dest, cmd, payload.data(), payload.size());
 }
 
 MuxDevice::MuxDevice(std::string linkPath, std::shared_ptr<MuxBus> bus)
-    : m_LinkPath(std::move(linkPath)), m_Bus(std::move(bus)) {}
+    : Terminal(std::move(linkPath), kMuxOverhead, kMaxMuxFrame), m_Bus(std::move(bus)) {}
 
 MuxDevice::~MuxDevice() { Unplug(); }
-
-bool MuxDevice::Plug() {
-    Unplug();
-    int master = -1, slave = -1;
-    if (!OpenLinkedTerminal(m_LinkPath, master, slave)) return false;
-    {
-        std::lock_guard lock(m_WriteMutex);
-        m_Master = master;
-        m_Slave = slave;
-    }
-    m_bStop = false;
-    m_bPlugged = true;
-    m_Thread = std::thread([this, master] { Serve(master); });
-    return true;
-}
-
-void MuxDevice::Unplug() {
-    m_bStop = true;
-    if (m_Thread.joinable()) m_Thread.join();
-    std::error_code ec;
-    std::filesystem::remove(m_LinkPath, ec);
-    std::lock_guard lock(m_WriteMutex);
-    if (m_Master >= 0) close(m_Master);
-    if (m_Slave >= 0) close(m_Slave);
-    m_Master = m_Slave = -1;
-    m_bPlugged = false;
-}
 
 void MuxDevice::AddFault(const FaultRule& rule) {
     std::lock_guard lock(m_FaultMutex);
     m_Faults.push_back(rule);
-}
-
-bool MuxDevice::SendRaw(const uint8_t* bytes, size_t length) {
-    std::lock_guard lock(m_WriteMutex);
-    return m_Master >= 0 && WriteAllTo(m_Master, bytes, length);
 }
 
 bool MuxDevice::SendFrame(uint16_t cmd, uint8_t board, const uint8_t* data, size_t length) {
@@ -191,49 +130,14 @@ bool MuxDevice::SendFrame(uint16_t cmd, uint8_t board, const uint8_t* data, size
     return SendRaw(frame.data(), frame.size());
 }
 
-void MuxDevice::SendBoardCount() {
+void MuxDevice::Started() { m_NextKeepAlive = std::chrono::steady_clock::now(); }
+
+void MuxDevice::Tick() {
+    const uint32_t keepAlive = m_KeepAliveMs;
+    if (keepAlive == 0 || std::chrono::steady_clock::now() < m_NextKeepAlive) return;
     const uint8_t count = m_Bus->With([](MuxState& s) { return s.BoardCount; });
     SendFrame(0x1011, 0, &count, 1);
-}
-
-void MuxDevice::Serve(int master) {
-    using Clock = std::chrono::steady_clock;
-    std::vector<uint8_t> buffer;
-    uint8_t chunk[4096];
-    auto nextKeepAlive = Clock::now();
-    while (!m_bStop) {
-        const uint32_t keepAlive = m_KeepAliveMs;
-        if (keepAlive > 0 && Clock::now() >= nextKeepAlive) {
-            SendBoardCount();
-            nextKeepAlive = Clock::now() + std::chrono::milliseconds(keepAlive);
-        }
-        pollfd pfd{master, POLLIN, 0};
-        if (poll(&pfd, 1, 5) <= 0 || !(pfd.revents & POLLIN)) continue;
-        const ssize_t n = read(master, chunk, sizeof chunk);
-        if (n <= 0) continue;
-        buffer.insert(buffer.end(), chunk, chunk + n);
-        size_t pos = 0;
-        while (true) {
-            while (pos < buffer.size() && buffer[pos] != 0xEF) ++pos;
-            if (buffer.size() - pos < kMuxOverhead) break;
-            const size_t length = Get16(&buffer[pos + 5]);
-            if (length < kMuxOverhead || length > kMaxMuxFrame) {
-                ++pos;
-                continue;
-            }
-            if (buffer.size() - pos < length) break;
-            uint32_t sum = 0;
-            for (size_t i = 0; i < length - 2; ++i) sum += buffer[pos + i];
-            if (static_cast<uint16_t>(sum) != Get16(&buffer[pos + length - 2])) {
-                ++pos;
-                continue;
-            }
-            HandleFrame(master, &buffer[pos], length);
-            if (!m_bPlugged) return;  // vanished
-            pos += length;
-        }
-        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(pos));
-    }
+    m_NextKeepAlive = std::chrono::steady_clock::now() + std::chrono::milliseconds(keepAlive);
 }
 
 void MuxDevice::HandleFrame(int master, const uint8_t* frame, size_t length) {
@@ -250,13 +154,7 @@ void MuxDevice::HandleFrame(int master, const uint8_t* frame, size_t length) {
         faulted = TakeFault(m_Faults, request.Cmd, fault);
     }
     if (faulted && fault.Kind == Fault::Vanish) {
-        std::error_code ec;
-        std::filesystem::remove(m_LinkPath, ec);
-        std::lock_guard lock(m_WriteMutex);
-        if (m_Master >= 0) close(m_Master);
-        if (m_Slave >= 0) close(m_Slave);
-        m_Master = m_Slave = -1;
-        m_bPlugged = false;
+        Vanish();
         return;
     }
     std::vector<uint8_t> reply;
@@ -270,8 +168,7 @@ void MuxDevice::HandleFrame(int master, const uint8_t* frame, size_t length) {
     std::vector<uint8_t> bytes = BuildMuxFrame(kMux, kPc, replyCmd, request.Board, reply.data(), reply.size());
     if (faulted && fault.Kind == Fault::Corrupt) bytes.back() ^= 0x5A;
     if (faulted && fault.Kind == Fault::Truncate) bytes.resize(bytes.size() / 2);
-    std::lock_guard lock(m_WriteMutex);
-    if (m_Master == master) WriteAllTo(master, bytes.data(), bytes.size());
+    Reply(master, bytes);
 }
 
 void AttachMuxBoards(Device& device, std::shared_ptr<MuxBus> bus) {

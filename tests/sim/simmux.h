@@ -7,17 +7,18 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "setup/devicerecords.h"
 #include "setup/setupdata.h"
 #include "simdevice.h"
+#include "simterminal.h"
 
 namespace sim {
 
@@ -76,16 +77,10 @@ std::vector<uint8_t> BuildMuxFrame(uint8_t source, uint8_t dest, uint16_t cmd, u
                                    size_t length);
 
 // The boards on a pseudo-terminal of their own.
-class MuxDevice {
+class MuxDevice : public Terminal {
 public:
     MuxDevice(std::string linkPath, std::shared_ptr<MuxBus> bus);
     ~MuxDevice();
-    MuxDevice(const MuxDevice&) = delete;
-    MuxDevice& operator=(const MuxDevice&) = delete;
-
-    bool Plug();
-    void Unplug();
-    bool IsPlugged() const { return m_bPlugged.load(); }
 
     void AddFault(const FaultRule& rule);
     // How often the board count is sent unasked; 0: never.
@@ -93,25 +88,18 @@ public:
 
     // Unsolicited traffic, from any thread.
     bool SendFrame(uint16_t cmd, uint8_t board, const uint8_t* data, size_t length);
-    bool SendRaw(const uint8_t* bytes, size_t length);
 
 private:
-    void Serve(int master);
-    void HandleFrame(int master, const uint8_t* frame, size_t length);
-    void SendBoardCount();
+    void HandleFrame(int master, const uint8_t* frame, size_t length) override;
+    // The board count, sent unasked as each plug starts and then every m_KeepAliveMs.
+    void Started() override;
+    void Tick() override;
 
-    std::string m_LinkPath;
     std::shared_ptr<MuxBus> m_Bus;
     std::mutex m_FaultMutex;
     std::vector<FaultRule> m_Faults;
     std::atomic<uint32_t> m_KeepAliveMs{100};
-
-    std::mutex m_WriteMutex;  // one frame at a time on the wire; guards the descriptors
-    int m_Master = -1;
-    int m_Slave = -1;
-    std::thread m_Thread;
-    std::atomic<bool> m_bStop{false};
-    std::atomic<bool> m_bPlugged{false};
+    std::chrono::steady_clock::time_point m_NextKeepAlive;  // serving thread only
 };
 
 // Puts the boards behind the simulated receiver: they answer while the receiver is present.
