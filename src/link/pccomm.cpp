@@ -71,8 +71,9 @@ void CPCComm::SetDeviceIds(uint32_t vendorId, uint32_t pid1, uint32_t pid2, uint
     m_bRxPresent.store(false, std::memory_order_release);
     m_bTxPresent.store(false, std::memory_order_release);
     m_bPortFound = false;
-    SetConnectState(CONNECT_NONE, true);  // a window that has just started listening learns the state
+    // Marked first: whoever learns of the lost connection finds the versions already stale.
     MarkVersionAndDynamic(true, true);
+    SetConnectState(CONNECT_NONE, true);  // a window that has just started listening learns the state
     m_VendorId = vendorId;
     m_ProductIds = {pid1, pid2, pid3};
 }
@@ -334,8 +335,8 @@ void CPCComm::DropConnection(PortSearch reason) {
     m_bRxPresent.store(false, std::memory_order_release);
     m_bTxPresent.store(false, std::memory_order_release);
     m_bPortFound = false;
-    SetConnectState(reason == PortSearch::Ambiguous ? CONNECT_AMBIGUOUS : CONNECT_NONE);
     MarkVersionAndDynamic(true, true);
+    SetConnectState(reason == PortSearch::Ambiguous ? CONNECT_AMBIGUOUS : CONNECT_NONE);
 }
 
 template <typename T, typename Get>

@@ -82,9 +82,12 @@ protected:
         StartMux(FastMuxTiming(), true);
     }
 
+    // Ready in the record and in the last status posted, which follows the record's just after.
     bool Ready(int board) {
         const MuxBoardRecord* r = mux->GetBoardData(board);
-        return r->Status == BOARD_READY && r->Valid == 15;
+        if (r->Status != BOARD_READY || r->Valid != 15) return false;
+        const std::vector<intptr_t> statuses = Statuses(board);
+        return !statuses.empty() && statuses.back() == BOARD_READY;
     }
 
     // The statuses posted for a board, in order.
@@ -174,21 +177,24 @@ TEST_F(MuxLink, FindsBoardsOnTheirOwnPortAndReadsEachInOrder) {
 
 TEST_F(MuxLink, WritesOnlyTheChangedTokenOnceTheHoldHasPassed) {
     MuxLinkTiming timing = FastMuxTiming();
-    timing.WriteHoldMs = 300;
+    timing.WriteHoldMs = 600;
     StartOwnPort(2, timing);
     ASSERT_TRUE(WaitUntil([&] { return Ready(0) && Ready(1); }));
 
     auto record = std::make_unique<MuxBoardRecord>(*mux->GetBoardData(1));
     record->SetupData.RPMDivide = 7;
     record->HardwareInfo.DeviceType = 0x9999;  // hardware blocks are never written from the page
+    const auto first = Clock::now();
     mux->SetBoardData(1, record.get(), MUXBLOCK_HARDWARE | MUXBLOCK_SETUP);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     record->SetupData.RPMDivide = 8;
     const auto last = Clock::now();
     mux->SetBoardData(1, record.get(), MUXBLOCK_SETUP);
+    // A machine that held this thread for the whole hold let the first edit go out on its own.
+    if (last - first >= std::chrono::milliseconds(timing.WriteHoldMs)) GTEST_SKIP() << "the pause outlasted the hold";
 
     ASSERT_TRUE(WaitUntil([&] { return CountBoardRequests(CMD_WRITE_TOKENS, 1) > 0; }, 20000));
-    EXPECT_GE(Clock::now() - last, std::chrono::milliseconds(300));
+    EXPECT_GE(Clock::now() - last, std::chrono::milliseconds(timing.WriteHoldMs));
     ASSERT_TRUE(WaitUntil([&] { return mux->GetBoardData(1)->SetupData.RPMDivide == 8 && Ready(1); }));
 
     // One batch with one 16-byte record: a request frame of 29 bytes.
