@@ -1,12 +1,8 @@
 #include "pages/device/climbsensedialog.h"
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 
 #include <cstring>
 #include <vector>
@@ -14,6 +10,7 @@
 #include "app/lang.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
+#include "pages/device/commoncontrols.h"
 #include "pages/device/sensordialog.h"
 #include "platform/format.h"
 #include "platform/gui/trackbar.h"
@@ -153,14 +150,6 @@ void CClimbsenseDialog::BuildControls() {
     for (const ControlDef& c : kControls) {
         QWidget* w = nullptr;
         switch (c.kind) {
-            case Kind::Group: w = new QGroupBox; break;
-            case Kind::Text: w = new QLabel; break;
-            case Kind::Value: {
-                auto* label = new QLabel;
-                label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-                w = label;
-                break;
-            }
             case Kind::Slider: {
                 auto* bar = new TrackBar(Qt::Horizontal);
                 // Every step the user makes goes to the devices; the link's hold gathers them.
@@ -177,14 +166,13 @@ void CClimbsenseDialog::BuildControls() {
                 w = box;
                 break;
             }
-            case Kind::Check: w = new QCheckBox; break;
-            case Kind::Radio: w = new QRadioButton; break;
             case Kind::Edit: {
                 auto* edit = new QLineEdit;
                 edit->installEventFilter(this);
                 w = edit;
                 break;
             }
+            default: w = NewCommonControl(c.kind); break;
         }
         AddControl(c.id, w, 4, y, 80, 12);
         y += 2;

@@ -1,12 +1,8 @@
 #include "pages/device/rxdialog.h"
 
-#include <QCheckBox>
 #include <QFile>
-#include <QGroupBox>
-#include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,6 +13,7 @@
 #include "app/lang.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
+#include "pages/device/commoncontrols.h"
 #include "pages/device/devicepages.h"
 #include "platform/bytes.h"
 #include "platform/format.h"
@@ -172,27 +169,6 @@ void CRxDialog::BuildControls() {
     for (const ControlDef& c : kControls) {
         QWidget* w = nullptr;
         switch (c.kind) {
-            case Kind::Group:
-                w = new QGroupBox;
-                break;
-            case Kind::Text:
-                w = new QLabel;
-                break;
-            case Kind::Value: {
-                auto* label = new QLabel;
-                label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-                w = label;
-                break;
-            }
-            case Kind::Slider:
-                w = new TrackBar(Qt::Horizontal);
-                break;
-            case Kind::Button:
-                w = new QPushButton;
-                break;
-            case Kind::Check:
-                w = new QCheckBox;
-                break;
             case Kind::Picture: {
                 auto* frame = new OwnerDrawWidget;
                 frame->SetDrawHandler([this](QPainter& p, const QRect& r) { OnDrawPicture(p, r); });
@@ -206,6 +182,9 @@ void CRxDialog::BuildControls() {
                 w = edit;
                 break;
             }
+            default:
+                w = NewCommonControl(c.kind);
+                break;
         }
         AddControl(c.id, w, 4, y, 80, 12);
         y += 2;

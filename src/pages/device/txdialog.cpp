@@ -2,10 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpressionValidator>
 
 #include <ctime>
@@ -14,6 +12,7 @@
 #include "app/lang.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
+#include "pages/device/commoncontrols.h"
 #include "pages/device/txstatus.h"
 #include "platform/bytes.h"
 #include "platform/format.h"
@@ -170,18 +169,6 @@ void CTxDialog::BuildControls() {
     for (const ControlDef& c : kControls) {
         QWidget* w = nullptr;
         switch (c.kind) {
-            case Kind::Group:
-                w = new QGroupBox;
-                break;
-            case Kind::Text:
-                w = new QLabel;
-                break;
-            case Kind::Value: {
-                auto* label = new QLabel;
-                label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-                w = label;
-                break;
-            }
             case Kind::NotifyValue: {
                 auto* label = new NotifyLabel;
                 label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -190,15 +177,6 @@ void CTxDialog::BuildControls() {
                 w = label;
                 break;
             }
-            case Kind::Combo:
-                w = new QComboBox;
-                break;
-            case Kind::Slider:
-                w = new TrackBar(Qt::Horizontal);
-                break;
-            case Kind::Button:
-                w = new QPushButton;
-                break;
             case Kind::Check:
                 w = new QCheckBox(QStringLiteral("Initialisieren: "));
                 break;
@@ -209,6 +187,9 @@ void CTxDialog::BuildControls() {
                 w = edit;
                 break;
             }
+            default:
+                w = NewCommonControl(c.kind);
+                break;
         }
         AddControl(c.id, w, 4, y, 80, 12);
         y += 2;
