@@ -26,24 +26,9 @@
 #include "nav/navtestutil.h"
 #include "navbenchlog.h"
 #include "platform/bytes.h"
+#include "procmemory.h"
 
 namespace {
-
-// Resident memory in kB from /proc/self/status ("VmRSS", "VmHWM").
-long StatusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0 && line[n] == ':') return std::atol(line.c_str() + n + 1);
-    return -1;
-}
-
-// Lets VmHWM start again from the current resident size.
-void ResetPeak() {
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-}
 
 struct Step {
     std::string name;

@@ -30,17 +30,9 @@
 #include "nav/direct3dwindow.h"
 #include "nav/navsamplelist.h"
 #include "nav/navscene.h"
+#include "procmemory.h"
 
 namespace {
-
-long StatusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0 && line[n] == ':') return std::atol(line.c_str() + n + 1);
-    return -1;
-}
 
 double Seconds(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();

@@ -15,7 +15,6 @@
 #include <QScrollBar>
 #include <QTableView>
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -40,23 +39,9 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/tabctrl.h"
 #include "platform/profile.h"
+#include "procmemory.h"
 
 namespace {
-
-long StatusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0 && line[n] == ':') return std::atol(line.c_str() + n + 1);
-    return -1;
-}
-
-void ResetPeak() {
-    malloc_trim(0);
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-}
 
 struct Step {
     double seconds;
