@@ -268,7 +268,7 @@ TEST_F(NavViewTest, LiveSecondsMergeFollowTheNewestRowAndDeleteTheFirst) {
         page.Command(IDC_NAV_LIVE);
         second(2000);
         ASSERT_EQ(page.TableModel()->rowCount(), 1);
-        const PacketBundle& first = page.TableModel()->Sample(0)->data.bundle;
+        const PacketBundle first = page.TableModel()->Sample(0)->bundle();
         EXPECT_EQ(GetBundleTime(first), 1000u);  // the pending second from before the switch
         EXPECT_TRUE(first.HasTx && first.HasRx && first.HasScu && first.HasEvent);
         EXPECT_FALSE(page.GetDlgItemText(IDC_NAV_START_INFO).empty());  // the first sample refreshes
