@@ -516,3 +516,35 @@ TEST_F(NavViewTest, SkippedTrackPointsAreCountedInWords) {
         EXPECT_EQ(messageOf("two.gpx"), "2 Trackpunkte mit ungültigen Werten wurden übersprungen.");
     });
 }
+
+TEST_F(NavViewTest, ALogWithoutSamplesLeavesNoStartInfoOfThePreviousOne) {
+    SmallLog log(3), headerOnly(0);
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
+    ASSERT_EQ(WriteNavFile(Path("header.nav"), *headerOnly.header, headerOnly.list), NavFileStatus::Ok);
+    navtest::WriteAll(Path("empty.gpx"), "<gpx>\n <trk>\n  <trkseg>\n  </trkseg>\n </trk>\n</gpx>\n");
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        for (const char* empty : {"header.nav", "empty.gpx"}) {
+            SCOPED_TRACE(empty);
+            script.AnswerFileName(Path("flight.nav"));
+            page.Command(IDC_NAV_OPEN);
+            ASSERT_EQ(page.TableModel()->rowCount(), 3);
+            ASSERT_FALSE(page.GetDlgItemText(IDC_NAV_START_INFO).empty());
+
+            script.AnswerFileName(Path(empty));
+            page.Command(IDC_NAV_OPEN);
+            EXPECT_EQ(page.TableModel()->rowCount(), 0);
+            EXPECT_EQ(page.EventModel()->rows.size(), 0u);
+            EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path(empty));
+            EXPECT_EQ(page.GetDlgItemText(IDC_NAV_START_INFO), "");
+            Shot(dlg, "nav_empty_after_full");
+        }
+        // Appending a header-only log to the samples: the start info names its device.
+        script.AnswerFileName(Path("flight.nav"));
+        page.Command(IDC_NAV_OPEN);
+        script.AnswerFileName(Path("header.nav"));
+        page.Command(IDC_NAV_APPEND);
+        EXPECT_EQ(page.TableModel()->rowCount(), 3);
+        EXPECT_NE(page.GetDlgItemText(IDC_NAV_START_INFO).find("Receiver: TARVO R12 gyro"), std::string::npos);
+    });
+}
