@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "app/lang.h"
+#include "app/menuresources.h"
 #include "app/optionsstore.h"
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
@@ -491,5 +492,27 @@ TEST_F(NavViewTest, LogPacketsFromTheReceiverBecomeRows) {
         EXPECT_NE(Cell(page, 0, kNavGpsAltitude), "-");
         ShowNavTab(dlg);
         Shot(dlg, "nav_device");
+    });
+}
+
+TEST_F(NavViewTest, SkippedTrackPointsAreCountedInWords) {
+    auto point = [](const char* lat) {
+        return std::string("<trkpt lat=\"") + lat + "\" lon=\"8.25\">\n<time>2020-01-01T00:00:00Z</time>\n</trkpt>\n";
+    };
+    navtest::WriteAll(Path("one.gpx"), point("47.5") + point("100"));
+    navtest::WriteAll(Path("two.gpx"), point("47.5") + point("100") + point("-91"));
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        auto messageOf = [&](const char* name) {
+            script.AnswerFileName(Path(name));
+            const size_t boxes = script.messageBoxes.size();
+            page.Command(IDC_NAV_OPEN);
+            EXPECT_EQ(page.TableModel()->rowCount(), 1);
+            return script.messageBoxes.size() == boxes + 1 ? script.messageBoxes.back().text : std::string();
+        };
+        EXPECT_EQ(messageOf("one.gpx"), "1 track point with invalid values was skipped.");
+        EXPECT_EQ(messageOf("two.gpx"), "2 track points with invalid values were skipped.");
+        dlg.Command(ID_LANGUAGE_FIRST);  // German
+        EXPECT_EQ(messageOf("one.gpx"), "1 Trackpunkt mit ungültigen Werten wurde übersprungen.");
+        EXPECT_EQ(messageOf("two.gpx"), "2 Trackpunkte mit ungültigen Werten wurden übersprungen.");
     });
 }
