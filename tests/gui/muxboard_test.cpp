@@ -253,3 +253,20 @@ TEST_F(MuxBoardPage, ShowsTheBoardsAndEditsReachThem) {
         Shoot(page, "muxboard_cellmonitor");
     });
 }
+
+// The first edit of a board sends that edit alone: showing the board changed nothing in the
+// page's copy (the GPS entry keeps its rate though the options offer it none).
+TEST_F(MuxBoardPage, ANameEditWritesTheNameAlone) {
+    sim::MuxDevice boards(folder.muxPort, bus);
+    ASSERT_TRUE(boards.Plug());
+    Run([&](CVorlantaDlg&, CMUXBoardDialog& page) {
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
+        EXPECT_EQ(page.m_SensorList->GetItemText(12, 3), app.Phrase(130305));
+        EditInPlace(page, IDC_MUX_NAME, "Glider 8");
+        ASSERT_TRUE(PumpUntil([&] {
+            return Bus([](sim::MuxState& s) { return Utf16FieldToUtf8(s.Boards[0].Setup.DevName, 64) == "Glider 8"; });
+        }));
+        const auto written = Bus([](sim::MuxState& s) { return s.WrittenTokens; });
+        EXPECT_EQ(written, (std::vector<std::pair<uint8_t, uint16_t>>{{0, 0x0003}}));
+    });
+}

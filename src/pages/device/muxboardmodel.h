@@ -96,9 +96,9 @@ public:
 
     // The digital-output choice texts; the measurement names are those of board's instance.
     void BuildChoiceTexts(int board);
-    // Rebuilds both lists from the copy (only a ready copy with its setup has rows). The
-    // sensor fill sets each shown entry's log rate to the rate it shows.
-    void Fill(MuxBoardRecord& record, int board);
+    // Rebuilds both lists from the copy (only a ready copy with its setup has rows); the copy
+    // stays as it is, so that the next edit sends only what the user changed.
+    void Fill(const MuxBoardRecord& record, int board);
 
     // The user's choices: text is the cell's text after the choice. True when the record
     // changed; false for a text that is no choice.
@@ -118,7 +118,7 @@ public:
     std::vector<std::string> m_SourceTexts, m_MeasTexts, m_ConditionTexts;
 
 private:
-    void FillSensorRows(MuxBoardRecord& record, int board);
+    void FillSensorRows(const MuxBoardRecord& record, int board);
     void FillDigitalRows(const MuxBoardRecord& record, int board);
 
     MeasValueTable& m_Values;
