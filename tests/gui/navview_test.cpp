@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QThread>
 
@@ -589,5 +590,44 @@ TEST_F(NavViewTest, ALogCutInItsFirstSecondKeepsItsHeaderForTheImport) {
         EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(NavFileStatusPhrase(NavFileStatus::Damaged)));
         EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path("cut.nav"));
         EXPECT_TRUE(page.LogHeader().SetupData.Present);
+    });
+}
+
+TEST_F(NavViewTest, ColumnsShowTheirHeadingsUnlessWidthsAreStoredAndPlotsShareTheHeight) {
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        QHeaderView* header = page.Table()->horizontalHeader();
+        const QFontMetrics fm(header->font());
+        const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int c = 0; c < header->count(); ++c) {
+            const QString title = page.TableModel()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            EXPECT_GE(header->sectionSize(c), fm.horizontalAdvance(title) + margin) << title.toStdString();
+        }
+        // The times of a log of more than a day.
+        EXPECT_GE(header->sectionSize(0), page.Table()->fontMetrics().horizontalAdvance("99999 s") + 6);
+
+        // Two plots split the view's height between them, and each plot's area follows.
+        CNavView2d* view = page.View2d();
+        view->InsertPlot(view->m_Order.entry[0], false);
+        const int share = (view->height() - 4 - 4 - 8) / 2;
+        for (int s = 0; s < 2; ++s) {
+            Diag_2D* plot = view->Plot(view->m_Order.entry[s]);
+            EXPECT_EQ(plot->height(), std::max(share, view->m_MinPlotHeight));
+            EXPECT_GT(plot->GetDlgItem(IDC_PLOT_AREA)->geometry().bottom(), plot->height() - 40);
+        }
+        Shot(dlg, "nav_two_plots");
+    });
+}
+
+TEST_F(NavViewTest, StoredColumnWidthsWin) {
+    std::vector<uint8_t> widths(8);
+    PutU32LE(widths.data(), 40);
+    PutU32LE(widths.data() + 4, 50);
+    profile.WriteProfileBinary("Setup", "NavViewHeaderDetails", widths.data(), widths.size());
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        QHeaderView* header = page.Table()->horizontalHeader();
+        EXPECT_EQ(header->sectionSize(0), 40);
+        EXPECT_EQ(header->sectionSize(1), 50);
     });
 }
