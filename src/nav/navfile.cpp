@@ -427,7 +427,8 @@ std::string NavLoadMessage(const NavLoadResult& result, const std::function<std:
     }
     if (result.skippedPoints > 0) {
         if (!text.empty()) text += "\n";
-        text += Format(phrase(kNavSkippedPointsPhrase), static_cast<unsigned>(std::min<size_t>(result.skippedPoints, UINT32_MAX)));
+        const int which = result.skippedPoints == 1 ? kNavSkippedPointPhrase : kNavSkippedPointsPhrase;
+        text += Format(phrase(which), static_cast<unsigned>(std::min<size_t>(result.skippedPoints, UINT32_MAX)));
     }
     return text;
 }

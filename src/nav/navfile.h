@@ -48,6 +48,7 @@ enum class NavFileStatus {
 int NavFileStatusPhrase(NavFileStatus status);
 constexpr int kNavFileErrorCaption = 1002;
 constexpr int kNavSkippedPointsPhrase = 20156;
+constexpr int kNavSkippedPointPhrase = 20157;  // the same for one point
 
 // Why a navigation-file read stopped (the codes the header dump writes).
 enum NavReadStopCode : int {

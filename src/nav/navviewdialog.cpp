@@ -369,10 +369,9 @@ void CNavViewDialog::LoadThroughPage(bool append) {
         ShowMessageBox(this, message, app.Phrase(kNavFileErrorCaption), MB_OK | MB_ICONERROR);
         return;
     }
-    if (fresh) {
-        m_LogHeader = std::move(fresh);
-        RefreshTable(-1);  // the start info names the new log's devices
-    }
+    if (fresh) m_LogHeader = std::move(fresh);
+    // The start info is the new log's; a log without samples has none.
+    SetStartInfo();
     SetDlgItemText(IDC_NAV_FILE_NAME, *path);
     if (!append) UpdateLanguageData();
     UpdateImportButton(false);

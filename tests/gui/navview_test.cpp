@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "app/lang.h"
+#include "app/menuresources.h"
 #include "app/optionsstore.h"
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
@@ -491,5 +492,59 @@ TEST_F(NavViewTest, LogPacketsFromTheReceiverBecomeRows) {
         EXPECT_NE(Cell(page, 0, kNavGpsAltitude), "-");
         ShowNavTab(dlg);
         Shot(dlg, "nav_device");
+    });
+}
+
+TEST_F(NavViewTest, SkippedTrackPointsAreCountedInWords) {
+    auto point = [](const char* lat) {
+        return std::string("<trkpt lat=\"") + lat + "\" lon=\"8.25\">\n<time>2020-01-01T00:00:00Z</time>\n</trkpt>\n";
+    };
+    navtest::WriteAll(Path("one.gpx"), point("47.5") + point("100"));
+    navtest::WriteAll(Path("two.gpx"), point("47.5") + point("100") + point("-91"));
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        auto messageOf = [&](const char* name) {
+            script.AnswerFileName(Path(name));
+            const size_t boxes = script.messageBoxes.size();
+            page.Command(IDC_NAV_OPEN);
+            EXPECT_EQ(page.TableModel()->rowCount(), 1);
+            return script.messageBoxes.size() == boxes + 1 ? script.messageBoxes.back().text : std::string();
+        };
+        EXPECT_EQ(messageOf("one.gpx"), "1 track point with invalid values was skipped.");
+        EXPECT_EQ(messageOf("two.gpx"), "2 track points with invalid values were skipped.");
+        dlg.Command(ID_LANGUAGE_FIRST);  // German
+        EXPECT_EQ(messageOf("one.gpx"), "1 Trackpunkt mit ungültigen Werten wurde übersprungen.");
+        EXPECT_EQ(messageOf("two.gpx"), "2 Trackpunkte mit ungültigen Werten wurden übersprungen.");
+    });
+}
+
+TEST_F(NavViewTest, ALogWithoutSamplesLeavesNoStartInfoOfThePreviousOne) {
+    SmallLog log(3), headerOnly(0);
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
+    ASSERT_EQ(WriteNavFile(Path("header.nav"), *headerOnly.header, headerOnly.list), NavFileStatus::Ok);
+    navtest::WriteAll(Path("empty.gpx"), "<gpx>\n <trk>\n  <trkseg>\n  </trkseg>\n </trk>\n</gpx>\n");
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        for (const char* empty : {"header.nav", "empty.gpx"}) {
+            SCOPED_TRACE(empty);
+            script.AnswerFileName(Path("flight.nav"));
+            page.Command(IDC_NAV_OPEN);
+            ASSERT_EQ(page.TableModel()->rowCount(), 3);
+            ASSERT_FALSE(page.GetDlgItemText(IDC_NAV_START_INFO).empty());
+
+            script.AnswerFileName(Path(empty));
+            page.Command(IDC_NAV_OPEN);
+            EXPECT_EQ(page.TableModel()->rowCount(), 0);
+            EXPECT_EQ(page.EventModel()->rows.size(), 0u);
+            EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path(empty));
+            EXPECT_EQ(page.GetDlgItemText(IDC_NAV_START_INFO), "");
+            Shot(dlg, "nav_empty_after_full");
+        }
+        // Appending a header-only log to the samples: the start info names its device.
+        script.AnswerFileName(Path("flight.nav"));
+        page.Command(IDC_NAV_OPEN);
+        script.AnswerFileName(Path("header.nav"));
+        page.Command(IDC_NAV_APPEND);
+        EXPECT_EQ(page.TableModel()->rowCount(), 3);
+        EXPECT_NE(page.GetDlgItemText(IDC_NAV_START_INFO).find("Receiver: TARVO R12 gyro"), std::string::npos);
     });
 }

@@ -565,6 +565,7 @@ TEST(NavFileReader, MessageOfARead) {
         case 20153: return "damaged";
         case 20155: return "cut at %I64u";
         case 20156: return "%u skipped";
+        case 20157: return "%u skipped (one)";
         default: return "?";
         }
     };
@@ -572,6 +573,7 @@ TEST(NavFileReader, MessageOfARead) {
     EXPECT_EQ(NavLoadMessage({NavFileStatus::Truncated, 6577, 0}, phrase), "cut at 6577");
     EXPECT_EQ(NavLoadMessage({NavFileStatus::Truncated, 90, 2}, phrase), "cut at 90\n2 skipped");
     EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 3}, phrase), "3 skipped");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 1}, phrase), "1 skipped (one)");
     EXPECT_EQ(NavLoadMessage({NavFileStatus::Damaged, 5, 0}, phrase), "damaged");
 }
 
