@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
-#include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
@@ -221,6 +220,7 @@ private:
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         m_Program->release();
         m_BackBuffer->release();
+        m_Owner->RunCameraTimerWhileTurning();
     }
 
     CDirect3DWindow* m_Owner;
@@ -233,28 +233,43 @@ private:
 };
 
 bool CDirect3DWindow::OpenGLAvailable() {
-    static const bool available = [] {
-        // Offscreen windows cannot hold a GL widget, and the minimal platform has no GL.
-        const QString platform = QGuiApplication::platformName();
-        if (platform == "offscreen" || platform == "minimal") return false;
-        QOpenGLContext probe;
-        return probe.create();
-    }();
-    return available;
+    // Offscreen windows cannot hold a GL widget, and the minimal platform has no GL. A probe
+    // context would load the GL driver into every run of the program; where the context
+    // cannot be made after all, the view stays empty.
+    const QString platform = QGuiApplication::platformName();
+    return platform != "offscreen" && platform != "minimal";
 }
 
 CDirect3DWindow::CDirect3DWindow(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_Scene.m_bHasDevice = OpenGLAvailable();
-    if (m_Scene.m_bHasDevice) {
-        m_pView = new SceneView(this);
-        m_pView->setGeometry(contentsRect());
-    }
-    m_TimerId = startTimer(kCameraTimerMs);
 }
 
-CDirect3DWindow::~CDirect3DWindow() {
+CDirect3DWindow::~CDirect3DWindow() { StopCameraTimer(); }
+
+void CDirect3DWindow::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    if (m_Scene.m_bHasDevice && !m_pView) {
+        m_pView = new SceneView(this);
+        m_pView->setGeometry(contentsRect());
+        m_pView->show();
+    }
+    // A turn cut short when the window was hidden goes on.
+    RunCameraTimerWhileTurning();
+}
+
+void CDirect3DWindow::hideEvent(QHideEvent* event) {
+    StopCameraTimer();
+    QFrame::hideEvent(event);
+}
+
+void CDirect3DWindow::RunCameraTimerWhileTurning() {
+    if (m_TimerId == 0 && isVisible() && m_Scene.HeadingTurning()) m_TimerId = startTimer(kCameraTimerMs);
+}
+
+void CDirect3DWindow::StopCameraTimer() {
     if (m_TimerId) killTimer(m_TimerId);
+    m_TimerId = 0;
 }
 
 void CDirect3DWindow::RenderScene() {
@@ -335,4 +350,5 @@ void CDirect3DWindow::mouseDoubleClickEvent(QMouseEvent*) {}
 void CDirect3DWindow::timerEvent(QTimerEvent* event) {
     if (event->timerId() != m_TimerId) return QFrame::timerEvent(event);
     if (m_Scene.StepHeading()) RenderScene();
+    else StopCameraTimer();
 }

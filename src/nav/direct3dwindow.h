@@ -1,8 +1,10 @@
 // The 3D window of the 3D view page: the navigation log as a flight path over a chequered
 // ground with a compass, seen from a camera that follows the cursor sample. The scene is
 // built on the CPU (NavScene); each frame is drawn with OpenGL into a 1024 x 768 back buffer
-// that is stretched over the window. Without OpenGL (no display, the offscreen platform)
-// the window is a plain frame and every build and draw does nothing.
+// that is stretched over the window. The OpenGL side is made when the window is first shown,
+// so that a program that never opens the view never loads a GL driver. Without OpenGL (no
+// display, the offscreen platform) the window is a plain frame and every build and draw does
+// nothing.
 #pragma once
 
 #include <QFrame>
@@ -27,10 +29,13 @@ public:
     explicit CDirect3DWindow(QWidget* parent = nullptr);
     ~CDirect3DWindow() override;
 
-    // OpenGL can be used: the platform has a display and a context can be made.
+    // OpenGL can be used: the platform is one that draws GL widgets. Decided from the
+    // platform's name alone; no context is made to find out.
     static bool OpenGLAvailable();
-    // The window draws with OpenGL (the device exists).
+    // The window draws with OpenGL (the device exists; from the first showing on).
     bool HasDevice() const { return m_pView != nullptr; }
+    // The camera timer is running (the heading is turning in a shown window).
+    bool CameraTimerRunning() const { return m_TimerId != 0; }
 
     void SetSampleList(NavSampleList* samples) { m_pSamples = samples; }
 
@@ -77,11 +82,17 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     friend class SceneView;
     // Ground and compass colours from the program options.
     void TakeColours();
+    // After each frame and on showing: the camera timer runs while the window is shown and
+    // the heading has yet to reach the last frame's target heading.
+    void RunCameraTimerWhileTurning();
+    void StopCameraTimer();
 
     NavSampleList* m_pSamples = nullptr;
     SceneView* m_pView = nullptr;

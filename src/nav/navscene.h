@@ -87,6 +87,11 @@ public:
     void SetupCamera();
     // One timer tick of the heading animation; true when the heading moved.
     bool StepHeading() { return StepAngle(m_Heading, m_TargetHeading); }
+    // The heading has steps left to make towards its target.
+    bool HeadingTurning() const {
+        float heading = m_Heading;
+        return StepAngle(heading, m_TargetHeading);
+    }
     // The sample part of a frame: brings the pieces up to date (from list when the scene
     // must be rebuilt) and sets up the camera and the index lists.
     void PrepareFrame(const NavSampleList* list);

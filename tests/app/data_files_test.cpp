@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,11 +18,17 @@
 #include "nav/navfile.h"
 #include "nav/navpage.h"
 #include "nav/navvalues.h"
+#include "link/muxpccomm.h"
+#include "pages/device/muxboardmodel.h"
 #include "pages/device/sensorpages.h"
 #include "pages/servo/servomatrixgrid.h"
 #include "platform/format.h"
 #include "platform/textfile.h"
+#include "setup/defaultsetup.h"
 #include "setup/devicetypes.h"
+#include "setup/measvalues.h"
+#include "simmux.h"
+#include "simmuxsensors.h"
 
 namespace {
 
@@ -107,6 +115,8 @@ std::vector<Requirement> Requirements() {
                                  NavFileStatus::UnknownExtension})
         nav.phrases.push_back(NavFileStatusPhrase(status));
     nav.phrases.push_back(kNavSkippedPointsPhrase);
+    nav.phrases.push_back(kNavSkippedPointPhrase);
+    nav.phrases.push_back(kNavHeaderOnlyPhrase);
     list.push_back(nav);
 
     Requirement navPage{"navigation page, its menus, plots and export dialogs",
@@ -472,4 +482,46 @@ TEST_F(DataFiles, SensorChoicesAndClimbsenseFormats) {
     for (int i = 1; i < kClimbsenseLiveRows; ++i)
         for (const std::string& format : Texts(ClimbsenseLive(i).phrase))
             EXPECT_EQ(Format(format, 1.5).find(kFormatPlaceholder), std::string::npos) << format;
+}
+
+// Showing a MUX board changes nothing in the page's copy, whatever log rates the options offer:
+// the next edit then sends only what the user changed.
+TEST_F(DataFiles, MuxListsLeaveTheBoardCopyAsItIs) {
+    MeasValueTable values;
+    values.SetPhraseSource([](int id) { return s_Lang.GetPhrase(id); });
+    values.BuildMeasValueTable([](const std::string& key, int& value) {
+        int32_t v = 0;
+        if (!s_Options.GetInt(key, v)) return false;
+        value = v;
+        return true;
+    });
+    MuxBoardModel model(values, [](int id) { return s_Lang.GetPhrase(id); });
+    DeviceTypeTables types;
+    types.LoadDeviceTypes(s_Options);
+
+    const sim::MuxState boards = sim::DefaultMuxState(1);
+    sim::MuxBoard sensorBoard = boards.Boards[0];
+    sim::MakeSensorBoard(sensorBoard);
+    const std::pair<const char*, const SetupData*> images[] = {
+        {"default", &DefSetupdata()}, {"simulated", &boards.Boards[0].Setup}, {"simulated sensor board", &sensorBoard.Setup}};
+    int boardTypes = 0;
+    for (const AccessoryTypeRecord& type : types.m_AccessoryTypes) {
+        if (!type.Valid) continue;
+        ++boardTypes;
+        for (const auto& [name, image] : images) {
+            SCOPED_TRACE(type.Name + ", " + name);
+            auto record = std::make_unique<MuxBoardRecord>();
+            record->Status = BOARD_READY;
+            record->Valid = MUXBLOCK_VERSION | MUXBLOCK_HARDWARE | MUXBLOCK_PRODUCTION | MUXBLOCK_SETUP;
+            record->HardwareInfo.DeviceType = type.Hardware.DeviceType;
+            record->HardwareInfo.DigitalOutputs = 3;
+            record->SetupData = *image;
+            model.Fill(*record, 0);
+            EXPECT_EQ(std::memcmp(&record->SetupData, image, sizeof(SetupData)), 0);
+            if (image != &boards.Boards[0].Setup) {
+                EXPECT_FALSE(model.SensorRows().empty());
+            }
+        }
+    }
+    EXPECT_EQ(boardTypes, 3);
 }

@@ -117,19 +117,33 @@ TEST_F(MuxBoardRules, EntriesNoPortOffersAndValuesWithFewRates) {
     Image().MuxSensorList.Entry[5].MeasId = 0x5C03;  // only bit 31: "not logged"
     Image().MuxSensorList.Entry[5].Option = 0x01;
     Image().MuxSensorList.Entry[6].MeasId = 0x5D02;  // no bit at all
-    Image().MuxSensorList.Entry[6].Option = 0x01;
+    Image().MuxSensorList.Entry[6].Option = 0x06;
+    Image().MuxSensorList.Entry[7].MeasId = 0x5D02;
+    Image().MuxSensorList.Entry[7].Option = kLogRateNone;
+    Image().MuxSensorList.Entry[8].Option = 0x42;  // no rate has this code
+    const auto before = std::make_unique<SetupData>(Image());
     // Entry 6 shows at port 5 since that port offers 0x5D02 first.
     model.Fill(*board, 0);
     ASSERT_EQ(model.SensorRows().size(), 12u);
     EXPECT_EQ(RowOfEntry(1), -1);
-    const MuxSensorRow& single = model.SensorRows()[static_cast<size_t>(RowOfEntry(5))];
-    EXPECT_TRUE(single.Cells[3].Choices.empty());
-    EXPECT_EQ(single.Cells[3].Text, "P130300");
-    EXPECT_EQ(Image().MuxSensorList.Entry[5].Option, kLogRateNone);
-    const MuxSensorRow& none = model.SensorRows()[static_cast<size_t>(RowOfEntry(6))];
-    EXPECT_EQ(none.Cells[3].Text, "P130300");
-    EXPECT_EQ(none.Cells[3].Look, MuxCellLook::ReadOnly);
-    EXPECT_EQ(Image().MuxSensorList.Entry[6].Option, kLogRateNone);
+    // Each shows the rate the board holds beside those offered, and the fill keeps it.
+    struct {
+        int entry;
+        std::vector<std::string> choices;  // empty: read-only
+        std::string text;
+    } rates[] = {
+        {5, {"P130300", "P130306"}, "P130306"},
+        {6, {}, "P130309"},
+        {7, {}, "P130300"},
+        {8, {"P130300", "P130305", "P130306", "P130307", "P130308", "P130309", "P130310", "P130311", "0x42"}, "0x42"},
+    };
+    for (const auto& c : rates) {
+        const MuxListCell& cell = model.SensorRows()[static_cast<size_t>(RowOfEntry(c.entry))].Cells[3];
+        EXPECT_EQ(cell.Choices, c.choices) << c.entry;
+        EXPECT_EQ(cell.Text, c.text) << c.entry;
+        EXPECT_EQ(cell.Look, c.choices.empty() ? MuxCellLook::ReadOnly : MuxCellLook::Editable) << c.entry;
+    }
+    EXPECT_EQ(std::memcmp(before.get(), &Image(), sizeof(SetupData)), 0);
 
     // Rows below the missing entry still edit their own entries.
     const int row = RowOfEntry(2);
@@ -222,8 +236,6 @@ TEST_F(MuxBoardRules, LiveValuesOfLoggedRows) {
     Image().MuxSensorList.Entry[1].Option = kLogRateNone;
     Image().MuxSensorList.Count = 2;
     model.Fill(*board, 1);
-    // The fill keeps "not logged" only where the value offers it: bit 31 is offered.
-    ASSERT_EQ(Image().MuxSensorList.Entry[1].Option, kLogRateNone);
     uint8_t v[2];
     PutU16LE(v, 4600);
     values.StoreMeasValue(0x5013, v);
@@ -271,17 +283,27 @@ TEST(MuxBoardEdits, ColumnWidths) {
     EXPECT_EQ(DigitalColumnWidths(DigitalColumnDetails({1, 2, 3, 4})), (std::array<int, 5>{80, 60, 200, 80, 120}));
 }
 
-TEST(MuxBoardEdits, StatusRefreshRule) {
+TEST(MuxBoardEdits, RefreshRule) {
     const uint32_t A = BOARD_ABSENT, R = BOARD_READY, Rd = BOARD_READING, W = BOARD_WRITING;
     struct {
-        uint32_t link, copy;
+        uint32_t link, linkReads, copy, copyReads;
         bool refresh;
     } cases[] = {
-        {R, A, true},   {A, R, true},    {R, Rd, true},  // a copy taken while reading becomes ready
-        {A, Rd, true},  {R, R, false},   {W, R, false},  // writes after an edit
-        {Rd, R, false}, {Rd, A, false},  {A, A, false},
+        {R, 1, A, 0, true},   {A, 1, R, 1, true},   {R, 1, Rd, 1, true},  // a copy taken while reading
+        {A, 1, Rd, 1, true},  {R, 1, R, 1, false},  {W, 1, R, 1, false},  // writes after an edit
+        {Rd, 1, R, 1, false}, {Rd, 1, A, 1, false}, {A, 1, A, 1, false},
+        {R, 2, R, 1, true},   // read again: restore defaults, a retried block, a board back
+        {Rd, 2, R, 1, false}, {W, 2, R, 1, false}, {A, 2, A, 1, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(BoardStatusRefreshes(c.link, c.copy), c.refresh) << c.link << "/" << c.copy;
+    auto link = std::make_unique<MuxBoardRecord>();
+    auto copy = std::make_unique<MuxBoardRecord>();
+    for (const auto& c : cases) {
+        link->Status = c.link;
+        link->ReadCount = c.linkReads;
+        copy->Status = c.copy;
+        copy->ReadCount = c.copyReads;
+        EXPECT_EQ(BoardRefreshes(*link, *copy), c.refresh) << c.link << "/" << c.copy << " " << c.linkReads;
+    }
     IntervalGate gate(200);
     EXPECT_TRUE(gate.Due(1000));
     EXPECT_FALSE(gate.Due(1100));

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QImage>
+#include <QPushButton>
 
 #include <QTabBar>
 #include <QTableView>
@@ -192,11 +194,12 @@ TEST(NavView3dProgram, AnOpenedLogShowsOnThe3dTab) {
         dlg.OnSelchangeTab();
         script.AnswerFileName(navPath);
         page.Command(IDC_NAV_OPEN);
-        page.ViewTabs()->Bar()->setCurrentIndex(1);  // as a click on the tab
-        QApplication::processEvents();
-
         CNavView3d& view = *page.View3d();
         CDirect3DWindow& window = *view.m_3DWindow;
+        // No GL context until the 3D tab is first shown.
+        EXPECT_FALSE(window.HasDevice());
+        page.ViewTabs()->Bar()->setCurrentIndex(1);  // as a click on the tab
+        QApplication::processEvents();
         view.m_SourceCombo->setCurrentIndex(view.m_SourceCombo->findData(kNavGpsAltitude));
         emit view.m_SourceCombo->activated(view.m_SourceCombo->currentIndex());
         EXPECT_TRUE(view.isVisible());
@@ -246,6 +249,23 @@ TEST(NavView3dProgram, AnOpenedLogShowsOnThe3dTab) {
         }
         EXPECT_EQ(scene.m_Rotation, std::fmod(rotation - 50 + 360, 360.0f));
         EXPECT_EQ(view.RotationPosition(), static_cast<int>(scene.m_Rotation));
+
+        // The camera timer runs only while the shown view turns towards the flight direction.
+        EXPECT_FALSE(window.CameraTimerRunning());
+        view.Item<QPushButton>(IDC_NAV3D_LOCKVIEW)->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(window.CameraTimerRunning());
+        page.ViewTabs()->Bar()->setCurrentIndex(0);
+        EXPECT_FALSE(window.CameraTimerRunning());
+        page.ViewTabs()->Bar()->setCurrentIndex(1);
+        EXPECT_TRUE(window.CameraTimerRunning());
+        QElapsedTimer waited;
+        waited.start();
+        while (window.CameraTimerRunning() && waited.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_FALSE(window.CameraTimerRunning());
+        EXPECT_LE(std::fabs(AngleDiff(scene.m_Heading, scene.m_TargetHeading)), 2.0f);
+        EXPECT_GT(scene.m_Heading, 90.0f);  // north-west in the scene's x = -east
         }();
         return IDCANCEL;
     });

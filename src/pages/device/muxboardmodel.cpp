@@ -191,7 +191,7 @@ void MuxBoardModel::BuildChoiceTexts(int board) {
     }
 }
 
-void MuxBoardModel::Fill(MuxBoardRecord& record, int board) {
+void MuxBoardModel::Fill(const MuxBoardRecord& record, int board) {
     m_pPortTable = MuxPortTable(record.HardwareInfo.DeviceType);
     m_Rows.clear();
     m_DigitalRows.clear();
@@ -201,8 +201,8 @@ void MuxBoardModel::Fill(MuxBoardRecord& record, int board) {
     if (record.Valid & MUXBLOCK_HARDWARE) FillDigitalRows(record, board);
 }
 
-void MuxBoardModel::FillSensorRows(MuxBoardRecord& record, int board) {
-    SetupData& setup = record.SetupData;
+void MuxBoardModel::FillSensorRows(const MuxBoardRecord& record, int board) {
+    const SetupData& setup = record.SetupData;
     for (int k = 0; k < SensorCount(setup); ++k) {
         const uint16_t measId = setup.MuxSensorList.Entry[k].MeasId;
         uint32_t foundCode = 0;
@@ -232,25 +232,25 @@ void MuxBoardModel::FillSensorRows(MuxBoardRecord& record, int board) {
         }
         row.Cells[2] = ChoiceCell(choices.VariantNames, variantChoice);
 
-        // Log rates offered by the value's mask. Without any, it is not logged.
+        // Log rates offered by the value's mask, and the stored rate among them even when the
+        // mask leaves it out: the list shows what the board holds and never changes it.
         const uint32_t mask = m_Values.Row(measId)->Log;
         const uint8_t rate = setup.MuxSensorList.Entry[k].Option;
-        int rateChoice = 0;
+        int rateChoice = -1;
         int n = 0;
         for (const MuxLogRate& lr : kMuxLogRates) {
-            if (!(mask & (1u << lr.Bit))) continue;
+            if (!(mask & (1u << lr.Bit)) && lr.Code != rate) continue;
             choices.RateNames.push_back(m_Phrase(static_cast<int>(lr.Phrase)));
             choices.RateCodes[n] = lr.Code;
             if (lr.Code == rate) rateChoice = n;
             ++n;
         }
-        if (n == 0) {
-            row.Cells[3] = TextCell(m_Phrase(130300), MuxCellLook::ReadOnly);
-            setup.MuxSensorList.Entry[k].Option = kLogRateNone;
-        } else {
-            row.Cells[3] = ChoiceCell(choices.RateNames, rateChoice);
-            setup.MuxSensorList.Entry[k].Option = static_cast<uint8_t>(choices.RateCodes[rateChoice]);
+        if (rateChoice < 0) {  // a code no rate row knows
+            choices.RateNames.push_back(Format("0x%02X", unsigned{rate}));
+            choices.RateCodes[n] = rate;
+            rateChoice = n;
         }
+        row.Cells[3] = ChoiceCell(choices.RateNames, rateChoice);
         row.Cells[4] = TextCell(std::string(), MuxCellLook::NoValue);
         m_Rows.push_back(std::move(row));
     }
@@ -419,8 +419,9 @@ std::string MuxFirmwareText(uint32_t firmware, uint32_t bootloader, bool showBoo
     return text;
 }
 
-bool BoardStatusRefreshes(uint32_t linkStatus, uint32_t copyStatus) {
-    return (linkStatus == BOARD_READY || linkStatus == BOARD_ABSENT) && linkStatus != copyStatus;
+bool BoardRefreshes(const MuxBoardRecord& link, const MuxBoardRecord& copy) {
+    if (link.Status != BOARD_READY && link.Status != BOARD_ABSENT) return false;
+    return link.Status != copy.Status || (link.Status == BOARD_READY && link.ReadCount != copy.ReadCount);
 }
 
 std::array<int, kMuxSensorColumns> SensorColumnWidths(int clientWidth, const std::vector<uint8_t>& stored) {

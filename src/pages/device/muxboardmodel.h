@@ -96,9 +96,9 @@ public:
 
     // The digital-output choice texts; the measurement names are those of board's instance.
     void BuildChoiceTexts(int board);
-    // Rebuilds both lists from the copy (only a ready copy with its setup has rows). The
-    // sensor fill sets each shown entry's log rate to the rate it shows.
-    void Fill(MuxBoardRecord& record, int board);
+    // Rebuilds both lists from the copy (only a ready copy with its setup has rows); the copy
+    // stays as it is, so that the next edit sends only what the user changed.
+    void Fill(const MuxBoardRecord& record, int board);
 
     // The user's choices: text is the cell's text after the choice. True when the record
     // changed; false for a text that is no choice.
@@ -118,7 +118,7 @@ public:
     std::vector<std::string> m_SourceTexts, m_MeasTexts, m_ConditionTexts;
 
 private:
-    void FillSensorRows(MuxBoardRecord& record, int board);
+    void FillSensorRows(const MuxBoardRecord& record, int board);
     void FillDigitalRows(const MuxBoardRecord& record, int board);
 
     MeasValueTable& m_Values;
@@ -138,10 +138,10 @@ bool ParseRpmDivider(const std::string& text, uint16_t& value);
 // "2.03", with " (BL:1.16)" when the bootloader is shown.
 std::string MuxFirmwareText(uint32_t firmware, uint32_t bootloader, bool showBootloader);
 
-// Whether a board's new status refreshes the page: when the link's status is ready or absent
-// and the page's copy says otherwise. A copy made while the board was being read is thus
-// refreshed once it is ready; transfers that follow an edit of a ready copy are not.
-bool BoardStatusRefreshes(uint32_t linkStatus, uint32_t copyStatus);
+// Whether a board's new status refreshes the page's copy: when the link's status is ready or
+// absent and the copy's says otherwise, or when the board is ready and was read since the copy
+// was taken. The writes that follow the user's edits read nothing, so they leave the copy.
+bool BoardRefreshes(const MuxBoardRecord& link, const MuxBoardRecord& copy);
 
 // Column widths of the lists from the stored profile values (empty: none stored).
 constexpr int kMuxSensorColumns = 5;

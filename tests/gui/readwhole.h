@@ -1,0 +1,317 @@
+// Does a window read whole? Walks the visible controls that show text and reports each text
+// wider than its control (measured in the control's own font, with the style's margins), each
+// control that its parents clip, and each two sibling controls that cover each other. For
+// owner-drawn views, TextInRect checks the rectangles the core computes.
+#pragma once
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTableView>
+#include <QTextEdit>
+#include <QPlainTextEdit>
+#include <QWidget>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace readwhole {
+
+struct Finding {
+    std::string where;  // class and object name or text of the control
+    std::string what;
+};
+
+inline std::string Describe(const QWidget* w, const QString& text = {}) {
+    std::string s = w->metaObject()->className();
+    if (!w->objectName().isEmpty()) s += " " + w->objectName().toStdString();
+    if (!text.isEmpty()) s += " \"" + text.toStdString() + "\"";
+    return s;
+}
+
+// A text as the control draws it: mnemonic ampersands are not drawn.
+inline QString Shown(QString text) {
+    text.replace(QLatin1String("&&"), QString(QChar(0xFFFF)));
+    text.remove(QLatin1Char('&'));
+    text.replace(QChar(0xFFFF), QLatin1Char('&'));
+    return text;
+}
+
+// The widest line of a text.
+inline int TextWidth(const QFontMetrics& fm, const QString& text) {
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, fm.horizontalAdvance(line));
+    return widest;
+}
+
+// A style's size for contents of that width, without the minimum widths that some styles
+// give buttons: measured for a much wider content and taken back.
+inline int StyledWidth(const QWidget* w, QStyle::ContentsType type, const QStyleOption& opt, int contentWidth,
+                       int contentHeight) {
+    constexpr int kWide = 2000;
+    const QSize s = w->style()->sizeFromContents(type, &opt, QSize(contentWidth + kWide, contentHeight), w);
+    return s.width() - kWide;
+}
+
+// The part of w that its parents up to root leave visible, in w's coordinates.
+inline QRect VisiblePart(const QWidget* w, const QWidget* root) {
+    QRect visible = w->rect();
+    const QWidget* child = w;
+    QPoint offset;  // w's origin in child's parent
+    while (child != root && child->parentWidget()) {
+        offset += child->pos();
+        const QWidget* parent = child->parentWidget();
+        visible &= parent->rect().translated(-offset);
+        child = parent;
+    }
+    return visible;
+}
+
+// Width the control needs to show its text whole, the text it shows, and the width it has for
+// it; false when the control shows no text that this check knows.
+struct Need {
+    QString text;
+    int needed = 0;   // width that the whole text takes with the style's margins
+    int heightNeeded = 0;
+};
+
+inline bool NeededWidth(const QWidget* w, Need& need) {
+    const QFontMetrics fm = w->fontMetrics();
+    if (auto* label = qobject_cast<const QLabel*>(w)) {
+        if (label->text().isEmpty() || (label->pixmap().isNull() == false)) return false;
+        need.text = label->text();
+        if (label->wordWrap()) {
+            // A wrapped label needs its height for its width (and its longest word).
+            need.needed = 0;
+            need.heightNeeded = label->heightForWidth(label->width());
+            const int frame = label->frameWidth() * 2 + label->margin() * 2;
+            for (const QString& word : Shown(label->text()).split(QRegularExpression(QStringLiteral("\\s+"))))
+                need.needed = std::max(need.needed, fm.horizontalAdvance(word) + frame);
+        } else {
+            need.needed = label->sizeHint().width();
+            need.heightNeeded = fm.height();
+        }
+        return true;
+    }
+    if (auto* check = qobject_cast<const QCheckBox*>(w)) {
+        if (check->text().isEmpty()) return false;
+        need.text = check->text();
+        need.needed = check->sizeHint().width();
+        need.heightNeeded = fm.height();
+        return true;
+    }
+    if (auto* radio = qobject_cast<const QRadioButton*>(w)) {
+        if (radio->text().isEmpty()) return false;
+        need.text = radio->text();
+        need.needed = radio->sizeHint().width();
+        need.heightNeeded = fm.height();
+        return true;
+    }
+    if (auto* button = qobject_cast<const QPushButton*>(w)) {
+        if (button->text().isEmpty()) return false;
+        need.text = button->text();
+        QStyleOptionButton opt;
+        opt.initFrom(button);
+        opt.text = button->text();
+        opt.features = button->isDefault() ? QStyleOptionButton::DefaultButton : QStyleOptionButton::None;
+        if (button->autoDefault()) opt.features |= QStyleOptionButton::AutoDefaultButton;
+        int cw = TextWidth(fm, Shown(button->text()));
+        if (!button->icon().isNull()) cw += button->iconSize().width() + 4;
+        need.needed = StyledWidth(button, QStyle::CT_PushButton, opt, cw, fm.height());
+        need.heightNeeded = fm.height();
+        return true;
+    }
+    if (auto* group = qobject_cast<const QGroupBox*>(w)) {
+        if (group->title().isEmpty()) return false;
+        need.text = group->title();
+        QStyleOptionGroupBox opt;
+        opt.initFrom(group);
+        opt.text = group->title();
+        opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        if (group->isCheckable()) opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+        const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, group);
+        // The title starts where the style puts it and must end inside the frame.
+        need.needed = label.left() + TextWidth(fm, Shown(group->title())) + (label.left() > 0 ? label.left() : 0);
+        return true;
+    }
+    if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
+        if (!edit->isReadOnly() || edit->text().isEmpty()) return false;
+        if (qobject_cast<const QComboBox*>(edit->parentWidget())) return false;  // the combo's own
+        need.text = edit->text();
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+        const QMargins m = edit->textMargins();
+        // QLineEdit keeps 2 pixels either side of its text inside the frame.
+        need.needed = TextWidth(fm, edit->text()) + 2 * 2 + 2 * opt.lineWidth + m.left() + m.right() + 1;
+        need.heightNeeded = fm.height();
+        return true;
+    }
+    if (auto* combo = qobject_cast<const QComboBox*>(w)) {
+        if (combo->currentText().isEmpty()) return false;
+        need.text = combo->currentText();
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.editable = combo->isEditable();
+        opt.currentText = combo->currentText();
+        int cw = TextWidth(fm, combo->currentText());
+        if (!combo->itemIcon(combo->currentIndex()).isNull()) cw += combo->iconSize().width() + 4;
+        need.needed = StyledWidth(combo, QStyle::CT_ComboBox, opt, cw, fm.height());
+        need.heightNeeded = fm.height();
+        return true;
+    }
+    return false;
+}
+
+// The controls whose rectangles must not cover each other's: everything but the containers
+// that are drawn behind their siblings (group boxes, frames) and the controls' own parts.
+inline bool TakesPlace(const QWidget* w) {
+    if (qobject_cast<const QGroupBox*>(w)) return false;
+    return qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+           qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
+           qobject_cast<const QProgressBar*>(w) || qobject_cast<const QTextEdit*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w);
+}
+
+inline bool IsInternal(const QWidget* w) {
+    // The parts Qt builds inside its own controls: scroll bars, headers, viewports, editors.
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<const QAbstractItemView*>(p) || qobject_cast<const QComboBox*>(p) ||
+            qobject_cast<const QTabBar*>(p) || qobject_cast<const QAbstractSpinBox*>(p))
+            return true;
+    return false;
+}
+
+// Column headings of a list: each visible section at least as wide as its heading.
+inline void CheckHeader(const QHeaderView* header, const QWidget* root, std::vector<Finding>& out,
+                        const std::string& owner) {
+    if (!header || header->isHidden() || !header->model()) return;
+    const QFontMetrics fm = header->fontMetrics();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const Qt::Orientation o = header->orientation();
+    for (int logical = 0; logical < header->count(); ++logical) {
+        if (header->isSectionHidden(logical)) continue;
+        const QString text = header->model()->headerData(logical, o, Qt::DisplayRole).toString();
+        if (text.isEmpty()) continue;
+        const int needed = TextWidth(fm, text) + 2 * margin;
+        const int has = header->sectionSize(logical);
+        if (o == Qt::Horizontal && has < needed && has > 0)
+            out.push_back({owner, "column \"" + text.toStdString() + "\" " + std::to_string(has) + " px wide, its heading needs " +
+                                      std::to_string(needed)});
+    }
+    (void)root;
+}
+
+inline bool Below(const QWidget* w, const std::vector<const QWidget*>& windows) {
+    for (const QWidget* p = w; p; p = p->parentWidget())
+        if (std::find(windows.begin(), windows.end(), p) != windows.end()) return true;
+    return false;
+}
+
+// The texts of a list's cells (its first rows) inside their columns.
+inline void CheckCells(const QTableView* table, std::vector<Finding>& out, const std::string& owner) {
+    const QAbstractItemModel* model = table->model();
+    if (!model) return;
+    const QFontMetrics fm = table->fontMetrics();
+    // An item view keeps a focus-frame margin and one pixel either side of a cell's text.
+    const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    const int rows = std::min(model->rowCount(), 64);
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (table->isColumnHidden(column)) continue;
+        const int has = table->columnWidth(column);
+        if (has <= 0) continue;
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = model->index(row, column);
+            const QString text = model->data(index, Qt::DisplayRole).toString();
+            if (text.isEmpty()) continue;
+            int needed = TextWidth(fm, text) + margin;
+            if (model->data(index, Qt::CheckStateRole).isValid())
+                needed += table->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, table) + 4;
+            if (has < needed) {
+                out.push_back({owner, "cell " + std::to_string(row) + "," + std::to_string(column) + " \"" +
+                                          text.toStdString() + "\" " + std::to_string(has) + " px wide, needs " +
+                                          std::to_string(needed)});
+                break;  // one finding per column
+            }
+        }
+    }
+}
+
+// Every finding in the visible controls below root, leaving out those below skip.
+inline std::vector<Finding> Check(const QWidget* root, const std::vector<const QWidget*>& skip = {}) {
+    std::vector<Finding> out;
+    QList<QWidget*> all;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (!Below(w, skip)) all.push_back(w);
+    for (const QWidget* w : all) {
+        if (!w->isVisibleTo(root) || IsInternal(w)) continue;
+        if (auto* view = qobject_cast<const QAbstractItemView*>(w)) {
+            if (auto* table = qobject_cast<const QTableView*>(view)) {
+                CheckHeader(table->horizontalHeader(), root, out, Describe(w));
+                CheckCells(table, out, Describe(w));
+            }
+            continue;
+        }
+        Need need;
+        if (!NeededWidth(w, need)) continue;
+        const QRect visible = VisiblePart(w, root);
+        const QString shown = Shown(need.text);
+        if (visible.width() < need.needed)
+            out.push_back({Describe(w, shown), "shows " + std::to_string(std::max(0, visible.width())) +
+                                                   " px of the " + std::to_string(need.needed) + " its text needs"});
+        else if (need.heightNeeded > 0 && visible.height() < need.heightNeeded)
+            out.push_back({Describe(w, shown), "shows " + std::to_string(std::max(0, visible.height())) +
+                                                   " px of the height of " + std::to_string(need.heightNeeded) +
+                                                   " its text needs"});
+    }
+    // Siblings that cover each other.
+    for (const QWidget* parent : all + QList<QWidget*>{const_cast<QWidget*>(root)}) {
+        if (IsInternal(parent) || qobject_cast<const QAbstractItemView*>(parent) ||
+            qobject_cast<const QTabBar*>(parent) || qobject_cast<const QComboBox*>(parent) ||
+            qobject_cast<const QAbstractSpinBox*>(parent))
+            continue;
+        std::vector<const QWidget*> placed;
+        for (QObject* o : parent->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && !w->isWindow() && w->isVisibleTo(root) && TakesPlace(w)) placed.push_back(w);
+        }
+        for (size_t i = 0; i < placed.size(); ++i)
+            for (size_t j = i + 1; j < placed.size(); ++j) {
+                const QRect both = placed[i]->geometry() & placed[j]->geometry();
+                if (both.width() > 0 && both.height() > 0)
+                    out.push_back({Describe(placed[i]), "covers " + Describe(placed[j]) + " by " +
+                                                            std::to_string(both.width()) + "x" +
+                                                            std::to_string(both.height()) + " px"});
+            }
+    }
+    return out;
+}
+
+// An owner-drawn text: its width and height in font fit inside the cell the core computed.
+inline bool TextInRect(const QFontMetrics& fm, const QString& text, const QRect& cell, int margin = 0) {
+    return TextWidth(fm, text) + 2 * margin <= cell.width() && fm.height() <= cell.height();
+}
+
+inline std::string Report(const std::vector<Finding>& findings) {
+    std::string s;
+    for (const Finding& f : findings) s += "  " + f.where + ": " + f.what + "\n";
+    return s;
+}
+
+}  // namespace readwhole

@@ -1,0 +1,146 @@
+// Every page reads whole: with the simulated devices connected, each page of the main window at
+// the program's first size, at 1024x700 and at 1400x900, in English and in German, shows every
+// text of its controls whole and no two controls cover each other.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/menuresources.h"
+#include "app/vorlantadlg.h"
+#include "platform/gui/statusbar.h"
+#include "programtest.h"
+#include "readwhole.h"
+#include "simdevice.h"
+#include "simmux.h"
+#include "simmuxsensors.h"
+#include "simrecords.h"
+
+namespace {
+
+// Pages that do not read whole yet, by their key in "tabs_order". Each one leaves this list
+// with the change that mends it; until then its findings are printed, not failed.
+const std::set<std::string> kStillCut = {
+    "txbase",      // fixed widths cut the warnings, the Bluetooth hint and the version strings
+    "rxbase",      // fixed widths cut the position line and the version strings
+    "navview",     // buttons and 60-px columns narrower than their texts
+    "climbsense",  // fixed widths cut the interval and capacity labels
+    "muxboard",    // column widths squeezed, labels cut
+    "main",        // the status bar's panes
+};
+
+sim::MuxState SensorBoardFirst() {
+    sim::MuxState state = sim::DefaultMuxState(2);
+    sim::MakeSensorBoard(state.Boards[0]);
+    return state;
+}
+
+class ReadWhole : public programtest::ProgramTest {
+protected:
+    ReadWhole() : ProgramTest("vorlanta_readwhole") {}
+    void TearDown() override {
+        for (const auto& [key, count] : stillCut) std::printf("still cut: %s, %zu findings\n", key.c_str(), count);
+        ProgramTest::TearDown();
+    }
+    void SetUp() override {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(device.Plug());
+        ASSERT_TRUE(boards.Plug());
+    }
+    void Connect(CVorlantaDlg& dlg) {
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        uint8_t bytes[sizeof(SystemInfo)];
+        WriteSystemInfo(sim::MakeSystemInfo(true, true), bytes);
+        ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_SYSTEM_INFO, bytes, sizeof bytes));
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+        programtest::ShowPage(dlg, dlg.m_MuxBoardPage);
+        ASSERT_TRUE(PumpUntil([&] { return dlg.m_MuxBoardPage.m_Board.Status == BOARD_READY; }));
+    }
+    // The findings of one window, printed or failed as the list of known pages says.
+    void Expect(const std::string& key, const std::string& where, const std::vector<readwhole::Finding>& found) {
+        if (found.empty()) return;
+        if (kStillCut.count(key)) {
+            stillCut[key] += found.size();
+            if (std::getenv("VORLANTA_READWHOLE_VERBOSE"))
+                std::printf("known, %s:\n%s", where.c_str(), readwhole::Report(found).c_str());
+            return;
+        }
+        ADD_FAILURE() << where << " does not read whole:\n" << readwhole::Report(found);
+    }
+    void Shot(QWidget& w, const std::string& name) {
+        if (const char* shots = std::getenv("VORLANTA_SCREENSHOTS"))
+            w.grab().save(QString::fromStdString(std::string(shots) + "/" + name + ".png"));
+    }
+    std::string KeyOf(CVorlantaDlg& dlg, const CTabDialog* page) {
+        for (const TabPageEntry& row : dlg.TabTable())
+            if (row.page == page) return row.key;
+        return "?";
+    }
+
+    sim::Device device{folder.port, sim::FreshKnownDevices()};
+    std::shared_ptr<sim::MuxBus> bus = std::make_shared<sim::MuxBus>(SensorBoardFirst());
+    sim::MuxDevice boards{folder.muxPort, bus};
+    std::map<std::string, size_t> stillCut;
+};
+
+}  // namespace
+
+TEST_F(ReadWhole, EveryPageAtEverySizeInBothLanguages) {
+    RunProgram([&](CVorlantaDlg& dlg) {
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        Connect(dlg);
+        if (HasFatalFailure()) return;
+        // Where the window cannot be maximised it keeps its dialog resource's size.
+        const QSize first(917, 618);
+        struct Language {
+            const char* name;
+            uint32_t command;
+        };
+        for (const Language& language : {Language{"en", ID_LANGUAGE_FIRST + 1}, Language{"de", ID_LANGUAGE_FIRST}}) {
+            dlg.Command(language.command);
+            Pump(20);
+            for (const QSize size : {first, QSize(1024, 700), QSize(1400, 900)}) {
+                dlg.setWindowState(Qt::WindowNoState);
+                dlg.resize(size);
+                Pump(20);
+                EXPECT_EQ(dlg.size(), size);
+                const std::string at = std::string(language.name) + " " + std::to_string(dlg.width()) + "x" +
+                                       std::to_string(dlg.height());
+                for (int i = 0; i < dlg.m_PageCount; ++i) {
+                    CTabDialog& page = *dlg.m_Pages[i];
+                    programtest::ShowPage(dlg, page);
+                    Pump(10);
+                    const std::string key = KeyOf(dlg, &page);
+                    Expect(key, key + " " + at, readwhole::Check(&page));
+                    Shot(dlg, key + "_" + language.name + "_" + std::to_string(dlg.width()) + "x" +
+                                  std::to_string(dlg.height()));
+                }
+                std::vector<const QWidget*> pages(dlg.m_Pages, dlg.m_Pages + dlg.m_PageCount);
+                Expect("main", "main window " + at, readwhole::Check(&dlg, pages));
+            }
+        }
+    });
+}
+
+// Closed on the MUX tab, the program starts with it showing: its lists are laid out while the
+// window takes its size.
+TEST_F(ReadWhole, MuxPageShownAtStart) {
+    profile.WriteProfileInt("Setup", "ActiveMainTab", 9);
+    RunProgram([&](CVorlantaDlg& dlg) {
+        ASSERT_EQ(dlg.m_Pages[9], &dlg.m_MuxBoardPage);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        Connect(dlg);
+        if (HasFatalFailure()) return;
+        dlg.resize(1024, 700);
+        Pump(20);
+        Expect("muxboard", "muxboard at start", readwhole::Check(&dlg.m_MuxBoardPage));
+        Shot(dlg, "muxboard_at_start");
+    });
+}
