@@ -103,6 +103,7 @@ public:
     int RxStatusColumn = -1;
     bool m_bInitialised = false;
     bool m_bRefreshing = false;
+    bool m_bLoadingFile = false;  // LoadThroughPage refreshes after the read
 
 protected:
     void BuildControls() override;
