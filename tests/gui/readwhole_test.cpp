@@ -28,7 +28,6 @@ namespace {
 const std::set<std::string> kStillCut = {
     "txbase",      // fixed widths cut the warnings, the Bluetooth hint and the version strings
     "rxbase",      // fixed widths cut the position line and the version strings
-    "navview",     // buttons and 60-px columns narrower than their texts
     "climbsense",  // fixed widths cut the interval and capacity labels
     "muxboard",    // column widths squeezed, labels cut
     "main",        // the status bar's panes
