@@ -45,6 +45,7 @@
 #include "platform/gui/drawing.h"
 #include "platform/gui/tabctrl.h"
 #include "platform/profile.h"
+#include "platform/utf.h"
 #include "setup/crc16.h"
 #include "setup/tokens.h"
 #include "programtest.h"
@@ -548,6 +549,48 @@ TEST_F(NavViewTest, ALogWithoutSamplesLeavesNoStartInfoOfThePreviousOne) {
         page.Command(IDC_NAV_APPEND);
         EXPECT_EQ(page.TableModel()->rowCount(), 3);
         EXPECT_NE(page.GetDlgItemText(IDC_NAV_START_INFO).find("Receiver: TARVO R12 gyro"), std::string::npos);
+    });
+}
+
+TEST_F(NavViewTest, ALogCutInItsFirstSecondKeepsItsHeaderForTheImport) {
+    SmallLog log(2), headerOnly(0);
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
+    ASSERT_EQ(WriteNavFile(Path("header.nav"), *headerOnly.header, headerOnly.list), NavFileStatus::Ok);
+    const size_t headerSize = navtest::ReadAll(Path("header.nav")).size();
+    navtest::WriteAll(Path("cut.nav"), navtest::ReadAll(Path("flight.nav")).substr(0, headerSize + 100));
+    app.m_RxTypes[6].Valid = 1;
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        script.AnswerFileName(Path("flight.nav"));
+        page.Command(IDC_NAV_OPEN);
+        ASSERT_EQ(page.TableModel()->rowCount(), 2);
+        script.AnswerFileName(Path("cut.nav"));
+        const size_t boxes = script.messageBoxes.size();
+        page.Command(IDC_NAV_OPEN);
+        EXPECT_EQ(page.TableModel()->rowCount(), 0);
+        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path("cut.nav"));
+        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_START_INFO), "");
+        ASSERT_EQ(script.messageBoxes.size(), boxes + 1);
+        EXPECT_EQ(script.messageBoxes.back().text,
+                  Format(app.Phrase(kNavHeaderOnlyPhrase), uint64_t(headerSize)));
+        EXPECT_NE(script.messageBoxes.back().text.find("no samples"), std::string::npos);
+        EXPECT_TRUE(page.LogHeader().SetupData.Present);
+        // The servo label of the log names its column, and its configuration can be imported.
+        const int servo1 = page.TableModel()->ColumnOfValue(kNavFirstServo);
+        EXPECT_EQ(page.TableModel()->headerData(servo1, Qt::Horizontal, Qt::DisplayRole).toString(), "Aileron");
+        ASSERT_TRUE(page.GetDlgItem(IDC_NAV_IMPORT)->isEnabled());
+        page.Command(IDC_NAV_IMPORT);
+        EXPECT_EQ(app.m_strModelPath, app.Phrase(13100));
+        EXPECT_EQ(app.m_pRxType, &app.m_RxTypes[6]);
+        EXPECT_EQ(Utf16FieldToUtf8(app.m_RxSetupData.Servoname[0].Name, 16), "Aileron");
+
+        // A file whose first header section is broken loads nothing.
+        navtest::WriteAll(Path("broken.nav"), navtest::ReadAll(Path("flight.nav")).substr(0, 5));
+        script.AnswerFileName(Path("broken.nav"));
+        page.Command(IDC_NAV_OPEN);
+        EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(NavFileStatusPhrase(NavFileStatus::Damaged)));
+        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path("cut.nav"));
+        EXPECT_TRUE(page.LogHeader().SetupData.Present);
     });
 }
 
