@@ -131,8 +131,20 @@ long RssKb(pid_t pid) {
     return -1;
 }
 
+// CPU time of every thread of a process so far, in ms (the scheduler's own count).
+double CpuMs(pid_t pid) {
+    double ns = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        double onCpu = 0;
+        if (in >> onCpu) ns += onCpu;
+    }
+    return ns / 1e6;
+}
+
 struct Start {
-    double shownMs = 0;
+    double shownMs = 0, cpuMs = 0;
     long rssKb = 0;
 };
 
@@ -167,6 +179,7 @@ bool StartOnce(Display& display, const std::string& program, uint32_t stamp, Sta
         break;
     }
     out.shownMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    out.cpuMs = CpuMs(child);
     if (shown) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
         out.rssKb = RssKb(child);
@@ -186,14 +199,20 @@ double Median(std::vector<double> v) {
 struct Series {
     const char* name;
     std::string program;
-    std::vector<double> shownMs, rssMb;
+    std::vector<double> shownMs, cpuMs, rssMb;
 };
 
 void PrintSeries(const Series& s) {
-    std::printf("%-9s shown after %7.1f ms (median; %7.1f-%7.1f), memory %6.1f MB (median; %6.1f-%6.1f)\n", s.name,
-                Median(s.shownMs), *std::min_element(s.shownMs.begin(), s.shownMs.end()),
-                *std::max_element(s.shownMs.begin(), s.shownMs.end()), Median(s.rssMb),
-                *std::min_element(s.rssMb.begin(), s.rssMb.end()), *std::max_element(s.rssMb.begin(), s.rssMb.end()));
+    const auto range = [](const std::vector<double>& v) {
+        return std::pair{*std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end())};
+    };
+    const auto [shownMin, shownMax] = range(s.shownMs);
+    const auto [cpuMin, cpuMax] = range(s.cpuMs);
+    const auto [rssMin, rssMax] = range(s.rssMb);
+    std::printf("%-8s shown after %6.1f ms (%5.1f-%5.1f), CPU until then %6.1f ms (%5.1f-%5.1f), "
+                "memory %5.1f MB (%5.1f-%5.1f)\n",
+                s.name, Median(s.shownMs), shownMin, shownMax, Median(s.cpuMs), cpuMin, cpuMax, Median(s.rssMb), rssMin,
+                rssMax);
 }
 
 }  // namespace
@@ -202,8 +221,8 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     // Both programs of the same build tree by default: bench/ and bin/ side by side.
     const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    Series floor{"floor", (here / "bench_startup_floor").string(), {}, {}};
-    Series program{"program", argc > 2 ? argv[2] : (here.parent_path() / "bin" / "vorlanta").string(), {}, {}};
+    Series floor{"floor", (here / "bench_startup_floor").string(), {}, {}, {}};
+    Series program{"program", argc > 2 ? argv[2] : (here.parent_path() / "bin" / "vorlanta").string(), {}, {}, {}};
     Display display;
     if (!display.Open()) {
         std::fprintf(stderr, "no X display: run under xvfb-run\n");
@@ -221,15 +240,18 @@ int main(int argc, char** argv) {
             }
             if (run < 0) continue;
             s->shownMs.push_back(start.shownMs);
+            s->cpuMs.push_back(start.cpuMs);
             s->rssMb.push_back(start.rssKb / 1024.0);
         }
     }
-    std::printf("%d starts each, alternating\n", runs);
+    std::printf("%d starts each, alternating; medians, with the range in brackets\n", runs);
     PrintSeries(floor);
     PrintSeries(program);
     std::printf("start-up to the window shown: %.2fx the floor (limit %.1fx)\n",
                 Median(program.shownMs) / Median(floor.shownMs), kShownLimit);
     std::printf("memory after start-up:        %.2fx the floor (limit %.1fx)\n",
                 Median(program.rssMb) / Median(floor.rssMb), kMemoryLimit);
+    std::printf("CPU until the window shown:   %.2fx the floor (what load on the machine does not stretch)\n",
+                Median(program.cpuMs) / Median(floor.cpuMs));
     return 0;
 }
