@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <strings.h>
 
@@ -298,6 +299,67 @@ void CLayout::MergeBoundItems(CLayoutNode* root) {
     });
 }
 
+namespace {
+bool FixedWidth(const CLayoutItem& item) { return !item.widthRelative && !item.widthFromContent && item.width >= 0; }
+
+// The width an item's own control needs, and (for an item holding a split) the natural width
+// of its content; 0 when neither asks for more.
+int NeededWidth(const CLayoutNode& node) {
+    int needed = node.item->control ? node.item->control->TextWidthNeeded() : 0;
+    if (node.childSplit) {
+        float w = 0, h = 0;
+        node.childSplit->Measure(w, h);
+        needed = std::max(needed, Trunc(w));
+    }
+    return needed;
+}
+}  // namespace
+
+void CLayout::GrowFixedWidthsToTexts() {
+    if (!m_pRoot) return;
+    // Columns are told apart by the widths as written, before any cell grows.
+    std::map<const CLayoutItem*, float> written;
+    ForEachNode(m_pRoot.get(), [&](CLayoutNode* node) { written[node->item] = node->item->width; });
+    // Children first, so that a box measures the grown widths of what it holds.
+    std::function<void(CLayoutNode*)> grow = [&](CLayoutNode* node) {
+        CLayoutSplit* split = node->childSplit.get();
+        if (!split) return;
+        for (auto& child : split->m_Children) {
+            if (child->item->control) child->item->control->SetFont(m_pFont);
+            grow(child.get());
+        }
+        // Rows: the side-by-side splits stacked here, whose cells line up in columns.
+        std::vector<CLayoutSplit*> rows;
+        if (split->m_Kind == CLayoutSplit::Stacked)
+            for (auto& child : split->m_Children)
+                if (!child->item->control && child->childSplit && child->childSplit->m_Kind == CLayoutSplit::SideBySide)
+                    rows.push_back(child->childSplit.get());
+        // The cells at one place of every row with the same fixed width form one column.
+        struct Cell {
+            CLayoutNode* node;
+            size_t place;
+            float width;
+        };
+        std::vector<Cell> cells;
+        for (CLayoutSplit* row : rows)
+            for (size_t i = 0; i < row->m_Children.size(); ++i)
+                if (FixedWidth(*row->m_Children[i]->item))
+                    cells.push_back({row->m_Children[i].get(), i, written[row->m_Children[i]->item]});
+        for (const Cell& cell : cells) {
+            int widest = Trunc(cell.node->item->width);
+            for (const Cell& other : cells)
+                if (other.place == cell.place && other.width == cell.width)
+                    widest = std::max({widest, Trunc(other.node->item->width), NeededWidth(*other.node)});
+            cell.node->item->width = float(widest);
+        }
+        for (auto& child : split->m_Children) {
+            CLayoutItem& item = *child->item;
+            if (FixedWidth(item)) item.width = float(std::max(Trunc(item.width), NeededWidth(*child)));
+        }
+    };
+    grow(m_pRoot.get());
+}
+
 void CLayout::FixTabOrder() {
     if (!m_pOwner) return;
     LayoutWindow* previous = nullptr;  // the dialog itself
@@ -327,6 +389,7 @@ void CLayout::Arrange(const LayoutRect& rect) {
         m_bBindPending = false;
     }
     if (m_bSetupPending) {
+        GrowFixedWidthsToTexts();
         if (m_pRoot->childSplit) m_pRoot->childSplit->Initialize(rect, m_pFont);
         if (m_bTabOrderPending) FixTabOrder();
         m_bSetupPending = false;

@@ -44,6 +44,9 @@ public:
     virtual void Show(bool show) = 0;
     virtual void Move(const LayoutRect& rect) = 0;  // with repaint
     virtual void SetTabStop(bool tabStop) = 0;
+    // Width the window needs to show its own text whole in its current font, with the
+    // margins its look adds; 0 when it has no such text (or wraps it).
+    virtual int TextWidthNeeded() const { return 0; }
 };
 
 enum class LayoutFrameStyle { Etched, Black, White, Sunken, Raised };
@@ -151,6 +154,10 @@ private:
     bool ParseElement(const pugi::xml_node& element, CLayoutNode* owner);
     bool ApplyAttribute(CLayoutNode* node, const char* name, const char* value);
     void MergeBoundItems(CLayoutNode* node);
+    // Before the first sizing: fixed widths that would cut their control's text grow to fit
+    // it, and the cells of a column (the same fixed width at the same place in rows stacked
+    // in one split) grow together so that the column stays straight.
+    void GrowFixedWidthsToTexts();
     void FixTabOrder();
     static void Place(CLayoutNode* node, const LayoutRect& rect);
     friend class CLayoutSplit;

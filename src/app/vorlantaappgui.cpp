@@ -56,6 +56,8 @@ bool CVorlantaApp::InitInstance(const StartupEnvironment& env) {
         return false;
     }
     m_pLang = lang.get();
+    // The second language unless the stored one is a language of this file.
+    m_pLang->SetLanguage(1);
     m_pLang->SetLanguage(AppProfile().GetProfileInt(kSetup, "Language", 1));
 
     if (!m_pInstanceLock) m_pInstanceLock = std::make_unique<SingleInstanceLock>();

@@ -288,6 +288,8 @@ void CVorlantaDlg::OnLanguage(uint32_t id) {
 void CVorlantaDlg::OnSelchangeTab() {
     const int selection = m_TabCtrl->GetCurSel();
     for (int i = 0; i < m_PageCount; ++i) m_Pages[i]->setVisible(i == selection);
+    // A hover text belongs to the page the mouse was over.
+    SetStatusInfo(std::string());
     AppProfile().WriteProfileInt(kSetup, "ActiveMainTab", selection);
 }
 
@@ -380,6 +382,7 @@ void CVorlantaDlg::OnFileSave() {
 
 void CVorlantaDlg::OnVoiceGenerator() {
     CGenerateVoiceDataDlg dialog(m_VoicePage.m_VoicePool, TheApp().m_Comm, this);
+    dialog.SetOnPoolChanged([this](const std::string& vocPath) { m_VoicePage.ShowGeneratedPool(vocPath); });
     dialog.DoModal();
 }
 

@@ -8,6 +8,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include <algorithm>
@@ -33,6 +36,31 @@
 namespace {
 
 const char kSetup[] = "Setup";
+
+// The width a header section needs to show title whole.
+int HeadingWidth(const QHeaderView& header, const QString& title) {
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    option.text = title;
+    return header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header).width();
+}
+
+// The width a cell needs to show text whole, with the grid line.
+int CellWidth(const QTableView& table, const QString& text) {
+    QStyleOptionViewItem option;
+    option.initFrom(&table);
+    option.font = table.font();
+    option.text = text;
+    option.features = QStyleOptionViewItem::HasDisplay;
+    return table.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), &table).width() + 1;
+}
+
+// The widest text a column shows whatever the log holds: the times of a long log.
+std::string WidestCellText(int value, const std::string& format) {
+    if (value == kNavElapsed) return NavCellText(value, 99999, format);
+    if (value == kNavUtcTime) return NavCellText(value, 1830000000 - 1, format);
+    return {};
+}
 
 // The selected rows straight from the selection's ranges: asking the selection model for
 // its rows checks every row against every range, too slow for many scattered rows.
@@ -232,10 +260,17 @@ void CNavViewDialog::UpdateLanguageData() {
     for (int i = 0; i < kNavValueCount; ++i) {
         if (!m_ColumnVisible[i]) continue;
         const size_t p = values.size();
-        int width = NavValueTable[i].width;
-        if (widths.size() >= 4 * (p + 1)) width = static_cast<int32_t>(GetU32LE(widths.data() + 4 * p));
-        sizes.push_back(std::clamp(width, kMinColumnWidth, kMaxColumnWidth));
         titles.push_back(m_LogHeader->GetDisplayName(i, true, m_Texts));
+        int width = NavValueTable[i].width;
+        if (widths.size() >= 4 * (p + 1)) {
+            width = std::clamp(static_cast<int32_t>(GetU32LE(widths.data() + 4 * p)), kMinColumnWidth, kMaxColumnWidth);
+        } else {
+            // A column shows its heading whole until the user says otherwise.
+            const QString cell = QString::fromStdString(WidestCellText(i, m_Texts.Phrase(NavValueTable[i].formatTextId)));
+            const int cellWidth = cell.isEmpty() ? 0 : CellWidth(*Table(), cell);
+            width = std::max({width, cellWidth, HeadingWidth(*Table()->horizontalHeader(), QString::fromStdString(titles.back()))});
+        }
+        sizes.push_back(width);
         if (i == kNavTxStatus) TxStatusColumn = int(p);
         if (i == kNavRxStatus) RxStatusColumn = int(p);
         values.push_back(i);
@@ -369,10 +404,9 @@ void CNavViewDialog::LoadThroughPage(bool append) {
         ShowMessageBox(this, message, app.Phrase(kNavFileErrorCaption), MB_OK | MB_ICONERROR);
         return;
     }
-    if (fresh) {
-        m_LogHeader = std::move(fresh);
-        RefreshTable(-1);  // the start info names the new log's devices
-    }
+    if (fresh) m_LogHeader = std::move(fresh);
+    // The start info is the new log's; a log without samples has none.
+    SetStartInfo();
     SetDlgItemText(IDC_NAV_FILE_NAME, *path);
     if (!append) UpdateLanguageData();
     UpdateImportButton(false);

@@ -81,8 +81,9 @@ private:
 
 std::string FormatArgs(std::string_view format, std::span<const FormatArg> args);
 
+// Arguments come by value: a field of a packed record must never bind to a reference.
 template <typename... Args>
-std::string Format(std::string_view format, const Args&... args) {
+std::string Format(std::string_view format, Args... args) {
     const std::array<FormatArg, sizeof...(Args)> list{FormatArg(args)...};
     return FormatArgs(format, std::span<const FormatArg>(list.data(), list.size()));
 }

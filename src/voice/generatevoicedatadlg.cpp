@@ -185,7 +185,9 @@ void CGenerateVoiceDataDlg::OnSelectHFile() {
 void CGenerateVoiceDataDlg::OnGenerateVoiceFiles() {
     EnableDlgItem(IDOK, false);
     BoxMessages messages(this);
+    const uint32_t revision = m_Pool.Revision();
     GenerateVoiceFiles(m_Paths, m_Aliases, m_Pool, messages);
+    if (m_Pool.Revision() != revision && m_OnPoolChanged) m_OnPoolChanged(m_Paths.voc);
     EnablePlayButtons();
     EnableDlgItem(IDOK, true);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/gui/dialogbase.h"
@@ -54,6 +55,11 @@ public:
     void OnPlayAllActions();
     void OnTestTarget();
 
+    // Told after a generation changed the pool, with the voice file it wrote.
+    void SetOnPoolChanged(std::function<void(const std::string& vocPath)> onChanged) {
+        m_OnPoolChanged = std::move(onChanged);
+    }
+
     const VoicePaths& Paths() const { return m_Paths; }
     bool m_bTestOnPC = true;
     // The pause after each action of "Play all actions" on the device.
@@ -77,4 +83,5 @@ private:
     CPCComm& m_Comm;
     VoiceAliases m_Aliases;
     VoicePaths m_Paths;
+    std::function<void(const std::string&)> m_OnPoolChanged;
 };

@@ -57,6 +57,16 @@ void CVoiceDialog::UpdateLanguageData() {
     const int language = app.m_pLang ? app.m_pLang->GetLanguage() : -1;
     // Only the first kVoiceFileSlots languages have a voice-data file.
     m_FileStatus = LoadVoiceFile(m_VoicePool, app.m_strVoiceFiles, kVoiceFileSlots, language, app.m_strLayoutFile);
+    ShowFileStatus();
+}
+
+void CVoiceDialog::ShowGeneratedPool(const std::string& vocPath) {
+    m_FileStatus = GeneratedPoolStatus(m_VoicePool, vocPath);
+    ShowFileStatus();
+}
+
+void CVoiceDialog::ShowFileStatus() {
+    CVorlantaApp& app = TheApp();
     SetDlgItemText(IDC_VOICE_FILE_STATE,
                    VoiceFileStatusText(m_FileStatus, m_VoicePool, [&](int id) { return app.Phrase(id); }));
 }

@@ -23,6 +23,8 @@ public:
     void LoadLayout() override;
 
     const VoiceFileStatus& FileStatus() const { return m_FileStatus; }
+    // The generator has loaded the pool from vocPath or emptied it.
+    void ShowGeneratedPool(const std::string& vocPath);
 
     CVoicePool m_VoicePool;
 
@@ -31,5 +33,7 @@ protected:
     bool OnInitDialog() override;
 
 private:
+    void ShowFileStatus();
+
     VoiceFileStatus m_FileStatus;
 };

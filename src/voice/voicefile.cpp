@@ -46,12 +46,18 @@ VoiceFileStatus LoadVoiceFile(CVoicePool& pool, const std::string* files, int co
     return status;
 }
 
+VoiceFileStatus GeneratedPoolStatus(const CVoicePool& pool, const std::string& vocPath) {
+    if (!pool.IsLoaded()) return {VoiceFileState::Emptied, std::string()};
+    return {VoiceFileState::Loaded, vocPath};
+}
+
 std::string VoiceFileStatusText(const VoiceFileStatus& status, const CVoicePool& pool,
                                 const std::function<std::string(int)>& phrase) {
     switch (status.state) {
     case VoiceFileState::NoneNamed: return phrase(170103);
     case VoiceFileState::NotFound: return status.path + "\n" + phrase(170104);
     case VoiceFileState::Refused: return status.path + "\n" + phrase(170105);
+    case VoiceFileState::Emptied: return phrase(170106);
     case VoiceFileState::Loaded: break;
     }
     return status.path + "\n" + Format(phrase(170102), pool.PhraseCount(), pool.VoiceActionCount());

@@ -12,6 +12,7 @@ enum class VoiceFileState {
     NotFound,   // it cannot be opened
     Refused,    // the pool refused its bytes
     Loaded,
+    Emptied,    // a failed generation emptied the pool
 };
 
 struct VoiceFileStatus {
@@ -24,6 +25,10 @@ struct VoiceFileStatus {
 VoiceFileStatus LoadVoiceFile(CVoicePool& pool, const std::string* files, int count, int language,
                               const std::string& layoutFile);
 
-// The page's text: the path on one line, the state below it (phrases 170102 to 170105).
+// The pool as the generator left it: loaded from the voice file it wrote, or emptied by a
+// failed build.
+VoiceFileStatus GeneratedPoolStatus(const CVoicePool& pool, const std::string& vocPath);
+
+// The page's text: the path on one line, the state below it (phrases 170102 to 170106).
 std::string VoiceFileStatusText(const VoiceFileStatus& status, const CVoicePool& pool,
                                 const std::function<std::string(int)>& phrase);

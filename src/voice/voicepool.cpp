@@ -78,6 +78,7 @@ std::vector<uint8_t> MakeVoiceWav(uint32_t sampleRate, const uint8_t* samples, u
 bool CVoicePool::Load(const uint8_t* image, size_t size) {
     Trace("CVoicePool::Load: capacity %u, data %u\n", kVoicePoolCapacity, kVoicePoolData);
     m_bLoaded = false;
+    ++m_Revision;
     m_Image.clear();
     if (!image || size < kVoiceMinImage) return false;
     const uint32_t total = GetU32LE(image + H::TotalLength);

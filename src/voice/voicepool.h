@@ -38,12 +38,17 @@ class CVoicePool {
 public:
     CVoicePool() = default;
 
-    void Reset() { m_bLoaded = false; }
+    void Reset() {
+        m_bLoaded = false;
+        ++m_Revision;
+    }
     // Takes a copy of the image of size bytes. Refuses (and stays empty) when fewer than 66
     // bytes are given, TotalLength is below 66, above size or above the capacity, or the
     // record tables end past TotalLength.
     bool Load(const uint8_t* image, size_t size);
     bool IsLoaded() const { return m_bLoaded; }
+    // Counts every Reset and Load, so that what shows the pool can tell that it changed.
+    uint32_t Revision() const { return m_Revision; }
     const std::vector<uint8_t>& Image() const { return m_Image; }
 
     // Counts of the loaded image (0 when empty).
@@ -73,6 +78,7 @@ private:
 
     std::vector<uint8_t> m_Image;  // exactly TotalLength bytes while loaded
     bool m_bLoaded = false;
+    uint32_t m_Revision = 0;
     uint16_t m_Sequence[kMaxVoiceCollected + 10] = {};
     uint16_t m_nSequenceCount = 0;
 };

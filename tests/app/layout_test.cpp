@@ -34,6 +34,8 @@ struct FakeWindow : LayoutWindow {
         ++moves;
     }
     void SetTabStop(bool on) override { tabStop = on; }
+    int TextWidthNeeded() const override { return needed; }
+    int needed = 0;
 };
 
 struct FakeOwner : LayoutOwner {
@@ -235,4 +237,36 @@ TEST_F(LayoutTest, FramesGoWithTheirItems) {
     EXPECT_EQ(owner.frames, 2);
     l.Arrange({0, 0, 40, 40});
     EXPECT_EQ(W(1).rect, (LayoutRect{0, 0, 40, 10}));
+}
+
+TEST_F(LayoutTest, FixedWidthsGrowToTheirTextsAndColumnsStayStraight) {
+    // Two rows, each a label column 40 wide and a value taking the rest; a third item 30 wide
+    // stands alone. The second row's label needs 70: both labels of the column grow.
+    const std::string body =
+        "<horizontalsplit>"
+        "<item height='20'><verticalsplit><item id='a' width='40'/><item width='max'/></verticalsplit></item>"
+        "<item height='20'><verticalsplit><item id='b' width='40'/><item width='max'/></verticalsplit></item>"
+        "<item id='c' width='30' height='20'/>"
+        "</horizontalsplit>";
+    CLayout& l = Make(body);
+    W(2).needed = 70;
+    W(3).needed = 25;  // fits: stays as written
+    l.Arrange({0, 0, 300, 100});
+    EXPECT_EQ(W(1).rect, (LayoutRect{0, 0, 70, 20}));
+    EXPECT_EQ(W(2).rect, (LayoutRect{0, 20, 70, 40}));
+    EXPECT_EQ(W(3).rect, (LayoutRect{0, 40, 30, 60}));
+
+    // A box of fixed width grows to hold what its rows need.
+    const std::string boxed =
+        "<verticalsplit><item width='50' padding='5'><horizontalsplit>"
+        "<item height='20'><verticalsplit><item id='a' width='40'/><item id='b' width='40'/></verticalsplit></item>"
+        "</horizontalsplit></item><item id='c' width='max'/></verticalsplit>";
+    CLayout& m = Make(boxed);
+    W(1).needed = 60;
+    W(2).needed = 0;
+    W(3).needed = 0;
+    m.Arrange({0, 0, 400, 100});
+    EXPECT_EQ(W(1).rect, (LayoutRect{5, 5, 65, 25}));
+    EXPECT_EQ(W(2).rect, (LayoutRect{65, 5, 105, 25}));
+    EXPECT_EQ(W(3).rect.left, 110);
 }

@@ -109,6 +109,13 @@ TEST_F(LiveViews, MonitorDrawsEveryCellAndFollowsTheValueList) {
                          Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(cell, &move);
         EXPECT_NE(StatusInfo(dlg).find("50.0%"), std::string::npos) << StatusInfo(dlg);
+        // Another tab clears the pane; back here, the same place shows its text again.
+        const std::string hover = StatusInfo(dlg);
+        Show(dlg, dlg.m_ServoMatrixPage);
+        EXPECT_EQ(StatusInfo(dlg), "");
+        Show(dlg, page);
+        QCoreApplication::sendEvent(cell, &move);
+        EXPECT_EQ(StatusInfo(dlg), hover);
         page.OnMouseMove(QPoint(-50, -50));
         EXPECT_EQ(StatusInfo(dlg), "");
         EXPECT_EQ(page.LastStatusText(), "");
@@ -205,5 +212,20 @@ TEST_F(LiveViews, RfUsageShowsTheSpectraAndSwitchesScanMode) {
         // The readout under the mouse at the plot's left edge.
         page.OnMouseMove(page.Area(0)->mapTo(&page, QPoint(page.m_Margins.left, page.m_Margins.top + 2)));
         EXPECT_NE(page.LastStatusText().find("2401.00 MHz"), std::string::npos) << page.LastStatusText();
+    });
+}
+
+TEST_F(LiveViews, ATabChangeClearsTheServoMatrixHoverText) {
+    Run([&](CVorlantaDlg& dlg) {
+        Connect();
+        CServoMatrixDialog& servo = dlg.m_ServoMatrixPage;
+        Show(dlg, servo);
+        const QPoint p = servo.CellRect(0, 5).center();
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), servo.mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(&servo, &move);
+        ASSERT_NE(StatusInfo(dlg), "");
+        Show(dlg, dlg.m_TxPage);
+        EXPECT_EQ(StatusInfo(dlg), "");
     });
 }

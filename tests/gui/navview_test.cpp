@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QThread>
 
@@ -22,6 +23,7 @@
 #include <functional>
 
 #include "app/lang.h"
+#include "app/menuresources.h"
 #include "app/optionsstore.h"
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
@@ -43,6 +45,7 @@
 #include "platform/gui/drawing.h"
 #include "platform/gui/tabctrl.h"
 #include "platform/profile.h"
+#include "platform/utf.h"
 #include "setup/crc16.h"
 #include "setup/tokens.h"
 #include "programtest.h"
@@ -491,5 +494,140 @@ TEST_F(NavViewTest, LogPacketsFromTheReceiverBecomeRows) {
         EXPECT_NE(Cell(page, 0, kNavGpsAltitude), "-");
         ShowNavTab(dlg);
         Shot(dlg, "nav_device");
+    });
+}
+
+TEST_F(NavViewTest, SkippedTrackPointsAreCountedInWords) {
+    auto point = [](const char* lat) {
+        return std::string("<trkpt lat=\"") + lat + "\" lon=\"8.25\">\n<time>2020-01-01T00:00:00Z</time>\n</trkpt>\n";
+    };
+    navtest::WriteAll(Path("one.gpx"), point("47.5") + point("100"));
+    navtest::WriteAll(Path("two.gpx"), point("47.5") + point("100") + point("-91"));
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        auto messageOf = [&](const char* name) {
+            script.AnswerFileName(Path(name));
+            const size_t boxes = script.messageBoxes.size();
+            page.Command(IDC_NAV_OPEN);
+            EXPECT_EQ(page.TableModel()->rowCount(), 1);
+            return script.messageBoxes.size() == boxes + 1 ? script.messageBoxes.back().text : std::string();
+        };
+        EXPECT_EQ(messageOf("one.gpx"), "1 track point with invalid values was skipped.");
+        EXPECT_EQ(messageOf("two.gpx"), "2 track points with invalid values were skipped.");
+        dlg.Command(ID_LANGUAGE_FIRST);  // German
+        EXPECT_EQ(messageOf("one.gpx"), "1 Trackpunkt mit ungültigen Werten wurde übersprungen.");
+        EXPECT_EQ(messageOf("two.gpx"), "2 Trackpunkte mit ungültigen Werten wurden übersprungen.");
+    });
+}
+
+TEST_F(NavViewTest, ALogWithoutSamplesLeavesNoStartInfoOfThePreviousOne) {
+    SmallLog log(3), headerOnly(0);
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
+    ASSERT_EQ(WriteNavFile(Path("header.nav"), *headerOnly.header, headerOnly.list), NavFileStatus::Ok);
+    navtest::WriteAll(Path("empty.gpx"), "<gpx>\n <trk>\n  <trkseg>\n  </trkseg>\n </trk>\n</gpx>\n");
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        for (const char* empty : {"header.nav", "empty.gpx"}) {
+            SCOPED_TRACE(empty);
+            script.AnswerFileName(Path("flight.nav"));
+            page.Command(IDC_NAV_OPEN);
+            ASSERT_EQ(page.TableModel()->rowCount(), 3);
+            ASSERT_FALSE(page.GetDlgItemText(IDC_NAV_START_INFO).empty());
+
+            script.AnswerFileName(Path(empty));
+            page.Command(IDC_NAV_OPEN);
+            EXPECT_EQ(page.TableModel()->rowCount(), 0);
+            EXPECT_EQ(page.EventModel()->rows.size(), 0u);
+            EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path(empty));
+            EXPECT_EQ(page.GetDlgItemText(IDC_NAV_START_INFO), "");
+            Shot(dlg, "nav_empty_after_full");
+        }
+        // Appending a header-only log to the samples: the start info names its device.
+        script.AnswerFileName(Path("flight.nav"));
+        page.Command(IDC_NAV_OPEN);
+        script.AnswerFileName(Path("header.nav"));
+        page.Command(IDC_NAV_APPEND);
+        EXPECT_EQ(page.TableModel()->rowCount(), 3);
+        EXPECT_NE(page.GetDlgItemText(IDC_NAV_START_INFO).find("Receiver: TARVO R12 gyro"), std::string::npos);
+    });
+}
+
+TEST_F(NavViewTest, ALogCutInItsFirstSecondKeepsItsHeaderForTheImport) {
+    SmallLog log(2), headerOnly(0);
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
+    ASSERT_EQ(WriteNavFile(Path("header.nav"), *headerOnly.header, headerOnly.list), NavFileStatus::Ok);
+    const size_t headerSize = navtest::ReadAll(Path("header.nav")).size();
+    navtest::WriteAll(Path("cut.nav"), navtest::ReadAll(Path("flight.nav")).substr(0, headerSize + 100));
+    app.m_RxTypes[6].Valid = 1;
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        script.AnswerFileName(Path("flight.nav"));
+        page.Command(IDC_NAV_OPEN);
+        ASSERT_EQ(page.TableModel()->rowCount(), 2);
+        script.AnswerFileName(Path("cut.nav"));
+        const size_t boxes = script.messageBoxes.size();
+        page.Command(IDC_NAV_OPEN);
+        EXPECT_EQ(page.TableModel()->rowCount(), 0);
+        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path("cut.nav"));
+        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_START_INFO), "");
+        ASSERT_EQ(script.messageBoxes.size(), boxes + 1);
+        EXPECT_EQ(script.messageBoxes.back().text,
+                  Format(app.Phrase(kNavHeaderOnlyPhrase), uint64_t(headerSize)));
+        EXPECT_NE(script.messageBoxes.back().text.find("no samples"), std::string::npos);
+        EXPECT_TRUE(page.LogHeader().SetupData.Present);
+        // The servo label of the log names its column, and its configuration can be imported.
+        const int servo1 = page.TableModel()->ColumnOfValue(kNavFirstServo);
+        EXPECT_EQ(page.TableModel()->headerData(servo1, Qt::Horizontal, Qt::DisplayRole).toString(), "Aileron");
+        ASSERT_TRUE(page.GetDlgItem(IDC_NAV_IMPORT)->isEnabled());
+        page.Command(IDC_NAV_IMPORT);
+        EXPECT_EQ(app.m_strModelPath, app.Phrase(13100));
+        EXPECT_EQ(app.m_pRxType, &app.m_RxTypes[6]);
+        EXPECT_EQ(Utf16FieldToUtf8(app.m_RxSetupData.Servoname[0].Name, 16), "Aileron");
+
+        // A file whose first header section is broken loads nothing.
+        navtest::WriteAll(Path("broken.nav"), navtest::ReadAll(Path("flight.nav")).substr(0, 5));
+        script.AnswerFileName(Path("broken.nav"));
+        page.Command(IDC_NAV_OPEN);
+        EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(NavFileStatusPhrase(NavFileStatus::Damaged)));
+        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path("cut.nav"));
+        EXPECT_TRUE(page.LogHeader().SetupData.Present);
+    });
+}
+
+TEST_F(NavViewTest, ColumnsShowTheirHeadingsUnlessWidthsAreStoredAndPlotsShareTheHeight) {
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        QHeaderView* header = page.Table()->horizontalHeader();
+        const QFontMetrics fm(header->font());
+        const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int c = 0; c < header->count(); ++c) {
+            const QString title = page.TableModel()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            EXPECT_GE(header->sectionSize(c), fm.horizontalAdvance(title) + margin) << title.toStdString();
+        }
+        // The times of a log of more than a day.
+        EXPECT_GE(header->sectionSize(0), page.Table()->fontMetrics().horizontalAdvance("99999 s") + 6);
+
+        // Two plots split the view's height between them, and each plot's area follows.
+        CNavView2d* view = page.View2d();
+        view->InsertPlot(view->m_Order.entry[0], false);
+        const int share = (view->height() - 4 - 4 - 8) / 2;
+        for (int s = 0; s < 2; ++s) {
+            Diag_2D* plot = view->Plot(view->m_Order.entry[s]);
+            EXPECT_EQ(plot->height(), std::max(share, view->m_MinPlotHeight));
+            EXPECT_GT(plot->GetDlgItem(IDC_PLOT_AREA)->geometry().bottom(), plot->height() - 40);
+        }
+        Shot(dlg, "nav_two_plots");
+    });
+}
+
+TEST_F(NavViewTest, StoredColumnWidthsWin) {
+    std::vector<uint8_t> widths(8);
+    PutU32LE(widths.data(), 40);
+    PutU32LE(widths.data() + 4, 50);
+    profile.WriteProfileBinary("Setup", "NavViewHeaderDetails", widths.data(), widths.size());
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        QHeaderView* header = page.Table()->horizontalHeader();
+        EXPECT_EQ(header->sectionSize(0), 40);
+        EXPECT_EQ(header->sectionSize(1), 50);
     });
 }

@@ -26,10 +26,8 @@ namespace {
 // Pages that do not read whole yet, by their key in "tabs_order". Each one leaves this list
 // with the change that mends it; until then its findings are printed, not failed.
 const std::set<std::string> kStillCut = {
-    "servo",       // a German button
     "txbase",      // fixed widths cut the warnings, the Bluetooth hint and the version strings
     "rxbase",      // fixed widths cut the position line and the version strings
-    "rfusage",     // "Show maximum"
     "navview",     // buttons and 60-px columns narrower than their texts
     "climbsense",  // fixed widths cut the interval and capacity labels
     "muxboard",    // column widths squeezed, labels cut

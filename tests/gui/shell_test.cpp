@@ -10,9 +10,11 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -21,6 +23,7 @@
 #include "app/lang.h"
 #include "app/menuresources.h"
 #include "app/popupmenu.h"
+#include "app/stabctrl.h"
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -244,9 +247,92 @@ TEST_F(ShellTest, PlacementIsSavedAndRestored) {
         EXPECT_EQ(dlg.geometry(), QRect(100, 120, 800, 600));
     }));
 
-    // A value of another length is no placement.
+    // A value of another length is no placement, nor is a frame that cannot be a window.
     profile.WriteProfileBinary("Setup", "WindowPos", bytes.data(), 43);
     EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) { EXPECT_TRUE(dlg.windowState() & Qt::WindowMaximized); }));
+    const std::array<std::array<int32_t, 4>, 3> frames{{
+        {INT32_MIN, 0, INT32_MAX, 600}, {0, INT32_MIN, 800, INT32_MAX}, {800, 120, 100, 720}}};
+    for (const auto& [left, top, right, bottom] : frames) {
+        WindowPlacement p = *stored;
+        p.left = left, p.top = top, p.right = right, p.bottom = bottom;
+        const auto raw = p.ToBytes();
+        profile.WriteProfileBinary("Setup", "WindowPos", raw.data(), raw.size());
+        EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) { EXPECT_TRUE(dlg.windowState() & Qt::WindowMaximized); }));
+    }
+}
+
+// Every number and raw value the program reads back is out of range or of the wrong size:
+// numbers are one hostile value, raw values keep the size the program writes (or a size of
+// the case's own) and hold one hostile 32-bit word throughout. Texts and writes go to the profile below.
+class HostileProfile : public MemoryProfile {
+public:
+    std::map<std::string, size_t> written;  // entry -> size of the raw value the program wrote
+    bool hostile = false;
+    int number = 0;
+    int32_t word = 0;
+    size_t size = 0;  // when not 0, every raw value has this size
+
+    int GetProfileInt(const std::string& section, const std::string& entry, int defaultValue) override {
+        return hostile ? number : MemoryProfile::GetProfileInt(section, entry, defaultValue);
+    }
+    bool GetProfileBinary(const std::string& section, const std::string& entry, std::vector<uint8_t>& out) override {
+        if (!hostile) return MemoryProfile::GetProfileBinary(section, entry, out);
+        const auto it = written.find(entry);
+        out.assign(size ? size : it != written.end() ? it->second : 44, 0);
+        for (size_t i = 0; i < out.size(); ++i) out[i] = uint8_t(uint32_t(word) >> (8 * (i % 4)));
+        return true;
+    }
+    bool WriteProfileBinary(const std::string& section, const std::string& entry, const void* data,
+                            size_t size) override {
+        if (!hostile) written[entry] = size;
+        return MemoryProfile::WriteProfileBinary(section, entry, data, size);
+    }
+};
+
+TEST_F(ShellTest, AHostileProfileStartsWithDefaults) {
+    ShipAll();
+    HostileProfile hostile;
+    SetAppProfile(&hostile);
+    // Shows every page and every view of the navigation page, then ends as the user does, so
+    // that the program writes all it keeps.
+    const auto visitAll = [&](CVorlantaDlg& dlg) {
+        for (int i = 0; i < dlg.m_PageCount; ++i) {
+            programtest::ShowPage(dlg, *dlg.m_Pages[i]);
+            dlg.m_Pages[i]->grab();
+        }
+        CSTabCtrl* views = dlg.m_NavViewPage.ViewTabs();
+        for (int i = 0; i < views->GetItemCount(); ++i) {
+            views->SetCurSel(i);
+            dlg.m_NavViewPage.grab();
+        }
+        dlg.Command(ID_APP_EXIT);
+    };
+    EXPECT_TRUE(Start(visitAll));
+    for (const char* entry : {"WindowPos", "2DConf"}) EXPECT_TRUE(hostile.written.count(entry)) << entry;
+
+    struct Case {
+        int number;
+        int32_t word;
+        size_t size;
+    };
+    const Case cases[] = {{INT32_MIN, INT32_MAX, 0}, {INT32_MAX, INT32_MIN, 0}, {-1, -1, 0},
+                          {1 << 30, 0x7F7F7F7F, 0}, {100, 0x01010101, 3}, {-100, INT32_MIN, 1},
+                          {50000, 0x00FFFFFF, 4099}};
+    hostile.hostile = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.number << " " << c.word << " " << c.size);
+        hostile.number = c.number;
+        hostile.word = c.word;
+        hostile.size = c.size;
+        EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+            EXPECT_EQ(app.m_pLang->GetLanguage(), 1);
+            EXPECT_EQ(dlg.TabCtrl()->GetCurSel(), 0);
+            EXPECT_EQ(dlg.m_NavViewPage.ViewTabs()->GetCurSel(), 0);
+            EXPECT_TRUE(dlg.windowState() & Qt::WindowMaximized);
+            visitAll(dlg);
+        }));
+    }
+    SetAppProfile(&profile);
 }
 
 TEST_F(ShellTest, OpenAndExitOfferToSaveAModifiedModel) {

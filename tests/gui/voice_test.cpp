@@ -135,10 +135,18 @@ TEST_F(VoiceGuiTest, GeneratorBuildsTheVoiceDataAndPlaysItOnThePc) {
             ASSERT_EQ(script.messageBoxes.size(), 1u);  // no aliases at "./voicealises.txt"
             EXPECT_EQ(script.messageBoxes[0].text, "Can't open aliasfile: ./voicealises.txt!");
             EXPECT_EQ(script.messageBoxes[0].caption, "Error");
+            // A list that does not parse leaves the pool, and the page's line, as they were.
+            const std::string before = dlg.m_VoicePage.GetDlgItemText(IDC_VOICE_FILE_STATE);
+            gen.Command(IDOK);
+            EXPECT_EQ(script.messageBoxes.back().text, "Error parsing: ./VoiceList.xml");
+            EXPECT_EQ(dlg.m_VoicePage.GetDlgItemText(IDC_VOICE_FILE_STATE), before);
             script.messageBoxes.clear();
 
             Generate(gen, paths);
             EXPECT_TRUE(script.messageBoxes.empty());
+            // The page under the generator follows the pool at once.
+            EXPECT_EQ(dlg.m_VoicePage.GetDlgItemText(IDC_VOICE_FILE_STATE),
+                      paths.voc + "\nLoaded: 13 phrases, 2 voice actions");
             EXPECT_TRUE(fs::exists(paths.voc));
             EXPECT_TRUE(fs::exists(paths.header));
             ASSERT_TRUE(pool.IsLoaded());
@@ -190,6 +198,7 @@ TEST_F(VoiceGuiTest, GeneratorBuildsTheVoiceDataAndPlaysItOnThePc) {
             ASSERT_EQ(script.messageBoxes.size(), 1u);
             EXPECT_EQ(script.messageBoxes[0].text.rfind("Soundfile has wrong format: ", 0), 0u);
             EXPECT_FALSE(gen.GetDlgItem(IDC_VOICEGEN_PLAY_PHRASE)->isEnabled());
+            EXPECT_EQ(dlg.m_VoicePage.GetDlgItemText(IDC_VOICE_FILE_STATE), app.Phrase(170106));
         });
         EXPECT_FALSE(fs::exists(paths.voc));
         EXPECT_FALSE(pool.IsLoaded());

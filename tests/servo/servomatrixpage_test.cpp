@@ -194,8 +194,8 @@ TEST_F(ServoPage, LabelEditorWritesBothImages) {
     Click(2, -1);
     for (const SetupData* image : {&app.m_RxSetupData, &app.m_TxSetupData}) {
         EXPECT_EQ(Label(image->Servoname[2]), "Servo 3");
-        EXPECT_EQ(image->Servoname[2].Textcolor, 0x000000u);
-        EXPECT_EQ(image->Servoname[2].Backgroundcolor, 0xFFFFFFu);
+        EXPECT_EQ(uint32_t{image->Servoname[2].Textcolor}, 0x000000u);
+        EXPECT_EQ(uint32_t{image->Servoname[2].Backgroundcolor}, 0xFFFFFFu);
     }
     EXPECT_EQ(link.writes, kNotified);
 
@@ -215,7 +215,7 @@ TEST_F(ServoPage, LabelEditorWritesBothImages) {
     });
     Click(-1, 4);
     EXPECT_EQ(Label(app.m_TxSetupData.Channelname[4]), "Elevator trim \xc3\xa4");
-    EXPECT_EQ(app.m_RxSetupData.Channelname[4].Textcolor, 0x00AA00u);
+    EXPECT_EQ(uint32_t{app.m_RxSetupData.Channelname[4].Textcolor}, 0x00AA00u);
     EXPECT_EQ(page->GetChannelName(4, false, true), "Elevator trim \xc3\xa4");
 
     // Cancel after the default-name button changes nothing.

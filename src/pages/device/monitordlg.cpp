@@ -151,6 +151,13 @@ void CMonitorDlg::mouseMoveEvent(QMouseEvent* event) {
     CTabDialog::mouseMoveEvent(event);
 }
 
+// The main window clears the status pane when another page is shown; the next hover here
+// must show its text again.
+void CMonitorDlg::hideEvent(QHideEvent* event) {
+    CTabDialog::hideEvent(event);
+    m_LastMessage.clear();
+}
+
 void CMonitorDlg::OnMouseMove(const QPoint& point) {
     m_LastMouse = point;
     MonitorStatus status;

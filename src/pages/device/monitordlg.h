@@ -46,6 +46,7 @@ protected:
     bool OnInitDialog() override;
     void OnSize(int cx, int cy) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:

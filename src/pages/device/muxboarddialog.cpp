@@ -320,8 +320,7 @@ void CMUXBoardDialog::ShowLists() {
 
 intptr_t CMUXBoardDialog::OnBoardStatus(uintptr_t, intptr_t) {
     UpdateTabImages();
-    const uint32_t status = m_Comm.GetBoardData(static_cast<int>(m_nBoard))->Status;
-    if (BoardStatusRefreshes(status, m_Board.Status)) UpdateSetupData();
+    if (BoardRefreshes(*m_Comm.GetBoardData(static_cast<int>(m_nBoard)), m_Board)) UpdateSetupData();
     return 0;
 }
 

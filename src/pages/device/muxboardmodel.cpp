@@ -419,8 +419,9 @@ std::string MuxFirmwareText(uint32_t firmware, uint32_t bootloader, bool showBoo
     return text;
 }
 
-bool BoardStatusRefreshes(uint32_t linkStatus, uint32_t copyStatus) {
-    return (linkStatus == BOARD_READY || linkStatus == BOARD_ABSENT) && linkStatus != copyStatus;
+bool BoardRefreshes(const MuxBoardRecord& link, const MuxBoardRecord& copy) {
+    if (link.Status != BOARD_READY && link.Status != BOARD_ABSENT) return false;
+    return link.Status != copy.Status || (link.Status == BOARD_READY && link.ReadCount != copy.ReadCount);
 }
 
 std::array<int, kMuxSensorColumns> SensorColumnWidths(int clientWidth, const std::vector<uint8_t>& stored) {

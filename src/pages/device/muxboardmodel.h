@@ -138,10 +138,10 @@ bool ParseRpmDivider(const std::string& text, uint16_t& value);
 // "2.03", with " (BL:1.16)" when the bootloader is shown.
 std::string MuxFirmwareText(uint32_t firmware, uint32_t bootloader, bool showBootloader);
 
-// Whether a board's new status refreshes the page: when the link's status is ready or absent
-// and the page's copy says otherwise. A copy made while the board was being read is thus
-// refreshed once it is ready; transfers that follow an edit of a ready copy are not.
-bool BoardStatusRefreshes(uint32_t linkStatus, uint32_t copyStatus);
+// Whether a board's new status refreshes the page's copy: when the link's status is ready or
+// absent and the copy's says otherwise, or when the board is ready and was read since the copy
+// was taken. The writes that follow the user's edits read nothing, so they leave the copy.
+bool BoardRefreshes(const MuxBoardRecord& link, const MuxBoardRecord& copy);
 
 // Column widths of the lists from the stored profile values (empty: none stored).
 constexpr int kMuxSensorColumns = 5;

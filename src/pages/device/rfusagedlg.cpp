@@ -157,6 +157,14 @@ bool CRFUsageDlg::eventFilter(QObject* watched, QEvent* event) {
     return CTabDialog::eventFilter(watched, event);
 }
 
+// The main window clears the status pane when another page is shown; the next hover here
+// must show its text again.
+void CRFUsageDlg::hideEvent(QHideEvent* event) {
+    CTabDialog::hideEvent(event);
+    m_LastMessage.clear();
+    m_Hover = QPoint(0, -1);
+}
+
 void CRFUsageDlg::OnMouseMove(const QPoint& point) {
     for (int i = 0; i < 2; ++i) {
         QWidget* area = m_Areas[i];

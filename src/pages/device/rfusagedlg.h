@@ -59,6 +59,7 @@ protected:
     void BuildControls() override;
     bool OnInitDialog() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void InvalidateArea(int index);

@@ -8,6 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextEdit>
 
 #include "platform/gui/dialogbase.h"
@@ -58,6 +62,36 @@ LayoutSize WidgetLayoutWindow::TextExtent(const LayoutFont* font, const std::str
     QFontMetrics metrics(font ? static_cast<const QFont&>(*font) : m_pWidget->font());
     QSize size = metrics.size(0, WindowTextOf(m_pWidget) + QString::fromStdString(suffix));
     return {size.width(), size.height()};
+}
+
+int WidgetLayoutWindow::TextWidthNeeded() const {
+    QWidget* w = m_pWidget;
+    if (!w) return 0;
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        if (label->wordWrap() || label->text().isEmpty() || !label->pixmap().isNull()) return 0;
+        return label->sizeHint().width();
+    }
+    if (auto* button = qobject_cast<QPushButton*>(w)) {
+        if (button->text().isEmpty()) return 0;
+        // The style's margins without the minimum width some styles give every button.
+        constexpr int kWide = 2000;
+        QStyleOptionButton opt;
+        opt.initFrom(button);
+        opt.text = button->text();
+        if (button->autoDefault()) opt.features |= QStyleOptionButton::AutoDefaultButton;
+        const QFontMetrics fm = button->fontMetrics();
+        QString shown = button->text();
+        shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        const QSize content(fm.horizontalAdvance(shown) + kWide, fm.height());
+        return w->style()->sizeFromContents(QStyle::CT_PushButton, &opt, content, w).width() - kWide;
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text().isEmpty() ? 0 : button->sizeHint().width();
+    if (auto* group = qobject_cast<QGroupBox*>(w)) {
+        if (group->title().isEmpty()) return 0;
+        // The title sits inside the frame with a margin either side.
+        return group->fontMetrics().horizontalAdvance(group->title()) + 2 * group->fontMetrics().averageCharWidth() + 8;
+    }
+    return 0;
 }
 
 void WidgetLayoutWindow::Show(bool show) {

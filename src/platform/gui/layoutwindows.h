@@ -28,6 +28,7 @@ public:
     void Show(bool show) override;
     void Move(const LayoutRect& rect) override;
     void SetTabStop(bool tabStop) override;
+    int TextWidthNeeded() const override;
     QWidget* Widget() const { return m_pWidget; }
 
 protected:

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -30,15 +31,19 @@ bool RestoreWindowPlacement(QWidget& window, const std::string& section, const s
     AppProfile().GetProfileBinary(section, entry, bytes);
     std::optional<WindowPlacement> p = WindowPlacement::FromBytes(bytes.data(), bytes.size());
     if (!p) return false;
-    QRect normal(p->left, p->top, p->right - p->left, p->bottom - p->top);
-    if (normal.width() > 0 && normal.height() > 0) {
-        bool visible = false;
-        for (QScreen* screen : QGuiApplication::screens())
-            visible = visible || screen->availableGeometry().intersects(normal);
-        if (!visible && QGuiApplication::primaryScreen())
-            normal.moveTopLeft(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
-        window.setGeometry(normal);
-    }
+    // The edges come from the profile: a frame that cannot be a window (empty, inside out, or
+    // beyond what a widget can span) is ignored like a value of the wrong size.
+    const auto fits = [](int64_t v) { return v >= -QWIDGETSIZE_MAX && v <= QWIDGETSIZE_MAX; };
+    const int64_t width = int64_t(p->right) - p->left, height = int64_t(p->bottom) - p->top;
+    if (!fits(p->left) || !fits(p->top) || !fits(p->right) || !fits(p->bottom) || width <= 0 || height <= 0)
+        return false;
+    QRect normal(p->left, p->top, int(width), int(height));
+    bool visible = false;
+    for (QScreen* screen : QGuiApplication::screens())
+        visible = visible || screen->availableGeometry().intersects(normal);
+    if (!visible && QGuiApplication::primaryScreen())
+        normal.moveTopLeft(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+    window.setGeometry(normal);
     // A window closed while minimised comes back as it was before (not minimised).
     const bool maximized =
         p->showCmd == SW_SHOWMAXIMIZED || (p->showCmd == SW_SHOWMINIMIZED && (p->flags & WPF_RESTORETOMAXIMIZED));

@@ -7,5 +7,5 @@ class QWidget;
 
 void SaveWindowPlacement(const QWidget& window, const std::string& section, const std::string& entry);
 // Applies the stored placement; false (and the window untouched) when no value of exactly
-// 44 bytes is stored. A frame that lies on no screen any more is moved onto the primary one.
+// 44 bytes is stored or its frame cannot be a window. A frame that lies on no screen any more is moved onto the primary one.
 bool RestoreWindowPlacement(QWidget& window, const std::string& section, const std::string& entry);
