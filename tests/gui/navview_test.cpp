@@ -654,3 +654,27 @@ TEST_F(NavViewTest, StoredColumnWidthsWin) {
         EXPECT_EQ(header->sectionSize(1), 50);
     });
 }
+
+TEST_F(NavViewTest, StoreWritesTheFormatOfTheChosenFilter) {
+    SmallLog log(3);
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
+    Run([&](CVorlantaDlg&, CNavViewDialog& page) {
+        script.AnswerFileName(Path("flight.nav"));
+        page.Command(IDC_NAV_OPEN);
+        ASSERT_EQ(page.TableModel()->rowCount(), 3);
+        const size_t dialogs = script.modalDialogs.size();
+        script.AnswerFileName(Path("track"), 2);  // "Keyhole Markup Language Files", no extension typed
+        page.Command(IDC_NAV_STORE);
+        EXPECT_EQ(script.modalDialogs.size(), dialogs);  // no IGC settings asked
+        EXPECT_FALSE(fs::exists(Path("track")));
+        EXPECT_FALSE(fs::exists(Path("track.igc")));
+        ASSERT_EQ(page.LogHeader().StoreFile(Path("core.kml"), "kml", page.Samples(), {}, page.Texts()),
+                  NavFileStatus::Ok);
+        EXPECT_EQ(navtest::ReadAll(Path("track.kml")), navtest::ReadAll(Path("core.kml")));
+
+        // A typed extension wins over the filter.
+        script.AnswerFileName(Path("track.gpx"), 2);
+        page.Command(IDC_NAV_STORE);
+        EXPECT_NE(navtest::ReadAll(Path("track.gpx")).find("<gpx"), std::string::npos);
+    });
+}
