@@ -206,11 +206,23 @@ void CMUXBoardDialog::OnSize(int cx, int cy) {
     SetSensorWidths();
 }
 
+template <size_t N>
+std::array<int, N> ColumnTextWidths(const CXListCtrl& list) {
+    std::array<int, N> widths{};
+    for (int c = 0; c < int(N) && c < list.GetColumnCount(); ++c) widths[c] = list.ColumnTextWidth(c);
+    return widths;
+}
+
 void CMUXBoardDialog::SetSensorWidths() {
     if (m_SensorList->GetColumnCount() != kMuxSensorColumns) return;
     const std::array<int, kMuxSensorColumns> widths =
-        SensorColumnWidths(m_SensorList->GetClientWidth(), StoredWidths(kSensorWidthsKey));
+        SensorColumnWidths(m_SensorList->GetClientWidth(), StoredWidths(kSensorWidthsKey),
+                           ColumnTextWidths<kMuxSensorColumns>(*m_SensorList));
     for (int c = 0; c < kMuxSensorColumns; ++c) m_SensorList->SetColumnWidth(c, widths[c]);
+    if (m_DigitalOutList->GetColumnCount() != kMuxDigitalColumns) return;
+    const std::array<int, kMuxDigitalColumns> digital =
+        DigitalColumnWidths(StoredWidths(kDigitalWidthsKey), ColumnTextWidths<kMuxDigitalColumns>(*m_DigitalOutList));
+    for (int c = 0; c < kMuxDigitalColumns; ++c) m_DigitalOutList->SetColumnWidth(c, digital[c]);
 }
 
 void CMUXBoardDialog::UpdateLanguageData() {
@@ -280,6 +292,7 @@ void CMUXBoardDialog::FillBoardView() {
     const bool shown = (valid & MUXBLOCK_SETUP) && m_Board.Status == BOARD_READY;
     SetDlgItemText(IDC_MUX_NAME, shown ? BoardName(m_Board.SetupData) : std::string());
     SetDlgItemText(IDC_MUX_RPM, shown ? Format("%d", int(m_Board.SetupData.RPMDivide)) : std::string());
+    SetSensorWidths();  // the columns follow the texts they now hold
 }
 
 void CMUXBoardDialog::ShowLists() {
