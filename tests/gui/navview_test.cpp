@@ -49,6 +49,7 @@
 #include "setup/crc16.h"
 #include "setup/tokens.h"
 #include "programtest.h"
+#include "readwhole.h"
 #include "shiptestutil.h"
 #include "simdevice.h"
 
@@ -617,8 +618,20 @@ TEST_F(NavViewTest, ALogCutInItsFirstSecondKeepsItsHeaderForTheImport) {
 }
 
 TEST_F(NavViewTest, ColumnsShowTheirHeadingsUnlessWidthsAreStoredAndPlotsShareTheHeight) {
+    SmallLog log(5);
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
     Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
         ShowNavTab(dlg);
+        // The values of a log fit their columns, in both languages. A path has no bound: its
+        // field shows the end, with the whole path in the tooltip.
+        script.AnswerFileName(Path("flight.nav"));
+        page.Command(IDC_NAV_OPEN);
+        auto* name = page.Item<QLineEdit>(IDC_NAV_FILE_NAME);
+        EXPECT_EQ(name->cursorPosition(), int(name->text().size()));
+        EXPECT_EQ(name->toolTip(), name->text());
+        EXPECT_EQ(readwhole::Report(readwhole::Check(&page, {name})), "");
+        dlg.Command(ID_LANGUAGE_FIRST);
+        EXPECT_EQ(readwhole::Report(readwhole::Check(&page, {name})), "");
         QHeaderView* header = page.Table()->horizontalHeader();
         const QFontMetrics fm(header->font());
         const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
