@@ -424,6 +424,7 @@ void CMUXPCComm::ReadPass(int board) {
         if (slot.ReadRequest == 0) return;
     }
     PostBoardStatus(board, BOARD_READING);
+    bool read = false;
     for (int i = 0; i < 32 && !Stopping(); ++i) {
         const uint32_t bit = 1u << i;
         {
@@ -438,6 +439,11 @@ void CMUXPCComm::ReadPass(int board) {
         std::lock_guard lock(m_BlockMutex);
         if (!ok) slot.ReadRequest |= bit;
         else if (bit <= MUXBLOCK_SETUP && !(slot.ReadRequest & bit)) slot.Current.Valid |= bit;
+        read = read || (ok && bit <= MUXBLOCK_SETUP);
+    }
+    if (read) {
+        std::lock_guard lock(m_BlockMutex);
+        ++slot.Current.ReadCount;
     }
     PostBoardStatus(board, BOARD_READY);
 }

@@ -63,6 +63,7 @@ struct MuxBoardRecord {
     uint32_t Valid = 0;              // MuxBlockMask of the blocks read from the board
     uint32_t FW = 0;                 // firmware version: high byte major, low byte minor
     uint32_t BL = 0;                 // bootloader version, the same form
+    uint32_t ReadCount = 0;          // read passes that read a block; a copy whose count differs is stale
     MuxHardwareInfo HardwareInfo{};
     MuxProductionData ProductionData{};
     // Only the MUX tokens travel; every other byte is the default image a read lays under them.

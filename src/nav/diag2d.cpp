@@ -129,6 +129,9 @@ void Diag_2D::BuildControls() {
 
 bool Diag_2D::OnInitDialog() {
     m_RightMargin = width() - m_pArea->geometry().right() - 1;
+    m_AreaBelow = height() - m_pArea->geometry().bottom();
+    m_LegendBelow = height() - m_pLegend->geometry().bottom();
+    m_ScrollBelow = height() - m_pScroll->geometry().bottom();
     m_Position = kInitialPlotPosition;
     m_Window = kInitialPlotWindow;
     m_bDragging = false;
@@ -167,9 +170,14 @@ void Diag_2D::resizeEvent(QResizeEvent* event) {
     const int right = width() - m_RightMargin;
     QRect area = m_pArea->geometry();
     area.setRight(right - 1);
+    area.setBottom(height() - m_AreaBelow);
     m_pArea->setGeometry(area);
+    QRect legend = m_pLegend->geometry();
+    legend.setBottom(height() - m_LegendBelow);
+    m_pLegend->setGeometry(legend);
     QRect bar = m_pScroll->geometry();
     bar.setRight(right - 1);
+    bar.moveBottom(height() - m_ScrollBelow);
     m_pScroll->setGeometry(bar);
     update();
 }

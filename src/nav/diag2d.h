@@ -78,4 +78,7 @@ private:
     OwnerDrawWidget* m_pArea = nullptr;
     OwnerDrawWidget* m_pLegend = nullptr;
     QScrollBar* m_pScroll = nullptr;
+    // Distances of the bottom edges of the plot area, legend and scroll bar from the
+    // plot's bottom edge: they follow it when the page makes the plot taller.
+    int m_AreaBelow = 0, m_LegendBelow = 0, m_ScrollBelow = 0;
 };

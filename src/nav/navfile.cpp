@@ -227,6 +227,7 @@ public:
 
     NavReadStop Run() {
         NavReadStop stop = ReadPackets();
+        stop.sections = m_sections;
         if (stop.code == kStopLegacyLog) {
             const NavLoadResult legacy = m_header.LoadLegacyLog(m_in, m_list);
             stop.status = legacy.status;
@@ -276,7 +277,12 @@ private:
                 if (length < kPacketHead || length > kHeaderPacketSize) return Stop(kStopHeaderHead, position);
                 m_dump.HeaderHead(length);
                 if (!ReadExactly(m_in, p + kPacketHead, length - kPacketHead)) return Stop(kStopHeaderBody, position);
-                if (!ReadHeaderSection(type, length)) return m_tokenStop;
+                if (!ReadHeaderSection(type, length)) {
+                    // Its token records were cut: the section is not whole.
+                    m_header.Section(type)->Present = 0;
+                    return m_tokenStop;
+                }
+                ++m_sections;
                 continue;
             case kNavPacketTx:
                 if (!ReadExactly(m_in, p + 2, kTxPacketSize - 2)) return Stop(kStopTxPacket, position);
@@ -378,6 +384,7 @@ private:
     HeaderDump m_dump;
     std::unique_ptr<PacketBundle> m_pending;
     NavReadStop m_tokenStop;
+    size_t m_sections = 0;
     uint8_t m_packet[kScuPacketSize] = {};
 };
 
@@ -421,7 +428,7 @@ int NavFileStatusPhrase(NavFileStatus status) {
 std::string NavLoadMessage(const NavLoadResult& result, const std::function<std::string(int)>& phrase) {
     std::string text;
     if (result.status == NavFileStatus::Truncated) {
-        text = Format(phrase(20155), result.stopOffset);
+        text = Format(phrase(result.noSamples ? kNavHeaderOnlyPhrase : 20155), result.stopOffset);
     } else if (result.status != NavFileStatus::Ok) {
         text = phrase(NavFileStatusPhrase(result.status));
     }
@@ -622,6 +629,7 @@ NavLoadResult NavLogHeader::LoadFile(const std::string& path, const std::string&
 
     NavSampleList read;
     std::unique_ptr<NavLogHeader> header;
+    size_t sections = 0;
     if (kind == "nav") {
         header = std::make_unique<NavLogHeader>(*this);
         NavOutFile dump;
@@ -631,13 +639,17 @@ NavLoadResult NavLogHeader::LoadFile(const std::string& path, const std::string&
         if (dump.IsOpen()) dump.Close();
         result.status = stop.status;
         result.stopOffset = stop.offset;
+        sections = stop.sections;
     } else {
         result = ReadGpxStream(in, read);
     }
     in.Finish();
-    // A log cut short keeps what came before the cut; one that gives nothing before it is
-    // no log at all.
-    if (result.status == NavFileStatus::Truncated && read.Size() == 0) result.status = NavFileStatus::Damaged;
+    // A log cut short keeps what came before the cut, if only its header (a configuration
+    // that can still be imported); one that gives nothing whole before it is no log at all.
+    if (result.status == NavFileStatus::Truncated && read.Size() == 0) {
+        if (sections == 0) result.status = NavFileStatus::Damaged;
+        else result.noSamples = true;
+    }
     if (result.status != NavFileStatus::Ok && result.status != NavFileStatus::Truncated) return result;
 
     if (header) {

@@ -49,6 +49,7 @@ int NavFileStatusPhrase(NavFileStatus status);
 constexpr int kNavFileErrorCaption = 1002;
 constexpr int kNavSkippedPointsPhrase = 20156;
 constexpr int kNavSkippedPointPhrase = 20157;  // the same for one point
+constexpr int kNavHeaderOnlyPhrase = 20158;    // Truncated with header sections and no samples
 
 // Why a navigation-file read stopped (the codes the header dump writes).
 enum NavReadStopCode : int {
@@ -73,6 +74,7 @@ struct NavReadStop {
     uint64_t position = 0;  // of the type word that stopped the read (code 13)
     uint64_t offset = 0;    // where an early stop happened: the start of the piece that was incomplete
     NavFileStatus status = NavFileStatus::Ok;
+    size_t sections = 0;  // header sections read whole
 };
 
 // The outcome of reading a log.
@@ -80,6 +82,7 @@ struct NavLoadResult {
     NavFileStatus status = NavFileStatus::Ok;
     uint64_t stopOffset = 0;   // Truncated or Damaged: the byte where reading stopped
     size_t skippedPoints = 0;  // GPX track points whose values were refused
+    bool noSamples = false;    // Truncated before any whole sample: only header sections were read
 };
 
 // What to tell the user about a read, in the phrases that phrase gives; empty for a complete
@@ -121,8 +124,9 @@ public:
     // Reads a "nav" or "gpx" file (extension case ignored) and, for "nav", its header. Without
     // append the list is emptied first, then the file's samples follow; the extremes are
     // recomputed and the listener told. A read that stops early (Truncated) keeps the samples
-    // and header sections before the stop. A file that cannot be opened or read, or that stops
-    // before its first whole sample (Damaged), leaves the list and the header as they were.
+    // and header sections before the stop, also when only header sections came before it
+    // (noSamples). A file that cannot be opened or read, or that stops before anything whole
+    // (Damaged), leaves the list and the header as they were.
     NavLoadResult LoadFile(const std::string& path, const std::string& extension, bool append, NavSampleList& list,
                            const NavReadOptions& options);
     // Writes the whole list as "nav", "gpx", "kml", "csv" or "igc" (case ignored). The

@@ -49,6 +49,7 @@ bool CNavView2d::OnInitDialog() {
     if (Read2DConf(stored, settings, m_Order))
         for (int i = 0; i < kPlotCount; ++i) m_Plots[i]->m_Settings = settings[i];
     if (m_Order.entry[0] == -1) m_Order.entry[0] = 0;
+    m_MinPlotHeight = m_Plots[0]->height();
     LayoutPlots();
     return true;
 }
@@ -64,7 +65,10 @@ int CNavView2d::ClientWidth() const { return width() - (m_pScroll ? m_pScroll->s
 
 void CNavView2d::LayoutPlots() {
     if (m_Order.entry[0] == -1) return;
-    const int h = m_Plots[0]->height();
+    int shown = 0;
+    for (int plot : m_Order.entry) shown += plot >= 0 && plot < kPlotCount;
+    const int share = (height() - 2 * kPlotMargin - (shown - 1) * kPlotGap) / std::max(shown, 1);
+    const int h = std::max<int>(m_MinPlotHeight, share);
     const int left = kPlotMargin, right = ClientWidth() - kPlotMargin;
     int top = kPlotMargin - m_ScrollOffset, bottom = top;
     for (int s = 0; s < kPlotCount; ++s) {

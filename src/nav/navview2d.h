@@ -40,6 +40,8 @@ public:
     int32_t m_ScrollOffset = 0;
     int32_t m_ContentHeight = 100;
     PlotOrder m_Order;
+    // A plot's height as it was built: the plots share the view's height, but are never lower.
+    int32_t m_MinPlotHeight = 0;
 
 protected:
     bool OnInitDialog() override;

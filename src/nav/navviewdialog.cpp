@@ -8,6 +8,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include <algorithm>
@@ -33,6 +36,31 @@
 namespace {
 
 const char kSetup[] = "Setup";
+
+// The width a header section needs to show title whole.
+int HeadingWidth(const QHeaderView& header, const QString& title) {
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    option.text = title;
+    return header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header).width();
+}
+
+// The width a cell needs to show text whole, with the grid line.
+int CellWidth(const QTableView& table, const QString& text) {
+    QStyleOptionViewItem option;
+    option.initFrom(&table);
+    option.font = table.font();
+    option.text = text;
+    option.features = QStyleOptionViewItem::HasDisplay;
+    return table.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), &table).width() + 1;
+}
+
+// The widest text a column shows whatever the log holds: the times of a long log.
+std::string WidestCellText(int value, const std::string& format) {
+    if (value == kNavElapsed) return NavCellText(value, 99999, format);
+    if (value == kNavUtcTime) return NavCellText(value, 1830000000 - 1, format);
+    return {};
+}
 
 // The selected rows straight from the selection's ranges: asking the selection model for
 // its rows checks every row against every range, too slow for many scattered rows.
@@ -81,6 +109,16 @@ const ValueMenuRow kColumnMenu[] = {
     {80508, 2, 173},
     {-1, 0, 0},
 };
+
+// The time of the latest packet of a bundle; 0 when it holds none.
+uint32_t NewestPacketTime(const PacketBundle& b) {
+    uint32_t t = 0;
+    if (b.HasTx) t = std::max(t, GetU32LE(b.TxPacket + kNavPacketTimeOffset));
+    if (b.HasRx) t = std::max(t, GetU32LE(b.RxPacket + kNavPacketTimeOffset));
+    if (b.HasEvent) t = std::max(t, GetU32LE(b.EventPacket + kNavPacketTimeOffset));
+    if (b.HasScu) t = std::max(t, GetU32LE(b.ScuPacket + kNavPacketTimeOffset));
+    return t;
+}
 
 // The part of a path after its last '.' in the file name.
 std::string Extension(const std::string& path) {
@@ -232,10 +270,17 @@ void CNavViewDialog::UpdateLanguageData() {
     for (int i = 0; i < kNavValueCount; ++i) {
         if (!m_ColumnVisible[i]) continue;
         const size_t p = values.size();
-        int width = NavValueTable[i].width;
-        if (widths.size() >= 4 * (p + 1)) width = static_cast<int32_t>(GetU32LE(widths.data() + 4 * p));
-        sizes.push_back(std::clamp(width, kMinColumnWidth, kMaxColumnWidth));
         titles.push_back(m_LogHeader->GetDisplayName(i, true, m_Texts));
+        int width = NavValueTable[i].width;
+        if (widths.size() >= 4 * (p + 1)) {
+            width = std::clamp(static_cast<int32_t>(GetU32LE(widths.data() + 4 * p)), kMinColumnWidth, kMaxColumnWidth);
+        } else {
+            // A column shows its heading whole until the user says otherwise.
+            const QString cell = QString::fromStdString(WidestCellText(i, m_Texts.Phrase(NavValueTable[i].formatTextId)));
+            const int cellWidth = cell.isEmpty() ? 0 : CellWidth(*Table(), cell);
+            width = std::max({width, cellWidth, HeadingWidth(*Table()->horizontalHeader(), QString::fromStdString(titles.back()))});
+        }
+        sizes.push_back(width);
         if (i == kNavTxStatus) TxStatusColumn = int(p);
         if (i == kNavRxStatus) RxStatusColumn = int(p);
         values.push_back(i);
@@ -427,6 +472,10 @@ void CNavViewDialog::OnClear() {
 
 void CNavViewDialog::OnLiveSwitch() {
     if (!IsDlgButtonChecked(IDC_NAV_LIVE)) return;
+    // The packets held now arrived before the switch (with the switch off, even from older
+    // seconds): the log starts with the next second.
+    m_HeldSecond = NewestPacketTime(*m_PendingBundle);
+    std::memset(m_PendingBundle.get(), 0, sizeof(PacketBundle));
     m_LogHeader->ClearPresent();
     SetDlgItemText(IDC_NAV_START_INFO, "");
     SetDlgItemText(IDC_NAV_FILE_NAME, "");
@@ -442,8 +491,13 @@ void CNavViewDialog::OnLiveSwitch() {
 
 void CNavViewDialog::AppendLiveRecord(const PacketBundle* incoming) {
     PacketBundle& pending = *m_PendingBundle;
+    const uint32_t time = GetBundleTime(*incoming);
+    if (m_HeldSecond != 0) {
+        if (time == m_HeldSecond) return;
+        m_HeldSecond = 0;
+    }
     const uint32_t pendingTime = GetBundleTime(pending);
-    if (pendingTime != GetBundleTime(*incoming) && pendingTime != 0 && IsDlgButtonChecked(IDC_NAV_LIVE)) {
+    if (pendingTime != time && pendingTime != 0 && IsDlgButtonChecked(IDC_NAV_LIVE)) {
         NavSample* sample = m_Samples.AppendBundle(pending);
         std::memset(&pending, 0, sizeof pending);
         m_Samples.RecalcExtents(sample);

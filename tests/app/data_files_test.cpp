@@ -116,6 +116,7 @@ std::vector<Requirement> Requirements() {
         nav.phrases.push_back(NavFileStatusPhrase(status));
     nav.phrases.push_back(kNavSkippedPointsPhrase);
     nav.phrases.push_back(kNavSkippedPointPhrase);
+    nav.phrases.push_back(kNavHeaderOnlyPhrase);
     list.push_back(nav);
 
     Requirement navPage{"navigation page, its menus, plots and export dialogs",

@@ -270,30 +270,44 @@ TEST(MuxBoardEdits, NameRpmAndFirmware) {
 
 TEST(MuxBoardEdits, ColumnWidths) {
     const std::array<int, 5> defaults = {60, 200, 120, 120, 120};
-    EXPECT_EQ(SensorColumnWidths(800, {}), defaults);
-    EXPECT_EQ(SensorColumnWidths(400, {})[1], 100);
+    // The defaults fill the list; none narrower than its heading and texts.
+    EXPECT_EQ(SensorColumnWidths(620, {}), defaults);
+    EXPECT_EQ(SensorColumnWidths(310, {})[1], 100);
+    EXPECT_EQ(SensorColumnWidths(310, {}, {95, 0, 0, 0, 0}), (std::array<int, 5>{95, 100, 60, 60, 60}));
+    EXPECT_EQ(DigitalColumnWidths({}, {0, 84, 0, 0, 0}), (std::array<int, 5>{80, 84, 200, 80, 120}));
     const std::vector<uint8_t> stored = SensorColumnDetails(1000, {100, 300, 200, 200, 200});
     ASSERT_EQ(stored.size(), 24u);
     EXPECT_EQ(SensorColumnWidths(500, stored), (std::array<int, 5>{50, 150, 100, 100, 100}));
+    EXPECT_EQ(SensorColumnWidths(500, stored, {95, 0, 0, 0, 0})[0], 50);  // the user's widths win
     // Another size, or a stored client width of 0: the defaults.
-    EXPECT_EQ(SensorColumnWidths(800, std::vector<uint8_t>(stored.begin(), stored.end() - 4)), defaults);
-    EXPECT_EQ(SensorColumnWidths(800, SensorColumnDetails(0, {1, 2, 3, 4, 5})), defaults);
+    EXPECT_EQ(SensorColumnWidths(620, std::vector<uint8_t>(stored.begin(), stored.end() - 4)), defaults);
+    EXPECT_EQ(SensorColumnWidths(620, SensorColumnDetails(0, {1, 2, 3, 4, 5})), defaults);
     EXPECT_EQ(DigitalColumnWidths({}), (std::array<int, 5>{80, 60, 200, 80, 120}));
     EXPECT_EQ(DigitalColumnWidths(DigitalColumnDetails({1, 2, 3, 4, 5})), (std::array<int, 5>{1, 2, 3, 4, 5}));
     EXPECT_EQ(DigitalColumnWidths(DigitalColumnDetails({1, 2, 3, 4})), (std::array<int, 5>{80, 60, 200, 80, 120}));
 }
 
-TEST(MuxBoardEdits, StatusRefreshRule) {
+TEST(MuxBoardEdits, RefreshRule) {
     const uint32_t A = BOARD_ABSENT, R = BOARD_READY, Rd = BOARD_READING, W = BOARD_WRITING;
     struct {
-        uint32_t link, copy;
+        uint32_t link, linkReads, copy, copyReads;
         bool refresh;
     } cases[] = {
-        {R, A, true},   {A, R, true},    {R, Rd, true},  // a copy taken while reading becomes ready
-        {A, Rd, true},  {R, R, false},   {W, R, false},  // writes after an edit
-        {Rd, R, false}, {Rd, A, false},  {A, A, false},
+        {R, 1, A, 0, true},   {A, 1, R, 1, true},   {R, 1, Rd, 1, true},  // a copy taken while reading
+        {A, 1, Rd, 1, true},  {R, 1, R, 1, false},  {W, 1, R, 1, false},  // writes after an edit
+        {Rd, 1, R, 1, false}, {Rd, 1, A, 1, false}, {A, 1, A, 1, false},
+        {R, 2, R, 1, true},   // read again: restore defaults, a retried block, a board back
+        {Rd, 2, R, 1, false}, {W, 2, R, 1, false}, {A, 2, A, 1, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(BoardStatusRefreshes(c.link, c.copy), c.refresh) << c.link << "/" << c.copy;
+    auto link = std::make_unique<MuxBoardRecord>();
+    auto copy = std::make_unique<MuxBoardRecord>();
+    for (const auto& c : cases) {
+        link->Status = c.link;
+        link->ReadCount = c.linkReads;
+        copy->Status = c.copy;
+        copy->ReadCount = c.copyReads;
+        EXPECT_EQ(BoardRefreshes(*link, *copy), c.refresh) << c.link << "/" << c.copy << " " << c.linkReads;
+    }
     IntervalGate gate(200);
     EXPECT_TRUE(gate.Due(1000));
     EXPECT_FALSE(gate.Due(1100));

@@ -14,11 +14,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 
+#include "app/lang.h"
+#include "app/menuresources.h"
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -32,6 +36,8 @@
 #include "platform/messages.h"
 #include "platform/profile.h"
 #include "platform/utf.h"
+#include "setup/defaultsetup.h"
+#include "setup/tokentable.h"
 #include "programtest.h"
 #include "shiptestutil.h"
 #include "simmux.h"
@@ -268,5 +274,101 @@ TEST_F(MuxBoardPage, ANameEditWritesTheNameAlone) {
         }));
         const auto written = Bus([](sim::MuxState& s) { return s.WrittenTokens; });
         EXPECT_EQ(written, (std::vector<std::pair<uint8_t, uint16_t>>{{0, 0x0003}}));
+    });
+}
+
+// Every read of the board reaches the page: the blocks of a retried read, and the factory setup
+// read back after restore defaults, which the next edit then leaves as it is.
+TEST_F(MuxBoardPage, ThePageShowsEveryReadOfTheBoard) {
+    sim::MuxDevice boards(folder.muxPort, bus);
+    boards.AddFault({CMD_GET_VERSION, 0, 1, sim::Fault::Drop});
+    ASSERT_TRUE(boards.Plug());
+    Run([&](CVorlantaDlg& dlg, CMUXBoardDialog& page) {
+        auto requests = [&](uint16_t cmd) {
+            return Bus([&](sim::MuxState& s) {
+                return std::count_if(s.Requests.begin(), s.Requests.end(), [&](const sim::MuxRequest& r) { return r.Cmd == cmd; });
+            });
+        };
+        // The firmware, read on the second try, shows without a change of tab.
+        ASSERT_TRUE(PumpUntil([&] { return page.GetDlgItemText(IDC_MUX_FW) == "1.04 (BL:1.01)"; }));
+        EXPECT_GE(requests(CMD_GET_VERSION), 2);
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_NAME), "Sensor board");
+
+        // Restore defaults, answered Yes: the page shows the factory setup read back.
+        Bus([](sim::MuxState& s) { s.WrittenTokens.clear(); });
+        script.AnswerMessageBox(IDYES);
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(page.GetDlgItem(IDC_MUX_DEFAULTS)), Qt::LeftButton);
+        const std::string factoryName = BoardName(DefSetupdata());
+        ASSERT_TRUE(PumpUntil([&] {
+            return page.GetDlgItemText(IDC_MUX_RPM) == "1" && page.GetDlgItemText(IDC_MUX_NAME) == factoryName;
+        }));
+        EXPECT_EQ(Bus([](sim::MuxState& s) { return s.Boards[0].Restores; }), 1u);
+        EXPECT_EQ(page.m_SensorList->GetItemText(12, 3), app.Phrase(130309));  // GPS at 4/s
+        EXPECT_EQ(page.m_DigitalOutList->GetItemText(0, 1), app.Phrase(150017));
+        for (QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+            dlg.resize(size);
+            Pump(50);
+            Shoot(dlg, Format("muxboard_restored_%d", size.width()).c_str());
+        }
+
+        // One RPM edit writes the RPM divider alone: the reset stays.
+        EditInPlace(page, IDC_MUX_RPM, "5");
+        ASSERT_TRUE(PumpUntil([&] { return Bus([](sim::MuxState& s) { return s.Boards[0].Setup.RPMDivide == 5; }); }));
+        EXPECT_EQ(Bus([](sim::MuxState& s) { return s.WrittenTokens; }),
+                  (std::vector<std::pair<uint8_t, uint16_t>>{{0, 0x2003}}));
+        auto expected = std::make_unique<SetupData>(DefSetupdata());
+        expected->RPMDivide = 5;
+        EXPECT_TRUE(Bus([&](sim::MuxState& s) {
+            for (uint16_t id : CMUXPCComm::BuildTokenList(nullptr)) {
+                uint8_t board[128] = {}, factory[128] = {};
+                TakeTokenData(s.Boards[0].Setup, id, board);
+                TakeTokenData(*expected, id, factory);
+                if (std::memcmp(board, factory, sizeof board) != 0) return false;
+            }
+            return true;
+        }));
+
+        const int german = [&] {
+            for (int i = 0; i < app.m_pLang->GetLanguageCount(); ++i)
+                if (app.m_pLang->GetLanguageName(i) == "German") return i;
+            return -1;
+        }();
+        ASSERT_GE(german, 0);
+        dlg.OnLanguage(ID_LANGUAGE_FIRST + german);
+        Pump(50);
+        Shoot(dlg, "muxboard_restored_german");
+    });
+}
+
+// An open name editor survives the write of another edit and a read of the board.
+TEST_F(MuxBoardPage, AnOpenEditorSurvivesWritesAndReads) {
+    sim::MuxDevice boards(folder.muxPort, bus);
+    ASSERT_TRUE(boards.Plug());
+    Run([&](CVorlantaDlg&, CMUXBoardDialog& page) {
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
+        QTest::mouseDClick(page.GetDlgItem(IDC_MUX_NAME), Qt::LeftButton);
+        CEditNew* editor = page.m_pEdit;
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "Glider 9");
+
+        page.m_Board.SetupData.RPMDivide = 9;
+        page.ApplyToBoard();
+        ASSERT_TRUE(PumpUntil([&] { return Bus([](sim::MuxState& s) { return s.Boards[0].Setup.RPMDivide == 9; }); }));
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Comm.GetBoardData(0)->Status == BOARD_READY; }));
+        const uint32_t reads = page.m_Board.ReadCount;
+        page.m_Comm.RequestRead(0, MUXBLOCK_VERSION);
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.ReadCount != reads; }));
+        Pump(50);
+        ASSERT_EQ(page.m_pEdit, editor);
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->text(), "Glider 9");
+
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(PumpUntil([&] {
+            return Bus([](sim::MuxState& s) { return Utf16FieldToUtf8(s.Boards[0].Setup.DevName, 64) == "Glider 9"; });
+        }));
+        EXPECT_EQ(Bus([](sim::MuxState& s) { return +s.Boards[0].Setup.RPMDivide; }), 9);
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_NAME), "Glider 9");
     });
 }

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QThread>
 
@@ -44,6 +45,7 @@
 #include "platform/gui/drawing.h"
 #include "platform/gui/tabctrl.h"
 #include "platform/profile.h"
+#include "platform/utf.h"
 #include "setup/crc16.h"
 #include "setup/tokens.h"
 #include "programtest.h"
@@ -265,21 +267,30 @@ TEST_F(NavViewTest, LiveSecondsMergeFollowTheNewestRowAndDeleteTheFirst) {
         };
         second(1000);  // live off: nothing is kept
         EXPECT_EQ(page.TableModel()->rowCount(), 0);
+        // An event held from before the switch, and its second's receiver packet after it.
+        auto battery = navtest::EmptyBundle();
+        navtest::FillEvent(*battery, 1001, 14);
+        battery->EventPacket[9] = 64;
+        page.AppendLiveRecord(battery.get());
         page.CheckDlgButton(IDC_NAV_LIVE, true);
         page.Command(IDC_NAV_LIVE);
+        page.AppendLiveRecord(RxSecond(1001).get());
         second(2000);
+        EXPECT_EQ(page.TableModel()->rowCount(), 0);  // the held second is not logged
+        second(3000);
         ASSERT_EQ(page.TableModel()->rowCount(), 1);
         const PacketBundle& first = page.TableModel()->Sample(0)->data.bundle;
-        EXPECT_EQ(GetBundleTime(first), 1000u);  // the pending second from before the switch
+        EXPECT_EQ(GetBundleTime(first), 2000u);  // the first second after the switch
         EXPECT_TRUE(first.HasTx && first.HasRx && first.HasScu && first.HasEvent);
+        EXPECT_EQ(first.EventPacket[9], 17);
         EXPECT_FALSE(page.GetDlgItemText(IDC_NAV_START_INFO).empty());  // the first sample refreshes
         EXPECT_EQ(page.EventModel()->rows.size(), 1u);
 
-        second(2001);
+        second(3001);
         ASSERT_EQ(page.TableModel()->rowCount(), 2);
         EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), 1);  // follows the newest
         table->selectRow(0);
-        second(2002);
+        second(3002);
         ASSERT_EQ(page.TableModel()->rowCount(), 3);
         EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), 0);  // an older row stays
 
@@ -469,25 +480,39 @@ TEST_F(NavViewTest, LogPacketsFromTheReceiverBecomeRows) {
         WriteSystemInfo(sim::MakeSystemInfo(true, true), info);
         ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_SYSTEM_INFO, info, sizeof info));
         ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
+        // A packet as the receiver sends it: in chunks, with its CRC at the end.
+        auto send = [&](uint16_t code, uint8_t* packet, size_t size) {
+            AppendCrc16(packet, uint32_t(size));
+            for (size_t offset = 0; offset < size; offset += 250) {
+                const size_t n = std::min<size_t>(250, size - offset);
+                std::vector<uint8_t> chunk(4 + n);
+                PutU16LE(chunk.data(), uint16_t(size));
+                PutU16LE(chunk.data() + 2, uint16_t(offset));
+                std::memcpy(chunk.data() + 4, packet + offset, n);
+                ASSERT_TRUE(device.SendFrame(sim::kRx, code, chunk.data(), chunk.size()));
+            }
+        };
+        // A battery switch-over reported in the second under way when live logging is switched on.
+        auto before = RxSecond(4999);
+        navtest::FillEvent(*before, 4999, 16);
+        const uint8_t switchOver[] = {64, 5, 1, 1};
+        std::memcpy(before->EventPacket + 9, switchOver, sizeof switchOver);
+        send(ASYNC_LOG_EVENT, before->EventPacket, 16);
+        send(ASYNC_LOG_RX, before->RxPacket, kRxLogPacketSize);
+        ASSERT_TRUE(PumpUntil([&] { return page.m_PendingBundle->HasEvent && page.m_PendingBundle->HasRx; }));
         page.CheckDlgButton(IDC_NAV_LIVE, true);
         page.Command(IDC_NAV_LIVE);
         EXPECT_TRUE(page.LogHeader().Hardwaredata.Present);
+        send(ASYNC_LOG_RX, before->RxPacket, kRxLogPacketSize);  // the same second once more
 
-        // The receiver's packets, in chunks, with their CRC at the end.
         for (uint32_t t = 5000; t < 5004; ++t) {
             auto b = RxSecond(t);
             navtest::SetRxPosition(*b, 47.0, 8.0, 400, 10, 0);
-            AppendCrc16(b->RxPacket, kRxLogPacketSize);
-            for (size_t offset = 0; offset < kRxLogPacketSize; offset += 250) {
-                const size_t n = std::min<size_t>(250, kRxLogPacketSize - offset);
-                std::vector<uint8_t> chunk(4 + n);
-                PutU16LE(chunk.data(), uint16_t(kRxLogPacketSize));
-                PutU16LE(chunk.data() + 2, uint16_t(offset));
-                std::memcpy(chunk.data() + 4, b->RxPacket + offset, n);
-                ASSERT_TRUE(device.SendFrame(sim::kRx, ASYNC_LOG_RX, chunk.data(), chunk.size()));
-            }
+            send(ASYNC_LOG_RX, b->RxPacket, kRxLogPacketSize);
         }
         ASSERT_TRUE(PumpUntil([&] { return page.TableModel()->rowCount() == 3; }));
+        EXPECT_EQ(GetBundleTime(page.TableModel()->Sample(0)->data.bundle), 5000u);
+        EXPECT_TRUE(page.EventModel()->rows.empty());
         EXPECT_EQ(Cell(page, 2, kNavElapsed), "2 s");
         EXPECT_NE(Cell(page, 0, kNavGpsAltitude), "-");
         ShowNavTab(dlg);
@@ -546,5 +571,86 @@ TEST_F(NavViewTest, ALogWithoutSamplesLeavesNoStartInfoOfThePreviousOne) {
         page.Command(IDC_NAV_APPEND);
         EXPECT_EQ(page.TableModel()->rowCount(), 3);
         EXPECT_NE(page.GetDlgItemText(IDC_NAV_START_INFO).find("Receiver: TARVO R12 gyro"), std::string::npos);
+    });
+}
+
+TEST_F(NavViewTest, ALogCutInItsFirstSecondKeepsItsHeaderForTheImport) {
+    SmallLog log(2), headerOnly(0);
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
+    ASSERT_EQ(WriteNavFile(Path("header.nav"), *headerOnly.header, headerOnly.list), NavFileStatus::Ok);
+    const size_t headerSize = navtest::ReadAll(Path("header.nav")).size();
+    navtest::WriteAll(Path("cut.nav"), navtest::ReadAll(Path("flight.nav")).substr(0, headerSize + 100));
+    app.m_RxTypes[6].Valid = 1;
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        script.AnswerFileName(Path("flight.nav"));
+        page.Command(IDC_NAV_OPEN);
+        ASSERT_EQ(page.TableModel()->rowCount(), 2);
+        script.AnswerFileName(Path("cut.nav"));
+        const size_t boxes = script.messageBoxes.size();
+        page.Command(IDC_NAV_OPEN);
+        EXPECT_EQ(page.TableModel()->rowCount(), 0);
+        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path("cut.nav"));
+        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_START_INFO), "");
+        ASSERT_EQ(script.messageBoxes.size(), boxes + 1);
+        EXPECT_EQ(script.messageBoxes.back().text,
+                  Format(app.Phrase(kNavHeaderOnlyPhrase), uint64_t(headerSize)));
+        EXPECT_NE(script.messageBoxes.back().text.find("no samples"), std::string::npos);
+        EXPECT_TRUE(page.LogHeader().SetupData.Present);
+        // The servo label of the log names its column, and its configuration can be imported.
+        const int servo1 = page.TableModel()->ColumnOfValue(kNavFirstServo);
+        EXPECT_EQ(page.TableModel()->headerData(servo1, Qt::Horizontal, Qt::DisplayRole).toString(), "Aileron");
+        ASSERT_TRUE(page.GetDlgItem(IDC_NAV_IMPORT)->isEnabled());
+        page.Command(IDC_NAV_IMPORT);
+        EXPECT_EQ(app.m_strModelPath, app.Phrase(13100));
+        EXPECT_EQ(app.m_pRxType, &app.m_RxTypes[6]);
+        EXPECT_EQ(Utf16FieldToUtf8(app.m_RxSetupData.Servoname[0].Name, 16), "Aileron");
+
+        // A file whose first header section is broken loads nothing.
+        navtest::WriteAll(Path("broken.nav"), navtest::ReadAll(Path("flight.nav")).substr(0, 5));
+        script.AnswerFileName(Path("broken.nav"));
+        page.Command(IDC_NAV_OPEN);
+        EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(NavFileStatusPhrase(NavFileStatus::Damaged)));
+        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path("cut.nav"));
+        EXPECT_TRUE(page.LogHeader().SetupData.Present);
+    });
+}
+
+TEST_F(NavViewTest, ColumnsShowTheirHeadingsUnlessWidthsAreStoredAndPlotsShareTheHeight) {
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        QHeaderView* header = page.Table()->horizontalHeader();
+        const QFontMetrics fm(header->font());
+        const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int c = 0; c < header->count(); ++c) {
+            const QString title = page.TableModel()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            EXPECT_GE(header->sectionSize(c), fm.horizontalAdvance(title) + margin) << title.toStdString();
+        }
+        // The times of a log of more than a day.
+        EXPECT_GE(header->sectionSize(0), page.Table()->fontMetrics().horizontalAdvance("99999 s") + 6);
+
+        // Two plots split the view's height between them, and each plot's area follows.
+        CNavView2d* view = page.View2d();
+        view->InsertPlot(view->m_Order.entry[0], false);
+        const int share = (view->height() - 4 - 4 - 8) / 2;
+        for (int s = 0; s < 2; ++s) {
+            Diag_2D* plot = view->Plot(view->m_Order.entry[s]);
+            EXPECT_EQ(plot->height(), std::max(share, view->m_MinPlotHeight));
+            EXPECT_GT(plot->GetDlgItem(IDC_PLOT_AREA)->geometry().bottom(), plot->height() - 40);
+        }
+        Shot(dlg, "nav_two_plots");
+    });
+}
+
+TEST_F(NavViewTest, StoredColumnWidthsWin) {
+    std::vector<uint8_t> widths(8);
+    PutU32LE(widths.data(), 40);
+    PutU32LE(widths.data() + 4, 50);
+    profile.WriteProfileBinary("Setup", "NavViewHeaderDetails", widths.data(), widths.size());
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        QHeaderView* header = page.Table()->horizontalHeader();
+        EXPECT_EQ(header->sectionSize(0), 40);
+        EXPECT_EQ(header->sectionSize(1), 50);
     });
 }

@@ -26,12 +26,7 @@ namespace {
 // Pages that do not read whole yet, by their key in "tabs_order". Each one leaves this list
 // with the change that mends it; until then its findings are printed, not failed.
 const std::set<std::string> kStillCut = {
-    "txbase",      // fixed widths cut the warnings, the Bluetooth hint and the version strings
-    "rxbase",      // fixed widths cut the position line and the version strings
     "navview",     // buttons and 60-px columns narrower than their texts
-    "climbsense",  // fixed widths cut the interval and capacity labels
-    "muxboard",    // column widths squeezed, labels cut
-    "main",        // the status bar's panes
 };
 
 sim::MuxState SensorBoardFirst() {
@@ -96,8 +91,8 @@ TEST_F(ReadWhole, EveryPageAtEverySizeInBothLanguages) {
         QApplication::setActiveWindow(&dlg);
         Connect(dlg);
         if (HasFatalFailure()) return;
-        // Where the window cannot be maximised it keeps its dialog resource's size.
-        const QSize first(917, 618);
+        // Where the window cannot be maximised it fills the screen: here the smallest in use.
+        const QSize first = FirstWindowGeometry(QRect(0, 0, 1024, 768)).size();
         struct Language {
             const char* name;
             uint32_t command;

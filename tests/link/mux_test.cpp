@@ -182,6 +182,8 @@ TEST_F(MuxLink, WritesOnlyTheChangedTokenOnceTheHoldHasPassed) {
     ASSERT_TRUE(WaitUntil([&] { return Ready(0) && Ready(1); }));
 
     auto record = std::make_unique<MuxBoardRecord>(*mux->GetBoardData(1));
+    const uint32_t reads = record->ReadCount;
+    EXPECT_GE(reads, 1u);
     record->SetupData.RPMDivide = 7;
     record->HardwareInfo.DeviceType = 0x9999;  // hardware blocks are never written from the page
     const auto first = Clock::now();
@@ -212,6 +214,7 @@ TEST_F(MuxLink, WritesOnlyTheChangedTokenOnceTheHoldHasPassed) {
     const auto statuses = Statuses(1);
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), BOARD_WRITING), statuses.end());
     EXPECT_EQ(statuses.back(), BOARD_READY);
+    EXPECT_EQ(mux->GetBoardData(1)->ReadCount, reads);  // a write reads nothing
 
     // Handed over again unchanged: nothing to send.
     mux->SetBoardData(1, record.get(), MUXBLOCK_SETUP);

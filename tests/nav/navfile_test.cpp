@@ -291,7 +291,7 @@ TEST(NavFileReader, RoundTripThroughTheWriter) {
 TEST(NavFileReader, FailuresLeaveListAndHeaderAsTheyWere) {
     TempPath good("good.nav"), bad("bad.nav"), missing("missing.nav"), other("other.nav");
     WriteAll(good.str(), SampleLog().str());
-    WriteAll(bad.str(), NavBytes().Header(kNavPacketVersions, {9, 9}).Raw({0x99, 0}).str());  // stops before a sample
+    WriteAll(bad.str(), NavBytes().Header(kNavPacketVersions, {9, 9}).Cut(1).str());  // its first section is broken
     WriteAll(other.str(), NavBytes().Header(kNavPacketHardwaredata, Hardware(0xC001)).Rx(7).str());
     auto header = std::make_unique<NavLogHeader>();
     NavSampleList list;
@@ -333,6 +333,7 @@ TEST(NavFileReader, ALogCutShortKeepsWhatCameBefore) {
         NavFileStatus status;
         uint64_t offset;
         uint8_t firmware;  // of the header's Versions section afterwards (5 in the log, 9 before)
+        bool noSamples = false;
     };
     const std::vector<Case> cases = {
         {"inside a packet", "nav", NavBytes(log).Rx(7).Cut(9).str(), 2, NavFileStatus::Truncated, 23 + 2 * kRxPacketSize, 5},
@@ -342,9 +343,19 @@ TEST(NavFileReader, ALogCutShortKeepsWhatCameBefore) {
         {"a short last older record", "nav",
          NavBytes().Raw(LegacyRecord(1, 1, 1, 1, 1)).Raw(LegacyRecord(2, 1, 1, 1, 1)).Cut(1).str(), 1,
          NavFileStatus::Truncated, kLegacyRecordSize, 9},
+        // Only header sections before the cut: they are kept, and the list is the file's (empty).
+        {"inside the first sample", "nav", NavBytes().Header(kNavPacketVersions, Versions()).Rx(5).Cut(1).str(), 0,
+         NavFileStatus::Truncated, 23, 5, true},
+        {"an unknown type after the header", "nav", NavBytes().Header(kNavPacketVersions, Versions()).Raw({0x99, 0}).str(),
+         0, NavFileStatus::Truncated, 23, 5, true},
+        // A section cut in its token records is not whole.
+        {"in the tokens", "nav",
+         NavBytes().Header(kNavPacketVersions, Versions()).Setup(1, {LabelRecord(0x100, "x")}).Cut(3).str(), 0,
+         NavFileStatus::Truncated, 33, 5, true},
         // Nothing whole before the cut: nothing is loaded.
-        {"before the first sample", "nav", NavBytes().Header(kNavPacketVersions, Versions()).Rx(5).Cut(1).str(), 1,
-         NavFileStatus::Damaged, 23, 9},
+        {"in the first header section", "nav", NavBytes().Header(kNavPacketVersions, Versions()).Cut(1).str(), 1,
+         NavFileStatus::Damaged, 0, 9},
+        {"in the first sample without a header", "nav", NavBytes().Rx(5).Cut(1).str(), 1, NavFileStatus::Damaged, 0, 9},
         {"in the only GPX point", "gpx", "<trkpt lat=\"1\" lon=\"2\">\n", 1, NavFileStatus::Damaged, 0, 9},
     };
     TempPath first("first.nav"), path("cut.log");
@@ -358,8 +369,10 @@ TEST(NavFileReader, ALogCutShortKeepsWhatCameBefore) {
         EXPECT_EQ(result.status, c.status) << c.what;
         EXPECT_EQ(result.stopOffset, c.offset) << c.what;
         EXPECT_EQ(list.Size(), c.samples) << c.what;
+        EXPECT_EQ(result.noSamples, c.noSamples) << c.what;
         // The header sections read before a cut are kept; a read that loads nothing keeps the old ones.
         EXPECT_EQ(header->Versions.Data[8], c.firmware) << c.what;
+        EXPECT_FALSE(header->SetupData.Present) << c.what;
     }
 }
 
@@ -566,11 +579,13 @@ TEST(NavFileReader, MessageOfARead) {
         case 20155: return "cut at %I64u";
         case 20156: return "%u skipped";
         case 20157: return "%u skipped (one)";
+        case 20158: return "cut at %I64u, no samples";
         default: return "?";
         }
     };
     EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 0}, phrase), "");
     EXPECT_EQ(NavLoadMessage({NavFileStatus::Truncated, 6577, 0}, phrase), "cut at 6577");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Truncated, 23, 0, true}, phrase), "cut at 23, no samples");
     EXPECT_EQ(NavLoadMessage({NavFileStatus::Truncated, 90, 2}, phrase), "cut at 90\n2 skipped");
     EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 3}, phrase), "3 skipped");
     EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 1}, phrase), "1 skipped (one)");

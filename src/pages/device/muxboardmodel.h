@@ -138,16 +138,20 @@ bool ParseRpmDivider(const std::string& text, uint16_t& value);
 // "2.03", with " (BL:1.16)" when the bootloader is shown.
 std::string MuxFirmwareText(uint32_t firmware, uint32_t bootloader, bool showBootloader);
 
-// Whether a board's new status refreshes the page: when the link's status is ready or absent
-// and the page's copy says otherwise. A copy made while the board was being read is thus
-// refreshed once it is ready; transfers that follow an edit of a ready copy are not.
-bool BoardStatusRefreshes(uint32_t linkStatus, uint32_t copyStatus);
+// Whether a board's new status refreshes the page's copy: when the link's status is ready or
+// absent and the copy's says otherwise, or when the board is ready and was read since the copy
+// was taken. The writes that follow the user's edits read nothing, so they leave the copy.
+bool BoardRefreshes(const MuxBoardRecord& link, const MuxBoardRecord& copy);
 
 // Column widths of the lists from the stored profile values (empty: none stored).
 constexpr int kMuxSensorColumns = 5;
 constexpr int kMuxDigitalColumns = 5;
-std::array<int, kMuxSensorColumns> SensorColumnWidths(int clientWidth, const std::vector<uint8_t>& stored);
-std::array<int, kMuxDigitalColumns> DigitalColumnWidths(const std::vector<uint8_t>& stored);
+// Without a stored list the defaults share the list's whole width, and no column is narrower
+// than minimum (what its heading and texts need); a stored list wins as it is.
+std::array<int, kMuxSensorColumns> SensorColumnWidths(int clientWidth, const std::vector<uint8_t>& stored,
+                                                      const std::array<int, kMuxSensorColumns>& minimum = {});
+std::array<int, kMuxDigitalColumns> DigitalColumnWidths(const std::vector<uint8_t>& stored,
+                                                        const std::array<int, kMuxDigitalColumns>& minimum = {});
 // The stored forms: the sensor list's client width then its widths; the output widths.
 std::vector<uint8_t> SensorColumnDetails(int clientWidth, const std::vector<int>& widths);
 std::vector<uint8_t> DigitalColumnDetails(const std::vector<int>& widths);
