@@ -110,6 +110,16 @@ const ValueMenuRow kColumnMenu[] = {
     {-1, 0, 0},
 };
 
+// The time of the latest packet of a bundle; 0 when it holds none.
+uint32_t NewestPacketTime(const PacketBundle& b) {
+    uint32_t t = 0;
+    if (b.HasTx) t = std::max(t, GetU32LE(b.TxPacket + kNavPacketTimeOffset));
+    if (b.HasRx) t = std::max(t, GetU32LE(b.RxPacket + kNavPacketTimeOffset));
+    if (b.HasEvent) t = std::max(t, GetU32LE(b.EventPacket + kNavPacketTimeOffset));
+    if (b.HasScu) t = std::max(t, GetU32LE(b.ScuPacket + kNavPacketTimeOffset));
+    return t;
+}
+
 // The part of a path after its last '.' in the file name.
 std::string Extension(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -462,6 +472,10 @@ void CNavViewDialog::OnClear() {
 
 void CNavViewDialog::OnLiveSwitch() {
     if (!IsDlgButtonChecked(IDC_NAV_LIVE)) return;
+    // The packets held now arrived before the switch (with the switch off, even from older
+    // seconds): the log starts with the next second.
+    m_HeldSecond = NewestPacketTime(*m_PendingBundle);
+    std::memset(m_PendingBundle.get(), 0, sizeof(PacketBundle));
     m_LogHeader->ClearPresent();
     SetDlgItemText(IDC_NAV_START_INFO, "");
     SetDlgItemText(IDC_NAV_FILE_NAME, "");
@@ -477,8 +491,13 @@ void CNavViewDialog::OnLiveSwitch() {
 
 void CNavViewDialog::AppendLiveRecord(const PacketBundle* incoming) {
     PacketBundle& pending = *m_PendingBundle;
+    const uint32_t time = GetBundleTime(*incoming);
+    if (m_HeldSecond != 0) {
+        if (time == m_HeldSecond) return;
+        m_HeldSecond = 0;
+    }
     const uint32_t pendingTime = GetBundleTime(pending);
-    if (pendingTime != GetBundleTime(*incoming) && pendingTime != 0 && IsDlgButtonChecked(IDC_NAV_LIVE)) {
+    if (pendingTime != time && pendingTime != 0 && IsDlgButtonChecked(IDC_NAV_LIVE)) {
         NavSample* sample = m_Samples.AppendBundle(pending);
         std::memset(&pending, 0, sizeof pending);
         m_Samples.RecalcExtents(sample);

@@ -96,6 +96,8 @@ public:
 
     // The live packets of the current second.
     std::unique_ptr<PacketBundle> m_PendingBundle;
+    // The second under way when live logging was switched on, not logged; 0 for none.
+    uint32_t m_HeldSecond = 0;
     NavColumnFlags m_ColumnVisible;
     int TxStatusColumn = -1;
     int RxStatusColumn = -1;

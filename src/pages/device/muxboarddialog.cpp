@@ -28,6 +28,7 @@
 #include "platform/gui/xlistctrl.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
+#include "setup/measvalues.h"
 #include "setup/setupdata.h"
 
 namespace {
@@ -332,6 +333,7 @@ void CMUXBoardDialog::ShowLists() {
 }
 
 intptr_t CMUXBoardDialog::OnBoardStatus(uintptr_t, intptr_t) {
+    ForgetGoneBoards();
     UpdateTabImages();
     if (BoardRefreshes(*m_Comm.GetBoardData(static_cast<int>(m_nBoard)), m_Board)) UpdateSetupData();
     return 0;
@@ -347,11 +349,30 @@ intptr_t CMUXBoardDialog::OnAsyncDataArrived(uintptr_t, intptr_t) {
     while (m_Comm.PopAsyncRecord(m_pAsyncRecord.get())) {
         if (m_pAsyncRecord->Cmd != ASYNC_MEASVALUES) continue;
         StoreMeasValueList(app, m_pAsyncRecord->Data, sizeof m_pAsyncRecord->Data);
-        if (!m_ValuesThrottle.Due(MonotonicMs()) || !app.m_pMainDlg) continue;
-        CTabDialog* const* pages = app.m_pMainDlg->m_Pages;
-        for (int i = 0; i < kMaxTabs && pages[i]; ++i) pages[i]->PostMessage(WM_VALUES_UPDATED, 0, 0);
+        if (m_ValuesThrottle.Due(MonotonicMs())) PostValuesUpdatedToPages();
     }
     return 0;
+}
+
+void CMUXBoardDialog::PostValuesUpdatedToPages() {
+    CVorlantaApp& app = TheApp();
+    if (!app.m_pMainDlg) return;
+    CTabDialog* const* pages = app.m_pMainDlg->m_Pages;
+    for (int i = 0; i < kMaxTabs && pages[i]; ++i) pages[i]->PostMessage(WM_VALUES_UPDATED, 0, 0);
+}
+
+void CMUXBoardDialog::ForgetGoneBoards() {
+    uint32_t gone = 0;
+    for (int b = 0; b < MUX_BOARD_COUNT; ++b) {
+        const uint32_t bit = MeasSenderOfBoard(b);
+        if (m_Comm.GetBoardData(b)->Status != BOARD_ABSENT) {
+            m_BoardsSeen |= bit;
+        } else if (m_BoardsSeen & bit) {
+            m_BoardsSeen &= ~bit;
+            gone |= bit;
+        }
+    }
+    if (TheApp().MarkValuesAbsent(gone)) PostValuesUpdatedToPages();
 }
 
 intptr_t CMUXBoardDialog::OnValuesUpdated(uintptr_t, intptr_t) {
