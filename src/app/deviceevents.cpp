@@ -141,7 +141,7 @@ void StoreFixedLiveValues(MeasValueTable& table, const uint8_t* data) {
     table.StoreMeasValueRaw(kLiveChannelsId, packed, sizeof packed, false);
 }
 
-size_t StoreMeasValueList(MeasValueTable& table, const uint8_t* data, size_t size) {
+size_t StoreMeasValueList(MeasValueTable& table, const uint8_t* data, size_t size, uint32_t* senders) {
     if (size < 8) return 0;
     const size_t end = std::min<size_t>(GetU32LE(data), size);
     if (end < 8) return 0;
@@ -160,6 +160,7 @@ size_t StoreMeasValueList(MeasValueTable& table, const uint8_t* data, size_t siz
         if (!table.Row(measId)->Value) continue;
         table.StoreMeasValue(measId, value, width);
         ++stored;
+        if (senders) *senders |= MeasValueSender(measId);
         if (measId == kServoBankId || measId == kPositionIds[0] || measId == kPositionIds[1])
             StoreDerivedRows(table, measId, value);
     }
@@ -220,10 +221,13 @@ void DeviceEvents::OnAsyncRecord(const T_AsyncDataCollector& record, uint64_t no
         case ASYNC_SYSTEM_INFO:
             OnSystemInfo();
             break;
-        case ASYNC_MEASVALUES:
-            StoreMeasValueList(m_App, data, kAsyncDataSize);
+        case ASYNC_MEASVALUES: {
+            uint32_t senders = 0;
+            StoreMeasValueList(m_App, data, kAsyncDataSize, &senders);
+            m_MuxThroughReceiver |= senders & kMeasSenderAllMux;
             if (m_ValuesThrottle.Due(nowMs)) m_Targets.PostValuesUpdated();
             break;
+        }
         case ASYNC_LOG_TX:
         case ASYNC_LOG_RX:
         case ASYNC_LOG_EVENT:
@@ -273,7 +277,20 @@ void DeviceEvents::OnSystemInfo() {
     m_App.m_SystemInfo = info;
     m_App.m_Comm.InvalidateBlocks(check.TxIdentChanged, check.RxIdentChanged);
     m_App.m_Comm.RequestRead(check.TxPresenceChanged, check.RxPresenceChanged);
-    if (check.TxPresenceChanged || check.RxPresenceChanged) m_Targets.UpdateStatusIcons();
+    ForgetLostValues(check.TxPresent, check.RxPresent);
+    // A device that left the radio link is no longer connected, as when the port goes.
+    if ((!check.RxPresent && m_App.m_bRxConnected) || (!check.TxPresent && m_App.m_bTxConnected)) SyncDevicePresence();
+    else if (check.TxPresenceChanged || check.RxPresenceChanged) m_Targets.UpdateStatusIcons();
+}
+
+void DeviceEvents::ForgetLostValues(bool txPresent, bool rxPresent) {
+    uint32_t lost = 0;
+    if (!txPresent) lost |= MEAS_SENDER_TX;
+    if (!rxPresent) {
+        lost |= MEAS_SENDER_RX | m_MuxThroughReceiver;
+        m_MuxThroughReceiver = 0;
+    }
+    if (m_App.MarkValuesAbsent(lost)) m_Targets.PostValuesUpdated();
 }
 
 void DeviceEvents::OnCommEvent(uint32_t code, uint32_t mask) {
@@ -364,6 +381,7 @@ void DeviceEvents::OnReceiverRead() {
 void DeviceEvents::OnCommState() {
     m_Targets.UpdateStatusIcons();
     const CPCComm& link = m_App.m_Comm;
+    ForgetLostValues(link.IsTxPresent(), link.IsRxPresent());
     if ((!link.IsRxPresent() && m_App.m_bRxConnected) || (!link.IsTxPresent() && m_App.m_bTxConnected))
         SyncDevicePresence();
 }

@@ -29,8 +29,9 @@ void StoreFixedLiveValues(MeasValueTable& table, const uint8_t* data);
 
 // A measurement-value list: u32 byte length (itself included), u32 count, the ids, then the
 // values. Only what lies within both the list's own length and size is read; entries whose
-// id or value would reach past that are dropped. Returns the number of values stored.
-size_t StoreMeasValueList(MeasValueTable& table, const uint8_t* data, size_t size);
+// id or value would reach past that are dropped. Returns the number of values stored; senders,
+// when given, gains the MeasSender bits of the values stored.
+size_t StoreMeasValueList(MeasValueTable& table, const uint8_t* data, size_t size, uint32_t* senders = nullptr);
 
 // At most one notice per 40 ms after value lists.
 class ValuesUpdateThrottle {
@@ -109,10 +110,14 @@ private:
     void OnTransmitterRead(uint32_t mask);
     void OnReceiverRead();
     void OnNavigationPacket(const T_AsyncDataCollector& record);
+    // A device that is not present takes its values with it, and the MUX boards' values that
+    // came through the receiver go with the receiver.
+    void ForgetLostValues(bool txPresent, bool rxPresent);
 
     CVorlantaApp& m_App;
     DeviceEventTargets& m_Targets;
     ValuesUpdateThrottle m_ValuesThrottle;
     uint32_t m_RecordCount = 0;
     uint64_t m_LastRecordTrace = 0;
+    uint32_t m_MuxThroughReceiver = 0;  // MeasSender bits of boards whose values this link carried
 };

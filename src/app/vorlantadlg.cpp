@@ -1,5 +1,7 @@
 #include "app/vorlantadlg.h"
 
+#include <QScreen>
+
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QMenuBar>
@@ -80,7 +82,7 @@ CVorlantaDlg::CVorlantaDlg(QWidget* parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(false);
-    setMinimumSize(750, 550);
+    setMinimumSize(kMinWidth, kMinHeight);
 
     // The menu bar above and the status bar below lie outside the client area that the
     // layout "Main" fills.
@@ -160,9 +162,17 @@ bool CVorlantaDlg::OnInitDialog() {
     TheApp().m_Comm.SetNotifyWindow(NotifyTarget());
     TheApp().m_Comm.SetDeviceIds(LINK_USB_VID, LINK_USB_PID, 0, 0);
 
-    if (!RestoreWindowPlacement(*this, kSetup, "WindowPos")) setWindowState(Qt::WindowMaximized);
+    if (!RestoreWindowPlacement(*this, kSetup, "WindowPos")) {
+        // Where no window manager maximises it, the window still takes the whole screen.
+        if (const QScreen* s = screen()) setGeometry(FirstWindowGeometry(s->availableGeometry()));
+        setWindowState(Qt::WindowMaximized);
+    }
     SyncDevicePresence();
     return true;
+}
+
+QRect FirstWindowGeometry(const QRect& available) {
+    return QRect(available.topLeft(), available.size().expandedTo(QSize(kMinWidth, kMinHeight)));
 }
 
 void CVorlantaDlg::CreateTabs() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QRect>
 
 #include <array>
 #include <cstdint>
@@ -35,6 +36,10 @@ constexpr int kMaxTabs = 32;
 constexpr int IDC_MAIN_TAB = 1004;
 constexpr int IDC_MAIN_PROGRESS = 1027;
 constexpr uint32_t SC_CLOSE = 0xF060;
+
+// The window is never smaller; on its first start it fills the screen's free area.
+constexpr int kMinWidth = 750, kMinHeight = 550;
+QRect FirstWindowGeometry(const QRect& available);
 
 // One page that "tabs_order" can name.
 struct TabPageEntry {

@@ -110,6 +110,16 @@ const ValueMenuRow kColumnMenu[] = {
     {-1, 0, 0},
 };
 
+// The time of the latest packet of a bundle; 0 when it holds none.
+uint32_t NewestPacketTime(const PacketBundle& b) {
+    uint32_t t = 0;
+    if (b.HasTx) t = std::max(t, GetU32LE(b.TxPacket + kNavPacketTimeOffset));
+    if (b.HasRx) t = std::max(t, GetU32LE(b.RxPacket + kNavPacketTimeOffset));
+    if (b.HasEvent) t = std::max(t, GetU32LE(b.EventPacket + kNavPacketTimeOffset));
+    if (b.HasScu) t = std::max(t, GetU32LE(b.ScuPacket + kNavPacketTimeOffset));
+    return t;
+}
+
 // The part of a path after its last '.' in the file name.
 std::string Extension(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -257,6 +267,7 @@ void CNavViewDialog::UpdateLanguageData() {
     std::vector<int> values, sizes;
     std::vector<std::string> titles;
     TxStatusColumn = RxStatusColumn = -1;
+    m_bColumnWidthsStored = !widths.empty();
     for (int i = 0; i < kNavValueCount; ++i) {
         if (!m_ColumnVisible[i]) continue;
         const size_t p = values.size();
@@ -288,6 +299,20 @@ void CNavViewDialog::UpdateLanguageData() {
     m_p3dView->UpdateLanguageData();
 }
 
+// Columns that the user never sized grow to the widest and the lowest value of the log.
+void CNavViewDialog::FitColumnsToValues() {
+    QHeaderView* header = Table()->horizontalHeader();
+    for (int c = 0; c < m_pModel->columnCount(); ++c) {
+        const int value = m_pModel->ValueOfColumn(c);
+        if (value < 0) continue;
+        const std::string format = m_Texts.Phrase(NavValueTable[value].formatTextId);
+        int width = header->sectionSize(c);
+        for (const NavSampleData* extreme : {&m_Samples.NavMinValues(), &m_Samples.NavMaxValues()})
+            width = std::max(width, CellWidth(*Table(), QString::fromStdString(NavCellText(value, extreme->value[value], format))));
+        header->resizeSection(c, width);
+    }
+}
+
 void CNavViewDialog::SaveColumnWidths() {
     QHeaderView* header = Table()->horizontalHeader();
     std::vector<uint8_t> bytes(4 * size_t(header->count()));
@@ -314,6 +339,7 @@ void CNavViewDialog::RefreshTable(int select) {
     ReportProgress(0);
     m_pModel->Refill(m_Samples);
     ReportProgress(0);
+    if (!m_bColumnWidthsStored) FitColumnsToValues();
     QTableView* table = Table();
     if (select >= 0 && select < m_pModel->rowCount()) {
         table->selectRow(select);
@@ -408,6 +434,11 @@ void CNavViewDialog::LoadThroughPage(bool append) {
     // The start info is the new log's; a log without samples has none.
     SetStartInfo();
     SetDlgItemText(IDC_NAV_FILE_NAME, *path);
+    // A long path shows its end, the file's name; the whole path is in the tooltip.
+    if (auto* name = Item<QLineEdit>(IDC_NAV_FILE_NAME)) {
+        name->setCursorPosition(int(name->text().size()));
+        name->setToolTip(name->text());
+    }
     if (!append) UpdateLanguageData();
     UpdateImportButton(false);
     // A read that stopped early keeps its rows and says where it stopped.
@@ -462,6 +493,10 @@ void CNavViewDialog::OnClear() {
 
 void CNavViewDialog::OnLiveSwitch() {
     if (!IsDlgButtonChecked(IDC_NAV_LIVE)) return;
+    // The packets held now arrived before the switch (with the switch off, even from older
+    // seconds): the log starts with the next second.
+    m_HeldSecond = NewestPacketTime(*m_PendingBundle);
+    std::memset(m_PendingBundle.get(), 0, sizeof(PacketBundle));
     m_LogHeader->ClearPresent();
     SetDlgItemText(IDC_NAV_START_INFO, "");
     SetDlgItemText(IDC_NAV_FILE_NAME, "");
@@ -477,8 +512,13 @@ void CNavViewDialog::OnLiveSwitch() {
 
 void CNavViewDialog::AppendLiveRecord(const PacketBundle* incoming) {
     PacketBundle& pending = *m_PendingBundle;
+    const uint32_t time = GetBundleTime(*incoming);
+    if (m_HeldSecond != 0) {
+        if (time == m_HeldSecond) return;
+        m_HeldSecond = 0;
+    }
     const uint32_t pendingTime = GetBundleTime(pending);
-    if (pendingTime != GetBundleTime(*incoming) && pendingTime != 0 && IsDlgButtonChecked(IDC_NAV_LIVE)) {
+    if (pendingTime != time && pendingTime != 0 && IsDlgButtonChecked(IDC_NAV_LIVE)) {
         NavSample* sample = m_Samples.AppendBundle(pending);
         std::memset(&pending, 0, sizeof pending);
         m_Samples.RecalcExtents(sample);

@@ -65,6 +65,7 @@ public:
     QMenu* BuildValueMenu(const ValueMenuRow* rows);
     void FreeValueMenus(QMenu* root);
     void SaveColumnWidths();
+    void FitColumnsToValues();
     void ClearSamples();
 
     // The configuration import: offered when no device is connected and the header holds
@@ -96,11 +97,14 @@ public:
 
     // The live packets of the current second.
     std::unique_ptr<PacketBundle> m_PendingBundle;
+    // The second under way when live logging was switched on, not logged; 0 for none.
+    uint32_t m_HeldSecond = 0;
     NavColumnFlags m_ColumnVisible;
     int TxStatusColumn = -1;
     int RxStatusColumn = -1;
     bool m_bInitialised = false;
     bool m_bRefreshing = false;
+    bool m_bColumnWidthsStored = false;  // the profile gave the widths: they stay
 
 protected:
     void BuildControls() override;

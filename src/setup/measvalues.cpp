@@ -33,6 +33,10 @@ constexpr uint16_t kCurrentDataMux[] = {0x5003, 0x5103, 0x5203, 0x5303, 0x5403, 
                                         0x5D02, 0x6305, 0x6403, 0x6502, 0x6603, 0x6703, 0x6C03, 0x6D02,
                                         0x7502, 0x7403, 0x7909, 0x7A09, 0x7B09, 0x7C01, 0x7D01, 0x7E02};
 
+// The transmitter's values, by kind; every other kind but the MUX boards' is the receiver's.
+constexpr uint16_t kTransmitterKinds[] = {0xE603, 0xE905, 0xEC01, 0xED01, 0xEE00,
+                                          0xF005, 0xF101, 0xF800, 0xFA01, 0xFE03};
+
 template <size_t N>
 bool In(const uint16_t (&ids)[N], uint16_t id) {
     return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
@@ -123,6 +127,14 @@ int16_t PackedValue12(const uint8_t* bytes, unsigned k) {
     return static_cast<int16_t>(v >= 0x800 ? static_cast<int>(v) - 0x1000 : static_cast<int>(v));
 }
 
+uint32_t MeasValueSender(uint16_t measId) {
+    const uint16_t kind = MeasValueKind(measId);
+    if (In(kTransmitterKinds, kind)) return MEAS_SENDER_TX;
+    const unsigned instance = (measId >> 4) & 0xF;
+    if (In(kCurrentDataMux, kind) && instance < 4) return MeasSenderOfBoard(static_cast<int>(instance));
+    return MEAS_SENDER_RX;
+}
+
 MeasValueTable::MeasValueTable() = default;
 MeasValueTable::~MeasValueTable() = default;
 
@@ -193,6 +205,17 @@ void MeasValueTable::StoreMeasValueRaw(uint16_t measId, const uint8_t* bytes, si
 }
 
 void MeasValueTable::SetMeasValuePresent(uint16_t measId, bool present) { Row(measId)->Present = present; }
+
+bool MeasValueTable::MarkValuesAbsent(uint32_t senders) {
+    if (senders == 0) return false;
+    bool any = false;
+    for (MeasValueRow& row : m_MeasValues) {
+        if (!row.Present || !(MeasValueSender(static_cast<uint16_t>(row.MEASID)) & senders)) continue;
+        row.Present = 0;
+        any = true;
+    }
+    return any;
+}
 
 void MeasValueTable::GetMeasValueName(uint16_t measId, std::string& out) const {
     out = Format(Phrase(static_cast<int>(Row(measId)->NamePhrase)), static_cast<int>(((measId >> 4) & 0xF) + 1));

@@ -33,6 +33,19 @@ int16_t PackedValue12(const uint8_t* bytes, unsigned k);
 // not tested for the no-value pattern.
 double MeasValueAsDouble(uint16_t measId, const uint8_t* value);
 
+// The devices that send measurement values, as bits of a mask: the values of a device that
+// is lost go absent with it.
+enum MeasSender : uint32_t {
+    MEAS_SENDER_TX = 1u << 0,   // the transmitter: its own supply, radio, status and time
+    MEAS_SENDER_RX = 1u << 1,   // the receiver, with the sensors and GPS behind it
+    MEAS_SENDER_MUX = 1u << 2,  // MUX board 0; board b is MEAS_SENDER_MUX << b
+};
+constexpr uint32_t kMeasSenderAllMux = 0xFu * MEAS_SENDER_MUX;
+constexpr uint32_t MeasSenderOfBoard(int board) { return MEAS_SENDER_MUX << board; }
+// The device that sends a value, one bit of MeasSender: a MUX value belongs to the board of
+// its instance (bits 7..4).
+uint32_t MeasValueSender(uint16_t measId);
+
 class MeasValueTable {
 public:
     using PhraseFn = std::function<std::string(int)>;
@@ -52,6 +65,9 @@ public:
     // Writes a value and sets the present flag without comparing with the no-value pattern.
     void StoreMeasValueRaw(uint16_t measId, const uint8_t* bytes, size_t count, bool setPresent);
     void SetMeasValuePresent(uint16_t measId, bool present);
+    // Marks absent every value sent by one of senders (MeasSender bits); true when one was
+    // present. The bytes stay, so that pages can keep showing the last value greyed.
+    bool MarkValuesAbsent(uint32_t senders);
 
     MeasValueRow* Row(uint16_t measId) { return &m_MeasValues[measId >> 4]; }
     const MeasValueRow* Row(uint16_t measId) const { return &m_MeasValues[measId >> 4]; }

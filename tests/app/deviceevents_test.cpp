@@ -22,6 +22,7 @@
 #include "platform/notifysink.h"
 #include "setup/modelfile.h"
 #include "simdevice.h"
+#include "simrecords.h"
 
 namespace fs = std::filesystem;
 
@@ -571,4 +572,39 @@ TEST_F(Connected, ALaterTransmitterReadRefreshesOnlyItsDynamicData) {
     app.m_Comm.RequestRead(true, false);
     ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.IsLoaded(0x7D) && app.m_TxDynamicData.Country == 6; }));
     EXPECT_EQ(std::memcmp(&app.m_TxSetupData, &setup, sizeof setup), 0);
+}
+
+TEST_F(Connected, ADeviceThatLeavesTakesItsLiveValues) {
+    Connect();
+    // Values of both devices, and of a MUX board that the receiver carries.
+    sim::FixedValues fixed;
+    fixed.Battery = 4100;
+    fixed.Time = 1700000000;
+    const std::vector<uint8_t> record = sim::BuildFixedRecord(fixed);
+    ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_MEASVALUES_FIXED, record.data(), record.size()));
+    const std::vector<uint8_t> list =
+        sim::BuildValueList({sim::Value(0xFF03, 5000), sim::Value(0x4502, 200), sim::Value(0x5003, 4600)});
+    ASSERT_TRUE(device.SendFrame(sim::kRx, ASYNC_MEASVALUES, list.data(), list.size()));
+    const uint16_t ids[] = {0xFE03, 0xE905, 0xFF03, 0x4502, 0x5003};
+    auto present = [&] {
+        std::vector<bool> flags;
+        for (uint16_t id : ids) flags.push_back(app.Row(id)->Present != 0);
+        return flags;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return present() == std::vector<bool>(std::size(ids), true); }));
+
+    // The receiver leaves the radio link: its values and the board's go, the transmitter's stay.
+    targets.calls.clear();
+    SendSystemInfo(true, false);
+    ASSERT_TRUE(PumpUntil([&] { return !app.Row(0xFF03)->Present; }));
+    EXPECT_EQ(present(), (std::vector<bool>{true, true, false, false, false}));
+    EXPECT_GE(targets.Count("values updated"), 1u);
+    EXPECT_FALSE(app.m_bRxConnected);
+
+    // The transmitter leaves while the receiver is back: the transmitter is no longer
+    // connected and its values go.
+    SendSystemInfo(false, true);
+    ASSERT_TRUE(PumpUntil([&] { return !app.Row(0xFE03)->Present; }));
+    EXPECT_FALSE(app.Row(0xE905)->Present);
+    EXPECT_FALSE(app.m_bTxConnected);
 }

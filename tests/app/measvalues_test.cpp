@@ -154,3 +154,47 @@ TEST_F(MeasValues, LiveValues) {
     EXPECT_EQ(app.GetLiveServoValue(99), 0);
     EXPECT_EQ(app.GetLiveGyroValue(1, 9), 0);
 }
+
+TEST(MeasSenders, EachValueBelongsToTheDeviceThatSendsIt) {
+    struct Case {
+        uint16_t id;
+        uint32_t sender;
+    };
+    const Case cases[] = {
+        // The transmitter: the fixed live record's values, its status and the channels it uses.
+        {0xE905, MEAS_SENDER_TX}, {0xF005, MEAS_SENDER_TX}, {0xF101, MEAS_SENDER_TX}, {0xEE00, MEAS_SENDER_TX},
+        {0xFE03, MEAS_SENDER_TX}, {0xE603, MEAS_SENDER_TX}, {0xF800, MEAS_SENDER_TX}, {0xF810, MEAS_SENDER_TX},
+        {0xFA01, MEAS_SENDER_TX}, {0xFA11, MEAS_SENDER_TX}, {0xEC01, MEAS_SENDER_TX}, {0xED01, MEAS_SENDER_TX},
+        // The receiver: its own values, the Climbsense and sensor unit, GPS, gyros and outputs.
+        {0xEA05, MEAS_SENDER_RX}, {0xEF00, MEAS_SENDER_RX}, {0xF205, MEAS_SENDER_RX}, {0xF301, MEAS_SENDER_RX},
+        {0xF900, MEAS_SENDER_RX}, {0xF910, MEAS_SENDER_RX}, {0xFB11, MEAS_SENDER_RX}, {0xFF13, MEAS_SENDER_RX},
+        {0xFD03, MEAS_SENDER_RX}, {0xE703, MEAS_SENDER_RX}, {0xE203, MEAS_SENDER_RX}, {0xE501, MEAS_SENDER_RX},
+        {0x4003, MEAS_SENDER_RX}, {0x4013, MEAS_SENDER_RX}, {0x4603, MEAS_SENDER_RX}, {0xEB0C, MEAS_SENDER_RX},
+        {0xEB61, MEAS_SENDER_RX}, {0xDF04, MEAS_SENDER_RX}, {0xE80B, MEAS_SENDER_RX}, {0xE842, MEAS_SENDER_RX},
+        {0xF50E, MEAS_SENDER_RX}, {0xF40E, MEAS_SENDER_RX}, {0xF60D, MEAS_SENDER_RX}, {0xF70D, MEAS_SENDER_RX},
+        // The MUX boards: the board of the instance nibble.
+        {0x5003, MeasSenderOfBoard(0)}, {0x5013, MeasSenderOfBoard(1)}, {0x7E22, MeasSenderOfBoard(2)},
+        {0x7B39, MeasSenderOfBoard(3)}, {0x6305, MeasSenderOfBoard(0)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MeasValueSender(c.id), c.sender) << std::hex << c.id;
+}
+
+TEST_F(MeasValues, ALostSenderTakesOnlyItsOwnValues) {
+    const uint16_t ids[] = {0xFE03, 0xF810, 0xFF03, 0x4502, 0xEB14, 0x5003, 0x5013};
+    auto present = [&] {
+        std::vector<bool> flags;
+        for (uint16_t id : ids) flags.push_back(app.Row(id)->Present != 0);
+        return flags;
+    };
+    for (uint16_t id : ids) app.SetMeasValuePresent(id, true);
+    EXPECT_FALSE(app.MarkValuesAbsent(0));
+    EXPECT_TRUE(app.MarkValuesAbsent(MEAS_SENDER_RX | MeasSenderOfBoard(1)));
+    EXPECT_EQ(present(), (std::vector<bool>{true, true, false, false, false, true, false}));
+    EXPECT_FALSE(app.MarkValuesAbsent(MEAS_SENDER_RX));  // nothing of it is left
+    EXPECT_TRUE(app.MarkValuesAbsent(MEAS_SENDER_TX | kMeasSenderAllMux));
+    EXPECT_EQ(present(), std::vector<bool>(std::size(ids), false));
+    // The last bytes stay for the pages that show them greyed.
+    Store(0x5003, {0xF8, 0x11});
+    app.MarkValuesAbsent(MeasSenderOfBoard(0));
+    EXPECT_EQ(GetU16LE(app.Row(0x5003)->Value), 4600);
+}

@@ -270,14 +270,18 @@ TEST(MuxBoardEdits, NameRpmAndFirmware) {
 
 TEST(MuxBoardEdits, ColumnWidths) {
     const std::array<int, 5> defaults = {60, 200, 120, 120, 120};
-    EXPECT_EQ(SensorColumnWidths(800, {}), defaults);
-    EXPECT_EQ(SensorColumnWidths(400, {})[1], 100);
+    // The defaults fill the list; none narrower than its heading and texts.
+    EXPECT_EQ(SensorColumnWidths(620, {}), defaults);
+    EXPECT_EQ(SensorColumnWidths(310, {})[1], 100);
+    EXPECT_EQ(SensorColumnWidths(310, {}, {95, 0, 0, 0, 0}), (std::array<int, 5>{95, 100, 60, 60, 60}));
+    EXPECT_EQ(DigitalColumnWidths({}, {0, 84, 0, 0, 0}), (std::array<int, 5>{80, 84, 200, 80, 120}));
     const std::vector<uint8_t> stored = SensorColumnDetails(1000, {100, 300, 200, 200, 200});
     ASSERT_EQ(stored.size(), 24u);
     EXPECT_EQ(SensorColumnWidths(500, stored), (std::array<int, 5>{50, 150, 100, 100, 100}));
+    EXPECT_EQ(SensorColumnWidths(500, stored, {95, 0, 0, 0, 0})[0], 50);  // the user's widths win
     // Another size, or a stored client width of 0: the defaults.
-    EXPECT_EQ(SensorColumnWidths(800, std::vector<uint8_t>(stored.begin(), stored.end() - 4)), defaults);
-    EXPECT_EQ(SensorColumnWidths(800, SensorColumnDetails(0, {1, 2, 3, 4, 5})), defaults);
+    EXPECT_EQ(SensorColumnWidths(620, std::vector<uint8_t>(stored.begin(), stored.end() - 4)), defaults);
+    EXPECT_EQ(SensorColumnWidths(620, SensorColumnDetails(0, {1, 2, 3, 4, 5})), defaults);
     EXPECT_EQ(DigitalColumnWidths({}), (std::array<int, 5>{80, 60, 200, 80, 120}));
     EXPECT_EQ(DigitalColumnWidths(DigitalColumnDetails({1, 2, 3, 4, 5})), (std::array<int, 5>{1, 2, 3, 4, 5}));
     EXPECT_EQ(DigitalColumnWidths(DigitalColumnDetails({1, 2, 3, 4})), (std::array<int, 5>{80, 60, 200, 80, 120}));

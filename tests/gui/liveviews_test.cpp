@@ -14,6 +14,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/startup.h"
 #include "app/stabctrl.h"
@@ -21,14 +25,19 @@
 #include "app/vorlantadlg.h"
 #include "link/usbids.h"
 #include "platform/bytes.h"
+#include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawing.h"
 #include "platform/gui/statusbar.h"
+#include "platform/gui/xlistctrl.h"
 #include "platform/profile.h"
 #include "pages/device/rfusageview.h"
+#include "pages/device/sensorpages.h"
 #include "programtest.h"
 #include "shiptestutil.h"
 #include "simdevice.h"
+#include "simmux.h"
+#include "simmuxsensors.h"
 #include "simrecords.h"
 #include "simrfrecords.h"
 
@@ -227,5 +236,121 @@ TEST_F(LiveViews, ATabChangeClearsTheServoMatrixHoverText) {
         ASSERT_NE(StatusInfo(dlg), "");
         Show(dlg, dlg.m_TxPage);
         EXPECT_EQ(StatusInfo(dlg), "");
+    });
+}
+
+namespace {
+
+// Every readout of a live value that the pages show, enabled while its value is present.
+struct Readouts {
+    CVorlantaDlg& dlg;
+    std::vector<std::pair<std::string, const QWidget*>> Widgets() const {
+        std::vector<std::pair<std::string, const QWidget*>> w = {
+            {"tx battery", dlg.m_TxPage.GetDlgItem(IDC_TX_ACCU)},
+            {"tx time", dlg.m_TxPage.GetDlgItem(IDC_TX_TIME)},
+            {"rx battery", dlg.m_RxPage.GetDlgItem(IDC_RX_AKKU1)},
+            {"rx temperature", dlg.m_RxPage.GetDlgItem(IDC_RX_TEMP)},
+            {"climbsense mode", dlg.m_ClimbsensePage.GetDlgItem(IDC_CS_MODE)},
+            {"climbsense vario", dlg.m_ClimbsensePage.GetDlgItem(IDC_CS_VARIO)},
+            {"climbsense altitude", dlg.m_ClimbsensePage.GetDlgItem(IDC_CS_ALTITUDE)},
+            {"monitor", dlg.m_MonitorPage.Cell(0)},
+            {"rf usage", dlg.m_RFUsagePage.Area(0)},
+        };
+        for (const BigDisplayReadout& r : dlg.m_BigDisplayPage.m_Readouts) w.push_back({"big display", r.m_Static});
+        return w;
+    }
+    // The readouts whose enabled state is not the one wanted.
+    std::string Wrong(bool enabled) const {
+        std::string wrong;
+        for (const auto& [name, widget] : Widgets())
+            if (widget->isEnabled() != enabled) wrong += name + " ";
+        return wrong;
+    }
+};
+
+}  // namespace
+
+TEST_F(LiveViews, AnUnpluggedDeviceTakesItsLiveValuesFromEveryPage) {
+    profile.WriteProfileInt("Setup", "BigDisplayID_0", 0xFE03);
+    profile.WriteProfileInt("Setup", "BigDisplayID_1", 0x4402);
+    profile.WriteProfileInt("Setup", "BigDisplayID_2", 0xFF03);
+    Run([&](CVorlantaDlg& dlg) {
+        const Readouts readouts{dlg};
+        auto sendValues = [&] {
+            sim::FixedValues fixed;
+            fixed.Time = 1700000000;
+            fixed.Battery = 4100;
+            fixed.Temperature = 21;
+            const std::vector<uint8_t> record = sim::BuildFixedRecord(fixed);
+            ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_MEASVALUES_FIXED, record.data(), record.size()));
+            const std::vector<uint8_t> list = sim::BuildValueList(
+                {sim::Value(0xE203, 0x0002), sim::Value(0x4502, 200), sim::Value(0x4304, 1234), sim::Value(0x4402, 215),
+                 sim::Value(0xFF03, 5000), sim::Value(0xEF00, 30), sim::RawValue(0xF50E, sim::Packed12({512}))});
+            ASSERT_TRUE(device.SendFrame(sim::kRx, ASYNC_MEASVALUES, list.data(), list.size()));
+        };
+        Connect();
+        Show(dlg, dlg.m_ClimbsensePage);
+        sendValues();
+        ASSERT_TRUE(PumpUntil([&] { return readouts.Wrong(true).empty(); })) << readouts.Wrong(true);
+        const std::string vario = dlg.m_ClimbsensePage.GetDlgItemText(IDC_CS_VARIO);
+        Shot(dlg.m_ClimbsensePage, "climbsense_live");
+
+        // Unplugged: every page shows its readouts absent within a second, keeping the last texts.
+        device.Unplug();
+        EXPECT_TRUE(PumpUntil([&] { return readouts.Wrong(false).empty(); }, 1000)) << readouts.Wrong(false);
+        EXPECT_EQ(dlg.m_ClimbsensePage.GetDlgItemText(IDC_CS_VARIO), vario);
+        EXPECT_FALSE(dlg.m_ClimbsensePage.GetDlgItem(IDC_CS_VARIO_LABEL)->isEnabled());
+        EXPECT_EQ(app.GetLiveServoValue(0), 0);
+        Shot(dlg.m_ClimbsensePage, "climbsense_unplugged");
+
+        // Plugged back: the values come back with the devices.
+        ASSERT_TRUE(device.Plug());
+        Connect();
+        sendValues();
+        EXPECT_TRUE(PumpUntil([&] { return readouts.Wrong(true).empty(); })) << readouts.Wrong(true);
+        EXPECT_EQ(app.GetLiveServoValue(0), 512);
+    });
+}
+
+TEST_F(LiveViews, AMuxBoardThatGoesAwayTakesItsLiveValues) {
+    profile.WriteProfileInt("Setup", "BigDisplayID_0", 0x5003);
+    auto bus = std::make_shared<sim::MuxBus>(sim::DefaultMuxState(1));
+    bus->With([](sim::MuxState& s) {
+        sim::MakeSensorBoard(s.Boards[0]);
+        return 0;
+    });
+    sim::MuxDevice boards(folder.muxPort, bus);
+    ASSERT_TRUE(boards.Plug());
+    Run([&](CVorlantaDlg& dlg) {
+        Connect();
+        CMUXBoardDialog& page = dlg.m_MuxBoardPage;
+        Show(dlg, page);
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
+        CXListCtrl* sensors = page.m_SensorList;
+        const QWidget* readout = dlg.m_BigDisplayPage.m_Readouts[0].m_Static;
+        auto sendValues = [&] {
+            const std::vector<uint8_t> list = sim::BoardValueList(0, {sim::Value(0x5003, 4600)});
+            ASSERT_TRUE(boards.SendFrame(ASYNC_MEASVALUES, 0, list.data(), list.size()));
+        };
+        sendValues();
+        ASSERT_TRUE(PumpUntil([&] { return sensors->GetItemText(0, 4) == Format("%.2f V", 4.6) && readout->isEnabled(); }));
+
+        // The receiver going does not take what the board sends on its own port.
+        device.Unplug();
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        Pump(100);
+        EXPECT_TRUE(app.Row(0x5003)->Present);
+        sendValues();  // the board goes on sending; the big display's refill waits for values
+        ASSERT_TRUE(PumpUntil([&] { return readout->isEnabled(); }));
+
+        // The board going does, within a second: its page empties, the big display greys.
+        boards.Unplug();
+        EXPECT_TRUE(PumpUntil([&] { return !readout->isEnabled() && sensors->GetItemCount() == 0; }, 1000));
+        EXPECT_FALSE(app.Row(0x5003)->Present);
+
+        ASSERT_TRUE(boards.Plug());
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
+        sendValues();
+        EXPECT_TRUE(PumpUntil([&] { return sensors->GetItemText(0, 4) == Format("%.2f V", 4.6) && readout->isEnabled(); }));
     });
 }

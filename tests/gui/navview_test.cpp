@@ -49,6 +49,7 @@
 #include "setup/crc16.h"
 #include "setup/tokens.h"
 #include "programtest.h"
+#include "readwhole.h"
 #include "shiptestutil.h"
 #include "simdevice.h"
 
@@ -267,21 +268,30 @@ TEST_F(NavViewTest, LiveSecondsMergeFollowTheNewestRowAndDeleteTheFirst) {
         };
         second(1000);  // live off: nothing is kept
         EXPECT_EQ(page.TableModel()->rowCount(), 0);
+        // An event held from before the switch, and its second's receiver packet after it.
+        auto battery = navtest::EmptyBundle();
+        navtest::FillEvent(*battery, 1001, 14);
+        battery->EventPacket[9] = 64;
+        page.AppendLiveRecord(battery.get());
         page.CheckDlgButton(IDC_NAV_LIVE, true);
         page.Command(IDC_NAV_LIVE);
+        page.AppendLiveRecord(RxSecond(1001).get());
         second(2000);
+        EXPECT_EQ(page.TableModel()->rowCount(), 0);  // the held second is not logged
+        second(3000);
         ASSERT_EQ(page.TableModel()->rowCount(), 1);
-        const PacketBundle& first = page.TableModel()->Sample(0)->data.bundle;
-        EXPECT_EQ(GetBundleTime(first), 1000u);  // the pending second from before the switch
+        const PacketBundle first = page.TableModel()->Sample(0)->bundle();
+        EXPECT_EQ(GetBundleTime(first), 2000u);  // the first second after the switch
         EXPECT_TRUE(first.HasTx && first.HasRx && first.HasScu && first.HasEvent);
+        EXPECT_EQ(first.EventPacket[9], 17);
         EXPECT_FALSE(page.GetDlgItemText(IDC_NAV_START_INFO).empty());  // the first sample refreshes
         EXPECT_EQ(page.EventModel()->rows.size(), 1u);
 
-        second(2001);
+        second(3001);
         ASSERT_EQ(page.TableModel()->rowCount(), 2);
         EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), 1);  // follows the newest
         table->selectRow(0);
-        second(2002);
+        second(3002);
         ASSERT_EQ(page.TableModel()->rowCount(), 3);
         EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), 0);  // an older row stays
 
@@ -471,25 +481,39 @@ TEST_F(NavViewTest, LogPacketsFromTheReceiverBecomeRows) {
         WriteSystemInfo(sim::MakeSystemInfo(true, true), info);
         ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_SYSTEM_INFO, info, sizeof info));
         ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
+        // A packet as the receiver sends it: in chunks, with its CRC at the end.
+        auto send = [&](uint16_t code, uint8_t* packet, size_t size) {
+            AppendCrc16(packet, uint32_t(size));
+            for (size_t offset = 0; offset < size; offset += 250) {
+                const size_t n = std::min<size_t>(250, size - offset);
+                std::vector<uint8_t> chunk(4 + n);
+                PutU16LE(chunk.data(), uint16_t(size));
+                PutU16LE(chunk.data() + 2, uint16_t(offset));
+                std::memcpy(chunk.data() + 4, packet + offset, n);
+                ASSERT_TRUE(device.SendFrame(sim::kRx, code, chunk.data(), chunk.size()));
+            }
+        };
+        // A battery switch-over reported in the second under way when live logging is switched on.
+        auto before = RxSecond(4999);
+        navtest::FillEvent(*before, 4999, 16);
+        const uint8_t switchOver[] = {64, 5, 1, 1};
+        std::memcpy(before->EventPacket + 9, switchOver, sizeof switchOver);
+        send(ASYNC_LOG_EVENT, before->EventPacket, 16);
+        send(ASYNC_LOG_RX, before->RxPacket, kRxLogPacketSize);
+        ASSERT_TRUE(PumpUntil([&] { return page.m_PendingBundle->HasEvent && page.m_PendingBundle->HasRx; }));
         page.CheckDlgButton(IDC_NAV_LIVE, true);
         page.Command(IDC_NAV_LIVE);
         EXPECT_TRUE(page.LogHeader().Hardwaredata.Present);
+        send(ASYNC_LOG_RX, before->RxPacket, kRxLogPacketSize);  // the same second once more
 
-        // The receiver's packets, in chunks, with their CRC at the end.
         for (uint32_t t = 5000; t < 5004; ++t) {
             auto b = RxSecond(t);
             navtest::SetRxPosition(*b, 47.0, 8.0, 400, 10, 0);
-            AppendCrc16(b->RxPacket, kRxLogPacketSize);
-            for (size_t offset = 0; offset < kRxLogPacketSize; offset += 250) {
-                const size_t n = std::min<size_t>(250, kRxLogPacketSize - offset);
-                std::vector<uint8_t> chunk(4 + n);
-                PutU16LE(chunk.data(), uint16_t(kRxLogPacketSize));
-                PutU16LE(chunk.data() + 2, uint16_t(offset));
-                std::memcpy(chunk.data() + 4, b->RxPacket + offset, n);
-                ASSERT_TRUE(device.SendFrame(sim::kRx, ASYNC_LOG_RX, chunk.data(), chunk.size()));
-            }
+            send(ASYNC_LOG_RX, b->RxPacket, kRxLogPacketSize);
         }
         ASSERT_TRUE(PumpUntil([&] { return page.TableModel()->rowCount() == 3; }));
+        EXPECT_EQ(page.TableModel()->Sample(0)->BundleTime(), 5000u);
+        EXPECT_TRUE(page.EventModel()->rows.empty());
         EXPECT_EQ(Cell(page, 2, kNavElapsed), "2 s");
         EXPECT_NE(Cell(page, 0, kNavGpsAltitude), "-");
         ShowNavTab(dlg);
@@ -594,8 +618,20 @@ TEST_F(NavViewTest, ALogCutInItsFirstSecondKeepsItsHeaderForTheImport) {
 }
 
 TEST_F(NavViewTest, ColumnsShowTheirHeadingsUnlessWidthsAreStoredAndPlotsShareTheHeight) {
+    SmallLog log(5);
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
     Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
         ShowNavTab(dlg);
+        // The values of a log fit their columns, in both languages. A path has no bound: its
+        // field shows the end, with the whole path in the tooltip.
+        script.AnswerFileName(Path("flight.nav"));
+        page.Command(IDC_NAV_OPEN);
+        auto* name = page.Item<QLineEdit>(IDC_NAV_FILE_NAME);
+        EXPECT_EQ(name->cursorPosition(), int(name->text().size()));
+        EXPECT_EQ(name->toolTip(), name->text());
+        EXPECT_EQ(readwhole::Report(readwhole::Check(&page, {name})), "");
+        dlg.Command(ID_LANGUAGE_FIRST);
+        EXPECT_EQ(readwhole::Report(readwhole::Check(&page, {name})), "");
         QHeaderView* header = page.Table()->horizontalHeader();
         const QFontMetrics fm(header->font());
         const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
@@ -629,5 +665,29 @@ TEST_F(NavViewTest, StoredColumnWidthsWin) {
         QHeaderView* header = page.Table()->horizontalHeader();
         EXPECT_EQ(header->sectionSize(0), 40);
         EXPECT_EQ(header->sectionSize(1), 50);
+    });
+}
+
+TEST_F(NavViewTest, StoreWritesTheFormatOfTheChosenFilter) {
+    SmallLog log(3);
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
+    Run([&](CVorlantaDlg&, CNavViewDialog& page) {
+        script.AnswerFileName(Path("flight.nav"));
+        page.Command(IDC_NAV_OPEN);
+        ASSERT_EQ(page.TableModel()->rowCount(), 3);
+        const size_t dialogs = script.modalDialogs.size();
+        script.AnswerFileName(Path("track"), 2);  // "Keyhole Markup Language Files", no extension typed
+        page.Command(IDC_NAV_STORE);
+        EXPECT_EQ(script.modalDialogs.size(), dialogs);  // no IGC settings asked
+        EXPECT_FALSE(fs::exists(Path("track")));
+        EXPECT_FALSE(fs::exists(Path("track.igc")));
+        ASSERT_EQ(page.LogHeader().StoreFile(Path("core.kml"), "kml", page.Samples(), {}, page.Texts()),
+                  NavFileStatus::Ok);
+        EXPECT_EQ(navtest::ReadAll(Path("track.kml")), navtest::ReadAll(Path("core.kml")));
+
+        // A typed extension wins over the filter.
+        script.AnswerFileName(Path("track.gpx"), 2);
+        page.Command(IDC_NAV_STORE);
+        EXPECT_NE(navtest::ReadAll(Path("track.gpx")).find("<gpx"), std::string::npos);
     });
 }

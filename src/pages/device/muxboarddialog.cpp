@@ -28,6 +28,7 @@
 #include "platform/gui/xlistctrl.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
+#include "setup/measvalues.h"
 #include "setup/setupdata.h"
 
 namespace {
@@ -205,11 +206,23 @@ void CMUXBoardDialog::OnSize(int cx, int cy) {
     SetSensorWidths();
 }
 
+template <size_t N>
+std::array<int, N> ColumnTextWidths(const CXListCtrl& list) {
+    std::array<int, N> widths{};
+    for (int c = 0; c < int(N) && c < list.GetColumnCount(); ++c) widths[c] = list.ColumnTextWidth(c);
+    return widths;
+}
+
 void CMUXBoardDialog::SetSensorWidths() {
     if (m_SensorList->GetColumnCount() != kMuxSensorColumns) return;
     const std::array<int, kMuxSensorColumns> widths =
-        SensorColumnWidths(m_SensorList->GetClientWidth(), StoredWidths(kSensorWidthsKey));
+        SensorColumnWidths(m_SensorList->GetClientWidth(), StoredWidths(kSensorWidthsKey),
+                           ColumnTextWidths<kMuxSensorColumns>(*m_SensorList));
     for (int c = 0; c < kMuxSensorColumns; ++c) m_SensorList->SetColumnWidth(c, widths[c]);
+    if (m_DigitalOutList->GetColumnCount() != kMuxDigitalColumns) return;
+    const std::array<int, kMuxDigitalColumns> digital =
+        DigitalColumnWidths(StoredWidths(kDigitalWidthsKey), ColumnTextWidths<kMuxDigitalColumns>(*m_DigitalOutList));
+    for (int c = 0; c < kMuxDigitalColumns; ++c) m_DigitalOutList->SetColumnWidth(c, digital[c]);
 }
 
 void CMUXBoardDialog::UpdateLanguageData() {
@@ -279,6 +292,7 @@ void CMUXBoardDialog::FillBoardView() {
     const bool shown = (valid & MUXBLOCK_SETUP) && m_Board.Status == BOARD_READY;
     SetDlgItemText(IDC_MUX_NAME, shown ? BoardName(m_Board.SetupData) : std::string());
     SetDlgItemText(IDC_MUX_RPM, shown ? Format("%d", int(m_Board.SetupData.RPMDivide)) : std::string());
+    SetSensorWidths();  // the columns follow the texts they now hold
 }
 
 void CMUXBoardDialog::ShowLists() {
@@ -319,6 +333,7 @@ void CMUXBoardDialog::ShowLists() {
 }
 
 intptr_t CMUXBoardDialog::OnBoardStatus(uintptr_t, intptr_t) {
+    ForgetGoneBoards();
     UpdateTabImages();
     if (BoardRefreshes(*m_Comm.GetBoardData(static_cast<int>(m_nBoard)), m_Board)) UpdateSetupData();
     return 0;
@@ -334,11 +349,30 @@ intptr_t CMUXBoardDialog::OnAsyncDataArrived(uintptr_t, intptr_t) {
     while (m_Comm.PopAsyncRecord(m_pAsyncRecord.get())) {
         if (m_pAsyncRecord->Cmd != ASYNC_MEASVALUES) continue;
         StoreMeasValueList(app, m_pAsyncRecord->Data, sizeof m_pAsyncRecord->Data);
-        if (!m_ValuesThrottle.Due(MonotonicMs()) || !app.m_pMainDlg) continue;
-        CTabDialog* const* pages = app.m_pMainDlg->m_Pages;
-        for (int i = 0; i < kMaxTabs && pages[i]; ++i) pages[i]->PostMessage(WM_VALUES_UPDATED, 0, 0);
+        if (m_ValuesThrottle.Due(MonotonicMs())) PostValuesUpdatedToPages();
     }
     return 0;
+}
+
+void CMUXBoardDialog::PostValuesUpdatedToPages() {
+    CVorlantaApp& app = TheApp();
+    if (!app.m_pMainDlg) return;
+    CTabDialog* const* pages = app.m_pMainDlg->m_Pages;
+    for (int i = 0; i < kMaxTabs && pages[i]; ++i) pages[i]->PostMessage(WM_VALUES_UPDATED, 0, 0);
+}
+
+void CMUXBoardDialog::ForgetGoneBoards() {
+    uint32_t gone = 0;
+    for (int b = 0; b < MUX_BOARD_COUNT; ++b) {
+        const uint32_t bit = MeasSenderOfBoard(b);
+        if (m_Comm.GetBoardData(b)->Status != BOARD_ABSENT) {
+            m_BoardsSeen |= bit;
+        } else if (m_BoardsSeen & bit) {
+            m_BoardsSeen &= ~bit;
+            gone |= bit;
+        }
+    }
+    if (TheApp().MarkValuesAbsent(gone)) PostValuesUpdatedToPages();
 }
 
 intptr_t CMUXBoardDialog::OnValuesUpdated(uintptr_t, intptr_t) {

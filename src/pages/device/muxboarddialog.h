@@ -90,8 +90,12 @@ private:
     void ShowLists();
     void SetSensorWidths();
     void SetProgress(int percent);
+    // The values of a board that went away are marked absent, and the pages are told.
+    void ForgetGoneBoards();
+    void PostValuesUpdatedToPages();
 
     std::unique_ptr<T_AsyncDataCollector> m_pAsyncRecord;
     ValuesUpdateThrottle m_ValuesThrottle;
     IntervalGate m_LiveGate{200};
+    uint32_t m_BoardsSeen = 0;  // MeasSender bits of the boards the link reported present
 };

@@ -424,21 +424,28 @@ bool BoardRefreshes(const MuxBoardRecord& link, const MuxBoardRecord& copy) {
     return link.Status != copy.Status || (link.Status == BOARD_READY && link.ReadCount != copy.ReadCount);
 }
 
-std::array<int, kMuxSensorColumns> SensorColumnWidths(int clientWidth, const std::vector<uint8_t>& stored) {
+std::array<int, kMuxSensorColumns> SensorColumnWidths(int clientWidth, const std::vector<uint8_t>& stored,
+                                                      const std::array<int, kMuxSensorColumns>& minimum) {
     static const int kDefaults[kMuxSensorColumns] = {60, 200, 120, 120, 120};
+    constexpr int64_t kDefaultsSum = 620;
     std::array<int, kMuxSensorColumns> widths{};
     const bool usable = stored.size() == 4 * (kMuxSensorColumns + 1) && LittleU32(stored.data()) != 0;
-    const int64_t base = usable ? LittleU32(stored.data()) : 800;
+    const int64_t base = usable ? LittleU32(stored.data()) : kDefaultsSum;
     for (int c = 0; c < kMuxSensorColumns; ++c) {
         const int64_t w = usable ? LittleU32(stored.data() + 4 * (c + 1)) : kDefaults[c];
         widths[c] = static_cast<int>(std::clamp<int64_t>(int64_t{clientWidth} * w / base, 0, 100000));
+        if (!usable) widths[c] = std::max(widths[c], std::clamp(minimum[c], 0, 100000));
     }
     return widths;
 }
 
-std::array<int, kMuxDigitalColumns> DigitalColumnWidths(const std::vector<uint8_t>& stored) {
+std::array<int, kMuxDigitalColumns> DigitalColumnWidths(const std::vector<uint8_t>& stored,
+                                                        const std::array<int, kMuxDigitalColumns>& minimum) {
     std::array<int, kMuxDigitalColumns> widths = {80, 60, 200, 80, 120};
-    if (stored.size() != 4 * kMuxDigitalColumns) return widths;
+    if (stored.size() != 4 * kMuxDigitalColumns) {
+        for (int c = 0; c < kMuxDigitalColumns; ++c) widths[c] = std::max(widths[c], std::clamp(minimum[c], 0, 100000));
+        return widths;
+    }
     for (int c = 0; c < kMuxDigitalColumns; ++c)
         widths[c] = static_cast<int>(std::min<uint32_t>(LittleU32(stored.data() + 4 * c), 100000));
     return widths;

@@ -146,8 +146,12 @@ bool BoardRefreshes(const MuxBoardRecord& link, const MuxBoardRecord& copy);
 // Column widths of the lists from the stored profile values (empty: none stored).
 constexpr int kMuxSensorColumns = 5;
 constexpr int kMuxDigitalColumns = 5;
-std::array<int, kMuxSensorColumns> SensorColumnWidths(int clientWidth, const std::vector<uint8_t>& stored);
-std::array<int, kMuxDigitalColumns> DigitalColumnWidths(const std::vector<uint8_t>& stored);
+// Without a stored list the defaults share the list's whole width, and no column is narrower
+// than minimum (what its heading and texts need); a stored list wins as it is.
+std::array<int, kMuxSensorColumns> SensorColumnWidths(int clientWidth, const std::vector<uint8_t>& stored,
+                                                      const std::array<int, kMuxSensorColumns>& minimum = {});
+std::array<int, kMuxDigitalColumns> DigitalColumnWidths(const std::vector<uint8_t>& stored,
+                                                        const std::array<int, kMuxDigitalColumns>& minimum = {});
 // The stored forms: the sensor list's client width then its widths; the output widths.
 std::vector<uint8_t> SensorColumnDetails(int clientWidth, const std::vector<int>& widths);
 std::vector<uint8_t> DigitalColumnDetails(const std::vector<int>& widths);

@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <QLabel>
 
+#include <algorithm>
+
 CStatusBar::CStatusBar(QWidget* parent) : QStatusBar(parent) { setSizeGripEnabled(true); }
 
 void CStatusBar::SetPanes(const std::vector<StatusPane>& panes) {
@@ -28,7 +30,11 @@ QLabel* CStatusBar::Label(int pane) const {
 }
 
 void CStatusBar::SetPaneText(int pane, const std::string& text) {
-    if (QLabel* label = Label(pane)) label->setText(QString::fromStdString(text));
+    QLabel* label = Label(pane);
+    if (!label) return;
+    label->setText(QString::fromStdString(text));
+    // A fixed pane keeps its width unless its text needs more.
+    if (!m_Styles[pane].stretch) label->setFixedWidth(std::max(m_Styles[pane].width, label->sizeHint().width()));
 }
 
 std::string CStatusBar::GetPaneText(int pane) const {

@@ -1,5 +1,8 @@
 #include "platform/gui/xlistctrl.h"
 
+#include <QScrollBar>
+#include <QStyle>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -160,7 +163,30 @@ void CXListCtrl::SetColumnWidth(int column, int width) {
     if (column >= 0 && column < columnCount()) setColumnWidth(column, std::max(0, width));
 }
 
-int CXListCtrl::GetClientWidth() const { return viewport()->width(); }
+// From the list's own width: a list not shown yet has not sized its viewport.
+int CXListCtrl::GetClientWidth() const {
+    int w = width() - 2 * frameWidth();
+    if (verticalScrollBar()->isVisibleTo(this)) w -= verticalScrollBar()->sizeHint().width();
+    return std::max(0, w);
+}
+
+int CXListCtrl::ColumnTextWidth(int column) const {
+    const QFontMetrics cells = fontMetrics(), heading = horizontalHeader()->fontMetrics();
+    const int cellMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+    const int headingMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 4;
+    int needed = 0;
+    if (const QTableWidgetItem* h = horizontalHeaderItem(column))
+        needed = heading.horizontalAdvance(h->text()) + headingMargin;
+    for (int row = 0; row < rowCount(); ++row) {
+        const QTableWidgetItem* cell = item(row, column);
+        if (!cell || cell->text().isEmpty()) continue;
+        int w = cells.horizontalAdvance(cell->text()) + cellMargin;
+        if (cell->data(Qt::CheckStateRole).isValid())
+            w += style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 4;
+        needed = std::max(needed, w);
+    }
+    return needed;
+}
 
 void CXListCtrl::SetHeaderTextColor(uint32_t colorRef) {
     m_HeaderTextColor = colorRef;

@@ -27,6 +27,8 @@ public:
     int GetColumnCount() const { return columnCount(); }
     int GetColumnWidth(int column) const;
     void SetColumnWidth(int column, int width);
+    // Width that the column's heading and every cell text of it need to show whole.
+    int ColumnTextWidth(int column) const;
     // Width of the area that shows the rows.
     int GetClientWidth() const;
     void SetHeaderTextColor(uint32_t colorRef);
