@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libqt6opengl6-dev libgl-dev libgl1-mesa-dri
+  qt6-base-dev libqt6opengl6-dev libgl-dev libgl1-mesa-dri libxcb1-dev
   libpugixml-dev libmd-dev libasound2-dev
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core

@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <map>
+
 namespace {
 QPixmap Canvas(int size) {
     QPixmap pixmap(size, size);
@@ -102,7 +104,8 @@ QIcon ProgramIcon() {
     return icon;
 }
 
-QIcon PlotIcon(int iconId) {
+namespace {
+QIcon DrawPlotIcon(int iconId) {
     QPixmap pixmap = Canvas(16);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
@@ -141,4 +144,14 @@ QIcon PlotIcon(int iconId) {
             return QIcon();
     }
     return QIcon(pixmap);
+}
+}  // namespace
+
+QIcon PlotIcon(int iconId) {
+    // Every plot of the 2D view asks for the same five: each is drawn once, and kept for the
+    // program's life (never destroyed after the application).
+    static auto* const drawn = new std::map<int, QIcon>;
+    const auto known = drawn->find(iconId);
+    if (known != drawn->end()) return known->second;
+    return drawn->emplace(iconId, DrawPlotIcon(iconId)).first->second;
 }

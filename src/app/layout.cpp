@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <strings.h>
 
 #include "platform/scan.h"
@@ -79,16 +81,54 @@ CLayout::CLayout(LayoutOwner* owner) : m_pOwner(owner) {}
 
 CLayout::~CLayout() = default;
 
+namespace {
+void ParseLayoutFile(pugi::xml_document& doc, const void* data, size_t size) {
+    doc.reset();
+    if (size > 0)
+        doc.load_buffer(data, size, pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf16_le);
+}
+
+// The layout file as last parsed. Every dialog takes its layout from the same file, and again
+// at each language change: the file is parsed anew only when it changed.
+struct ParsedLayoutFile {
+    std::mutex mutex;
+    std::string path;
+    uintmax_t size = 0;
+    std::filesystem::file_time_type written;
+    pugi::xml_document doc;
+};
+ParsedLayoutFile g_ParsedLayoutFile;
+}  // namespace
+
 bool CLayout::Load(const std::string& path, const std::string& name) {
-    std::string bytes;
-    ReadFileBytes(path, bytes);  // a missing file reads as empty: the layout is not found
-    return LoadFromMemory(bytes.data(), bytes.size(), name);
+    std::error_code sizeError, timeError;
+    const uintmax_t size = std::filesystem::file_size(path, sizeError);
+    const auto written = std::filesystem::last_write_time(path, timeError);
+    if (sizeError || timeError) {
+        // A missing file: the layout is not found.
+        pugi::xml_document none;
+        return LoadFromDocument(none, name);
+    }
+    ParsedLayoutFile& parsed = g_ParsedLayoutFile;
+    std::lock_guard lock(parsed.mutex);
+    if (parsed.path != path || parsed.size != size || parsed.written != written) {
+        std::string bytes;
+        ReadFileBytes(path, bytes);
+        ParseLayoutFile(parsed.doc, bytes.data(), bytes.size());
+        parsed.path = path;
+        parsed.size = size;
+        parsed.written = written;
+    }
+    return LoadFromDocument(parsed.doc, name);
 }
 
 bool CLayout::LoadFromMemory(const void* data, size_t size, const std::string& name) {
     pugi::xml_document doc;
-    if (size > 0)
-        doc.load_buffer(data, size, pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf16_le);
+    ParseLayoutFile(doc, data, size);
+    return LoadFromDocument(doc, name);
+}
+
+bool CLayout::LoadFromDocument(const pugi::xml_document& doc, const std::string& name) {
     bool found = false;
     for (pugi::xml_node top = doc.first_child(); top; top = top.next_sibling()) {
         if (std::strcmp(top.name(), "layout") != 0) continue;
@@ -451,7 +491,9 @@ void CLayoutSplit::Initialize(const LayoutRect& rectIn, const LayoutFont* font) 
             LayoutSize window = item.control->WindowSize();
             w = std::max(w, float(window.cx));
             h = std::max(h, float(window.cy));
-            if (item.widthFromContent) w = float(item.control->TextExtent(font, "").cx);
+            // A control's text needs the control's own margins too (a button's bevel).
+            if (item.widthFromContent)
+                w = float(std::max(item.control->TextExtent(font, "").cx, item.control->TextWidthNeeded()));
             if (item.heightFromContent) h = float(item.control->TextExtent(font, "A").cy + 4);
         }
         float& size = stacked ? item.height : item.width;

@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace pugi {
+class xml_document;
 class xml_node;
 }
 
@@ -149,6 +150,7 @@ public:
     CLayoutNode* Root() const { return m_pRoot.get(); }
 
 private:
+    bool LoadFromDocument(const pugi::xml_document& doc, const std::string& name);
     bool ParseElement(const pugi::xml_node& element, CLayoutNode* owner);
     bool ApplyAttribute(CLayoutNode* node, const char* name, const char* value);
     void MergeBoundItems(CLayoutNode* node);

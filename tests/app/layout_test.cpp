@@ -1,6 +1,10 @@
 // The layout engine on plain records: sizing, weights, nesting, binding and the tab order.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -141,6 +145,17 @@ TEST_F(LayoutTest, ContentSizesAndSpacingPassDown) {
     EXPECT_EQ(W(3).rect.left, W(2).rect.right + 7);
 }
 
+TEST_F(LayoutTest, ContentWidthsHoldTheControlsMargins) {
+    // Side by side, "content" takes the text's width, or what the control needs around it.
+    W(1).text = "Hello";
+    W(2).text = "Open";
+    W(2).needed = 40;
+    CLayout& l = Make("<verticalsplit><item id='a' width='content'/><item id='b' width='content'/></verticalsplit>");
+    l.Arrange({0, 0, 200, 20});
+    EXPECT_EQ(W(1).rect.Width(), 30);
+    EXPECT_EQ(W(2).rect.Width(), 40);
+}
+
 TEST_F(LayoutTest, RootSizeAttributesHaveNoEffect) {
     CLayout& l = Make("<horizontalsplit><item id='a' height='max'/></horizontalsplit>", "width='10' height='10'");
     l.Arrange({0, 0, 120, 80});
@@ -198,6 +213,33 @@ TEST_F(LayoutTest, WithoutATreeNothingIsShown) {
     layout = std::make_unique<CLayout>(&owner);
     const std::string bytes = Utf16("<layout name='Other'><horizontalsplit/></layout>");
     layout->LoadFromMemory(bytes.data(), bytes.size(), "T");
+    EXPECT_EQ(layout->Root(), nullptr);
+}
+
+// The file is parsed once for all dialogs, yet a change on disk is seen at the next load.
+TEST_F(LayoutTest, TheFileIsReadAgainWhenItChanged) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("layout_test_" + std::to_string(::getpid()) + ".xml");
+    const auto write = [&](const std::string& height) {
+        std::ofstream(path, std::ios::binary)
+            << Utf16("<layout name='T'><horizontalsplit><item id='a' height='" + height + "'/></horizontalsplit></layout>");
+    };
+    owner.controls[1];
+    const auto heightOfA = [&] {
+        layout = std::make_unique<CLayout>(&owner);
+        layout->Load(path.string(), "T");
+        layout->BindControls(kItems);
+        layout->Arrange({0, 0, 200, 200});
+        return W(1).rect.bottom;
+    };
+    write("10");
+    EXPECT_EQ(heightOfA(), 10);
+    EXPECT_EQ(heightOfA(), 10);
+    write("120");
+    EXPECT_EQ(heightOfA(), 120);
+    std::filesystem::remove(path);
+    layout = std::make_unique<CLayout>(&owner);
+    layout->Load(path.string(), "T");
     EXPECT_EQ(layout->Root(), nullptr);
 }
 

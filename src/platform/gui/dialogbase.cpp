@@ -121,9 +121,19 @@ void CDialogBase::SetWindowText(const std::string& text) { setWindowTitle(QStrin
 std::string CDialogBase::GetWindowText() const { return windowTitle().toStdString(); }
 
 QSize CDialogBase::DialogBaseUnits() const {
-    QFontMetrics metrics(font());
-    int width = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return QSize((width / 26 + 1) / 2, metrics.height());
+    // Every control placed asks for them, nearly always in the same font: the alphabet is
+    // measured once per font, not once per control.
+    static QString measured;
+    static QSize units;
+    const QFont current = font();
+    const QString key = current.key();
+    if (units.isEmpty() || key != measured) {
+        QFontMetrics metrics(current);
+        int width = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+        measured = key;
+        units = QSize((width / 26 + 1) / 2, metrics.height());
+    }
+    return units;
 }
 
 QRect CDialogBase::MapDialogRect(int x, int y, int cx, int cy) const {
