@@ -267,6 +267,7 @@ void CNavViewDialog::UpdateLanguageData() {
     std::vector<int> values, sizes;
     std::vector<std::string> titles;
     TxStatusColumn = RxStatusColumn = -1;
+    m_bColumnWidthsStored = !widths.empty();
     for (int i = 0; i < kNavValueCount; ++i) {
         if (!m_ColumnVisible[i]) continue;
         const size_t p = values.size();
@@ -298,6 +299,20 @@ void CNavViewDialog::UpdateLanguageData() {
     m_p3dView->UpdateLanguageData();
 }
 
+// Columns that the user never sized grow to the widest and the lowest value of the log.
+void CNavViewDialog::FitColumnsToValues() {
+    QHeaderView* header = Table()->horizontalHeader();
+    for (int c = 0; c < m_pModel->columnCount(); ++c) {
+        const int value = m_pModel->ValueOfColumn(c);
+        if (value < 0) continue;
+        const std::string format = m_Texts.Phrase(NavValueTable[value].formatTextId);
+        int width = header->sectionSize(c);
+        for (const NavSampleData* extreme : {&m_Samples.NavMinValues(), &m_Samples.NavMaxValues()})
+            width = std::max(width, CellWidth(*Table(), QString::fromStdString(NavCellText(value, extreme->value[value], format))));
+        header->resizeSection(c, width);
+    }
+}
+
 void CNavViewDialog::SaveColumnWidths() {
     QHeaderView* header = Table()->horizontalHeader();
     std::vector<uint8_t> bytes(4 * size_t(header->count()));
@@ -324,6 +339,7 @@ void CNavViewDialog::RefreshTable(int select) {
     ReportProgress(0);
     m_pModel->Refill(m_Samples);
     ReportProgress(0);
+    if (!m_bColumnWidthsStored) FitColumnsToValues();
     QTableView* table = Table();
     if (select >= 0 && select < m_pModel->rowCount()) {
         table->selectRow(select);
@@ -418,6 +434,11 @@ void CNavViewDialog::LoadThroughPage(bool append) {
     // The start info is the new log's; a log without samples has none.
     SetStartInfo();
     SetDlgItemText(IDC_NAV_FILE_NAME, *path);
+    // A long path shows its end, the file's name; the whole path is in the tooltip.
+    if (auto* name = Item<QLineEdit>(IDC_NAV_FILE_NAME)) {
+        name->setCursorPosition(int(name->text().size()));
+        name->setToolTip(name->text());
+    }
     if (!append) UpdateLanguageData();
     UpdateImportButton(false);
     // A read that stopped early keeps its rows and says where it stopped.

@@ -29,7 +29,6 @@ namespace {
 // Pages that do not read whole yet, by their key in "tabs_order". Each one leaves this list
 // with the change that mends it; until then its findings are printed, not failed.
 const std::set<std::string> kStillCut = {
-    "navview",     // buttons and 60-px columns narrower than their texts
 };
 
 // Dialogs that do not read whole yet, by class name; printed, not failed, like the pages above.
