@@ -17,11 +17,16 @@
 #include "nav/navexport.h"
 #include "nav/navfile.h"
 #include "nav/navpage.h"
+#include "nav/navplot.h"
 #include "nav/navvalues.h"
 #include "link/muxpccomm.h"
 #include "pages/device/muxboardmodel.h"
+#include "pages/device/bigdisplayview.h"
+#include "pages/device/monitorview.h"
+#include "pages/device/rfusageview.h"
 #include "pages/device/sensorpages.h"
 #include "pages/servo/servomatrixgrid.h"
+#include "platform/contrast.h"
 #include "platform/format.h"
 #include "platform/textfile.h"
 #include "setup/defaultsetup.h"
@@ -532,4 +537,31 @@ TEST_F(DataFiles, MuxListsLeaveTheBoardCopyAsItIs) {
         }
     }
     EXPECT_EQ(boardTypes, 3);
+}
+
+// Texts that the program draws itself read on their backgrounds.
+TEST_F(DataFiles, DrawnTextsStandOutFromTheirBackgrounds) {
+    ProgramOptions p;
+    LoadProgramOptions(s_Options, s_Lang, 0xF0F0F0, p);
+    auto colour = [](int32_t v) { return uint32_t(v); };
+    struct Pair {
+        std::string what;
+        uint32_t text, background;
+    };
+    std::vector<Pair> pairs;
+    for (int k = 0; k < 10; ++k)
+        pairs.push_back({"plot value label " + std::to_string(k), p.m_NavViewColors[2 * k], p.m_NavViewColors[2 * k + 1]});
+    pairs.push_back({"plot time labels", kPlotLabelGrey, kPlotBackground});
+    const int32_t* spec = p.m_SpectrumStyle;
+    pairs.push_back({"spectrum scales", colour(spec[SPEC_COLORS_GRID]), colour(spec[SPEC_COLORS_BACKGROUND])});
+    pairs.push_back({"spectrum scales, no transmitter", colour(spec[SPEC_COLORS_GRID]), colour(spec[SPEC_COLORS_BACKGROUNDDIS])});
+    const int32_t* mon = p.m_MonitorStyle;
+    pairs.push_back({"monitor output number", colour(mon[MON_INDEX]), colour(mon[MON_BACKGROUNDINDEX])});
+    pairs.push_back({"monitor texts", colour(mon[MON_TEXT]), colour(mon[MON_SERVOTXTBGROUND])});
+    const int32_t* big = p.m_BigDisplayStyle;
+    pairs.push_back({"big display value", colour(big[BIG_COLORS_TEXT]), colour(big[BIG_COLORS_BACKGROUND])});
+    pairs.push_back({"big display, no value", colour(big[BIG_COLORS_TEXTDIS]), colour(big[BIG_COLORS_BACKGROUNDDIS])});
+    pairs.push_back({"big display title", colour(big[BIG_COLORS_TITLETEXT]), colour(big[BIG_COLORS_TITLEBG])});
+    for (const Pair& pair : pairs)
+        EXPECT_GE(ContrastRatio(pair.text, pair.background), kMinTextContrast) << pair.what;
 }

@@ -1,16 +1,14 @@
 // Model files: whatever the bytes, reading gives a status and leaves the model as documented:
 // a failed read leaves no model open and the working copies untouched; a good read can be
 // written and read back to the same tokens.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/vorlantaapp.h"
+#include "fuzzfolder.h"
 #include "setup/defaultsetup.h"
 #include "setup/modelfile.h"
 #include "setup/tokens.h"
@@ -36,27 +34,18 @@ CVorlantaApp& App() {
         a->m_TxTypes[0].Valid = 1;
         a->m_TxTypes[0].Name = "Tx A";
         a->m_TxTypes[0].Hardware.DeviceType = 0xD013;
-        a->InitDataModel("/tmp");
+        a->InitDataModel(FuzzFolder::Path().string());
         return a;
     }();
     return *app;
-}
-
-std::string TempPath(const char* tag) {
-    return (std::filesystem::temp_directory_path() / ("vorlanta_fuzz_model_" + std::to_string(::getpid()) + tag)).string();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CVorlantaApp& app = App();
-    static const std::string path = TempPath(".kst"), again = TempPath("_again.kst");
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
-        return 0;
-    }
+    static const std::string path = FuzzFolder::File("model.kst"), again = FuzzFolder::File("again.kst");
+    if (!FuzzFolder::Write(path, data, size)) return 0;
     // With and without a connected receiver: its type must then match the file's.
     app.m_bRxConnected = size % 3 == 0;
     const auto working = std::make_unique<SetupData>(app.m_RxSetupData);

@@ -1,23 +1,17 @@
 // MUX board files: whatever the bytes, reading gives a status, leaves the image untouched
 // unless the file is good, and a good file written again reads back to the same image.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "fuzzfolder.h"
 #include "pages/device/muxfile.h"
 #include "setup/devicetypes.h"
 #include "setup/setupdata.h"
 
 namespace {
-
-std::string TempPath(const char* tag) {
-    return (std::filesystem::temp_directory_path() / ("vorlanta_fuzz_mux_" + std::to_string(::getpid()) + tag)).string();
-}
 
 std::string FileText(const std::string& path) {
     std::string text;
@@ -44,13 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)once;
-    static const std::string path = TempPath(".mux"), again = TempPath("_again.mux");
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
-        return 0;
-    }
+    static const std::string path = FuzzFolder::File("board.mux"), again = FuzzFolder::File("again.mux");
+    if (!FuzzFolder::Write(path, data, size)) return 0;
     auto image = std::make_unique<SetupData>();
     std::memset(image.get(), 0x5A, sizeof(SetupData));
     const auto before = std::make_unique<SetupData>(*image);
@@ -61,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (WriteMuxFile(again, "MUX sensor board", 1, *image) != MuxFileStatus::Good) return 0;
     // The file holds the MUX tokens only: written again from what it reads, it is the same.
-    static const std::string third = TempPath("_third.mux");
+    static const std::string third = FuzzFolder::File("third.mux");
     auto read = std::make_unique<SetupData>();
     if (ReadMuxFile(again, types, 5, 0x300A, *read) != MuxFileStatus::Good) __builtin_trap();
     if (WriteMuxFile(third, "MUX sensor board", 1, *read) != MuxFileStatus::Good) return 0;

@@ -280,7 +280,7 @@ TEST_F(NavViewTest, LiveSecondsMergeFollowTheNewestRowAndDeleteTheFirst) {
         EXPECT_EQ(page.TableModel()->rowCount(), 0);  // the held second is not logged
         second(3000);
         ASSERT_EQ(page.TableModel()->rowCount(), 1);
-        const PacketBundle& first = page.TableModel()->Sample(0)->data.bundle;
+        const PacketBundle first = page.TableModel()->Sample(0)->bundle();
         EXPECT_EQ(GetBundleTime(first), 2000u);  // the first second after the switch
         EXPECT_TRUE(first.HasTx && first.HasRx && first.HasScu && first.HasEvent);
         EXPECT_EQ(first.EventPacket[9], 17);
@@ -512,7 +512,7 @@ TEST_F(NavViewTest, LogPacketsFromTheReceiverBecomeRows) {
             send(ASYNC_LOG_RX, b->RxPacket, kRxLogPacketSize);
         }
         ASSERT_TRUE(PumpUntil([&] { return page.TableModel()->rowCount() == 3; }));
-        EXPECT_EQ(GetBundleTime(page.TableModel()->Sample(0)->data.bundle), 5000u);
+        EXPECT_EQ(page.TableModel()->Sample(0)->BundleTime(), 5000u);
         EXPECT_TRUE(page.EventModel()->rows.empty());
         EXPECT_EQ(Cell(page, 2, kNavElapsed), "2 s");
         EXPECT_NE(Cell(page, 0, kNavGpsAltitude), "-");

@@ -13,6 +13,7 @@
 
 #include "app/menuresources.h"
 #include "app/vorlantadlg.h"
+#include "pages/servo/servomatrixgrid.h"
 #include "platform/gui/statusbar.h"
 #include "programtest.h"
 #include "readwhole.h"
@@ -32,6 +33,23 @@ sim::MuxState SensorBoardFirst() {
     sim::MuxState state = sim::DefaultMuxState(2);
     sim::MakeSensorBoard(state.Boards[0]);
     return state;
+}
+
+// The owner-drawn servo matrix: each header text inside the header rectangle the grid
+// computes (the edge takes three pixels, the text keeps two more), the output headers turned.
+std::vector<readwhole::Finding> MatrixHeaders(CServoMatrixDialog& page, const CVorlantaApp& app) {
+    std::vector<readwhole::Finding> out;
+    const int W = MatrixCellSize(page.DrawnGeometry(), page.Grid()->width(), page.Grid()->height());
+    const QFontMetrics fm(page.HeaderFont(W));
+    auto check = [&](const std::string& text, const QRect& cell, bool turned) {
+        const QRect room = turned ? QRect(0, 0, cell.height() - 5, cell.width() - 3) : cell.adjusted(0, 0, -5, -3);
+        if (!text.empty() && !readwhole::TextInRect(fm, QString::fromStdString(text), room))
+            out.push_back({"servo matrix header \"" + text + "\"", "does not fit its " + std::to_string(room.width()) +
+                                                                      "x" + std::to_string(room.height()) + " px"});
+    };
+    for (int r = 0; r < kMatrixInputs; ++r) check(MatrixInputHeaderLook(page.m_Model, app, r, 0).text, page.CellRect(-1, r), false);
+    for (int c = 0; c < kMatrixOutputs; ++c) check(MatrixOutputHeaderLook(page.m_Model, app, c, 0).text, page.CellRect(c, -1), true);
+    return out;
 }
 
 class ReadWhole : public programtest::ProgramTest {
@@ -111,7 +129,10 @@ TEST_F(ReadWhole, EveryPageAtEverySizeInBothLanguages) {
                     programtest::ShowPage(dlg, page);
                     Pump(10);
                     const std::string key = KeyOf(dlg, &page);
-                    Expect(key, key + " " + at, readwhole::Check(&page));
+                    std::vector<readwhole::Finding> found = readwhole::Check(&page);
+                    if (&page == &dlg.m_ServoMatrixPage)
+                        for (const readwhole::Finding& f : MatrixHeaders(dlg.m_ServoMatrixPage, app)) found.push_back(f);
+                    Expect(key, key + " " + at, found);
                     Shot(dlg, key + "_" + language.name + "_" + std::to_string(dlg.width()) + "x" +
                                   std::to_string(dlg.height()));
                 }
