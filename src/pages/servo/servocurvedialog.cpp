@@ -255,8 +255,9 @@ bool CServoCurveDialog::OnInitDialog() {
     m_Model.BuildMultiSwitchOptions();
     m_pServoList->setEnabled(true);
     m_pGraph->show();
-    LoadLayout();
+    // Texts first: the layout sizes its columns from them.
     UpdateLanguageData();
+    LoadLayout();
     FillServoList(m_nChannel, true);
     m_bOpen = true;
     RestorePlacement();
