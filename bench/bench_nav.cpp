@@ -27,6 +27,7 @@
 #include "navbenchlog.h"
 #include "platform/bytes.h"
 #include "procmemory.h"
+#include "setup/crc16.h"
 
 namespace {
 
@@ -90,6 +91,16 @@ int main(int argc, char** argv) {
         std::fclose(f);
     });
     const Step floor = g_steps.back();
+    uint16_t crc = 0;
+    Measure("floor: CRC-16 over every byte", [&] {
+        std::FILE* f = std::fopen(navPath.c_str(), "rb");
+        std::vector<uint8_t> buffer(1 << 20);
+        size_t n;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0)
+            crc ^= CalcCrc16(buffer.data(), static_cast<uint32_t>(n));
+        std::fclose(f);
+    });
+    const Step crcFloor = g_steps.back();
     // A second reference: what the sample records alone cost, without reading or decoding.
     Measure("reference: blank records", [&] {
         std::vector<std::unique_ptr<NavSample>> blank;
@@ -107,6 +118,7 @@ int main(int argc, char** argv) {
     const long after = StatusKb("VmRSS");
     std::printf("  %zu samples, %.0f bytes resident per sample\n", list.Size(),
                 (after - before) * 1024.0 / static_cast<double>(std::max<size_t>(list.Size(), 1)));
+    const size_t loaded = list.Size();
     Measure("recompute extremes", [&] { list.RecalcExtents(); });
 
     NavExportSettings settings;
@@ -119,9 +131,23 @@ int main(int argc, char** argv) {
         std::printf("  %.1f MB written\n", std::filesystem::file_size(out) / 1048576.0);
         std::filesystem::remove(out);
     }
+    Measure("append the log once more", [&] {
+        if (header->LoadFile(navPath, "nav", true, list, {}).status != NavFileStatus::Ok) std::printf("append failed\n");
+    });
+    const Step append = g_steps.back();
+    const size_t appended = list.Size() - loaded;
     std::filesystem::remove(navPath);
 
-    std::printf("\nload against the floor: %.1f x the time; %.1f MB peak against %.1f MB\n",
-                load.seconds / std::max(floor.seconds, 1e-9), load.peakKb / 1024.0, floor.peakKb / 1024.0);
-    return sum == 12345 ? 1 : 0;  // keeps the floor's read from being optimised away
+    auto ratio = [](const char* what, double value, double limit) {
+        std::printf("%-52s %6.2f (limit %.1f)%s\n", what, value, limit, value <= limit ? "" : "  OVER");
+    };
+    std::printf("\n");
+    ratio("load: time against the CRC-16 floor", load.seconds / std::max(crcFloor.seconds, 1e-9), 2.0);
+    ratio("load: memory taken against the file's size", (after - before) * 1024.0 / double(fileBytes), 1.5);
+    ratio("append: time per second against the load's",
+          (append.seconds / double(std::max<size_t>(appended, 1))) / (load.seconds / double(std::max<size_t>(loaded, 1))),
+          1.1);
+    std::printf("(reading the bytes alone: %.3f s; the load is %.1f x that)\n", floor.seconds,
+                load.seconds / std::max(floor.seconds, 1e-9));
+    return sum == 12345 && crc == 1 ? 1 : 0;  // keeps the floors' reads from being optimised away
 }

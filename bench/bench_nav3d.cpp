@@ -64,9 +64,9 @@ void MakeLog(NavSampleList& list, int samples) {
         auto s = std::make_unique<NavSample>();
         const double a = i * 0.01;
         const double east = 1500 * std::cos(a), north = 1500 * std::sin(a) + i * 0.02;
-        s->data.latitude = 48 + north / kMetresPerDegree;
-        s->data.longitude = 9 + east / (kMetresPerDegree * std::cos(48 * 3.14159265 / 180));
-        s->data.value[kNavGpsAltitude] = 400 + 150 * std::sin(i * 0.001);
+        s->SetPosition(9 + east / (kMetresPerDegree * std::cos(48 * 3.14159265 / 180)), 48 + north / kMetresPerDegree,
+                       s->altitude());
+        s->SetValue(kNavGpsAltitude, 400 + 150 * std::sin(i * 0.001));
         list.AppendToList(std::move(s));
     }
     list.SetColourValueIndex(kNavGpsAltitude);

@@ -220,12 +220,12 @@ int main(int argc, char** argv) {
                 for (int64_t k = std::max<int64_t>(from, 0) / 1000; k <= to / 1000 && k < int64_t(index.size()); ++k) {
                     const NavSample* s = index[size_t(k)];
                     for (int i : shown) {
-                        if (const int slot = FindSubSampleSlot(i); slot >= 0)
-                            for (double v : s->data.sub50ms[slot]) sum += std::isnan(v) ? 0 : v;
-                        else if (FindSubSampleSlot1ms(i) >= 0)
-                            for (double v : s->data.sub1ms[0]) sum += std::isnan(v) ? 0 : v;
-                        else
-                            sum += std::isnan(s->data.value[i]) ? 0 : s->data.value[i];
+                        const int slot = FindSubSampleSlot(i);
+                        const int n = slot >= 0 ? kSubSamples50ms : FindSubSampleSlot1ms(i) >= 0 ? kSubSamples1ms : 0;
+                        const double* sub = slot >= 0 ? s->sub50ms(slot) : n ? s->sub1ms() : nullptr;
+                        for (int j = 0; j < n; ++j) sum += std::isnan(sub[j]) ? 0 : sub[j];
+                        if (!n)
+                            sum += std::isnan(s->value(i)) ? 0 : s->value(i);
                     }
                 }
             });

@@ -491,7 +491,9 @@ void CLayoutSplit::Initialize(const LayoutRect& rectIn, const LayoutFont* font) 
             LayoutSize window = item.control->WindowSize();
             w = std::max(w, float(window.cx));
             h = std::max(h, float(window.cy));
-            if (item.widthFromContent) w = float(item.control->TextExtent(font, "").cx);
+            // A control's text needs the control's own margins too (a button's bevel).
+            if (item.widthFromContent)
+                w = float(std::max(item.control->TextExtent(font, "").cx, item.control->TextWidthNeeded()));
             if (item.heightFromContent) h = float(item.control->TextExtent(font, "A").cy + 4);
         }
         float& size = stacked ? item.height : item.width;

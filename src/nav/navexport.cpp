@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <ctime>
 #include <string_view>
 #include <vector>
@@ -105,11 +106,11 @@ NavFileStatus WriteKmlFile(const std::string& path, const NavSampleList& list) {
     for (const NavSample* s = list.NavSampleHead(); s; s = s->next) {
         if (!s->HasGpsFix()) continue;
         line = "     ";
-        AppendFixed(line, s->data.longitude, 12);
+        AppendFixed(line, s->longitude(), 12);
         line += ',';
-        AppendFixed(line, s->data.latitude, 12);
+        AppendFixed(line, s->latitude(), 12);
         line += ',';
-        AppendFixed(line, s->data.altitude, 1);
+        AppendFixed(line, s->altitude(), 1);
         line += '\n';
         out.WriteText(line);
     }
@@ -138,11 +139,11 @@ NavFileStatus WriteGpxFile(const std::string& path, const NavSampleList& list) {
     std::string text;
     for (const NavSample* s = list.NavSampleHead(); s; s = s->next) {
         if (!s->HasGpsFix()) continue;
-        const double* v = s->data.value;
+        const double* v = s->Values().value;
         std::tm tm{};
         UtcTime(v[kNavUtcTime], tm);
-        text = "   <trkpt lat=\"" + Fixed(s->data.latitude, 9) + "\" lon=\"" + Fixed(s->data.longitude, 9) + "\">\n";
-        text += "    <ele>" + Fixed(s->data.altitude, 6) + "</ele>\n";
+        text = "   <trkpt lat=\"" + Fixed(s->latitude(), 9) + "\" lon=\"" + Fixed(s->longitude(), 9) + "\">\n";
+        text += "    <ele>" + Fixed(s->altitude(), 6) + "</ele>\n";
         text += Line("    <time>%04i-%02i-%02iT%02i:%02i:%02iZ</time>\n", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                      tm.tm_hour, tm.tm_min, tm.tm_sec);
         // A value the sample lacks is left out: "nan" is no number for a GPX reader.
@@ -194,10 +195,16 @@ NavFileStatus WriteCsvFile(const std::string& path, const NavSampleList& list, c
     const uint64_t total = list.Size();
     bool stop = false;
     std::string cell;
+    // A second's sub-samples are decoded once for all its rows and columns.
+    const bool anySubSamples = std::any_of(shown.begin(), shown.end(), [](int i) {
+        return FindSubSampleSlot(i) >= 0 || FindSubSampleSlot1ms(i) >= 0;
+    });
+    auto subs = std::make_unique<NavSubSamples>();
     for (const NavSample* s = list.NavSampleHead(); s && !stop; s = s->next) {
         setProgress(static_cast<int>(std::min<uint64_t>(s->sequence * uint64_t{100} / total, 100)));
         if (settings.OnlyValidGPS && !s->HasGpsFix()) continue;
-        const double* v = s->data.value;
+        const double* v = s->Values().value;
+        if (anySubSamples) s->DecodeSubSamples(*subs);
         int previous50 = -1, previous1 = -1;
         for (double t = 0.0; t < 1.0 && !stop; t += step) {
             const int k50 = static_cast<int>(t * 1000 / 50), k1 = static_cast<int>(t * 1000);
@@ -220,8 +227,9 @@ NavFileStatus WriteCsvFile(const std::string& path, const NavSampleList& list, c
                         const double to = std::min(20.0, k50 + half50);
                         double sum = 0;
                         int n = 0;
+                        const double* sub = subs->sub50ms[slot];
                         for (int j = from; j < to; ++j) {
-                            if (!std::isnan(s->data.sub50ms[slot][j])) sum += s->data.sub50ms[slot][j], ++n;
+                            if (!std::isnan(sub[j])) sum += sub[j], ++n;
                         }
                         if (n) cell = Format(formats[i], sum / n);
                     }
@@ -231,8 +239,9 @@ NavFileStatus WriteCsvFile(const std::string& path, const NavSampleList& list, c
                         const double to = std::min(1000.0, k1 + half1);
                         double sum = 0;
                         int n = 0;
+                        const double* sub = subs->sub1ms[0];
                         for (int j = from; j < to; ++j) {
-                            if (!std::isnan(s->data.sub1ms[0][j])) sum += s->data.sub1ms[0][j], ++n;
+                            if (!std::isnan(sub[j])) sum += sub[j], ++n;
                         }
                         if (n) cell = Format(formats[i], sum / n);
                     }
@@ -267,7 +276,7 @@ NavFileStatus WriteIgcFile(const std::string& path, const NavSampleList& list, c
 
     std::string text = Line("AXKV%d%02dFFLIGHT:1\n", kProgramVersionMajor, kProgramVersionMinor);
     std::tm tm{};
-    if (const NavSample* start = list.NavStartSample(); start && UtcTime(start->data.value[kNavUtcTime], tm))
+    if (const NavSample* start = list.NavStartSample(); start && UtcTime(start->value(kNavUtcTime), tm))
         text += Line("HFDTE%02d%02d%02d\n", tm.tm_mday, tm.tm_mon + 1, (tm.tm_year + 1900) % 100);
     text += "HFFXA100\n";
     text += "HFPLTPILOT:" + OneLine(settings.Pilot) + "\n";
@@ -288,15 +297,15 @@ NavFileStatus WriteIgcFile(const std::string& path, const NavSampleList& list, c
     MD5Update(&md5, reinterpret_cast<const uint8_t*>(header.data()), header.size());
 
     for (const NavSample* s = list.NavSampleHead(); s; s = s->next) {
-        if (!s->HasGpsFix() || !UtcTime(s->data.value[kNavUtcTime], tm) || tm.tm_year + 1900 <= 1970) continue;
-        const double lat = std::fabs(s->data.latitude), lon = std::fabs(s->data.longitude);
+        if (!s->HasGpsFix() || !UtcTime(s->value(kNavUtcTime), tm) || tm.tm_year + 1900 <= 1970) continue;
+        const double lat = std::fabs(s->latitude()), lon = std::fabs(s->longitude());
         const int latDeg = NavToInt(lat), lonDeg = NavToInt(lon);
         const int latMin = NavToInt((lat - latDeg) * 60000), lonMin = NavToInt((lon - lonDeg) * 60000);
-        const double baro = s->data.value[kNavBaroAltitude];
+        const double baro = s->value(kNavBaroAltitude);
         const int altitude = std::isnan(baro) ? 0 : NavToInt(baro + 0.5);
         const std::string b = Line("B%02d%02d%02d%02d%05d%c%03d%05d%cA00000%05d\n", tm.tm_hour, tm.tm_min, tm.tm_sec,
-                                   latDeg, latMin, s->data.latitude < 0 ? 'S' : 'N', lonDeg, lonMin,
-                                   s->data.longitude < 0 ? 'W' : 'E', altitude);
+                                   latDeg, latMin, s->latitude() < 0 ? 'S' : 'N', lonDeg, lonMin,
+                                   s->longitude() < 0 ? 'W' : 'E', altitude);
         // A value too wide for its field (a position out of range, an altitude beyond five
         // digits) would shift every field after it: such a fix is left out.
         if (b.size() != kIgcBRecordSize + 1) continue;

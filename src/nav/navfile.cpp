@@ -720,11 +720,10 @@ NavFileStatus WriteNavFile(const std::string& path, const NavLogHeader& header, 
         out.WriteBytes(packet.get(), length);
     };
     for (const NavSample* s = list.NavSampleHead(); s; s = s->next) {
-        const PacketBundle& b = s->data.bundle;
-        if (b.HasTx) write(b.TxPacket, kTxPacketSize, kNavPacketTx, 0);
-        if (b.HasRx) write(b.RxPacket, kRxPacketSize, kNavPacketRx, 0);
-        if (b.HasScu) write(b.ScuPacket, kScuPacketSize, kNavPacketScu, kScuPacketSize);
-        if (b.HasEvent) write(b.EventPacket, kEventPacketSize, kNavPacketEvent, kEventPacketSize);
+        if (const uint8_t* p = s->TxPacket()) write(p, kTxPacketSize, kNavPacketTx, 0);
+        if (const uint8_t* p = s->RxPacket()) write(p, kRxPacketSize, kNavPacketRx, 0);
+        if (const uint8_t* p = s->ScuPacket()) write(p, s->ScuSize(), kNavPacketScu, kScuPacketSize);
+        if (const uint8_t* p = s->EventPacket()) write(p, kEventPacketSize, kNavPacketEvent, kEventPacketSize);
     }
     return out.Close() ? NavFileStatus::Ok : NavFileStatus::WriteFailed;
 }

@@ -46,9 +46,8 @@ const std::array<NavEventDescriptor, 24> NavEventTable = {{
 }};
 
 void AppendEventRows(const NavSample& sample, const NavValueText& texts, std::vector<NavEventRow>& rows) {
-    const PacketBundle& b = sample.data.bundle;
-    if (!b.HasEvent) return;
-    const uint8_t* p = b.EventPacket;
+    const uint8_t* p = sample.EventPacket();
+    if (!p) return;
     const size_t length = GetU16LE(p + 2);
     if (length < kEventMinLength) return;
     const uint32_t time = GetU32LE(p + kNavPacketTimeOffset);
@@ -118,7 +117,7 @@ std::string NavStatusTooltip(bool tx, const std::string& cellText, const NavValu
 
 std::string NavStartInfo(const NavSampleList& list, const NavLogHeader& header, const NavValueText& texts,
                          const NavDeviceNames& names) {
-    const NavSample* first = list.FindSample(0, true);
+    const NavSample* first = list.NavSampleHead();
     if (!first) return {};
     std::string info;
     const NavSample* start = list.NavStartSample() ? list.NavStartSample() : first;
@@ -128,7 +127,7 @@ std::string NavStartInfo(const NavSampleList& list, const NavLogHeader& header, 
                        tm.tm_sec);
     info += "\r\n";
     if (const NavSample* fix = list.NavFirstFixSample(); fix && fix->HasGpsFix()) {
-        const double lat = fix->data.latitude, lon = fix->data.longitude;
+        const double lat = fix->latitude(), lon = fix->longitude();
         info += Format(texts.Phrase(80011), std::fabs(lat), lat < 0 ? 'S' : 'N', std::fabs(lon), lon < 0 ? 'W' : 'E');
         info += "\r\n";
     }

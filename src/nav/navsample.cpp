@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bitset>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "nav/navnumbers.h"
 #include "platform/bytes.h"
@@ -71,65 +74,185 @@ private:
     uint32_t m_valid = 0;
 };
 
+// Folds a run of values into NaN-or-number extremes; NaN fails both comparisons and is passed over.
+void FoldRun(double& min, double& max, const double* v, int n) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    double lo = std::isnan(min) ? kInf : min, hi = std::isnan(max) ? -kInf : max;
+    for (int i = 0; i < n; ++i) {
+        lo = v[i] < lo ? v[i] : lo;
+        hi = v[i] > hi ? v[i] : hi;
+    }
+    if (lo != kInf) min = lo;
+    if (hi != -kInf) max = hi;
+}
+
+using RowSet = std::bitset<kNavValueCount>;
+
+RowSet Rows(int first, int count) {
+    RowSet r;
+    for (int i = 0; i < count; ++i) r.set(static_cast<size_t>(first + i));
+    return r;
+}
+
+const RowSet kChannelRows = Rows(kNavFirstChannel, 12);
+const RowSet kServoRows = Rows(kNavFirstServo, 30);
+const RowSet kServoRowsLow = Rows(kNavFirstServo, 16);
+const RowSet kServoRowsHigh = Rows(kNavFirstServo + 16, 14);
+const RowSet kGyroRows = Rows(kNavFirstGyro, 5);
+const RowSet kTxStatusRows = Rows(kNavTxStatus, 1) | Rows(kNavTxSenderOk, 1);
+const RowSet kRxStatusRows = Rows(kNavRxStatus, 1) | Rows(kNavRxBattery, 1) | Rows(kNavFailsafe, 1);
+
+// Decodes a second's packets: everything (the values, the position and every sub-sample, for
+// a new sample), or only the sub-samples of the slots asked for. The packets are walked in the
+// same order either way, so that a sub-sample read later is the one the values were made of.
 class Decoder {
 public:
-    explicit Decoder(NavSampleData& d) : m_d(d) {}
+    // Every value and sub-sample: values is filled, the sub-samples go to scratch.
+    explicit Decoder(NavSampleData& values) : m_v(&values), m_want(RowSet().set()), m_want1ms(true) {
+        for (int s = 0; s < kSubSampleSlots50ms; ++s) m_sub50[s] = m_scratch50[s];
+        m_sub1 = m_scratch1;
+    }
+    // Every sub-sample into out.
+    explicit Decoder(NavSubSamples& out) : m_v(nullptr), m_want(RowSet().set()), m_want1ms(true) {
+        for (int s = 0; s < kSubSampleSlots50ms; ++s) m_sub50[s] = out.sub50ms[s];
+        m_sub1 = out.sub1ms[0];
+    }
+    // One 50-ms slot into out (20 values).
+    Decoder(int slot, double* out) : m_v(nullptr) {
+        m_sub50[slot] = out;
+        m_want.set(static_cast<size_t>(SubSampleTable50ms[static_cast<size_t>(slot)]));
+    }
+    // The 1-ms slot into out (1000 values).
+    explicit Decoder(double* out1ms) : m_v(nullptr), m_want1ms(true) { m_sub1 = out1ms; }
 
-    void Sub(int index, int k, double v) { m_d.sub50ms[FindSubSampleSlot(index)][k] = v; }
+    void Run(const NavSample& s) {
+        if (const uint8_t* rx = s.RxPacket()) Receiver(rx);
+        if (const uint8_t* tx = s.TxPacket()) Transmitter(tx);
+        if (const uint8_t* scu = s.ScuPacket()) Scu(scu);
+    }
+
+    // Slots asked for that no packet wrote read NaN.
+    void FillUntouched() {
+        for (int s = 0; s < kSubSampleSlots50ms; ++s)
+            if (m_sub50[s] && !m_touched[static_cast<size_t>(s)]) std::fill_n(m_sub50[s], kSubSamples50ms, kNaN);
+        if (m_sub1 && !m_touched1) std::fill_n(m_sub1, kSubSamples1ms, kNaN);
+    }
+
+    // Sub-samples become the value of the second.
+    void Summarise() {
+        for (int s = 0; s < kSubSampleSlots50ms; ++s) {
+            const int row = SubSampleTable50ms[static_cast<size_t>(s)];
+            const bool touched = m_touched[static_cast<size_t>(s)];
+            if (row == kNavTxStatus || row == kNavRxStatus) {
+                int bits = 0;
+                if (touched)
+                    for (int k = 0; k < kSubSamples50ms; ++k) bits |= NavToInt(m_sub50[s][k]);
+                m_v->value[row] = bits;
+            } else if (touched) {
+                MeanInto(m_sub50[s], kSubSamples50ms, m_v->value[row]);
+            }
+        }
+        if (m_touched1) MeanInto(m_sub1, kSubSamples1ms, m_v->value[kNavTotalCurrent]);
+    }
+
+    void FoldInto(NavSubSampleExtremes& e) const {
+        for (int s = 0; s < kSubSampleSlots50ms; ++s) {
+            const int row = SubSampleTable50ms[static_cast<size_t>(s)];
+            if (m_touched[static_cast<size_t>(s)] && FindSubSampleSlot(row) == s)
+                FoldRun(e.min[row], e.max[row], m_sub50[s], kSubSamples50ms);
+        }
+        if (m_touched1) FoldRun(e.min[kNavTotalCurrent], e.max[kNavTotalCurrent], m_sub1, kSubSamples1ms);
+    }
+
+private:
+    bool Wants(const RowSet& rows) const { return (m_want & rows).any(); }
+    bool Wants(int row) const { return m_want.test(static_cast<size_t>(row)); }
+
+    void Sub(int index, int k, double v) {
+        const int slot = FindSubSampleSlot(index);
+        if (slot < 0 || !m_sub50[slot]) return;
+        if (!m_touched[static_cast<size_t>(slot)]) {
+            std::fill_n(m_sub50[slot], kSubSamples50ms, kNaN);
+            m_touched.set(static_cast<size_t>(slot));
+        }
+        m_sub50[slot][k] = v;
+    }
+
+    // The 1-ms array starts absent the first time a packet brings currents.
+    double* Current() {
+        if (!m_touched1) std::fill_n(m_sub1, kSubSamples1ms, kNaN);
+        m_touched1 = true;
+        return m_sub1;
+    }
 
     void Receiver(const uint8_t* p) {
-        if (I8(p + 8) != -128) m_d.value[12] = I8(p + 8);
-        const uint16_t speed = GetU16LE(p + 21);
-        if (speed & 0x8000) {
-            m_d.latitude = I32(p + 13) / 60000.0;
-            m_d.longitude = I32(p + 17) / 60000.0;
-            m_d.altitude = I16(p + 23) / 10.0;
-            m_d.value[kNavGpsAltitude] = m_d.altitude;
-            m_d.value[kNavSpeed] = (speed & 0x7FFF) * kKnotsTenths;
-            m_d.value[kNavCourse] = GetU16LE(p + 25) / 100.0;
+        if (m_v) {
+            NavSampleData& d = *m_v;
+            if (I8(p + 8) != -128) d.value[12] = I8(p + 8);
+            const uint16_t speed = GetU16LE(p + 21);
+            if (speed & 0x8000) {
+                d.latitude = I32(p + 13) / 60000.0;
+                d.longitude = I32(p + 17) / 60000.0;
+                d.altitude = I16(p + 23) / 10.0;
+                d.value[kNavGpsAltitude] = d.altitude;
+                d.value[kNavSpeed] = (speed & 0x7FFF) * kKnotsTenths;
+                d.value[kNavCourse] = GetU16LE(p + 25) / 100.0;
+            }
+            if (!CounterAbsent(p[27])) d.value[16] = p[27];
+            if (!CounterAbsent(p[28])) d.value[17] = p[28];
+            if (!UsedChannelsAbsent(GetU16LE(p + 31))) d.value[6] = GetU16LE(p + 31);
+            if (!RssiAbsent(I8(p + 33))) d.value[18] = Rssi(I8(p + 33));
+            if (!RssiAbsent(I8(p + 34))) d.value[19] = Rssi(I8(p + 34));
         }
-        if (!CounterAbsent(p[27])) m_d.value[16] = p[27];
-        if (!CounterAbsent(p[28])) m_d.value[17] = p[28];
-        if (!UsedChannelsAbsent(GetU16LE(p + 31))) m_d.value[6] = GetU16LE(p + 31);
-        if (!RssiAbsent(I8(p + 33))) m_d.value[18] = Rssi(I8(p + 33));
-        if (!RssiAbsent(I8(p + 34))) m_d.value[19] = Rssi(I8(p + 34));
+        const bool channels = Wants(kChannelRows), servos = Wants(kServoRows), gyros = Wants(kGyroRows);
+        const bool bat1 = Wants(14), bat2 = Wants(15), status = Wants(kRxStatusRows);
         for (int k = 0; k < kSubSamples50ms; ++k) {
-            Channels(p + 35 + 24 * k, k);
-            const uint16_t bat1 = GetU16LE(p + 515 + 4 * k), bat2 = GetU16LE(p + 517 + 4 * k);
-            if (bat1 != 0xFFFF) Sub(14, k, bat1 / 1000.0);
-            if (bat2 != 0xFFFF) Sub(15, k, bat2 / 1000.0);
-            int16_t servo[32];
-            Unpack12BitPairs(p + 595 + 48 * k, 32, servo);
-            for (int s = 0; s < 30; ++s)
-                if (servo[s] != kAbsent12) Sub(kNavFirstServo + s, k, servo[s] * kServoScale);
-            for (int g = 0; g < 5; ++g) {
-                const int16_t v = I16(p + 1555 + 10 * k + 2 * g);
-                if (v != kAbsent12) Sub(kNavFirstGyro + g, k, v * kServoScale);
+            if (channels) Channels(p + 35 + 24 * k, k);
+            const uint16_t b1 = GetU16LE(p + 515 + 4 * k), b2 = GetU16LE(p + 517 + 4 * k);
+            if (bat1 && b1 != 0xFFFF) Sub(14, k, b1 / 1000.0);
+            if (bat2 && b2 != 0xFFFF) Sub(15, k, b2 / 1000.0);
+            if (servos) {
+                int16_t servo[32];
+                Unpack12BitPairs(p + 595 + 48 * k, 32, servo);
+                for (int s = 0; s < 30; ++s)
+                    if (servo[s] != kAbsent12) Sub(kNavFirstServo + s, k, servo[s] * kServoScale);
+            }
+            if (gyros) {
+                for (int g = 0; g < 5; ++g) {
+                    const int16_t v = I16(p + 1555 + 10 * k + 2 * g);
+                    if (v != kAbsent12) Sub(kNavFirstGyro + g, k, v * kServoScale);
+                }
             }
             const uint8_t st = p[3255 + k];
-            if (st != kStatusAbsent) RxStatus(k, st);
+            if (status && st != kStatusAbsent) RxStatus(k, st);
         }
-        CurrentFiller filler(m_d.sub1ms[0]);
-        for (int i = 0; i < kSubSamples1ms; ++i) {
-            const unsigned raw = CurrentRaw(p + 1755, i);
-            filler.Put(i, raw != 0 && raw != 0xFFF, CurrentFiller::Amps(raw));
+        if (m_want1ms) {
+            CurrentFiller filler(Current());
+            for (int i = 0; i < kSubSamples1ms; ++i) {
+                const unsigned raw = CurrentRaw(p + 1755, i);
+                filler.Put(i, raw != 0 && raw != 0xFFF, CurrentFiller::Amps(raw));
+            }
         }
     }
 
     void Transmitter(const uint8_t* p) {
-        if (I8(p + 8) != -128) m_d.value[2] = I8(p + 8);
-        if (p[13] != 0xFF) m_d.value[5] = p[13];
-        if (!CounterAbsent(p[14])) m_d.value[7] = p[14];
-        if (!CounterAbsent(p[15])) m_d.value[8] = p[15];
-        if (!UsedChannelsAbsent(GetU16LE(p + 18))) m_d.value[6] = GetU16LE(p + 18);
-        if (!RssiAbsent(I8(p + 20))) m_d.value[9] = Rssi(I8(p + 20));
-        if (!RssiAbsent(I8(p + 21))) m_d.value[10] = Rssi(I8(p + 21));
+        if (m_v) {
+            NavSampleData& d = *m_v;
+            if (I8(p + 8) != -128) d.value[2] = I8(p + 8);
+            if (p[13] != 0xFF) d.value[5] = p[13];
+            if (!CounterAbsent(p[14])) d.value[7] = p[14];
+            if (!CounterAbsent(p[15])) d.value[8] = p[15];
+            if (!UsedChannelsAbsent(GetU16LE(p + 18))) d.value[6] = GetU16LE(p + 18);
+            if (!RssiAbsent(I8(p + 20))) d.value[9] = Rssi(I8(p + 20));
+            if (!RssiAbsent(I8(p + 21))) d.value[10] = Rssi(I8(p + 21));
+        }
+        const bool channels = Wants(kChannelRows), volt = Wants(kNavTxVoltage), status = Wants(kTxStatusRows);
         for (int k = 0; k < kSubSamples50ms; ++k) {
-            Channels(p + 22 + 24 * k, k);
-            const uint16_t volt = GetU16LE(p + 502 + 2 * k);
-            if (volt != 0xFFFF) Sub(kNavTxVoltage, k, volt / 1000.0);
+            if (channels) Channels(p + 22 + 24 * k, k);
+            const uint16_t v = GetU16LE(p + 502 + 2 * k);
+            if (volt && v != 0xFFFF) Sub(kNavTxVoltage, k, v / 1000.0);
             const uint8_t st = p[542 + k];
-            if (st != kStatusAbsent) TxStatus(k, st);
+            if (status && st != kStatusAbsent) TxStatus(k, st);
         }
     }
 
@@ -155,23 +278,6 @@ public:
         }
     }
 
-    // Sub-samples become the value of the second.
-    void Summarise() {
-        for (int s = 0; s < kSubSampleSlots50ms; ++s) {
-            const int row = SubSampleTable50ms[s];
-            const double* sub = m_d.sub50ms[s];
-            if (row == kNavTxStatus || row == kNavRxStatus) {
-                int bits = 0;
-                for (int k = 0; k < kSubSamples50ms; ++k) bits |= NavToInt(sub[k]);
-                m_d.value[row] = bits;
-            } else {
-                MeanInto(sub, kSubSamples50ms, m_d.value[row]);
-            }
-        }
-        MeanInto(m_d.sub1ms[0], kSubSamples1ms, m_d.value[kNavTotalCurrent]);
-    }
-
-private:
     static void MeanInto(const double* sub, int n, double& out) {
         double sum = 0;
         int present = 0;
@@ -209,9 +315,27 @@ private:
             if (v[i] != kAbsent12) Sub(first + i, k, v[i] * scale);
     }
 
+    // Whether the entry can give anything that is asked for.
+    bool EntryWanted(uint16_t measId, int once, int perK) const {
+        if (once >= 0) return m_v != nullptr;
+        if (perK >= 0) return Wants(perK);
+        switch (measId) {
+        case 0xEB0A:
+        case 0xEB0C: return m_v != nullptr;
+        case 0xF101: return Wants(kTxStatusRows);
+        case 0xF301: return Wants(kRxStatusRows);
+        case 0xF70D: return Wants(kChannelRows);
+        case 0xF50E: return Wants(kServoRowsLow);
+        case 0xF40E: return Wants(kServoRowsHigh);
+        case 0xE80B: return Wants(kGyroRows);
+        default: return false;
+        }
+    }
+
     void ScuEntry(uint16_t measId, int n, size_t size, const uint8_t* block) {
         if (measId == 0xFD03) {
-            CurrentFiller filler(m_d.sub1ms[0]);
+            if (!m_want1ms) return;
+            CurrentFiller filler(Current());
             for (int j = 0; j < kSubSamples1ms; ++j) {
                 const uint16_t raw = GetU16LE(block + static_cast<size_t>(n * j / 1000) * size);
                 filler.Put(j, raw != 0 && raw != 0xFFFF && raw != 0xFFF, CurrentFiller::Amps(raw));
@@ -220,7 +344,7 @@ private:
         }
         const int once = OnceRow(measId);
         const int perK = PerKRow(measId);
-        if (once < 0 && perK < 0 && !IsSpecialScu(measId)) return;
+        if (!EntryWanted(measId, once, perK)) return;
         uint8_t noValue[24];
         FillMeasNoValue(measId, noValue);
         for (int k = 0; k < kSubSamples50ms; ++k) {
@@ -228,7 +352,7 @@ private:
             if (std::memcmp(raw, noValue, size) == 0) continue;
             const double d = MeasValueAsDouble(measId, raw);
             if (once >= 0) {
-                m_d.value[once] = d;
+                m_v->value[once] = d;
                 return;
             }
             if (perK >= 0) {
@@ -237,14 +361,16 @@ private:
             }
             switch (measId) {
             case 0xEB0A:
-            case 0xEB0C:
-                m_d.latitude = I32(raw) / 6000000.0;
-                m_d.longitude = I32(raw + 4) / 6000000.0;
-                m_d.altitude = I16(raw + 10) / 10.0;
-                m_d.value[kNavGpsAltitude] = m_d.altitude;
-                m_d.value[kNavSpeed] = (GetU16LE(raw + 8) & 0x7FFF) * kKnotsTenths;
-                m_d.value[kNavCourse] = GetU16LE(raw + 12) / 100.0;
+            case 0xEB0C: {
+                NavSampleData& v = *m_v;
+                v.latitude = I32(raw) / 6000000.0;
+                v.longitude = I32(raw + 4) / 6000000.0;
+                v.altitude = I16(raw + 10) / 10.0;
+                v.value[kNavGpsAltitude] = v.altitude;
+                v.value[kNavSpeed] = (GetU16LE(raw + 8) & 0x7FFF) * kKnotsTenths;
+                v.value[kNavCourse] = GetU16LE(raw + 12) / 100.0;
                 break;
+            }
             case 0xF101: TxStatus(k, NavToInt(d)); break;
             case 0xF301:
                 Sub(kNavRxStatus, k, d);
@@ -321,7 +447,16 @@ private:
         return -1;
     }
 
-    NavSampleData& m_d;
+    NavSampleData* m_v;
+    RowSet m_want;
+    bool m_want1ms = false;
+    double* m_sub50[kSubSampleSlots50ms] = {};
+    double* m_sub1 = nullptr;
+    std::bitset<kSubSampleSlots50ms> m_touched;
+    bool m_touched1 = false;
+    // Only a full decode uses these; they stay uninitialised until a packet touches a slot.
+    double m_scratch50[kSubSampleSlots50ms][kSubSamples50ms];
+    double m_scratch1[kSubSamples1ms];
 };
 
 }  // namespace
@@ -356,56 +491,155 @@ NavColour NavNormValues::GetColour(int colourIndex) const {
     return {f, 1.0f - f, 0.0f, 1.0f};
 }
 
-NavSample::NavSample() { Reset(); }
+namespace {
 
-NavSample::NavSample(const PacketBundle& bundle, const NavSample* head) {
-    Reset();
+std::atomic<uint64_t> g_nextSerial{1};
+
+void ClearValues(NavSampleData& d) {
+    std::fill(std::begin(d.value), std::end(d.value), kNaN);
+    d.longitude = d.latitude = d.altitude = kNaN;
+}
+
+// The sub-samples decoded last on this thread, so that reading a second's values at every
+// instant decodes its packets once.
+struct DecodedSubSamples {
+    struct Slot50 {
+        uint64_t serial = 0;
+        int slot = -1;
+        double v[kSubSamples50ms];
+    };
+    struct Slot1 {
+        uint64_t serial = 0;
+        double v[kSubSamples1ms];
+    };
+    Slot50 slots50[8];
+    Slot1 slots1[2];
+    size_t next50 = 0, next1 = 0;
+};
+
+DecodedSubSamples& Decoded() {
+    thread_local DecodedSubSamples decoded;
+    return decoded;
+}
+
+}  // namespace
+
+void NavSubSampleExtremes::Clear() {
+    std::fill(std::begin(min), std::end(min), kNaN);
+    std::fill(std::begin(max), std::end(max), kNaN);
+}
+
+void NavSubSampleExtremes::Merge(const NavSubSampleExtremes& other) {
+    for (int i = 0; i < kNavValueCount; ++i) {
+        if (!std::isnan(other.min[i]) && (std::isnan(min[i]) || other.min[i] < min[i])) min[i] = other.min[i];
+        if (!std::isnan(other.max[i]) && (std::isnan(max[i]) || other.max[i] > max[i])) max[i] = other.max[i];
+    }
+}
+
+NavSample::NavSample() : m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed)) { ClearValues(m_data); }
+
+NavSample::NavSample(const PacketBundle& bundle, const NavSample* head, NavSubSampleExtremes* extremes)
+    : m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed)) {
+    ClearValues(m_data);
     const uint32_t t = GetBundleTime(bundle);
-    data.bundle = bundle;
-    PutU32LE(data.bundle.TxPacket + kNavPacketTimeOffset, t);
-    PutU32LE(data.bundle.RxPacket + kNavPacketTimeOffset, t);
-    PutU32LE(data.bundle.ScuPacket + kNavPacketTimeOffset, t);
-    PutU32LE(data.bundle.EventPacket + kNavPacketTimeOffset, t);
+    m_txSize = bundle.HasTx ? kTxPacketSize : 0;
+    m_rxSize = bundle.HasRx ? kRxPacketSize : 0;
+    m_scuSize = bundle.HasScu ? std::clamp<uint16_t>(GetU16LE(bundle.ScuPacket + 2), 8, kScuPacketSize) : 0;
+    m_eventSize = bundle.HasEvent ? kEventPacketSlot : 0;
+    const size_t total = size_t{m_txSize} + m_rxSize + m_scuSize + m_eventSize;
+    if (total) m_packets = std::make_unique_for_overwrite<uint8_t[]>(total);
+    uint8_t* at = m_packets.get();
+    for (const auto& [size, packet] : {std::pair{m_txSize, bundle.TxPacket}, std::pair{m_rxSize, bundle.RxPacket},
+                                       std::pair{m_scuSize, bundle.ScuPacket}, std::pair{m_eventSize, bundle.EventPacket}}) {
+        if (!size) continue;
+        std::memcpy(at, packet, size);
+        PutU32LE(at + kNavPacketTimeOffset, t);
+        at += size;
+    }
     const uint32_t headTime = head ? head->BundleTime() : t;
-    data.value[kNavElapsed] = static_cast<uint32_t>(t - headTime);
-    data.value[kNavUtcTime] = t;
+    m_data.value[kNavElapsed] = static_cast<uint32_t>(t - headTime);
+    m_data.value[kNavUtcTime] = t;
 
-    Decoder decoder(data);
-    const PacketBundle& b = data.bundle;
-    if (b.HasRx) decoder.Receiver(b.RxPacket);
-    if (b.HasTx) decoder.Transmitter(b.TxPacket);
-    if (b.HasScu) decoder.Scu(b.ScuPacket);
+    Decoder decoder(m_data);
+    decoder.Run(*this);
     decoder.Summarise();
+    if (extremes) decoder.FoldInto(*extremes);
 }
 
-void NavSample::Reset() {
-    sequence = 0;
-    next = prev = nullptr;
-    x = y = z = 0;
-    std::memset(&data.bundle, 0, sizeof data.bundle);
-    std::fill(std::begin(data.value), std::end(data.value), kNaN);
-    std::fill(&data.sub50ms[0][0], &data.sub50ms[0][0] + kSubSampleSlots50ms * kSubSamples50ms, kNaN);
-    std::fill(&data.sub1ms[0][0], &data.sub1ms[0][0] + kSubSampleSlots1ms * kSubSamples1ms, kNaN);
-    data.longitude = data.latitude = data.altitude = kNaN;
-    highlighted = 0;
+void NavSample::SetPosition(double longitude, double latitude, double altitude) {
+    m_data.longitude = longitude;
+    m_data.latitude = latitude;
+    m_data.altitude = altitude;
 }
 
-bool NavSample::HasGpsFix() const { return !std::isnan(data.longitude) && !std::isnan(data.latitude); }
+const double* NavSample::sub50ms(int slot) const {
+    DecodedSubSamples& d = Decoded();
+    for (DecodedSubSamples::Slot50& c : d.slots50)
+        if (c.serial == m_serial && c.slot == slot) return c.v;
+    DecodedSubSamples::Slot50& c = d.slots50[d.next50];
+    d.next50 = (d.next50 + 1) % std::size(d.slots50);
+    Decoder decoder(slot, c.v);
+    decoder.Run(*this);
+    decoder.FillUntouched();
+    c.serial = m_serial;
+    c.slot = slot;
+    return c.v;
+}
+
+const double* NavSample::sub1ms(int) const {
+    DecodedSubSamples& d = Decoded();
+    for (DecodedSubSamples::Slot1& c : d.slots1)
+        if (c.serial == m_serial) return c.v;
+    DecodedSubSamples::Slot1& c = d.slots1[d.next1];
+    d.next1 = (d.next1 + 1) % std::size(d.slots1);
+    Decoder decoder(c.v);
+    decoder.Run(*this);
+    decoder.FillUntouched();
+    c.serial = m_serial;
+    return c.v;
+}
+
+void NavSample::DecodeSubSamples(NavSubSamples& out) const {
+    Decoder decoder(out);
+    decoder.Run(*this);
+    decoder.FillUntouched();
+}
+
+void NavSample::FoldSubSamples(NavSubSampleExtremes& extremes) const {
+    NavSampleData scratch;
+    ClearValues(scratch);
+    Decoder decoder(scratch);
+    decoder.Run(*this);
+    decoder.FoldInto(extremes);
+}
+
+PacketBundle NavSample::bundle() const {
+    PacketBundle b;
+    std::memset(&b, 0, sizeof b);
+    if (const uint8_t* p = TxPacket()) std::memcpy(b.TxPacket, p, m_txSize), b.HasTx = 1;
+    if (const uint8_t* p = RxPacket()) std::memcpy(b.RxPacket, p, m_rxSize), b.HasRx = 1;
+    if (const uint8_t* p = ScuPacket()) std::memcpy(b.ScuPacket, p, m_scuSize), b.HasScu = 1;
+    if (const uint8_t* p = EventPacket()) std::memcpy(b.EventPacket, p, m_eventSize), b.HasEvent = 1;
+    return b;
+}
+
+bool NavSample::HasGpsFix() const { return !std::isnan(m_data.longitude) && !std::isnan(m_data.latitude); }
 
 void NavSample::ComputeDistance(const NavSample* reference) {
-    double& distance = data.value[kNavDistance];
+    double& distance = m_data.value[kNavDistance];
     if (!reference || !HasGpsFix() || !reference->HasGpsFix()) {
         distance = kNaN;
         return;
     }
-    const double* v = data.value;
-    const double* r = reference->data.value;
+    const double* v = m_data.value;
+    const double* r = reference->m_data.value;
     const double de = v[kNavEast] - r[kNavEast], dn = v[kNavNorth] - r[kNavNorth];
     const double dh = v[kNavGpsAltitude] - r[kNavGpsAltitude];
     distance = std::sqrt(de * de + dn * dn + dh * dh);
 }
 
-uint32_t NavSample::BundleTime() const { return GetU32LE(data.bundle.TxPacket + kNavPacketTimeOffset); }
+// Every kept packet carries the bundle time.
+uint32_t NavSample::BundleTime() const { return m_packets ? GetU32LE(m_packets.get() + kNavPacketTimeOffset) : 0; }
 
 double NavSample::GetValueAtOffset(int index, int32_t& offset, bool exact) const {
     if (!IsNavValuePlottable(index)) {
@@ -414,25 +648,26 @@ double NavSample::GetValueAtOffset(int index, int32_t& offset, bool exact) const
     }
     offset = std::clamp(offset, 0, 999);
     if (FindSubSampleSlot1ms(index) >= 0) {
-        const double* sub = data.sub1ms[0];
+        const double* sub = sub1ms();
         if (exact) return sub[offset];
         if (++offset < kSubSamples1ms) return sub[offset];
-        return next ? next->data.sub1ms[0][0] : sub[kSubSamples1ms - 1];
+        if (next) return next->sub1ms()[0];
+        return sub1ms()[kSubSamples1ms - 1];
     }
     const int slot = FindSubSampleSlot(index);
     if (slot >= 0) {
         offset = offset / 50 * 50;
         const int i = offset / 50;
-        const double* sub = data.sub50ms[slot];
+        const double* sub = sub50ms(slot);
         if (exact) return sub[i];
         offset += 50;
         if (offset < 1000) return sub[i + 1];
-        return next ? next->data.sub50ms[slot][0] : sub[i];
+        return next ? next->sub50ms(slot)[0] : sub[i];
     }
     if (exact) {
         offset = 0;
-        return data.value[index];
+        return m_data.value[index];
     }
     offset = 1000;
-    return next ? next->data.value[index] : data.value[index];
+    return next ? next->m_data.value[index] : m_data.value[index];
 }

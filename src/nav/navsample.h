@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "nav/navvalues.h"
 
@@ -51,15 +52,28 @@ bool BundleHasAnyPacket(const PacketBundle& bundle);
 // Two signed 12-bit values from each 3 bytes, written in pairs while the index is below count.
 void Unpack12BitPairs(const uint8_t* source, int count, int16_t* destination);
 
-// The decoded part of a sample; also the type of the list-wide extremes.
+// The values a sample holds for every second: one per row, and the position; also the type of
+// the list-wide extremes.
 struct NavSampleData {
     double value[kNavValueCount];
-    double sub50ms[kSubSampleSlots50ms][kSubSamples50ms];
-    double sub1ms[kSubSampleSlots1ms][kSubSamples1ms];
     double longitude;  // degrees east
     double latitude;   // degrees north
     double altitude;   // metres
-    PacketBundle bundle;  // every packet's time set to the bundle time
+};
+
+// Smallest and largest sub-sample of each value over some samples; NaN where none was present.
+struct NavSubSampleExtremes {
+    NavSubSampleExtremes() { Clear(); }
+    void Clear();
+    void Merge(const NavSubSampleExtremes& other);
+    double min[kNavValueCount];
+    double max[kNavValueCount];
+};
+
+// Every sub-sample of one second, for a reader that wants them all.
+struct NavSubSamples {
+    double sub50ms[kSubSampleSlots50ms][kSubSamples50ms];
+    double sub1ms[kSubSampleSlots1ms][kSubSamples1ms];
 };
 
 struct NavColour {
@@ -80,18 +94,48 @@ private:
     float m_values[kNavValueCount];
 };
 
-// One logged second, owned by the sample list.
+// One logged second, owned by the sample list. It keeps its packets at their own size, as they
+// came (with every packet's time set to the bundle time): the nav writer stores them back and
+// the sub-samples are decoded from them when asked.
 class NavSample {
 public:
     // Decodes the bundle. head is the current list head (null for an empty list): the
-    // first relative time is counted from it until the list re-bases it.
-    NavSample(const PacketBundle& bundle, const NavSample* head);
+    // first relative time is counted from it until the list re-bases it. extremes, when
+    // given, takes the sample's sub-samples in.
+    NavSample(const PacketBundle& bundle, const NavSample* head, NavSubSampleExtremes* extremes = nullptr);
     NavSample();
     NavSample(const NavSample&) = delete;
     NavSample& operator=(const NavSample&) = delete;
 
-    // Header fields and data to zero, every value, sub-sample and position to NaN.
-    void Reset();
+    double value(int index) const { return m_data.value[index]; }
+    void SetValue(int index, double v) { m_data.value[index] = v; }
+    double longitude() const { return m_data.longitude; }
+    double latitude() const { return m_data.latitude; }
+    double altitude() const { return m_data.altitude; }
+    void SetPosition(double longitude, double latitude, double altitude);
+    const NavSampleData& Values() const { return m_data; }
+
+    // The 20 sub-samples of a 50-ms slot and the 1000 of the 1-ms slot, NaN where absent,
+    // decoded from the packets. The array stays valid until the next sub-sample read on this
+    // thread.
+    const double* sub50ms(int slot) const;
+    const double* sub1ms(int slot = 0) const;
+    void DecodeSubSamples(NavSubSamples& out) const;
+    // Folds every sub-sample into extremes.
+    void FoldSubSamples(NavSubSampleExtremes& extremes) const;
+
+    // The kept packets, null when the second had none of the kind; the SCU and event packets
+    // keep the bytes their writer stores.
+    const uint8_t* TxPacket() const { return m_txSize ? m_packets.get() : nullptr; }
+    const uint8_t* RxPacket() const { return m_rxSize ? m_packets.get() + m_txSize : nullptr; }
+    const uint8_t* ScuPacket() const { return m_scuSize ? m_packets.get() + m_txSize + m_rxSize : nullptr; }
+    const uint8_t* EventPacket() const {
+        return m_eventSize ? m_packets.get() + m_txSize + m_rxSize + m_scuSize : nullptr;
+    }
+    size_t ScuSize() const { return m_scuSize; }
+    // The packets as a bundle again, zero past the kept bytes.
+    PacketBundle bundle() const;
+
     bool HasGpsFix() const;
     // Value of one navigation value at offset (0..999 ms) inside this second; see the
     // sample list for how exact and next grid points are chosen.
@@ -108,7 +152,14 @@ public:
     NavSample* next = nullptr;
     NavSample* prev = nullptr;
     float x = 0, y = 0, z = 0;  // place in the 3D scene
-    NavSampleData data;
     uint8_t highlighted = 0;
     NavNormValues normalised;
+
+private:
+    friend class NavSampleList;
+
+    NavSampleData m_data;
+    uint64_t m_serial;  // names the sample in the decoded sub-samples kept per thread
+    std::unique_ptr<uint8_t[]> m_packets;
+    uint16_t m_txSize = 0, m_rxSize = 0, m_scuSize = 0, m_eventSize = 0;
 };

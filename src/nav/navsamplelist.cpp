@@ -20,30 +20,21 @@ void Fold(double& min, double& max, double v) {
     if (std::isnan(max) || v > max) max = v;
 }
 
-// Folds a run of values; NaN fails both comparisons and is passed over.
-void FoldRun(double& min, double& max, const double* v, int n) {
-    constexpr double kInf = std::numeric_limits<double>::infinity();
-    double lo = std::isnan(min) ? kInf : min, hi = std::isnan(max) ? -kInf : max;
-    for (int i = 0; i < n; ++i) {
-        lo = v[i] < lo ? v[i] : lo;
-        hi = v[i] > hi ? v[i] : hi;
-    }
-    if (lo != kInf) min = lo;
-    if (hi != -kInf) max = hi;
-}
-
+// The values and the position; the sub-samples are folded apart.
 void FoldSample(NavSampleData& mn, NavSampleData& mx, const NavSample& s) {
-    const NavSampleData& d = s.data;
-    for (int i = 0; i < kNavValueCount; ++i) {
-        Fold(mn.value[i], mx.value[i], d.value[i]);
-        const int slot = FindSubSampleSlot(i);
-        if (slot >= 0) FoldRun(mn.value[i], mx.value[i], d.sub50ms[slot], kSubSamples50ms);
-        if (FindSubSampleSlot1ms(i) >= 0) FoldRun(mn.value[i], mx.value[i], d.sub1ms[0], kSubSamples1ms);
-    }
+    const NavSampleData& d = s.Values();
+    for (int i = 0; i < kNavValueCount; ++i) Fold(mn.value[i], mx.value[i], d.value[i]);
     if (s.HasGpsFix()) {
         Fold(mn.longitude, mx.longitude, d.longitude);
         Fold(mn.latitude, mx.latitude, d.latitude);
         Fold(mn.altitude, mx.altitude, d.altitude);
+    }
+}
+
+void FoldSubSampleExtremes(NavSampleData& mn, NavSampleData& mx, const NavSubSampleExtremes& sub) {
+    for (int i = 0; i < kNavValueCount; ++i) {
+        if (!std::isnan(sub.min[i]) && (std::isnan(mn.value[i]) || sub.min[i] < mn.value[i])) mn.value[i] = sub.min[i];
+        if (!std::isnan(sub.max[i]) && (std::isnan(mx.value[i]) || sub.max[i] > mx.value[i])) mx.value[i] = sub.max[i];
     }
 }
 
@@ -79,7 +70,12 @@ void NavSampleList::NotifyChange(NavSampleChange change) {
 }
 
 NavSample* NavSampleList::AppendToList(std::unique_ptr<NavSample> sample) {
-    NavSample* s = sample.release();
+    // Its sub-samples were not folded in as it was decoded.
+    m_subExtremesValid = false;
+    return Link(sample.release());
+}
+
+NavSample* NavSampleList::Link(NavSample* s) {
     s->prev = m_tail;
     s->next = nullptr;
     if (m_tail) {
@@ -96,7 +92,7 @@ NavSample* NavSampleList::AppendToList(std::unique_ptr<NavSample> sample) {
 }
 
 NavSample* NavSampleList::AppendBundle(const PacketBundle& bundle) {
-    return AppendToList(std::make_unique<NavSample>(bundle, m_head));
+    return Link(new NavSample(bundle, m_head, m_subExtremesValid ? &m_subExtremes : nullptr));
 }
 
 void NavSampleList::TakeSamples(NavSampleList& other) {
@@ -104,9 +100,13 @@ void NavSampleList::TakeSamples(NavSampleList& other) {
     other.m_head = other.m_tail = other.m_firstFix = other.m_start = nullptr;
     other.m_size = 0;
     other.m_count = 0;
+    if (m_subExtremesValid && other.m_subExtremesValid) m_subExtremes.Merge(other.m_subExtremes);
+    else m_subExtremesValid = false;
+    other.m_subExtremes.Clear();
+    other.m_subExtremesValid = true;
     while (s) {
         NavSample* next = s->next;
-        AppendToList(std::unique_ptr<NavSample>(s));
+        Link(s);
         s = next;
     }
 }
@@ -125,6 +125,7 @@ void NavSampleList::Unlink(NavSample* s) {
     // point at a sample that is gone.
     if (m_start == s) m_start = m_head;
     --m_size;
+    m_subExtremesValid = false;
 }
 
 void NavSampleList::ClearSamples() {
@@ -136,6 +137,8 @@ void NavSampleList::ClearSamples() {
         delete s;
     }
     m_count = 0;
+    m_subExtremes.Clear();
+    m_subExtremesValid = true;
     NotifyChange(NavSampleChange::Cleared);
 }
 
@@ -176,16 +179,16 @@ void NavSampleList::DeleteSample(NavSample* s) {
 // often it runs.
 void NavSampleList::ApplyTimeRules() {
     m_start = m_head;
-    double t0 = m_head->data.value[kNavUtcTime];
+    double t0 = m_head->value(kNavUtcTime);
     for (NavSample* s = m_head->next; s; s = s->next) {
-        const double t = s->data.value[kNavUtcTime];
+        const double t = s->value(kNavUtcTime);
         if (std::fabs(t - t0) > kDaySeconds) {
             m_start = s;
             t0 = t;
         }
     }
-    const double startTime = m_start->data.value[kNavUtcTime];
-    for (NavSample* s = m_head; s; s = s->next) s->data.value[kNavElapsed] = s->data.value[kNavUtcTime] - startTime;
+    const double startTime = m_start->value(kNavUtcTime);
+    for (NavSample* s = m_head; s; s = s->next) s->SetValue(kNavElapsed, s->value(kNavUtcTime) - startTime);
 }
 
 void NavSampleList::RecalcExtents(NavSample* sample) {
@@ -195,14 +198,23 @@ void NavSampleList::RecalcExtents(NavSample* sample) {
     // The first sample of a list starts the extremes afresh, so that nothing of a list that
     // was cleared before lingers in them.
     if (!sample || m_size == 1) {
-        mn = m_firstFix->data;
-        mx = m_firstFix->data;
+        mn = m_firstFix->Values();
+        mx = m_firstFix->Values();
         SetRange(mn, mx, kNavTxSenderOk, 0, 1);
         SetRange(mn, mx, kNavRxBattery, 1, 2);
         SetRange(mn, mx, kNavFailsafe, 0, 1);
         for (NavSample* s = m_head; s; s = s->next) FoldSample(mn, mx, *s);
+        if (!m_subExtremesValid) {
+            m_subExtremes.Clear();
+            for (NavSample* s = m_head; s; s = s->next) s->FoldSubSamples(m_subExtremes);
+            m_subExtremesValid = true;
+        }
+        FoldSubSampleExtremes(mn, mx, m_subExtremes);
     } else {
         FoldSample(mn, mx, *sample);
+        NavSubSampleExtremes own;
+        sample->FoldSubSamples(own);
+        FoldSubSampleExtremes(mn, mx, own);
     }
 
     MetresFromLatLon(mn.longitude, mn.latitude, mx.longitude, mx.latitude, mn.value[kNavEast], mn.value[kNavNorth]);
@@ -212,10 +224,10 @@ void NavSampleList::RecalcExtents(NavSample* sample) {
     ApplyTimeRules();
     const NavSample* ref = m_firstFix;
     for (NavSample* s = m_head; s; s = s->next) {
-        double* v = s->data.value;
+        double* v = s->m_data.value;
         if (s->HasGpsFix()) {
             if (ref) {
-                MetresFromLatLon(s->data.longitude, s->data.latitude, ref->data.longitude, ref->data.latitude,
+                MetresFromLatLon(s->longitude(), s->latitude(), ref->longitude(), ref->latitude(),
                                  v[kNavEast], v[kNavNorth]);
             } else {
                 v[kNavEast] = v[kNavNorth] = 0;
@@ -223,7 +235,7 @@ void NavSampleList::RecalcExtents(NavSample* sample) {
             s->ComputeDistance(ref);
             Fold(mn.value[kNavDistance], mx.value[kNavDistance], v[kNavDistance]);
         } else {
-            s->data.longitude = s->data.latitude = kNaN;
+            s->m_data.longitude = s->m_data.latitude = kNaN;
             v[kNavDistance] = kNaN;
         }
     }
@@ -250,7 +262,7 @@ void NavSampleList::RecalcExtents(NavSample* sample) {
         for (int i = 0; i < kNavValueCount; ++i) {
             double range = mx.value[i] - mn.value[i];
             if (range < 1) range = 1;
-            s->normalised.Set(i, static_cast<float>((s->data.value[i] - mn.value[i]) / range));
+            s->normalised.Set(i, static_cast<float>((s->value(i) - mn.value[i]) / range));
         }
     }
     if (m_listener) m_listener->OnExtentsChanged();
@@ -307,11 +319,13 @@ void NavSampleList::GetMinMaxInWindow(int64_t fromMs, int64_t toMs, double* min,
             const int i = indices[m];
             const int slot = FindSubSampleSlot(i);
             if (slot >= 0) {
-                for (int j = start / 50; j < end / 50; ++j) Fold(min[i], max[i], s->data.sub50ms[slot][j]);
+                const double* sub = s->sub50ms(slot);
+                for (int j = start / 50; j < end / 50; ++j) Fold(min[i], max[i], sub[j]);
             } else if (FindSubSampleSlot1ms(i) >= 0) {
-                for (int j = start; j < end; ++j) Fold(min[i], max[i], s->data.sub1ms[0][j]);
+                const double* sub = s->sub1ms();
+                for (int j = start; j < end; ++j) Fold(min[i], max[i], sub[j]);
             } else {
-                Fold(min[i], max[i], s->data.value[i]);
+                Fold(min[i], max[i], s->value(i));
             }
         }
     }

@@ -97,6 +97,7 @@ public:
     NavColour SampleColour(const NavSample& sample) const { return sample.normalised.GetColour(m_colourIndex); }
 
 private:
+    NavSample* Link(NavSample* s);
     void Unlink(NavSample* s);
     void ApplyTimeRules();
 
@@ -108,5 +109,9 @@ private:
     size_t m_size = 0;
     int32_t m_colourIndex = 0;
     std::unique_ptr<NavSampleData> m_min, m_max, m_possibleMin, m_possibleMax;
+    // The sub-samples' extremes of every sample in the list, folded in as each is decoded;
+    // not valid once a sample has gone or came from elsewhere, until the next full recount.
+    NavSubSampleExtremes m_subExtremes;
+    bool m_subExtremesValid = true;
     INavSampleListener* m_listener = nullptr;
 };

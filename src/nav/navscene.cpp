@@ -147,7 +147,7 @@ void NavScene::LayoutSamples(NavSampleList& list) {
     for (NavSample* s = list.NavSampleHead(); s; s = s->next) {
         const bool fix = s->HasGpsFix();
         if (fix) last = s;
-        const double* v = last ? last->data.value : s->data.value;
+        const double* v = last ? last->Values().value : s->Values().value;
         s->x = static_cast<float>(-v[kNavEast]);
         s->y = static_cast<float>(v[kNavNorth]);
         s->z = static_cast<float>(v[kNavGpsAltitude]);

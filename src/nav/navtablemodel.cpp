@@ -15,10 +15,10 @@ QVariant NavTableModel::data(const QModelIndex& index, int role) const {
     if (!s || value < 0) return {};
     switch (role) {
     case Qt::DisplayRole:
-        return QString::fromStdString(NavCellText(value, s->data.value[value], m_Formats[index.column()]));
+        return QString::fromStdString(NavCellText(value, s->value(value), m_Formats[index.column()]));
     case Qt::ToolTipRole:
         if (value == kNavTxStatus || value == kNavRxStatus) {
-            const std::string text = NavCellText(value, s->data.value[value], m_Formats[index.column()]);
+            const std::string text = NavCellText(value, s->value(value), m_Formats[index.column()]);
             const std::string tip = NavStatusTooltip(value == kNavTxStatus, text, m_Texts);
             if (!tip.empty()) return QString::fromStdString(tip).trimmed();
         }

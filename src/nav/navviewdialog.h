@@ -65,6 +65,7 @@ public:
     QMenu* BuildValueMenu(const ValueMenuRow* rows);
     void FreeValueMenus(QMenu* root);
     void SaveColumnWidths();
+    void FitColumnsToValues();
     void ClearSamples();
 
     // The configuration import: offered when no device is connected and the header holds
@@ -103,6 +104,8 @@ public:
     int RxStatusColumn = -1;
     bool m_bInitialised = false;
     bool m_bRefreshing = false;
+    bool m_bLoadingFile = false;  // LoadThroughPage refreshes after the read
+    bool m_bColumnWidthsStored = false;  // the profile gave the widths: they stay
 
 protected:
     void BuildControls() override;

@@ -35,3 +35,9 @@ std::vector<FileFilter> ParseFileFilter(const std::string& filter);
 // names its own patterns in parentheses; "*.*" is written as "*" so that files without an
 // extension are listed as well.
 std::string FileDialogFilter(const std::string& filter);
+
+// The name a save dialog gives back: a file name without extension takes the extension of
+// the filter the user chose (index into ParseFileFilter, from its first "*.ext" pattern),
+// else defaultExtension (a filter such as "*.*" names none).
+std::string SavePathForFilter(const std::string& path, const std::string& filter, int chosenFilter,
+                              const std::string& defaultExtension);

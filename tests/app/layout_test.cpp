@@ -145,6 +145,17 @@ TEST_F(LayoutTest, ContentSizesAndSpacingPassDown) {
     EXPECT_EQ(W(3).rect.left, W(2).rect.right + 7);
 }
 
+TEST_F(LayoutTest, ContentWidthsHoldTheControlsMargins) {
+    // Side by side, "content" takes the text's width, or what the control needs around it.
+    W(1).text = "Hello";
+    W(2).text = "Open";
+    W(2).needed = 40;
+    CLayout& l = Make("<verticalsplit><item id='a' width='content'/><item id='b' width='content'/></verticalsplit>");
+    l.Arrange({0, 0, 200, 20});
+    EXPECT_EQ(W(1).rect.Width(), 30);
+    EXPECT_EQ(W(2).rect.Width(), 40);
+}
+
 TEST_F(LayoutTest, RootSizeAttributesHaveNoEffect) {
     CLayout& l = Make("<horizontalsplit><item id='a' height='max'/></horizontalsplit>", "width='10' height='10'");
     l.Arrange({0, 0, 120, 80});

@@ -49,6 +49,7 @@
 #include "setup/crc16.h"
 #include "setup/tokens.h"
 #include "programtest.h"
+#include "readwhole.h"
 #include "shiptestutil.h"
 #include "simdevice.h"
 
@@ -156,9 +157,12 @@ TEST_F(NavViewTest, OpensALogAndStoresItInEveryFormatAsTheWriterDoes) {
 
     Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
         ShowNavTab(dlg);
+        int refills = 0;
+        QObject::connect(page.EventModel(), &QAbstractItemModel::modelReset, [&] { ++refills; });
         script.AnswerFileName(navPath);
         page.Command(IDC_NAV_OPEN);
         ASSERT_EQ(page.TableModel()->rowCount(), 5);
+        EXPECT_EQ(refills, 1);  // the table, start info and events are filled once, with the new header
         EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), navPath);
         const std::string info = page.GetDlgItemText(IDC_NAV_START_INFO);
         EXPECT_NE(info.find("First fix: 47.500000° N, 8.250000° E"), std::string::npos) << info;
@@ -279,7 +283,7 @@ TEST_F(NavViewTest, LiveSecondsMergeFollowTheNewestRowAndDeleteTheFirst) {
         EXPECT_EQ(page.TableModel()->rowCount(), 0);  // the held second is not logged
         second(3000);
         ASSERT_EQ(page.TableModel()->rowCount(), 1);
-        const PacketBundle& first = page.TableModel()->Sample(0)->data.bundle;
+        const PacketBundle first = page.TableModel()->Sample(0)->bundle();
         EXPECT_EQ(GetBundleTime(first), 2000u);  // the first second after the switch
         EXPECT_TRUE(first.HasTx && first.HasRx && first.HasScu && first.HasEvent);
         EXPECT_EQ(first.EventPacket[9], 17);
@@ -511,7 +515,7 @@ TEST_F(NavViewTest, LogPacketsFromTheReceiverBecomeRows) {
             send(ASYNC_LOG_RX, b->RxPacket, kRxLogPacketSize);
         }
         ASSERT_TRUE(PumpUntil([&] { return page.TableModel()->rowCount() == 3; }));
-        EXPECT_EQ(GetBundleTime(page.TableModel()->Sample(0)->data.bundle), 5000u);
+        EXPECT_EQ(page.TableModel()->Sample(0)->BundleTime(), 5000u);
         EXPECT_TRUE(page.EventModel()->rows.empty());
         EXPECT_EQ(Cell(page, 2, kNavElapsed), "2 s");
         EXPECT_NE(Cell(page, 0, kNavGpsAltitude), "-");
@@ -617,8 +621,20 @@ TEST_F(NavViewTest, ALogCutInItsFirstSecondKeepsItsHeaderForTheImport) {
 }
 
 TEST_F(NavViewTest, ColumnsShowTheirHeadingsUnlessWidthsAreStoredAndPlotsShareTheHeight) {
+    SmallLog log(5);
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
     Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
         ShowNavTab(dlg);
+        // The values of a log fit their columns, in both languages. A path has no bound: its
+        // field shows the end, with the whole path in the tooltip.
+        script.AnswerFileName(Path("flight.nav"));
+        page.Command(IDC_NAV_OPEN);
+        auto* name = page.Item<QLineEdit>(IDC_NAV_FILE_NAME);
+        EXPECT_EQ(name->cursorPosition(), int(name->text().size()));
+        EXPECT_EQ(name->toolTip(), name->text());
+        EXPECT_EQ(readwhole::Report(readwhole::Check(&page, {name})), "");
+        dlg.Command(ID_LANGUAGE_FIRST);
+        EXPECT_EQ(readwhole::Report(readwhole::Check(&page, {name})), "");
         QHeaderView* header = page.Table()->horizontalHeader();
         const QFontMetrics fm(header->font());
         const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
@@ -652,5 +668,29 @@ TEST_F(NavViewTest, StoredColumnWidthsWin) {
         QHeaderView* header = page.Table()->horizontalHeader();
         EXPECT_EQ(header->sectionSize(0), 40);
         EXPECT_EQ(header->sectionSize(1), 50);
+    });
+}
+
+TEST_F(NavViewTest, StoreWritesTheFormatOfTheChosenFilter) {
+    SmallLog log(3);
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
+    Run([&](CVorlantaDlg&, CNavViewDialog& page) {
+        script.AnswerFileName(Path("flight.nav"));
+        page.Command(IDC_NAV_OPEN);
+        ASSERT_EQ(page.TableModel()->rowCount(), 3);
+        const size_t dialogs = script.modalDialogs.size();
+        script.AnswerFileName(Path("track"), 2);  // "Keyhole Markup Language Files", no extension typed
+        page.Command(IDC_NAV_STORE);
+        EXPECT_EQ(script.modalDialogs.size(), dialogs);  // no IGC settings asked
+        EXPECT_FALSE(fs::exists(Path("track")));
+        EXPECT_FALSE(fs::exists(Path("track.igc")));
+        ASSERT_EQ(page.LogHeader().StoreFile(Path("core.kml"), "kml", page.Samples(), {}, page.Texts()),
+                  NavFileStatus::Ok);
+        EXPECT_EQ(navtest::ReadAll(Path("track.kml")), navtest::ReadAll(Path("core.kml")));
+
+        // A typed extension wins over the filter.
+        script.AnswerFileName(Path("track.gpx"), 2);
+        page.Command(IDC_NAV_STORE);
+        EXPECT_NE(navtest::ReadAll(Path("track.gpx")).find("<gpx"), std::string::npos);
     });
 }

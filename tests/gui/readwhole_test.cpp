@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include <cstdlib>
 #include <map>
@@ -11,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "app/connectfiledlg.h"
 #include "app/menuresources.h"
 #include "app/vorlantadlg.h"
+#include "pages/servo/servomatrixgrid.h"
 #include "platform/gui/statusbar.h"
 #include "programtest.h"
 #include "readwhole.h"
@@ -26,13 +29,37 @@ namespace {
 // Pages that do not read whole yet, by their key in "tabs_order". Each one leaves this list
 // with the change that mends it; until then its findings are printed, not failed.
 const std::set<std::string> kStillCut = {
-    "navview",     // buttons and 60-px columns narrower than their texts
+};
+
+// Dialogs that do not read whole yet, by class name; printed, not failed, like the pages above.
+const std::set<std::string> kDialogsStillCut = {
+    "CServoCurveDialog",  // "Move curve" over the buttons, cut buttons and columns at its minimum size
+    "CServoCopyDialog",   // German texts cut
+    "CServoVoltage",      // texts cut
+    "CGyrosetting",       // texts cut
 };
 
 sim::MuxState SensorBoardFirst() {
     sim::MuxState state = sim::DefaultMuxState(2);
     sim::MakeSensorBoard(state.Boards[0]);
     return state;
+}
+
+// The owner-drawn servo matrix: each header text inside the header rectangle the grid
+// computes (the edge takes three pixels, the text keeps two more), the output headers turned.
+std::vector<readwhole::Finding> MatrixHeaders(CServoMatrixDialog& page, const CVorlantaApp& app) {
+    std::vector<readwhole::Finding> out;
+    const int W = MatrixCellSize(page.DrawnGeometry(), page.Grid()->width(), page.Grid()->height());
+    const QFontMetrics fm(page.HeaderFont(W));
+    auto check = [&](const std::string& text, const QRect& cell, bool turned) {
+        const QRect room = turned ? QRect(0, 0, cell.height() - 5, cell.width() - 3) : cell.adjusted(0, 0, -5, -3);
+        if (!text.empty() && !readwhole::TextInRect(fm, QString::fromStdString(text), room))
+            out.push_back({"servo matrix header \"" + text + "\"", "does not fit its " + std::to_string(room.width()) +
+                                                                      "x" + std::to_string(room.height()) + " px"});
+    };
+    for (int r = 0; r < kMatrixInputs; ++r) check(MatrixInputHeaderLook(page.m_Model, app, r, 0).text, page.CellRect(-1, r), false);
+    for (int c = 0; c < kMatrixOutputs; ++c) check(MatrixOutputHeaderLook(page.m_Model, app, c, 0).text, page.CellRect(c, -1), true);
+    return out;
 }
 
 class ReadWhole : public programtest::ProgramTest {
@@ -112,7 +139,10 @@ TEST_F(ReadWhole, EveryPageAtEverySizeInBothLanguages) {
                     programtest::ShowPage(dlg, page);
                     Pump(10);
                     const std::string key = KeyOf(dlg, &page);
-                    Expect(key, key + " " + at, readwhole::Check(&page));
+                    std::vector<readwhole::Finding> found = readwhole::Check(&page);
+                    if (&page == &dlg.m_ServoMatrixPage)
+                        for (const readwhole::Finding& f : MatrixHeaders(dlg.m_ServoMatrixPage, app)) found.push_back(f);
+                    Expect(key, key + " " + at, found);
                     Shot(dlg, key + "_" + language.name + "_" + std::to_string(dlg.width()) + "x" +
                                   std::to_string(dlg.height()));
                 }
@@ -137,5 +167,56 @@ TEST_F(ReadWhole, MuxPageShownAtStart) {
         Pump(20);
         Expect("muxboard", "muxboard at start", readwhole::Check(&dlg.m_MuxBoardPage));
         Shot(dlg, "muxboard_at_start");
+    });
+}
+
+// The dialogs: the resizable ones at their minimum size, the others at their own.
+TEST_F(ReadWhole, EveryDialogInBothLanguages) {
+    RunProgram([&](CVorlantaDlg& dlg) {
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        Connect(dlg);
+        if (HasFatalFailure()) return;
+        dlg.resize(1024, 700);
+        CServoMatrixDialog& matrix = dlg.m_ServoMatrixPage;
+        for (const char* language : {"en", "de"}) {
+            dlg.Command(std::string(language) == "en" ? ID_LANGUAGE_FIRST + 1 : ID_LANGUAGE_FIRST);
+            programtest::ShowPage(dlg, matrix);
+            Pump(20);
+            int checked = 0;
+            auto check = [&](QDialog& d) {
+                ++checked;
+                const std::string name = d.metaObject()->className();
+                if (d.minimumSize() != d.maximumSize()) d.resize(d.minimumSize());
+                d.show();
+                Pump(20);
+                const std::vector<readwhole::Finding> found = readwhole::Check(&d);
+                Shot(d, name + "_" + language);
+                d.hide();
+                if (found.empty()) return IDCANCEL;
+                if (kDialogsStillCut.count(name)) {
+                    if (std::getenv("VORLANTA_READWHOLE_VERBOSE"))
+                        std::printf("known, %s %s:\n%s", name.c_str(), language, readwhole::Report(found).c_str());
+                } else {
+                    ADD_FAILURE() << name << " " << language << " does not read whole:\n" << readwhole::Report(found);
+                }
+                return IDCANCEL;
+            };
+            script.AnswerModal(check);
+            dlg.Command(IDM_ABOUTBOX);
+            script.AnswerModal(check);
+            CConnectFileDialog connectFile;
+            connectFile.DoModal();
+            for (int id : {CServoMatrixDialog::IDC_SERVO_COPY, CServoMatrixDialog::IDC_SERVO_VOLTAGES,
+                           CServoMatrixDialog::IDC_GYRO_SETTINGS, CServoMatrixDialog::IDC_SUM_SIGNAL}) {
+                script.AnswerModal(check);
+                matrix.Command(id);
+            }
+            script.AnswerModal(check);
+            QTest::mouseClick(matrix.Grid(), Qt::RightButton, Qt::NoModifier,
+                              matrix.Grid()->mapFrom(&matrix, matrix.CellRect(0, 0).center()));
+            EXPECT_EQ(checked, 7) << language;
+            script.DropAnswers();
+        }
     });
 }

@@ -42,9 +42,10 @@ struct ThreeSamples {
                 b->RxPacket[8] = 25;
                 for (int k = 0; k < 20; ++k) PutU16LE(b->TxPacket + 502 + 2 * k, k < 10 ? 11000 : 12000);
             }
+            if (i == 0)  // a current of 2 A in the first half of the second, 4 A in the second
+                for (int j = 0; j < 1000; ++j) PutCurrent(b->RxPacket + 1755, j, j < 500 ? 200 : 400);
             s[i] = list.AppendBundle(*b);
         }
-        for (int j = 0; j < 1000; ++j) s[0]->data.sub1ms[0][j] = j < 500 ? 2.0 : 4.0;
         list.RecalcExtents();
     }
 };
@@ -115,12 +116,12 @@ TEST(NavExport, GpxTrackPointsAndReadingThemBack) {
     ASSERT_EQ(back.Size(), 2u);
     const NavSample* b = back.NavSampleHead();
     for (const NavSample* a : {f.s[0], f.s[2]}) {
-        EXPECT_EQ(b->data.value[kNavUtcTime], a->data.value[kNavUtcTime]);
-        EXPECT_NEAR(b->data.latitude, a->data.latitude, 1.0 / 60000);
-        EXPECT_NEAR(b->data.longitude, a->data.longitude, 1.0 / 60000);
-        EXPECT_NEAR(b->data.altitude, a->data.altitude, 0.1);
-        EXPECT_NEAR(b->data.value[kNavCourse], a->data.value[kNavCourse], 0.01);
-        EXPECT_NEAR(b->data.value[kNavSpeed], a->data.value[kNavSpeed], 0.19);
+        EXPECT_EQ(b->value(kNavUtcTime), a->value(kNavUtcTime));
+        EXPECT_NEAR(b->latitude(), a->latitude(), 1.0 / 60000);
+        EXPECT_NEAR(b->longitude(), a->longitude(), 1.0 / 60000);
+        EXPECT_NEAR(b->altitude(), a->altitude(), 0.1);
+        EXPECT_NEAR(b->value(kNavCourse), a->value(kNavCourse), 0.01);
+        EXPECT_NEAR(b->value(kNavSpeed), a->value(kNavSpeed), 0.19);
         b = b->next;
     }
 }
@@ -281,7 +282,7 @@ TEST(NavExport, IgcRecordsAndSecurityRecord) {
     EXPECT_EQ(lines.back(), "G" + Md5Hex("TESTKEY123", signedText));
 
     // No barometric altitude gives 00000; a time zone below -12 is held there.
-    f.s[2]->data.value[kNavBaroAltitude] = std::nan("");
+    f.s[2]->SetValue(kNavBaroAltitude, std::nan(""));
     settings.Timezone = -13;
     settings.Pilot = "two\nlines";
     ASSERT_EQ(WriteIgcFile(path.str(), f.list, settings), NavFileStatus::Ok);
@@ -292,8 +293,8 @@ TEST(NavExport, IgcRecordsAndSecurityRecord) {
     EXPECT_EQ(again[12], "B0000024730000N00815000WA0000000000");
 
     // A fix whose fields do not fit the record's 35 characters is left out, and unsigned.
-    f.s[0]->data.latitude = 35791.39;
-    f.s[2]->data.value[kNavBaroAltitude] = 123456;
+    f.s[0]->SetPosition(f.s[0]->longitude(), 35791.39, f.s[0]->altitude());
+    f.s[2]->SetValue(kNavBaroAltitude, 123456);
     ASSERT_EQ(WriteIgcFile(path.str(), f.list, settings), NavFileStatus::Ok);
     const auto narrow = SplitCrLf(ReadAll(path.str()));
     ASSERT_EQ(narrow.size(), lines.size() - 2);

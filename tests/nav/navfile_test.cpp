@@ -212,7 +212,7 @@ TEST(NavFileReader, LaterPacketReplacesEarlierOneAndSectionsAreRead) {
     const auto r = Read(NavBytes().Tx(5, 10).Tx(5, 30).Setup(1, {LabelRecord(0x100, "A")})
                             .Setup(2, {LabelRecord(0x101, "B"), LabelRecord(0x102, "C")}).Rx(5).str());
     ASSERT_EQ(r->list.Size(), 1u);
-    EXPECT_EQ(r->list.NavSampleHead()->data.value[2], 30);
+    EXPECT_EQ(r->list.NavSampleHead()->value(2), 30);
     EXPECT_TRUE(r->header->SetupData.Present);
     EXPECT_EQ(r->header->TokenCount(), 2u);
     EXPECT_EQ(r->header->Tokens[0].ID, 0x101);
@@ -279,9 +279,14 @@ TEST(NavFileReader, RoundTripThroughTheWriter) {
     EXPECT_EQ(std::memcmp(again->Tokens, header->Tokens, 2 * sizeof(SetupToken)), 0);
     ASSERT_EQ(back.Size(), 3u);
     for (const NavSample *a = list.NavSampleHead(), *b = back.NavSampleHead(); a; a = a->next, b = b->next) {
-        EXPECT_EQ(std::memcmp(&a->data.bundle, &b->data.bundle, sizeof(PacketBundle)), 0);
-        for (int i = 0; i < kNavValueCount; ++i) EXPECT_TRUE(SameValue(a->data.value[i], b->data.value[i])) << i;
-        EXPECT_EQ(std::memcmp(a->data.sub50ms, b->data.sub50ms, sizeof a->data.sub50ms), 0);
+        const PacketBundle wasBundle = a->bundle(), nowBundle = b->bundle();
+        EXPECT_EQ(std::memcmp(&wasBundle, &nowBundle, sizeof(PacketBundle)), 0);
+        for (int i = 0; i < kNavValueCount; ++i) EXPECT_TRUE(SameValue(a->value(i), b->value(i))) << i;
+        for (int slot = 0; slot < kSubSampleSlots50ms; ++slot) {
+            double was[kSubSamples50ms];
+            std::memcpy(was, a->sub50ms(slot), sizeof was);
+            EXPECT_EQ(std::memcmp(was, b->sub50ms(slot), sizeof was), 0) << slot;
+        }
     }
     // The rewritten file is the original without its UpTime packet.
     const std::string was = SampleLog().str(), now = ReadAll(copy.str());
@@ -310,7 +315,7 @@ TEST(NavFileReader, FailuresLeaveListAndHeaderAsTheyWere) {
     // Append: the second file's samples follow; its sections replace the same ones only.
     ASSERT_EQ(header->LoadFile(other.str(), "nav", true, list, {}).status, NavFileStatus::Ok);
     EXPECT_EQ(list.Size(), 4u);
-    EXPECT_EQ(list.NavSampleTail()->data.value[kNavUtcTime], 7);
+    EXPECT_EQ(list.NavSampleTail()->value(kNavUtcTime), 7);
     EXPECT_EQ(GetU16LE(header->Hardwaredata.Data + 10), 0xC001);
     EXPECT_TRUE(header->Versions.Present);
     EXPECT_EQ(listener.changes.back(), NavSampleChange::Loaded);
@@ -466,14 +471,14 @@ TEST(NavLegacyLog, RecordsBecomeReceiverSamples) {
     ASSERT_EQ(r->list.Size(), 2u);
     const NavSample* s = r->list.NavSampleHead();
     EXPECT_TRUE(s->HasGpsFix());
-    EXPECT_DOUBLE_EQ(s->data.longitude, 8.5);
-    EXPECT_DOUBLE_EQ(s->data.latitude, 47.25);
-    EXPECT_DOUBLE_EQ(s->data.altitude, 350);
-    EXPECT_DOUBLE_EQ(s->data.value[kNavCourse], 181);
-    EXPECT_NEAR(s->data.value[kNavSpeed], 12 * 1.85539787, 1e-9);
-    EXPECT_EQ(GetU16LE(s->data.bundle.RxPacket), kNavPacketRx);
+    EXPECT_DOUBLE_EQ(s->longitude(), 8.5);
+    EXPECT_DOUBLE_EQ(s->latitude(), 47.25);
+    EXPECT_DOUBLE_EQ(s->altitude(), 350);
+    EXPECT_DOUBLE_EQ(s->value(kNavCourse), 181);
+    EXPECT_NEAR(s->value(kNavSpeed), 12 * 1.85539787, 1e-9);
+    EXPECT_EQ(GetU16LE(s->RxPacket()), kNavPacketRx);
     EXPECT_FALSE(s->next->HasGpsFix());
-    EXPECT_EQ(s->next->data.value[kNavUtcTime], 1001);
+    EXPECT_EQ(s->next->value(kNavUtcTime), 1001);
 
     // Without the file header, and when the marker turns up after other packets.
     EXPECT_EQ(Read(NavBytes().Raw(LegacyRecord(1, 1, 1, 1, 1)).str())->list.Size(), 1u);
@@ -542,8 +547,8 @@ TEST(NavFileWriter, HeaderFilledInMemoryIsWrittenWellFormed) {
     EXPECT_EQ(t.Crc, CalcCrc16(reinterpret_cast<const uint8_t*>(&t) + 2, t.Length - 2u));
     EXPECT_EQ(r->header->GetDisplayName(39 + 999 % 30, true, texts), "L" + std::to_string(999 % 30));
     ASSERT_EQ(r->list.Size(), 1u);
-    EXPECT_EQ(GetU16LE(r->list.NavSampleHead()->data.bundle.ScuPacket + 2), kScuPacketSize);
-    EXPECT_EQ(GetU16LE(r->list.NavSampleHead()->data.bundle.EventPacket + 2), 8);
+    EXPECT_EQ(GetU16LE(r->list.NavSampleHead()->ScuPacket() + 2), kScuPacketSize);
+    EXPECT_EQ(GetU16LE(r->list.NavSampleHead()->EventPacket() + 2), 8);
 }
 
 TEST(NavFileWriter, ErrorsAreReported) {

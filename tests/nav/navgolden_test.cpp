@@ -221,7 +221,7 @@ TEST_F(NavGolden, TableTextsAndEventsAreTheSame) {
     for (int i = 0; i < kNavValueCount; ++i) formats[i] = m_texts.Phrase(NavValueTable[i].formatTextId);
     std::vector<NavEventRow> rows;
     for (const NavSample* s = m_list.NavSampleHead(); s; s = s->next) {
-        for (int i = 0; i < kNavValueCount; ++i) cells.Add(NavCellText(i, s->data.value[i], formats[i]));
+        for (int i = 0; i < kNavValueCount; ++i) cells.Add(NavCellText(i, s->value(i), formats[i]));
         AppendEventRows(*s, m_texts, rows);
     }
     for (const NavEventRow& row : rows) {

@@ -34,23 +34,23 @@ TEST(NavGpxReader, HandMadeTrack) {
     const NavSample* a = list.NavSampleHead();
     const NavSample* b = a->next;
     const NavSample* c = b->next;
-    EXPECT_NEAR(a->data.latitude, 48.12345, 1.0 / 60000);
-    EXPECT_NEAR(a->data.longitude, 9.54321, 1.0 / 60000);
-    EXPECT_DOUBLE_EQ(a->data.altitude, 512.3);
-    EXPECT_DOUBLE_EQ(a->data.value[kNavCourse], 181.25);
-    EXPECT_NEAR(a->data.value[kNavSpeed], 12.5 * 3.6, 0.19);
-    EXPECT_EQ(a->data.value[kNavUtcTime], 1372593600);
+    EXPECT_NEAR(a->latitude(), 48.12345, 1.0 / 60000);
+    EXPECT_NEAR(a->longitude(), 9.54321, 1.0 / 60000);
+    EXPECT_DOUBLE_EQ(a->altitude(), 512.3);
+    EXPECT_DOUBLE_EQ(a->value(kNavCourse), 181.25);
+    EXPECT_NEAR(a->value(kNavSpeed), 12.5 * 3.6, 0.19);
+    EXPECT_EQ(a->value(kNavUtcTime), 1372593600);
     // Fields a point lacks keep the previous point's values.
-    EXPECT_EQ(b->data.value[kNavSpeed], a->data.value[kNavSpeed]);
-    EXPECT_EQ(b->data.value[kNavCourse], a->data.value[kNavCourse]);
-    EXPECT_EQ(b->data.value[kNavUtcTime], 1372593601);
+    EXPECT_EQ(b->value(kNavSpeed), a->value(kNavSpeed));
+    EXPECT_EQ(b->value(kNavCourse), a->value(kNavCourse));
+    EXPECT_EQ(b->value(kNavUtcTime), 1372593601);
     // Values that do not parse ("nan", "abc") change nothing.
-    EXPECT_DOUBLE_EQ(c->data.altitude, 513.0);
-    EXPECT_EQ(c->data.value[kNavSpeed], a->data.value[kNavSpeed]);
-    EXPECT_EQ(c->data.value[kNavUtcTime], 1372593603);
+    EXPECT_DOUBLE_EQ(c->altitude(), 513.0);
+    EXPECT_EQ(c->value(kNavSpeed), a->value(kNavSpeed));
+    EXPECT_EQ(c->value(kNavUtcTime), 1372593603);
     // Only time, position, altitude, speed and course: the rest decodes from zero bytes.
-    EXPECT_EQ(c->data.value[12], 0);
-    EXPECT_FALSE(c->data.bundle.HasTx);
+    EXPECT_EQ(c->value(12), 0);
+    EXPECT_FALSE(c->TxPacket());
 }
 
 TEST(NavGpxReader, LinesItCannotRead) {
@@ -80,11 +80,11 @@ TEST(NavGpxReader, LinesItCannotRead) {
     }
     NavLoadResult result;
     const auto huge = ReadGpx(cases[5].text, result);
-    EXPECT_DOUBLE_EQ(huge->NavSampleHead()->data.altitude, 3276.7);
-    EXPECT_EQ(huge->NavSampleHead()->data.value[kNavCourse], 0);
+    EXPECT_DOUBLE_EQ(huge->NavSampleHead()->altitude(), 3276.7);
+    EXPECT_EQ(huge->NavSampleHead()->value(kNavCourse), 0);
     const auto blanks = ReadGpx(cases[4].text, result);
-    EXPECT_DOUBLE_EQ(blanks->NavSampleHead()->data.latitude, 1.5);
-    EXPECT_EQ(blanks->NavSampleHead()->data.value[kNavUtcTime], 946684800);
+    EXPECT_DOUBLE_EQ(blanks->NavSampleHead()->latitude(), 1.5);
+    EXPECT_EQ(blanks->NavSampleHead()->value(kNavUtcTime), 946684800);
 }
 
 TEST(NavGpxReader, PointsWithValuesOutOfRangeAreSkippedAndCounted) {
@@ -119,8 +119,8 @@ TEST(NavGpxReader, PointsWithValuesOutOfRangeAreSkippedAndCounted) {
         EXPECT_EQ(result.skippedPoints, c.kept ? 0u : 1u) << c.what;
         ASSERT_EQ(list->Size(), c.kept ? 3u : 2u) << c.what;
         if (!c.kept) {
-            EXPECT_EQ(list->NavSampleTail()->data.value[kNavUtcTime], 1577836800) << c.what;
-            EXPECT_NEAR(list->NavSampleTail()->data.latitude, 46, 1e-9) << c.what;
+            EXPECT_EQ(list->NavSampleTail()->value(kNavUtcTime), 1577836800) << c.what;
+            EXPECT_NEAR(list->NavSampleTail()->latitude(), 46, 1e-9) << c.what;
         }
     }
 }

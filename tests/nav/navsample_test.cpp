@@ -32,13 +32,13 @@ TEST(NavSampleDecoding, ReceiverPacket) {
     PutU32LE(p + 13, 3000000);
     NavSample noFix(*b, nullptr);
     EXPECT_FALSE(noFix.HasGpsFix());
-    EXPECT_TRUE(std::isnan(noFix.data.value[kNavGpsAltitude]));
-    EXPECT_TRUE(std::isnan(noFix.data.value[kNavSpeed]));
-    EXPECT_TRUE(std::isnan(noFix.data.value[kNavCourse]));
+    EXPECT_TRUE(std::isnan(noFix.value(kNavGpsAltitude)));
+    EXPECT_TRUE(std::isnan(noFix.value(kNavSpeed)));
+    EXPECT_TRUE(std::isnan(noFix.value(kNavCourse)));
 
     SetRxPosition(*b, 50.5, -7.25, 123.4, 36.0, 270.5);
     NavSample s(*b, nullptr);
-    const NavSampleData& d = s.data;
+    const NavSampleData& d = s.Values();
     EXPECT_EQ(d.value[kNavElapsed], 0);
     EXPECT_EQ(d.value[kNavUtcTime], 1000);
     EXPECT_EQ(d.value[12], 25);
@@ -47,17 +47,17 @@ TEST(NavSampleDecoding, ReceiverPacket) {
     EXPECT_EQ(d.value[6], 0x0C08);
     EXPECT_TRUE(std::isnan(d.value[18]));
     EXPECT_EQ(d.value[19], -92);
-    EXPECT_DOUBLE_EQ(d.sub50ms[Slot(23)][3], 50);
-    EXPECT_DOUBLE_EQ(d.sub50ms[Slot(34)][3], -50);
+    EXPECT_DOUBLE_EQ(s.sub50ms(Slot(23))[3], 50);
+    EXPECT_DOUBLE_EQ(s.sub50ms(Slot(34))[3], -50);
     EXPECT_DOUBLE_EQ(d.value[23], 50);  // mean of the one present sub-sample
-    EXPECT_TRUE(std::isnan(d.sub50ms[Slot(23)][4]));
-    EXPECT_DOUBLE_EQ(d.sub50ms[Slot(14)][2], 7.4);
-    EXPECT_DOUBLE_EQ(d.sub50ms[Slot(68)][5], 50);
-    EXPECT_DOUBLE_EQ(d.sub50ms[Slot(73)][19], -50);
-    EXPECT_EQ(d.sub50ms[Slot(22)][4], 0x30);
-    EXPECT_EQ(d.sub50ms[Slot(13)][4], 2);
-    EXPECT_EQ(d.sub50ms[Slot(20)][4], 1);
-    EXPECT_TRUE(std::isnan(d.sub50ms[Slot(22)][5]));  // status 13 is absent
+    EXPECT_TRUE(std::isnan(s.sub50ms(Slot(23))[4]));
+    EXPECT_DOUBLE_EQ(s.sub50ms(Slot(14))[2], 7.4);
+    EXPECT_DOUBLE_EQ(s.sub50ms(Slot(68))[5], 50);
+    EXPECT_DOUBLE_EQ(s.sub50ms(Slot(73))[19], -50);
+    EXPECT_EQ(s.sub50ms(Slot(22))[4], 0x30);
+    EXPECT_EQ(s.sub50ms(Slot(13))[4], 2);
+    EXPECT_EQ(s.sub50ms(Slot(20))[4], 1);
+    EXPECT_TRUE(std::isnan(s.sub50ms(Slot(22))[5]));  // status 13 is absent
     EXPECT_EQ(d.value[kNavRxStatus], 0x30);
     EXPECT_EQ(d.value[kNavTxStatus], 0);  // no transmitter packet: 0, never absent
     EXPECT_TRUE(s.HasGpsFix());
@@ -66,18 +66,6 @@ TEST(NavSampleDecoding, ReceiverPacket) {
     EXPECT_NEAR(d.altitude, 123.4, 1e-9);
     EXPECT_NEAR(d.value[kNavSpeed], 36.0, 0.2);
     EXPECT_DOUBLE_EQ(d.value[kNavCourse], 270.5);
-}
-
-// Packs 12-bit current values with the current array's own nibble order.
-void PutCurrent(uint8_t* base, int i, unsigned v) {
-    uint8_t* p = base + (3 * i) / 2;
-    if (i % 2 == 0) {
-        p[0] = static_cast<uint8_t>(v & 0xFF);
-        p[1] = static_cast<uint8_t>((p[1] & 0x0F) | ((v >> 4) & 0xF0));
-    } else {
-        p[0] = static_cast<uint8_t>((p[0] & 0xF0) | (v >> 8));
-        p[1] = static_cast<uint8_t>(v & 0xFF);
-    }
 }
 
 TEST(NavSampleDecoding, OneMillisecondCurrentAndItsGapFiller) {
@@ -91,7 +79,7 @@ TEST(NavSampleDecoding, OneMillisecondCurrentAndItsGapFiller) {
     PutCurrent(cur, 600, 300);   // two close readings: not isolated
     PutCurrent(cur, 610, 301);
     NavSample s(*b, nullptr);
-    const double* sub = s.data.sub1ms[0];
+    const double* sub = s.sub1ms();
     EXPECT_TRUE(std::isnan(sub[98]));
     for (int i = 99; i <= 129; ++i) EXPECT_DOUBLE_EQ(sub[i], 12.34) << i;
     EXPECT_TRUE(std::isnan(sub[130]));
@@ -101,7 +89,7 @@ TEST(NavSampleDecoding, OneMillisecondCurrentAndItsGapFiller) {
     EXPECT_TRUE(std::isnan(sub[974]) && std::isnan(sub[976]));
     EXPECT_TRUE(std::isnan(sub[501]));
     EXPECT_TRUE(std::isnan(sub[601]) && std::isnan(sub[609]));
-    EXPECT_DOUBLE_EQ(s.data.value[kNavTotalCurrent], (31 * 12.34 + 5 + 7 + 3 + 3.01) / 35);
+    EXPECT_DOUBLE_EQ(s.value(kNavTotalCurrent), (31 * 12.34 + 5 + 7 + 3 + 3.01) / 35);
 }
 
 TEST(NavSampleDecoding, TransmitterWinsOverReceiver) {
@@ -121,18 +109,18 @@ TEST(NavSampleDecoding, TransmitterWinsOverReceiver) {
     PutU16LE(b->TxPacket + 502 + 2 * 7, 8200);
     b->TxPacket[542 + 1] = 0x21;
     NavSample s(*b, nullptr);
-    const NavSampleData& d = s.data;
-    EXPECT_DOUBLE_EQ(d.sub50ms[Slot(23)][0], 200 * 100.0 / 2048);
-    EXPECT_DOUBLE_EQ(d.sub50ms[Slot(24)][0], 300 * 100.0 / 2048);
+    const NavSampleData& d = s.Values();
+    EXPECT_DOUBLE_EQ(s.sub50ms(Slot(23))[0], 200 * 100.0 / 2048);
+    EXPECT_DOUBLE_EQ(s.sub50ms(Slot(24))[0], 300 * 100.0 / 2048);
     EXPECT_EQ(d.value[6], 0x0606);
     EXPECT_EQ(d.value[2], -5);
     EXPECT_EQ(d.value[5], 50);
     EXPECT_TRUE(std::isnan(d.value[7]));
     EXPECT_TRUE(std::isnan(d.value[9]));
     EXPECT_EQ(d.value[10], -67);
-    EXPECT_DOUBLE_EQ(d.sub50ms[Slot(3)][7], 8.2);
-    EXPECT_EQ(d.sub50ms[Slot(11)][1], 0x21);
-    EXPECT_EQ(d.sub50ms[Slot(4)][1], 1);
+    EXPECT_DOUBLE_EQ(s.sub50ms(Slot(3))[7], 8.2);
+    EXPECT_EQ(s.sub50ms(Slot(11))[1], 0x21);
+    EXPECT_EQ(s.sub50ms(Slot(4))[1], 1);
     EXPECT_EQ(d.value[kNavTxStatus], 0x21);
     EXPECT_EQ(d.value[kNavTxSenderOk], 1);
 }
@@ -177,11 +165,11 @@ TEST(NavSampleDecoding, ScuBlocks) {
         {0xFA11, 5, {20}},                     // RSSI 2 of the transmitter: 20 / 2 - 72
     });
     NavSample s(*b, nullptr);
-    const NavSampleData& d = s.data;
+    const NavSampleData& d = s.Values();
     for (int k = 0; k < 20; ++k) {
-        EXPECT_DOUBLE_EQ(d.sub50ms[Slot(3)][k], 12.0) << k;
-        EXPECT_DOUBLE_EQ(d.sub50ms[Slot(14)][k], (1000 + 50 * k / 20) / 1000.0) << k;
-        EXPECT_DOUBLE_EQ(d.sub50ms[85][k], (200 + k) / 10.0) << k;
+        EXPECT_DOUBLE_EQ(s.sub50ms(Slot(3))[k], 12.0) << k;
+        EXPECT_DOUBLE_EQ(s.sub50ms(Slot(14))[k], (1000 + 50 * k / 20) / 1000.0) << k;
+        EXPECT_DOUBLE_EQ(s.sub50ms(85)[k], (200 + k) / 10.0) << k;
     }
     EXPECT_DOUBLE_EQ(d.value[103], 20.95);
     EXPECT_TRUE(std::isnan(d.value[102]));
@@ -190,8 +178,8 @@ TEST(NavSampleDecoding, ScuBlocks) {
     EXPECT_NEAR(d.longitude, 7.25, 1e-9);
     EXPECT_DOUBLE_EQ(d.altitude, 123.4);
     EXPECT_DOUBLE_EQ(d.value[kNavCourse], 90);
-    EXPECT_EQ(d.sub50ms[Slot(13)][0], 2);
-    EXPECT_EQ(d.sub50ms[Slot(20)][0], 0);
+    EXPECT_EQ(s.sub50ms(Slot(13))[0], 2);
+    EXPECT_EQ(s.sub50ms(Slot(20))[0], 0);
     EXPECT_EQ(d.value[10], -62);
 }
 
@@ -201,21 +189,21 @@ TEST(NavSampleDecoding, ScuDirectoryThatRunsPastThePacket) {
     // The second entry claims rate code 23 (10000 values): decoding stops there.
     b->ScuPacket[10 + 4 + 2] = 23;
     NavSample s(*b, nullptr);
-    EXPECT_DOUBLE_EQ(s.data.value[kNavTxVoltage], 5.0);
-    EXPECT_TRUE(std::isnan(s.data.value[15]));
-    EXPECT_TRUE(std::isnan(s.data.value[14]));
+    EXPECT_DOUBLE_EQ(s.value(kNavTxVoltage), 5.0);
+    EXPECT_TRUE(std::isnan(s.value(15)));
+    EXPECT_TRUE(std::isnan(s.value(14)));
 
     // A rate code past the table, and a count whose directory alone outgrows the packet.
     b->ScuPacket[10 + 4 + 2] = 24;
     NavSample t(*b, nullptr);
-    EXPECT_TRUE(std::isnan(t.data.value[15]));
+    EXPECT_TRUE(std::isnan(t.value(15)));
     PutU16LE(b->ScuPacket + 8, 0xFFFF);
     NavSample u(*b, nullptr);
-    EXPECT_TRUE(std::isnan(u.data.value[kNavTxVoltage]));
+    EXPECT_TRUE(std::isnan(u.value(kNavTxVoltage)));
     // A length field beyond the buffer is held to the buffer.
     PutU16LE(b->ScuPacket + 2, 0xFFFF);
     NavSample v(*b, nullptr);
-    EXPECT_TRUE(std::isnan(v.data.value[kNavTxVoltage]));
+    EXPECT_TRUE(std::isnan(v.value(kNavTxVoltage)));
 }
 
 TEST(NavSampleDecoding, BundleTimeAndRelativeTime) {
@@ -231,16 +219,16 @@ TEST(NavSampleDecoding, BundleTimeAndRelativeTime) {
 
     NavSample head(*b, nullptr);
     // Every packet of the copy carries the bundle time.
-    EXPECT_EQ(GetU32LE(head.data.bundle.ScuPacket + 4), 20u);
-    EXPECT_EQ(GetU32LE(head.data.bundle.EventPacket + 4), 20u);
+    EXPECT_EQ(GetU32LE(head.ScuPacket() + 4), 20u);
+    EXPECT_EQ(GetU32LE(head.EventPacket() + 4), 20u);
     FillRx(*b, 25);
     NavSample later(*b, &head);
-    EXPECT_EQ(later.data.value[kNavElapsed], 5);
-    EXPECT_EQ(later.data.value[kNavUtcTime], 25);
+    EXPECT_EQ(later.value(kNavElapsed), 5);
+    EXPECT_EQ(later.value(kNavUtcTime), 25);
 
     auto empty = EmptyBundle();
     NavSample none(*empty, nullptr);
-    EXPECT_EQ(none.data.value[kNavUtcTime], 0);
+    EXPECT_EQ(none.value(kNavUtcTime), 0);
 }
 
 TEST(NavSampleDecoding, Unpack12BitPairs) {
@@ -254,17 +242,20 @@ TEST(NavSampleDecoding, Unpack12BitPairs) {
 }
 
 TEST(NavSampleValues, ValueAtOffset) {
-    auto b = EmptyBundle();
+    auto a = EmptyBundle(), b = EmptyBundle();
+    FillRx(*a, 1);
+    FillTx(*a, 1);
     FillRx(*b, 1);
-    NavSample first(*b, nullptr), second(*b, nullptr);
+    FillTx(*b, 1);
+    PutU16LE(a->TxPacket + 502 + 2 * 19, 4000);  // transmitter voltage
+    PutU16LE(b->TxPacket + 502, 6000);
+    PutCurrent(a->RxPacket + 1755, 999, 150);
+    PutCurrent(b->RxPacket + 1755, 999, 350);
+    PutCurrent(b->RxPacket + 1755, 0, 250);
+    NavSample first(*a, nullptr), second(*b, nullptr);
     first.next = &second;
-    first.data.sub50ms[Slot(3)][19] = 4;
-    second.data.sub50ms[Slot(3)][0] = 6;
-    first.data.sub1ms[0][999] = 1.5;
-    second.data.sub1ms[0][999] = 3.5;
-    second.data.sub1ms[0][0] = 2.5;
-    first.data.value[12] = 10;
-    second.data.value[12] = 20;
+    first.SetValue(12, 10);
+    second.SetValue(12, 20);
     int32_t offset = 980;
     EXPECT_EQ(first.GetValueAtOffset(3, offset, true), 4);
     EXPECT_EQ(offset, 950);

@@ -22,6 +22,17 @@ NavSample* Append(NavSampleList& list, uint32_t t, bool fix = false, double lat 
     return list.AppendBundle(*b);
 }
 
+// Appends a second with a transmitter voltage (value 3) in some of its 50-ms slots.
+NavSample* AppendVoltages(NavSampleList& list, uint32_t t, const std::vector<std::pair<int, double>>& volts,
+                          bool fix = false, double alt = 100.0) {
+    auto b = EmptyBundle();
+    FillRx(*b, t);
+    FillTx(*b, t);
+    if (fix) SetRxPosition(*b, 48.0, 9.0, alt, 10, 0);
+    for (const auto& [k, v] : volts) PutU16LE(b->TxPacket + 502 + 2 * k, static_cast<uint16_t>(v * 1000 + 0.5));
+    return list.AppendBundle(*b);
+}
+
 TEST(NavSampleList, AppendFindDeleteAndTheReferenceSample) {
     NavSampleList list;
     RecordingListener listener;
@@ -75,11 +86,11 @@ TEST(NavSampleList, TimeRuleKeepsPacketTimesAndGivesTheSameResultEveryTime) {
     for (int run = 0; run < 3; ++run) {
         list.RecalcExtents();
         EXPECT_EQ(list.NavStartSample(), b);
-        EXPECT_EQ(a->data.value[kNavElapsed], -90000);
-        EXPECT_EQ(b->data.value[kNavElapsed], 0);
-        EXPECT_EQ(c->data.value[kNavElapsed], 5);
-        EXPECT_EQ(a->data.value[kNavUtcTime], 1000000);
-        EXPECT_EQ(b->data.value[kNavUtcTime], 1090000);
+        EXPECT_EQ(a->value(kNavElapsed), -90000);
+        EXPECT_EQ(b->value(kNavElapsed), 0);
+        EXPECT_EQ(c->value(kNavElapsed), 5);
+        EXPECT_EQ(a->value(kNavUtcTime), 1000000);
+        EXPECT_EQ(b->value(kNavUtcTime), 1090000);
     }
     // 80000 s apart stay in one stretch; a live sample folded in alone changes nothing of it.
     NavSampleList near;
@@ -87,10 +98,10 @@ TEST(NavSampleList, TimeRuleKeepsPacketTimesAndGivesTheSameResultEveryTime) {
     NavSample* late = Append(near, 85000);
     near.RecalcExtents();
     EXPECT_EQ(near.NavStartSample(), near.NavSampleHead());
-    EXPECT_EQ(late->data.value[kNavElapsed], 80000);
+    EXPECT_EQ(late->value(kNavElapsed), 80000);
     NavSample* live = Append(near, 85001);
     near.RecalcExtents(live);
-    EXPECT_EQ(live->data.value[kNavElapsed], 80001);
+    EXPECT_EQ(live->value(kNavElapsed), 80001);
     EXPECT_EQ(near.NavMaxValues().value[kNavUtcTime], 85001);
 }
 
@@ -98,16 +109,13 @@ TEST(NavSampleList, ExtremesLocalMetresAndNormalisedValues) {
     NavSampleList list;
     RecordingListener listener;
     list.SetListener(&listener);
-    NavSample* noFix = Append(list, 10);
+    NavSample* noFix = AppendVoltages(list, 10, {{0, 10.5}});
     NavSample* ref = Append(list, 11, true, 48.0, 9.0, 100);
     // About 30 m north, 40 m east, 20 m higher.
     const double north = 30 / 111119.99988555908;
     const double east = 40 / (111119.99988555908 * std::cos(48.0 * 3.1415927410125732 / 180));
-    NavSample* far = Append(list, 12, true, 48.0, 9.0, 120);
-    far->data.latitude = 48.0 + north;  // finer than the packet's 1/60000 degree
-    far->data.longitude = 9.0 + east;
-    far->data.sub50ms[FindSubSampleSlot(3)][7] = 11.5;  // transmitter voltage
-    noFix->data.sub50ms[FindSubSampleSlot(3)][0] = 10.5;
+    NavSample* far = AppendVoltages(list, 12, {{7, 11.5}}, true, 120);
+    far->SetPosition(9.0 + east, 48.0 + north, 120);  // finer than the packet's 1/60000 degree
     list.RecalcExtents();
     EXPECT_EQ(listener.extents, 1);
 
@@ -123,11 +131,11 @@ TEST(NavSampleList, ExtremesLocalMetresAndNormalisedValues) {
         EXPECT_FALSE(std::isnan(mn.value[i])) << i;
         EXPECT_FALSE(std::isnan(mx.value[i])) << i;
     }
-    EXPECT_NEAR(far->data.value[kNavNorth], 30, 1e-6);
-    EXPECT_NEAR(far->data.value[kNavEast], 40, 1e-6);
-    EXPECT_NEAR(far->data.value[kNavDistance], std::sqrt(40.0 * 40 + 30 * 30 + 20 * 20), 1e-6);
-    EXPECT_EQ(ref->data.value[kNavDistance], 0);
-    EXPECT_TRUE(std::isnan(noFix->data.value[kNavDistance]));
+    EXPECT_NEAR(far->value(kNavNorth), 30, 1e-6);
+    EXPECT_NEAR(far->value(kNavEast), 40, 1e-6);
+    EXPECT_NEAR(far->value(kNavDistance), std::sqrt(40.0 * 40 + 30 * 30 + 20 * 20), 1e-6);
+    EXPECT_EQ(ref->value(kNavDistance), 0);
+    EXPECT_TRUE(std::isnan(noFix->value(kNavDistance)));
     EXPECT_NEAR(mx.value[kNavDistance], 53.85, 0.01);
     EXPECT_EQ(mn.value[kNavDistance], 0);
 
@@ -165,10 +173,8 @@ TEST(NavSampleList, FormatValueAt) {
     double value = 0;
     std::string text;
     EXPECT_EQ(list.FormatValueAt(3, list.NavMinValues(), &value, &text, texts), 0);
-    NavSample* s = Append(list, 1);
+    NavSample* s = AppendVoltages(list, 1, {{2, 10}, {3, 20}});
     NavSample* n = Append(list, 2);
-    s->data.sub50ms[FindSubSampleSlot(3)][2] = 10;
-    s->data.sub50ms[FindSubSampleSlot(3)][3] = 20;
     list.RecalcExtents();
 
     int32_t offset = 120;
@@ -182,8 +188,8 @@ TEST(NavSampleList, FormatValueAt) {
     EXPECT_EQ(list.FormatValueAt(3, s, offset, false, value), 1);
     EXPECT_EQ(value, 10);
     // A value without sub-samples is interpolated towards the next second.
-    s->data.value[12] = 10;
-    n->data.value[12] = 30;
+    s->SetValue(12, 10);
+    n->SetValue(12, 30);
     offset = 250;
     EXPECT_EQ(list.FormatValueAt(12, s, offset, false, value), 1);
     EXPECT_DOUBLE_EQ(value, 15);
@@ -199,18 +205,22 @@ TEST(NavSampleList, FormatValueAt) {
 
 TEST(NavSampleList, MinMaxInWindow) {
     NavSampleList list;
-    NavSample* s[3] = {Append(list, 1), Append(list, 2), Append(list, 3)};
-    const int slot = FindSubSampleSlot(3);
-    for (int k = 0; k < 20; ++k)
-        for (int i = 0; i < 3; ++i) s[i]->data.sub50ms[slot][k] = 100 * i + k;
-    s[1]->data.sub1ms[0][700] = -4;
-    s[2]->data.value[12] = 33;
+    NavSample* s[3];
+    for (int i = 0; i < 3; ++i) {
+        auto b = EmptyBundle();
+        FillRx(*b, 1 + i);
+        FillTx(*b, 1 + i);
+        for (int k = 0; k < 20; ++k) PutU16LE(b->TxPacket + 502 + 2 * k, static_cast<uint16_t>(10000 * i + 100 * k));
+        if (i == 1) PutCurrent(b->RxPacket + 1755, 700, 400);
+        s[i] = list.AppendBundle(*b);
+    }
+    s[2]->SetValue(12, 33);
     double mn[kNavValueCount], mx[kNavValueCount];
     list.GetMinMaxInWindow(1500, 2500, mn, mx);
-    EXPECT_EQ(mn[3], 110);  // sample 1, slots 10..19
-    EXPECT_EQ(mx[3], 209);  // sample 2, slots 0..9
-    EXPECT_EQ(mn[21], -4);
-    EXPECT_EQ(mx[21], -4);
+    EXPECT_DOUBLE_EQ(mn[3], 11.0);  // sample 1, slots 10..19
+    EXPECT_DOUBLE_EQ(mx[3], 20.9);  // sample 2, slots 0..9
+    EXPECT_EQ(mn[21], 4);
+    EXPECT_EQ(mx[21], 4);
     EXPECT_EQ(mn[12], 33);
     EXPECT_EQ(mn[2], 0);  // present in no sample of the window
     EXPECT_EQ(mx[2], 0);

@@ -17,9 +17,8 @@ constexpr double kMetresPerDegree = 111120.0;
 NavSample* AddAt(NavSampleList& list, double east, double north, double altitude, bool fix = true) {
     auto s = std::make_unique<NavSample>();
     if (fix) {
-        s->data.latitude = north / kMetresPerDegree;
-        s->data.longitude = east / kMetresPerDegree;
-        s->data.value[kNavGpsAltitude] = altitude;
+        s->SetPosition(east / kMetresPerDegree, north / kMetresPerDegree, s->altitude());
+        s->SetValue(kNavGpsAltitude, altitude);
     }
     return list.AppendToList(std::move(s));
 }
@@ -127,7 +126,7 @@ TEST(NavScene, PositionsAndDistanceFromTheReferenceSample) {
     EXPECT_NEAR(s->x, -40, 1e-3);
     EXPECT_NEAR(s->y, 30, 1e-3);
     EXPECT_EQ(s->z, 120);
-    EXPECT_NEAR(s->data.value[kNavDistance], std::sqrt(40.0 * 40 + 30 * 30 + 20 * 20), 1e-3);
+    EXPECT_NEAR(s->value(kNavDistance), std::sqrt(40.0 * 40 + 30 * 30 + 20 * 20), 1e-3);
     EXPECT_EQ(list.NavSampleHead()->x, 0);
     EXPECT_EQ(list.NavSampleHead()->z, 100);
     EXPECT_EQ(lost->x, s->x);

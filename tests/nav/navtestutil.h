@@ -96,6 +96,18 @@ inline void Put12(uint8_t* base, int i, int v) {
     }
 }
 
+// Packs 12-bit current values with the current array's own nibble order.
+inline void PutCurrent(uint8_t* base, int i, unsigned v) {
+    uint8_t* p = base + (3 * i) / 2;
+    if (i % 2 == 0) {
+        p[0] = static_cast<uint8_t>(v & 0xFF);
+        p[1] = static_cast<uint8_t>((p[1] & 0x0F) | ((v >> 4) & 0xF0));
+    } else {
+        p[0] = static_cast<uint8_t>((p[0] & 0xF0) | (v >> 8));
+        p[1] = static_cast<uint8_t>(v & 0xFF);
+    }
+}
+
 // One SCU directory entry with its block of values.
 struct ScuEntry {
     uint16_t measId;

@@ -24,9 +24,8 @@ constexpr double kMetresPerDegree = 111120.0;
 inline NavSample* AddAt(NavSampleList& list, double east, double north, double altitude, bool fix = true) {
     auto s = std::make_unique<NavSample>();
     if (fix) {
-        s->data.latitude = north / kMetresPerDegree;
-        s->data.longitude = east / kMetresPerDegree;
-        s->data.value[kNavGpsAltitude] = altitude;
+        s->SetPosition(east / kMetresPerDegree, north / kMetresPerDegree, s->altitude());
+        s->SetValue(kNavGpsAltitude, altitude);
     }
     return list.AppendToList(std::move(s));
 }

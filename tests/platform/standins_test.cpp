@@ -99,3 +99,25 @@ TEST(FileFilter, WindowsFilterToDialogFilter) {
     };
     for (const Case& c : cases) EXPECT_EQ(FileDialogFilter(c.windows), c.dialog) << c.windows;
 }
+
+TEST(FileFilter, ASavedNameWithoutExtensionTakesTheChosenFilters) {
+    const std::string store = "IGC|*.igc|Navigation|*.nav|KML|*.kml||";
+    const std::string models = "Models (*.kst)|*.kst|All files|*.*||";
+    struct Case {
+        const char* typed;
+        const std::string& filter;
+        int chosen;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"/t/flight", store, 2, "/t/flight.kml"},
+        {"/t/flight", store, 0, "/t/flight.igc"},
+        {"/t/flight.", store, 2, "/t/flight.kml"},
+        {"/t/flight.gpx", store, 2, "/t/flight.gpx"},  // the typed extension wins
+        {"/t/my.logs/flight", store, 1, "/t/my.logs/flight.nav"},
+        {"/t/m", models, 1, "/t/m.def"},   // "*.*" names no extension: the default
+        {"/t/m", models, -1, "/t/m.def"},  // no filter known
+        {"/t/", models, 0, "/t/"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SavePathForFilter(c.typed, c.filter, c.chosen, "def"), c.saved) << c.typed;
+}

@@ -347,9 +347,12 @@ TEST_F(ServoPage, DrawsEveryStateAndTheSumFrame) {
     d.SumServoConfig.OutputServo = 9;
     d.Servoname[1].Backgroundcolor = 0x3366CC;
     const QImage image = page->Grid()->grab().toImage();
-    const int W = MatrixCellSize(kGeometry, 1013, 600);
+    // The header row and column as drawn: grown to the longest header texts.
+    const MatrixGeometry g = page->DrawnGeometry();
+    EXPECT_GE(g.Tv, kGeometry.Tv);
+    const int W = MatrixCellSize(g, 1013, 600);
     auto at = [&](int column, int row) {
-        const MatrixSpan x = MatrixColumn(kGeometry, W, column), y = MatrixRow(kGeometry, W, row);
+        const MatrixSpan x = MatrixColumn(g, W, column), y = MatrixRow(g, W, row);
         return ColorToRef(image.pixelColor(x.pos + x.size / 2, y.pos + 2));
     };
     EXPECT_EQ(at(0, 5), kColours[MC_FREE]);
@@ -360,10 +363,10 @@ TEST_F(ServoPage, DrawsEveryStateAndTheSumFrame) {
     EXPECT_EQ(at(1, -1), 0x3366CCu);                // a servo's label colour
     EXPECT_EQ(at(30, -1), kColours[MC_FREE]);
     // The frame of the sum signal's output servo shows around its column.
-    const MatrixSpan x9 = MatrixColumn(kGeometry, W, 9);
-    EXPECT_EQ(ColorToRef(image.pixelColor(x9.pos - 1, MatrixRow(kGeometry, W, 3).pos + 3)), kColours[MC_SUMOUTSERVO]);
-    const MatrixSpan x10 = MatrixColumn(kGeometry, W, 10);
-    EXPECT_EQ(ColorToRef(image.pixelColor(x10.pos - 1, MatrixRow(kGeometry, W, 3).pos + 3)), kColours[MC_SUMSERVO]);
+    const MatrixSpan x9 = MatrixColumn(g, W, 9);
+    EXPECT_EQ(ColorToRef(image.pixelColor(x9.pos - 1, MatrixRow(g, W, 3).pos + 3)), kColours[MC_SUMOUTSERVO]);
+    const MatrixSpan x10 = MatrixColumn(g, W, 10);
+    EXPECT_EQ(ColorToRef(image.pixelColor(x10.pos - 1, MatrixRow(g, W, 3).pos + 3)), kColours[MC_SUMSERVO]);
     // Drawing enables the buttons as the model says.
     EXPECT_TRUE(page->GetDlgItem(CServoMatrixDialog::IDC_SERVO_VOLTAGES)->isEnabled());
     EXPECT_FALSE(page->GetDlgItem(CServoMatrixDialog::IDC_SUM_SIGNAL)->isEnabled());
@@ -371,7 +374,7 @@ TEST_F(ServoPage, DrawsEveryStateAndTheSumFrame) {
     // Inactive: every cell disabled, the buttons too.
     app.m_bRxConnected = app.m_bTxConnected = app.m_bModelOpen = 0;
     const QImage inactive = page->Grid()->grab().toImage();
-    const MatrixSpan x0 = MatrixColumn(kGeometry, W, 0), y0 = MatrixRow(kGeometry, W, 0);
+    const MatrixSpan x0 = MatrixColumn(g, W, 0), y0 = MatrixRow(g, W, 0);
     EXPECT_EQ(ColorToRef(inactive.pixelColor(x0.pos + 3, y0.pos + 3)), kColours[MC_DISABLED]);
     EXPECT_FALSE(page->GetDlgItem(CServoMatrixDialog::IDC_RESET)->isEnabled());
 }

@@ -97,5 +97,5 @@ private:
     std::unique_ptr<T_AsyncDataCollector> m_pAsyncRecord;
     ValuesUpdateThrottle m_ValuesThrottle;
     IntervalGate m_LiveGate{200};
-    uint32_t m_BoardsSeen = 0;          // MeasSender bits of the boards the link reported present
+    uint32_t m_BoardsSeen = 0;  // MeasSender bits of the boards the link reported present
 };

@@ -135,17 +135,42 @@ intptr_t CServoMatrixDialog::OnValuesUpdated(uintptr_t, intptr_t) {
     return 0;
 }
 
+QFont CServoMatrixDialog::HeaderFont(int cellSize) const {
+    const CVorlantaApp& app = TheApp();
+    const QFont mainFont = app.m_pMainDlg ? QFont(app.m_pMainDlg->m_Font) : font();
+    return MatrixFont(mainFont, std::min(cellSize * 3 / 4, QFontInfo(mainFont).pixelSize()), 400);
+}
+
+MatrixGeometry CServoMatrixDialog::DrawnGeometry() const {
+    const CVorlantaApp& app = TheApp();
+    // Measured in the largest header font: headers never outgrow it.
+    const QFontMetrics fm(HeaderFont(1 << 16));
+    int inputs = 0, outputs = 0;
+    for (int r = 0; r < kMatrixInputs; ++r)
+        inputs = std::max(inputs, fm.horizontalAdvance(QString::fromStdString(MatrixInputHeaderLook(m_Model, app, r, 0).text)));
+    for (int c = 0; c < kMatrixOutputs; ++c)
+        outputs = std::max(outputs, fm.horizontalAdvance(QString::fromStdString(MatrixOutputHeaderLook(m_Model, app, c, 0).text)));
+    // The edge takes three pixels of a header, and the text keeps two more from it.
+    constexpr int kHeaderMargin = 8;
+    MatrixGeometry g = m_Geometry;
+    g.Th = std::max(g.Th, ClampMatrixGeometry(inputs + kHeaderMargin));
+    g.Tv = std::max(g.Tv, ClampMatrixGeometry(outputs + kHeaderMargin));
+    return g;
+}
+
 bool CServoMatrixDialog::HitTest(const QPoint& pagePoint, int& column, int& row) const {
     if (!m_Grid) return false;
     const QPoint p = m_Grid->mapFrom(this, pagePoint);
-    const int size = MatrixCellSize(m_Geometry, m_Grid->width(), m_Grid->height());
-    return MatrixHitTest(m_Geometry, size, size, p.x(), p.y(), column, row);
+    const MatrixGeometry g = DrawnGeometry();
+    const int size = MatrixCellSize(g, m_Grid->width(), m_Grid->height());
+    return MatrixHitTest(g, size, size, p.x(), p.y(), column, row);
 }
 
 QRect CServoMatrixDialog::CellRect(int column, int row) const {
     if (!m_Grid) return QRect();
-    const int size = MatrixCellSize(m_Geometry, m_Grid->width(), m_Grid->height());
-    const MatrixSpan x = MatrixColumn(m_Geometry, size, column), y = MatrixRow(m_Geometry, size, row);
+    const MatrixGeometry g = DrawnGeometry();
+    const int size = MatrixCellSize(g, m_Grid->width(), m_Grid->height());
+    const MatrixSpan x = MatrixColumn(g, size, column), y = MatrixRow(g, size, row);
     return QRect(m_Grid->mapTo(this, QPoint(x.pos, y.pos)), QSize(x.size, y.size));
 }
 
@@ -154,22 +179,22 @@ void CServoMatrixDialog::DrawGrid(QPainter& painter, const QRect& client) {
     m_Model.ComputeCellStates();
     for (int b = 0; b < kMatrixButtons; ++b) EnableDlgItem(kMatrixButtonIds[b], m_Model.m_ButtonEnabled[b]);
 
-    const int W = MatrixCellSize(m_Geometry, client.width(), client.height());
+    const MatrixGeometry geometry = DrawnGeometry();
+    const int W = MatrixCellSize(geometry, client.width(), client.height());
     m_nCellSize = W;
     const uint32_t face = ColorToRef(palette().color(QPalette::Button));
     painter.fillRect(client, ColorFromRef(face));
 
     const QFont mainFont = app.m_pMainDlg ? QFont(app.m_pMainDlg->m_Font) : font();
-    const int headerHeight = std::min(W * 3 / 4, QFontInfo(mainFont).pixelSize());
-    const QFont headerFont = MatrixFont(mainFont, headerHeight, 400);
+    const QFont headerFont = HeaderFont(W);
     const QFont cellFont = MatrixFont(mainFont, W, 900);
-    const bool headerText = headerHeight >= 1;
+    const bool headerText = std::min(W * 3 / 4, QFontInfo(mainFont).pixelSize()) >= 1;
 
-    for (const MatrixFrame& f : MatrixSumFrames(m_Model, app, m_Geometry, W, W))
+    for (const MatrixFrame& f : MatrixSumFrames(m_Model, app, geometry, W, W))
         painter.fillRect(QRect(QPoint(f.left, f.top), QPoint(f.right - 1, f.bottom - 1)), ColorFromRef(f.colour));
 
     auto rect = [&](int column, int row) {
-        const MatrixSpan x = MatrixColumn(m_Geometry, W, column), y = MatrixRow(m_Geometry, W, row);
+        const MatrixSpan x = MatrixColumn(geometry, W, column), y = MatrixRow(geometry, W, row);
         return QRect(x.pos, y.pos, x.size, y.size);
     };
 

@@ -18,6 +18,8 @@
 class OwnerDrawWidget;
 class QPainter;
 
+class QFont;
+
 class CServoMatrixDialog : public CTabDialog {
 public:
     static constexpr int IDD = 133;
@@ -54,6 +56,10 @@ public:
     QRect CellRect(int column, int row) const;
     // The grid as the page draws it.
     void DrawGrid(QPainter& painter, const QRect& client);
+    // The geometry options with the header row and column grown to hold the longest header
+    // texts, and the header texts' font for a cell size.
+    MatrixGeometry DrawnGeometry() const;
+    QFont HeaderFont(int cellSize) const;
     OwnerDrawWidget* Grid() const { return m_Grid; }
 
     MatrixGeometry m_Geometry;

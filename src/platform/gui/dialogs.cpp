@@ -4,7 +4,6 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -96,16 +95,19 @@ std::optional<std::string> AskFileName(QWidget* owner, bool save, const std::str
                                        const std::string& initialPath, const std::string& defaultExtension) {
     if (DialogScript* script = DialogScript::Active()) {
         script->fileDialogs.push_back({save, title, filter, initialPath});
-        return Take(script->m_FileAnswers, std::optional<std::string>());
+        auto [path, chosen] = Take(script->m_FileAnswers, std::pair<std::optional<std::string>, int>());
+        if (!path || !save) return path;
+        return SavePathForFilter(*path, filter, chosen, defaultExtension);
     }
     const QString qtFilter = QString::fromStdString(FileDialogFilter(filter));
     const QString caption = QString::fromStdString(title), start = QString::fromStdString(initialPath);
-    QString path = save ? QFileDialog::getSaveFileName(owner, caption, start, qtFilter)
-                        : QFileDialog::getOpenFileName(owner, caption, start, qtFilter);
+    QString selected;
+    const QString path = save ? QFileDialog::getSaveFileName(owner, caption, start, qtFilter, &selected)
+                              : QFileDialog::getOpenFileName(owner, caption, start, qtFilter);
     if (path.isEmpty()) return std::nullopt;
-    if (save && !defaultExtension.empty() && QFileInfo(path).suffix().isEmpty())
-        path += "." + QString::fromStdString(defaultExtension);
-    return path.toStdString();
+    if (!save) return path.toStdString();
+    const int chosen = static_cast<int>(qtFilter.split(";;").indexOf(selected));
+    return SavePathForFilter(path.toStdString(), filter, chosen, defaultExtension);
 }
 
 std::optional<uint32_t> AskColor(QWidget* owner, uint32_t initial) {

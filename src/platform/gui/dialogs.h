@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dialogtypes.h"
@@ -45,7 +46,10 @@ public:
     // Runs with the modal dialog after its initialisation; returns the end code unless the
     // handler ends the dialog itself.
     void AnswerModal(ModalHandler handler) { m_ModalHandlers.push_back(std::move(handler)); }
-    void AnswerFileName(std::optional<std::string> path) { m_FileAnswers.push_back(std::move(path)); }
+    // The name typed and, for saving, the filter chosen (the dialog starts with the first).
+    void AnswerFileName(std::optional<std::string> path, int filter = 0) {
+        m_FileAnswers.push_back({std::move(path), filter});
+    }
     void AnswerColor(std::optional<uint32_t> colour) { m_ColorAnswers.push_back(colour); }
     void AnswerPopupMenu(uint32_t command) { m_PopupAnswers.push_back(command); }
     // Forgets every answer not yet taken.
@@ -68,7 +72,7 @@ private:
     DialogScript* m_pPrevious;
     std::deque<int> m_MessageBoxAnswers;
     std::deque<ModalHandler> m_ModalHandlers;
-    std::deque<std::optional<std::string>> m_FileAnswers;
+    std::deque<std::pair<std::optional<std::string>, int>> m_FileAnswers;
     std::deque<std::optional<uint32_t>> m_ColorAnswers;
     std::deque<uint32_t> m_PopupAnswers;
 };
@@ -82,8 +86,9 @@ int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& c
 int RunModalDialog(QDialog& dialog);
 
 // A file dialog with a "Description|patterns||" filter; the chosen path, or none when the
-// user cancels. For saving, defaultExtension (without the dot) is added to a name that has
-// no extension. Unscripted default: cancelled.
+// user cancels. For saving, a name without extension gets the chosen filter's extension, or
+// defaultExtension (without the dot) when that filter names none. Unscripted default:
+// cancelled.
 std::optional<std::string> AskFileName(QWidget* owner, bool save, const std::string& title, const std::string& filter,
                                        const std::string& initialPath, const std::string& defaultExtension = "");
 
