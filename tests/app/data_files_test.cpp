@@ -490,7 +490,8 @@ TEST_F(DataFiles, SensorChoicesAndClimbsenseFormats) {
 }
 
 // Showing a MUX board changes nothing in the page's copy, whatever log rates the options offer:
-// the next edit then sends only what the user changed.
+// the next edit then sends only what the user changed. A board's factory setup lists only values
+// of its own ports, so every entry shows and the preparation before a write leaves it as well.
 TEST_F(DataFiles, MuxListsLeaveTheBoardCopyAsItIs) {
     MeasValueTable values;
     values.SetPhraseSource([](int id) { return s_Lang.GetPhrase(id); });
@@ -507,12 +508,17 @@ TEST_F(DataFiles, MuxListsLeaveTheBoardCopyAsItIs) {
     const sim::MuxState boards = sim::DefaultMuxState(1);
     sim::MuxBoard sensorBoard = boards.Boards[0];
     sim::MakeSensorBoard(sensorBoard);
-    const std::pair<const char*, const SetupData*> images[] = {
-        {"default", &DefSetupdata()}, {"simulated", &boards.Boards[0].Setup}, {"simulated sensor board", &sensorBoard.Setup}};
+    sim::MuxBoard factoryBoard = boards.Boards[0];
     int boardTypes = 0;
     for (const AccessoryTypeRecord& type : types.m_AccessoryTypes) {
         if (!type.Valid) continue;
         ++boardTypes;
+        factoryBoard.Hardware.DeviceType = type.Hardware.DeviceType;
+        sim::RestoreFactorySetup(factoryBoard);
+        const std::pair<const char*, const SetupData*> images[] = {{"default", &DefSetupdata()},
+                                                                   {"simulated", &boards.Boards[0].Setup},
+                                                                   {"simulated sensor board", &sensorBoard.Setup},
+                                                                   {"factory", &factoryBoard.Setup}};
         for (const auto& [name, image] : images) {
             SCOPED_TRACE(type.Name + ", " + name);
             auto record = std::make_unique<MuxBoardRecord>();
@@ -523,9 +529,11 @@ TEST_F(DataFiles, MuxListsLeaveTheBoardCopyAsItIs) {
             record->SetupData = *image;
             model.Fill(*record, 0);
             EXPECT_EQ(std::memcmp(&record->SetupData, image, sizeof(SetupData)), 0);
-            if (image != &boards.Boards[0].Setup) {
-                EXPECT_FALSE(model.SensorRows().empty());
-            }
+            EXPECT_FALSE(model.SensorRows().empty());
+            if (image != &factoryBoard.Setup) continue;
+            EXPECT_EQ(static_cast<int>(model.SensorRows().size()), +image->MuxSensorList.Count);
+            PrepareBoardData(record->SetupData, model.m_pPortTable);
+            EXPECT_EQ(std::memcmp(&record->SetupData, image, sizeof(SetupData)), 0);
         }
     }
     EXPECT_EQ(boardTypes, 3);
