@@ -15,7 +15,7 @@ namespace {
 // A push button whose text wraps over several lines.
 class MultiLineButton : public QPushButton {
 public:
-    using QPushButton::QPushButton;
+    MultiLineButton() { setProperty("wordWrap", true); }  // so that measuring wraps its text too
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -319,7 +319,7 @@ void Diag_2D::OnSettingsMenu() {
 }
 
 void Diag_2D::DrawLegend(QPainter& p, const QRect& r) {
-    p.fillRect(r, Qt::white);
+    p.fillRect(r, ColorFromRef(kPlotBackground));
     p.setPen(palette().color(QPalette::Button));
     p.drawRect(r.adjusted(0, 0, -1, -1));
     const std::vector<int> shown = ApplyTenValueRule(m_Settings);
@@ -342,7 +342,7 @@ void Diag_2D::DrawLegend(QPainter& p, const QRect& r) {
 }
 
 void Diag_2D::DrawPlotArea(QPainter& p, const QRect& r) {
-    p.fillRect(r, Qt::white);
+    p.fillRect(r, ColorFromRef(kPlotBackground));
     p.setPen(palette().color(QPalette::Button));
     p.drawRect(r.adjusted(0, 0, -1, -1));
     const std::vector<int> shown = ApplyTenValueRule(m_Settings);
@@ -376,7 +376,7 @@ void Diag_2D::DrawPlotArea(QPainter& p, const QRect& r) {
             p.setPen(DottedPen(line.cursor ? 0 : kGrey));
             p.drawLine(line.x, a.yBottom, line.x, a.yTop);
             if (!line.label) continue;
-            p.setPen(line.cursor ? QColor(Qt::black) : ColorFromRef(kGrey));
+            p.setPen(line.cursor ? QColor(Qt::black) : ColorFromRef(kPlotLabelGrey));
             p.drawText(line.labelLeft, a.yBottom + 1 + bigMetrics.ascent(),
                        QString::fromStdString(TimeLabelText(line.timeMs, *texts)));
         }

@@ -117,7 +117,7 @@ std::string NavStatusTooltip(bool tx, const std::string& cellText, const NavValu
 
 std::string NavStartInfo(const NavSampleList& list, const NavLogHeader& header, const NavValueText& texts,
                          const NavDeviceNames& names) {
-    const NavSample* first = list.FindSample(0, true);
+    const NavSample* first = list.NavSampleHead();
     if (!first) return {};
     std::string info;
     const NavSample* start = list.NavStartSample() ? list.NavStartSample() : first;

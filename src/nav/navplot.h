@@ -20,6 +20,9 @@ constexpr int kMaxPlotValues = 10;
 constexpr size_t kPlotSettingsSize = 120;
 constexpr size_t k2DConfSize = kPlotCount * kPlotSettingsSize + kPlotCount * 4;  // 3968
 constexpr int32_t kInitialPlotPosition = 320000;
+// Time labels away from the cursor: grey, but dark enough to read on the plot's white.
+constexpr uint32_t kPlotLabelGrey = 0x6E6E6E;
+constexpr uint32_t kPlotBackground = 0xFFFFFF;
 constexpr uint32_t kInitialPlotWindow = 640000;
 
 // A plot's stored settings (120 bytes in "2DConf").

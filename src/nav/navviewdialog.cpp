@@ -329,7 +329,7 @@ void CNavViewDialog::SetStartInfo() {
 
 void CNavViewDialog::RefreshTable(int select) {
     m_bRefreshing = true;
-    if (!m_Samples.FindSample(0, true)) {
+    if (m_Samples.Empty()) {
         m_pModel->Refill(m_Samples);
         m_bRefreshing = false;
         RefillEventList();
@@ -380,7 +380,8 @@ void CNavViewDialog::OnSamplesChanged(NavSampleChange change) {
         break;
     case NavSampleChange::Loaded:
         m_p3dView->UpdateElementRange();
-        RefreshTable(-1);
+        // A log opened through the page is refreshed once, when its header is in place.
+        if (!m_bLoadingFile) RefreshTable(-1);
         m_p3dView->RenderScene();
         if (m_p2dView) m_p2dView->SetPositionAll(0);
         break;
@@ -422,7 +423,9 @@ void CNavViewDialog::LoadThroughPage(bool append) {
         fresh->ClearPresent();
         header = fresh.get();
     }
+    m_bLoadingFile = true;
     const NavLoadResult result = header->LoadFile(*path, Extension(*path), append, m_Samples, options);
+    m_bLoadingFile = false;
     ReportProgress(0);
     const std::string message = NavLoadMessage(result, [&](int id) { return app.Phrase(id); });
     if (result.status != NavFileStatus::Ok && result.status != NavFileStatus::Truncated) {
@@ -431,15 +434,17 @@ void CNavViewDialog::LoadThroughPage(bool append) {
         return;
     }
     if (fresh) m_LogHeader = std::move(fresh);
-    // The start info is the new log's; a log without samples has none.
-    SetStartInfo();
     SetDlgItemText(IDC_NAV_FILE_NAME, *path);
     // A long path shows its end, the file's name; the whole path is in the tooltip.
     if (auto* name = Item<QLineEdit>(IDC_NAV_FILE_NAME)) {
         name->setCursorPosition(int(name->text().size()));
         name->setToolTip(name->text());
     }
-    if (!append) UpdateLanguageData();
+    // One refresh of the table, start info and events; an opened log names the columns anew.
+    if (append) RefreshTable(-1);
+    else UpdateLanguageData();
+    // The start info is the new log's; a log without samples has none.
+    if (m_Samples.Empty()) SetStartInfo();
     UpdateImportButton(false);
     // A read that stopped early keeps its rows and says where it stopped.
     if (!message.empty()) ShowMessageBox(this, message, app.Phrase(kNavFileErrorCaption), MB_OK | MB_ICONWARNING);

@@ -104,6 +104,7 @@ public:
     int RxStatusColumn = -1;
     bool m_bInitialised = false;
     bool m_bRefreshing = false;
+    bool m_bLoadingFile = false;  // LoadThroughPage refreshes after the read
     bool m_bColumnWidthsStored = false;  // the profile gave the widths: they stay
 
 protected:

@@ -17,11 +17,16 @@
 #include "nav/navexport.h"
 #include "nav/navfile.h"
 #include "nav/navpage.h"
+#include "nav/navplot.h"
 #include "nav/navvalues.h"
 #include "link/muxpccomm.h"
 #include "pages/device/muxboardmodel.h"
+#include "pages/device/bigdisplayview.h"
+#include "pages/device/monitorview.h"
+#include "pages/device/rfusageview.h"
 #include "pages/device/sensorpages.h"
 #include "pages/servo/servomatrixgrid.h"
+#include "platform/contrast.h"
 #include "platform/format.h"
 #include "platform/textfile.h"
 #include "setup/defaultsetup.h"
@@ -485,7 +490,8 @@ TEST_F(DataFiles, SensorChoicesAndClimbsenseFormats) {
 }
 
 // Showing a MUX board changes nothing in the page's copy, whatever log rates the options offer:
-// the next edit then sends only what the user changed.
+// the next edit then sends only what the user changed. A board's factory setup lists only values
+// of its own ports, so every entry shows and the preparation before a write leaves it as well.
 TEST_F(DataFiles, MuxListsLeaveTheBoardCopyAsItIs) {
     MeasValueTable values;
     values.SetPhraseSource([](int id) { return s_Lang.GetPhrase(id); });
@@ -502,12 +508,17 @@ TEST_F(DataFiles, MuxListsLeaveTheBoardCopyAsItIs) {
     const sim::MuxState boards = sim::DefaultMuxState(1);
     sim::MuxBoard sensorBoard = boards.Boards[0];
     sim::MakeSensorBoard(sensorBoard);
-    const std::pair<const char*, const SetupData*> images[] = {
-        {"default", &DefSetupdata()}, {"simulated", &boards.Boards[0].Setup}, {"simulated sensor board", &sensorBoard.Setup}};
+    sim::MuxBoard factoryBoard = boards.Boards[0];
     int boardTypes = 0;
     for (const AccessoryTypeRecord& type : types.m_AccessoryTypes) {
         if (!type.Valid) continue;
         ++boardTypes;
+        factoryBoard.Hardware.DeviceType = type.Hardware.DeviceType;
+        sim::RestoreFactorySetup(factoryBoard);
+        const std::pair<const char*, const SetupData*> images[] = {{"default", &DefSetupdata()},
+                                                                   {"simulated", &boards.Boards[0].Setup},
+                                                                   {"simulated sensor board", &sensorBoard.Setup},
+                                                                   {"factory", &factoryBoard.Setup}};
         for (const auto& [name, image] : images) {
             SCOPED_TRACE(type.Name + ", " + name);
             auto record = std::make_unique<MuxBoardRecord>();
@@ -518,10 +529,39 @@ TEST_F(DataFiles, MuxListsLeaveTheBoardCopyAsItIs) {
             record->SetupData = *image;
             model.Fill(*record, 0);
             EXPECT_EQ(std::memcmp(&record->SetupData, image, sizeof(SetupData)), 0);
-            if (image != &boards.Boards[0].Setup) {
-                EXPECT_FALSE(model.SensorRows().empty());
-            }
+            EXPECT_FALSE(model.SensorRows().empty());
+            if (image != &factoryBoard.Setup) continue;
+            EXPECT_EQ(static_cast<int>(model.SensorRows().size()), +image->MuxSensorList.Count);
+            PrepareBoardData(record->SetupData, model.m_pPortTable);
+            EXPECT_EQ(std::memcmp(&record->SetupData, image, sizeof(SetupData)), 0);
         }
     }
     EXPECT_EQ(boardTypes, 3);
+}
+
+// Texts that the program draws itself read on their backgrounds.
+TEST_F(DataFiles, DrawnTextsStandOutFromTheirBackgrounds) {
+    ProgramOptions p;
+    LoadProgramOptions(s_Options, s_Lang, 0xF0F0F0, p);
+    auto colour = [](int32_t v) { return uint32_t(v); };
+    struct Pair {
+        std::string what;
+        uint32_t text, background;
+    };
+    std::vector<Pair> pairs;
+    for (int k = 0; k < 10; ++k)
+        pairs.push_back({"plot value label " + std::to_string(k), p.m_NavViewColors[2 * k], p.m_NavViewColors[2 * k + 1]});
+    pairs.push_back({"plot time labels", kPlotLabelGrey, kPlotBackground});
+    const int32_t* spec = p.m_SpectrumStyle;
+    pairs.push_back({"spectrum scales", colour(spec[SPEC_COLORS_GRID]), colour(spec[SPEC_COLORS_BACKGROUND])});
+    pairs.push_back({"spectrum scales, no transmitter", colour(spec[SPEC_COLORS_GRID]), colour(spec[SPEC_COLORS_BACKGROUNDDIS])});
+    const int32_t* mon = p.m_MonitorStyle;
+    pairs.push_back({"monitor output number", colour(mon[MON_INDEX]), colour(mon[MON_BACKGROUNDINDEX])});
+    pairs.push_back({"monitor texts", colour(mon[MON_TEXT]), colour(mon[MON_SERVOTXTBGROUND])});
+    const int32_t* big = p.m_BigDisplayStyle;
+    pairs.push_back({"big display value", colour(big[BIG_COLORS_TEXT]), colour(big[BIG_COLORS_BACKGROUND])});
+    pairs.push_back({"big display, no value", colour(big[BIG_COLORS_TEXTDIS]), colour(big[BIG_COLORS_BACKGROUNDDIS])});
+    pairs.push_back({"big display title", colour(big[BIG_COLORS_TITLETEXT]), colour(big[BIG_COLORS_TITLEBG])});
+    for (const Pair& pair : pairs)
+        EXPECT_GE(ContrastRatio(pair.text, pair.background), kMinTextContrast) << pair.what;
 }

@@ -273,7 +273,10 @@ TEST(MuxBoardEdits, ColumnWidths) {
     // The defaults fill the list; none narrower than its heading and texts.
     EXPECT_EQ(SensorColumnWidths(620, {}), defaults);
     EXPECT_EQ(SensorColumnWidths(310, {})[1], 100);
-    EXPECT_EQ(SensorColumnWidths(310, {}, {95, 0, 0, 0, 0}), (std::array<int, 5>{95, 100, 60, 60, 60}));
+    // The 65 pixels the first column gains come from the others, in proportion to their room.
+    EXPECT_EQ(SensorColumnWidths(310, {}, {95, 0, 0, 0, 0}), (std::array<int, 5>{95, 76, 46, 46, 46}));
+    // Where every column is at its least already, the list scrolls.
+    EXPECT_EQ(SensorColumnWidths(100, {}, {50, 50, 50, 50, 50}), (std::array<int, 5>{50, 50, 50, 50, 50}));
     EXPECT_EQ(DigitalColumnWidths({}, {0, 84, 0, 0, 0}), (std::array<int, 5>{80, 84, 200, 80, 120}));
     const std::vector<uint8_t> stored = SensorColumnDetails(1000, {100, 300, 200, 200, 200});
     ASSERT_EQ(stored.size(), 24u);

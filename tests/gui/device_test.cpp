@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QTest>
 #include <QThread>
@@ -39,6 +40,7 @@
 #include "setup/modelfile.h"
 #include "setup/tokens.h"
 #include "programtest.h"
+#include "readwhole.h"
 #include "shiptestutil.h"
 #include "simdevice.h"
 #include "simmux.h"
@@ -432,5 +434,30 @@ TEST_F(CurveDeviceTest, SumSignalReachesTheReceiverEvenWhenItsWriteIsSlow) {
         EXPECT_EQ(Messages(55014), 1);
         EXPECT_FALSE(app.m_bRxConnected);
         device.ClearFaults();
+    });
+}
+
+TEST_F(CurveDeviceTest, CurveDialogReadsWholeAtItsMinimumSizeInBothLanguages) {
+    device.With([](sim::State& s) { s = SyncGroupState(); });
+    Run([&](CVorlantaDlg& dlg) {
+        CServoMatrixDialog& page = Connect(dlg);
+        for (uint32_t language : {ID_LANGUAGE_FIRST + 1, ID_LANGUAGE_FIRST}) {
+            dlg.Command(language);
+            bool opened = false;
+            script.AnswerModal([&](QDialog& d) {
+                opened = true;
+                d.show();
+                d.setWindowState(Qt::WindowNoState);
+                d.resize(d.minimumSize());
+                Pump(20);
+                EXPECT_EQ(d.size(), QSize(750, 550));
+                EXPECT_EQ(readwhole::Report(readwhole::Check(&d)), "");
+                // The list of curves keeps a row, the buttons below it stay apart.
+                EXPECT_GE(static_cast<CServoCurveDialog&>(d).m_pCurveList->height(), 18);
+                return IDCANCEL;
+            });
+            RightClick(page, 2, 1);
+            EXPECT_TRUE(opened);
+        }
     });
 }

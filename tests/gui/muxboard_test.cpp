@@ -36,6 +36,7 @@
 #include "platform/messages.h"
 #include "platform/profile.h"
 #include "platform/utf.h"
+#include "setup/crc16.h"
 #include "setup/defaultsetup.h"
 #include "setup/tokentable.h"
 #include "programtest.h"
@@ -260,20 +261,47 @@ TEST_F(MuxBoardPage, ShowsTheBoardsAndEditsReachThem) {
     });
 }
 
-// The first edit of a board sends that edit alone: showing the board changed nothing in the
-// page's copy (the GPS entry keeps its rate though the options offer it none).
+// The first edit of a board sends that edit alone: showing the board changes nothing in the
+// page's copy, and a board's factory list holds only values of its own ports.
 TEST_F(MuxBoardPage, ANameEditWritesTheNameAlone) {
+    struct Case {
+        uint16_t type;  // 0: the sensor board as its user set it up
+        const char* typeName;
+    } const cases[] = {
+        {0, "MUX sensor board"}, {0x300A, "MUX sensor board"}, {0x3014, "MUX cell monitor"}, {0x3001, "MUX basic board"}};
+    sim::MuxState state = sim::DefaultMuxState(4);
+    for (uint8_t b = 0; b < 4; ++b) {
+        sim::MakeSensorBoard(state.Boards[b]);  // the GPS entry at a rate the options do not offer
+        if (cases[b].type == 0) continue;
+        state.Boards[b].Hardware.DeviceType = cases[b].type;
+        AppendCrc16(reinterpret_cast<uint8_t*>(&state.Boards[b].Hardware), sizeof state.Boards[b].Hardware);
+        sim::RestoreFactorySetup(state.Boards[b]);
+    }
+    bus = std::make_shared<sim::MuxBus>(std::move(state));
     sim::MuxDevice boards(folder.muxPort, bus);
     ASSERT_TRUE(boards.Plug());
     Run([&](CVorlantaDlg&, CMUXBoardDialog& page) {
-        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
-        EXPECT_EQ(page.m_SensorList->GetItemText(12, 3), app.Phrase(130305));
-        EditInPlace(page, IDC_MUX_NAME, "Glider 8");
-        ASSERT_TRUE(PumpUntil([&] {
-            return Bus([](sim::MuxState& s) { return Utf16FieldToUtf8(s.Boards[0].Setup.DevName, 64) == "Glider 8"; });
-        }));
-        const auto written = Bus([](sim::MuxState& s) { return s.WrittenTokens; });
-        EXPECT_EQ(written, (std::vector<std::pair<uint8_t, uint16_t>>{{0, 0x0003}}));
+        for (uint8_t b = 0; b < 4; ++b) {
+            SCOPED_TRACE(Format("board %d, type 0x%04X", int{b}, unsigned{cases[b].type}));
+            page.m_Tabs->Bar()->setCurrentIndex(b);
+            ASSERT_TRUE(PumpUntil([&] { return page.m_nBoard == b && page.m_Board.Status == BOARD_READY; }));
+            EXPECT_EQ(page.GetDlgItemText(IDC_MUX_TYPE), cases[b].typeName);
+            const int entries = Bus([&](sim::MuxState& s) { return +s.Boards[b].Setup.MuxSensorList.Count; });
+            EXPECT_EQ(page.m_SensorList->GetItemCount(), entries);
+            if (cases[b].type == 0) {
+                EXPECT_EQ(page.m_SensorList->GetItemText(12, 3), app.Phrase(130305));
+            }
+            Shoot(page, Format("muxboard_factory_%04X", unsigned{cases[b].type}).c_str());
+
+            Bus([](sim::MuxState& s) { s.WrittenTokens.clear(); });
+            const std::string name = "Glider " + std::to_string(b);
+            EditInPlace(page, IDC_MUX_NAME, name.c_str());
+            ASSERT_TRUE(PumpUntil([&] {
+                return Bus([&](sim::MuxState& s) { return Utf16FieldToUtf8(s.Boards[b].Setup.DevName, 64) == name; });
+            }));
+            EXPECT_EQ(Bus([](sim::MuxState& s) { return s.WrittenTokens; }),
+                      (std::vector<std::pair<uint8_t, uint16_t>>{{b, 0x0003}}));
+        }
     });
 }
 

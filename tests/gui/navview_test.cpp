@@ -157,9 +157,12 @@ TEST_F(NavViewTest, OpensALogAndStoresItInEveryFormatAsTheWriterDoes) {
 
     Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
         ShowNavTab(dlg);
+        int refills = 0;
+        QObject::connect(page.EventModel(), &QAbstractItemModel::modelReset, [&] { ++refills; });
         script.AnswerFileName(navPath);
         page.Command(IDC_NAV_OPEN);
         ASSERT_EQ(page.TableModel()->rowCount(), 5);
+        EXPECT_EQ(refills, 1);  // the table, start info and events are filled once, with the new header
         EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), navPath);
         const std::string info = page.GetDlgItemText(IDC_NAV_START_INFO);
         EXPECT_NE(info.find("First fix: 47.500000° N, 8.250000° E"), std::string::npos) << info;

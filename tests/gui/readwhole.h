@@ -130,6 +130,18 @@ inline bool NeededWidth(const QWidget* w, Need& need) {
         opt.text = button->text();
         opt.features = button->isDefault() ? QStyleOptionButton::DefaultButton : QStyleOptionButton::None;
         if (button->autoDefault()) opt.features |= QStyleOptionButton::AutoDefaultButton;
+        if (button->property("wordWrap").toBool()) {
+            // A button that wraps its text: its longest word in the width, all lines in the height.
+            const QRect area = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
+            const int margin = button->width() - area.width() + 4;
+            need.needed = 0;
+            for (const QString& word : Shown(button->text()).split(QRegularExpression(QStringLiteral("\\s+"))))
+                need.needed = std::max(need.needed, fm.horizontalAdvance(word) + margin);
+            need.heightNeeded = fm.boundingRect(QRect(0, 0, std::max(1, area.width() - 4), 100000),
+                                                Qt::AlignCenter | Qt::TextWordWrap, Shown(button->text()))
+                                    .height();
+            return true;
+        }
         int cw = TextWidth(fm, Shown(button->text()));
         if (!button->icon().isNull()) cw += button->iconSize().width() + 4;
         need.needed = StyledWidth(button, QStyle::CT_PushButton, opt, cw, fm.height());

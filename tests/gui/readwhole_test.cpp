@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include <cstdlib>
 #include <map>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/connectfiledlg.h"
 #include "app/menuresources.h"
 #include "app/vorlantadlg.h"
 #include "pages/servo/servomatrixgrid.h"
@@ -27,6 +29,14 @@ namespace {
 // Pages that do not read whole yet, by their key in "tabs_order". Each one leaves this list
 // with the change that mends it; until then its findings are printed, not failed.
 const std::set<std::string> kStillCut = {
+};
+
+// Dialogs that do not read whole yet, by class name; printed, not failed, like the pages above.
+const std::set<std::string> kDialogsStillCut = {
+    "CServoCurveDialog",  // "Move curve" over the buttons, cut buttons and columns at its minimum size
+    "CServoCopyDialog",   // German texts cut
+    "CServoVoltage",      // texts cut
+    "CGyrosetting",       // texts cut
 };
 
 sim::MuxState SensorBoardFirst() {
@@ -157,5 +167,56 @@ TEST_F(ReadWhole, MuxPageShownAtStart) {
         Pump(20);
         Expect("muxboard", "muxboard at start", readwhole::Check(&dlg.m_MuxBoardPage));
         Shot(dlg, "muxboard_at_start");
+    });
+}
+
+// The dialogs: the resizable ones at their minimum size, the others at their own.
+TEST_F(ReadWhole, EveryDialogInBothLanguages) {
+    RunProgram([&](CVorlantaDlg& dlg) {
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        Connect(dlg);
+        if (HasFatalFailure()) return;
+        dlg.resize(1024, 700);
+        CServoMatrixDialog& matrix = dlg.m_ServoMatrixPage;
+        for (const char* language : {"en", "de"}) {
+            dlg.Command(std::string(language) == "en" ? ID_LANGUAGE_FIRST + 1 : ID_LANGUAGE_FIRST);
+            programtest::ShowPage(dlg, matrix);
+            Pump(20);
+            int checked = 0;
+            auto check = [&](QDialog& d) {
+                ++checked;
+                const std::string name = d.metaObject()->className();
+                if (d.minimumSize() != d.maximumSize()) d.resize(d.minimumSize());
+                d.show();
+                Pump(20);
+                const std::vector<readwhole::Finding> found = readwhole::Check(&d);
+                Shot(d, name + "_" + language);
+                d.hide();
+                if (found.empty()) return IDCANCEL;
+                if (kDialogsStillCut.count(name)) {
+                    if (std::getenv("VORLANTA_READWHOLE_VERBOSE"))
+                        std::printf("known, %s %s:\n%s", name.c_str(), language, readwhole::Report(found).c_str());
+                } else {
+                    ADD_FAILURE() << name << " " << language << " does not read whole:\n" << readwhole::Report(found);
+                }
+                return IDCANCEL;
+            };
+            script.AnswerModal(check);
+            dlg.Command(IDM_ABOUTBOX);
+            script.AnswerModal(check);
+            CConnectFileDialog connectFile;
+            connectFile.DoModal();
+            for (int id : {CServoMatrixDialog::IDC_SERVO_COPY, CServoMatrixDialog::IDC_SERVO_VOLTAGES,
+                           CServoMatrixDialog::IDC_GYRO_SETTINGS, CServoMatrixDialog::IDC_SUM_SIGNAL}) {
+                script.AnswerModal(check);
+                matrix.Command(id);
+            }
+            script.AnswerModal(check);
+            QTest::mouseClick(matrix.Grid(), Qt::RightButton, Qt::NoModifier,
+                              matrix.Grid()->mapFrom(&matrix, matrix.CellRect(0, 0).center()));
+            EXPECT_EQ(checked, 7) << language;
+            script.DropAnswers();
+        }
     });
 }

@@ -322,7 +322,11 @@ TEST_F(MuxLink, BoardCommandsWaitForTheCycleAndReportTheReply) {
     mux->RequestRead(1, MUXBLOCK_SETUP);
     EXPECT_EQ(mux->GetBoardData(1)->Valid, 7u);
     ASSERT_TRUE(WaitUntil([&] { return Ready(1); }));
-    EXPECT_TRUE(SameImage(mux->GetBoardData(1)->SetupData, DefSetupdata()));
+    auto factory = std::make_unique<sim::MuxBoard>();  // a cell monitor's factory setup
+    factory->Hardware.DeviceType = 0x3014;
+    factory->Setup = DefSetupdata();
+    sim::RestoreFactorySetup(*factory);
+    EXPECT_TRUE(SameImage(mux->GetBoardData(1)->SetupData, factory->Setup));
 }
 
 TEST_F(MuxLink, MeasurementListsAreQueuedAndAFullQueueStillTellsThePage) {

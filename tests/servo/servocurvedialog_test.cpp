@@ -68,8 +68,9 @@ TEST_F(CurveDialog, ScriptedRunOfTheFixedValue) {
     dlg->SetServoAndChannel(5, 16);
     script.AnswerModal([&](QDialog&) {
         EXPECT_TRUE(dlg->isMaximized());
-        EXPECT_EQ(dlg->m_pServoList->GetColumnWidth(0), 60);  // 7 stored ints: the defaults
-        EXPECT_EQ(dlg->m_pServoList->GetColumnWidth(7), 80);
+        // 7 stored ints: the defaults, grown to the headings and cells.
+        EXPECT_EQ(dlg->m_pServoList->GetColumnWidth(0), std::max(60, dlg->m_pServoList->ColumnTextWidth(0)));
+        EXPECT_EQ(dlg->m_pServoList->GetColumnWidth(7), std::max(80, dlg->m_pServoList->ColumnTextWidth(7)));
         EXPECT_EQ(dlg->m_pServoList->GetItemCount(), 1);
         EXPECT_EQ(dlg->m_nCurveItem, kItemFixedValue);
         EXPECT_FALSE(dlg->GetDlgItem(1070)->isEnabled());  // no synchronisation for the fixed value

@@ -1,7 +1,10 @@
 #include "simmux.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <thread>
 
 #include "setup/crc16.h"
@@ -20,6 +23,24 @@ constexpr size_t kMaxMuxFrame = 281;
 constexpr uint16_t kMuxTokens[] = {0x0003, 0x0010, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
                                    0x2005, 0x2010, 0x2011, 0x2012, 0x2013, 0x2014, 0x2015};
 constexpr uint16_t kMuxCommands[] = {0x0100, 0x0101, 0x0102, 0x0110, 0x0111, 0x0120, 0x0121, 0x0130, 0x0131, 0x0150};
+
+// The factory sensor lists of the boards other than the sensor board (0x300A), port by port.
+struct FactorySensor {
+    uint16_t MeasId;
+    uint8_t Rate;
+};
+constexpr FactorySensor kCellMonitorSensors[] = {{0x5003, 0x03}, {0x7909, 0x03}, {0x7A09, 0x03}, {0x7B09, 0x03}};
+constexpr FactorySensor kBasicBoardSensors[] = {{0x5003, 0x03}, {0x5103, 0x03}, {0x5203, 0x03}, {0x5303, 0x05},
+                                                {0x5403, 0x03}, {0x5C03, 0x03}, {0x7C01, 0x03}, {0xEB0C, 0x06}};
+
+template <size_t N>
+void SetSensorList(SetupData& setup, const FactorySensor (&sensors)[N]) {
+    setup.MuxSensorList.Count = static_cast<uint16_t>(N);
+    for (size_t k = 0; k < std::size(setup.MuxSensorList.Entry); ++k) {
+        setup.MuxSensorList.Entry[k].MeasId = k < N ? sensors[k].MeasId : 0xFFFF;
+        setup.MuxSensorList.Entry[k].Option = k < N ? sensors[k].Rate : 0xFF;  // 0xFF: not in use
+    }
+}
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 void Put16(std::vector<uint8_t>& v, uint16_t x) {
@@ -47,12 +68,28 @@ MuxState DefaultMuxState(uint8_t boardCount) {
             for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<uint8_t>(id * 7 + i * 13 + b * 5 + 1);
             PutTokenData(board.Setup, id, bytes);
         }
+        // A cell monitor's ports, at a rate of each board's own.
+        FactorySensor sensors[std::size(kCellMonitorSensors)];
+        std::copy(std::begin(kCellMonitorSensors), std::end(kCellMonitorSensors), sensors);
+        for (FactorySensor& sensor : sensors) sensor.Rate = static_cast<uint8_t>(0x02 + b);
+        SetSensorList(board.Setup, sensors);
         char16_t name[64] = {};
         const std::string text = "MUX board " + std::to_string(b);
         for (size_t i = 0; i < text.size(); ++i) name[i] = static_cast<char16_t>(text[i]);
         std::memcpy(board.Setup.DevName, name, sizeof name);
     }
     return s;
+}
+
+void RestoreFactorySetup(MuxBoard& board) {
+    auto factory = std::make_unique<SetupData>(DefSetupdata());
+    if (board.Hardware.DeviceType == 0x3014) SetSensorList(*factory, kCellMonitorSensors);
+    else if (board.Hardware.DeviceType != 0x300A) SetSensorList(*factory, kBasicBoardSensors);
+    for (uint16_t id : kMuxTokens) {
+        uint8_t bytes[128];
+        TakeTokenData(*factory, id, bytes);
+        PutTokenData(board.Setup, id, bytes);
+    }
 }
 
 bool MuxBus::Answer(const MuxRequest& request, std::vector<uint8_t>& reply) {
@@ -68,11 +105,7 @@ bool MuxBus::Answer(const MuxRequest& request, std::vector<uint8_t>& reply) {
     switch (request.Cmd) {
         case 0x0101:
             ++board.Restores;
-            for (uint16_t id : kMuxTokens) {
-                uint8_t bytes[128];
-                TakeTokenData(DefSetupdata(), id, bytes);
-                PutTokenData(board.Setup, id, bytes);
-            }
+            RestoreFactorySetup(board);
             return true;
         case 0x0102:
             ++board.Updates;

@@ -49,8 +49,14 @@ struct MuxState {
 };
 
 // Boards of type 0x3014 with three digital outputs; every MUX token of each board differs
-// from the default image and from the other boards'.
+// from the default image and from the other boards', and each sensor list holds the board's
+// own ports.
 MuxState DefaultMuxState(uint8_t boardCount = 2);
+
+// What a restore of factory defaults leaves in a board's MUX tokens: the program's default
+// image, which is the sensor board's setup, with a sensor list of the board type's own ports
+// (a board never lists a value it has no port for).
+void RestoreFactorySetup(MuxBoard& board);
 
 // The boards' state, shared by the ways they are reached.
 class MuxBus {

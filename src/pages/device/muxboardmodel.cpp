@@ -434,7 +434,27 @@ std::array<int, kMuxSensorColumns> SensorColumnWidths(int clientWidth, const std
     for (int c = 0; c < kMuxSensorColumns; ++c) {
         const int64_t w = usable ? LittleU32(stored.data() + 4 * (c + 1)) : kDefaults[c];
         widths[c] = static_cast<int>(std::clamp<int64_t>(int64_t{clientWidth} * w / base, 0, 100000));
-        if (!usable) widths[c] = std::max(widths[c], std::clamp(minimum[c], 0, 100000));
+    }
+    if (usable) return widths;
+    // Columns that must grow to their texts take the room from those that have some to spare,
+    // so that the columns still fill the list rather than scroll.
+    int64_t excess = 0, slack = 0;
+    for (int c = 0; c < kMuxSensorColumns; ++c) {
+        const int least = std::clamp(minimum[c], 0, 100000);
+        if (widths[c] < least) {
+            excess += least - widths[c];
+            widths[c] = least;
+        } else {
+            slack += widths[c] - least;
+        }
+    }
+    if (excess > 0 && slack > 0) {
+        const int64_t taken = std::min(excess, slack);
+        for (int c = 0; c < kMuxSensorColumns; ++c) {
+            const int least = std::clamp(minimum[c], 0, 100000);
+            // Rounded up, so that the columns never end up wider than the list.
+            if (widths[c] > least) widths[c] -= static_cast<int>(((widths[c] - least) * taken + slack - 1) / slack);
+        }
     }
     return widths;
 }

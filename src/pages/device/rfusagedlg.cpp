@@ -91,8 +91,9 @@ uint32_t CRFUsageDlg::Style(int index) const { return uint32_t(TheApp().m_Spectr
 void CRFUsageDlg::UpdateLanguageData() {
     if (CLang* lang = TheApp().m_pLang) lang->TranslateDialog(this, Matches);
     const int h = DialogFontHeight();
-    m_Font = PageFont(h - 2, 200, true);
-    m_FontVertical = PageFont(h - 4, 200, true);
+    // Regular weight: the face's extra-light cut is too pale for the small scale texts.
+    m_Font = PageFont(h - 2, 400, true);
+    m_FontVertical = PageFont(h - 4, 400, true);
     m_FontLegend = PageFont(h, 500, true);
     m_brBackground = ColorFromRef(Style(SPEC_COLORS_BACKGROUND));
     m_brBackgroundDis = ColorFromRef(Style(SPEC_COLORS_BACKGROUNDDIS));

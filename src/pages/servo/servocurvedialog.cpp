@@ -255,8 +255,9 @@ bool CServoCurveDialog::OnInitDialog() {
     m_Model.BuildMultiSwitchOptions();
     m_pServoList->setEnabled(true);
     m_pGraph->show();
-    LoadLayout();
+    // Texts first: the layout sizes its columns from them.
     UpdateLanguageData();
+    LoadLayout();
     FillServoList(m_nChannel, true);
     m_bOpen = true;
     RestorePlacement();
@@ -278,8 +279,9 @@ void CServoCurveDialog::UpdateLanguageData() {
     std::vector<uint8_t> stored;
     int widths[8];
     std::memcpy(widths, kDefaultWidths, sizeof widths);
-    if (AppProfile().GetProfileBinary("Setup", "CurveHeaderDetails", stored) && stored.size() == sizeof widths)
-        std::memcpy(widths, stored.data(), sizeof widths);
+    m_bColumnWidthsStored =
+        AppProfile().GetProfileBinary("Setup", "CurveHeaderDetails", stored) && stored.size() == sizeof widths;
+    if (m_bColumnWidthsStored) std::memcpy(widths, stored.data(), sizeof widths);
     while (m_pServoList->GetColumnCount() > 0) m_pServoList->DeleteColumn(0);
     for (int c = 0; c < 8; ++c) m_pServoList->InsertColumn(c, app.Phrase(kColumnPhrases[c]), CXListCtrl::AlignLeft, widths[c]);
     m_Model.BuildRateTexts();
@@ -313,6 +315,10 @@ void CServoCurveDialog::FillServoList(int channel, bool select) {
             }
         }
     }
+    // Columns the user never sized show their headings and cells whole.
+    if (!m_bColumnWidthsStored)
+        for (int c = 0; c < m_pServoList->GetColumnCount(); ++c)
+            m_pServoList->SetColumnWidth(c, std::max(m_pServoList->GetColumnWidth(c), m_pServoList->ColumnTextWidth(c)));
     if (outputRow >= 0) {
         if (select)
             SelectServoRow(outputRow);

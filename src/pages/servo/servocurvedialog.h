@@ -86,6 +86,7 @@ public:
     // From the end of the initialisation until OK or Cancel: the page passes live data on.
     bool m_bOpen = false;
     bool m_bFilling = true;
+    bool m_bColumnWidthsStored = false;  // the profile gave the list's widths: they stay
     uint64_t m_dwSyncStart = 0;
 
     CXListCtrl* m_pServoList = nullptr;

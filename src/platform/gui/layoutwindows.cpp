@@ -72,7 +72,7 @@ int WidgetLayoutWindow::TextWidthNeeded() const {
         return label->sizeHint().width();
     }
     if (auto* button = qobject_cast<QPushButton*>(w)) {
-        if (button->text().isEmpty()) return 0;
+        if (button->text().isEmpty() || button->property("wordWrap").toBool()) return 0;
         // The style's margins without the minimum width some styles give every button.
         constexpr int kWide = 2000;
         QStyleOptionButton opt;

@@ -1,0 +1,21 @@
+#include "platform/contrast.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// One sRGB channel (0..255) in linear light.
+double Linear(uint32_t channel) {
+    const double c = double(channel & 0xFF) / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+}  // namespace
+
+double RelativeLuminance(uint32_t colorRef) {
+    return 0.2126 * Linear(colorRef) + 0.7152 * Linear(colorRef >> 8) + 0.0722 * Linear(colorRef >> 16);
+}
+
+double ContrastRatio(uint32_t a, uint32_t b) {
+    const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}

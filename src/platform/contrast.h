@@ -1,0 +1,13 @@
+// How well a text reads on its background: the contrast ratio of two colours as the web's
+// accessibility guidelines define it, from 1 (the same colour) to 21 (black on white).
+#pragma once
+
+#include <cstdint>
+
+// The least ratio at which normal-sized text reads for most people.
+inline constexpr double kMinTextContrast = 4.5;
+
+// Relative luminance (0..1) of a 0x00BBGGRR colour.
+double RelativeLuminance(uint32_t colorRef);
+// Contrast ratio of two 0x00BBGGRR colours, in either order.
+double ContrastRatio(uint32_t a, uint32_t b);
