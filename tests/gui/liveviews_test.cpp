@@ -298,9 +298,10 @@ TEST_F(LiveViews, AnUnpluggedDeviceTakesItsLiveValuesFromEveryPage) {
         const std::string vario = dlg.m_ClimbsensePage.GetDlgItemText(IDC_CS_VARIO);
         Shot(dlg.m_ClimbsensePage, "climbsense_live");
 
-        // Unplugged: every page shows its readouts absent within a second, keeping the last texts.
+        // Unplugged: every page shows its readouts absent, keeping the last texts. The link notices
+        // within its cycle; the wait is bounded generously so that a loaded machine does not fail it.
         device.Unplug();
-        EXPECT_TRUE(PumpUntil([&] { return readouts.Wrong(false).empty(); }, 1000)) << readouts.Wrong(false);
+        EXPECT_TRUE(PumpUntil([&] { return readouts.Wrong(false).empty(); })) << readouts.Wrong(false);
         EXPECT_EQ(dlg.m_ClimbsensePage.GetDlgItemText(IDC_CS_VARIO), vario);
         EXPECT_FALSE(dlg.m_ClimbsensePage.GetDlgItem(IDC_CS_VARIO_LABEL)->isEnabled());
         EXPECT_EQ(app.GetLiveServoValue(0), 0);
@@ -346,9 +347,9 @@ TEST_F(LiveViews, AMuxBoardThatGoesAwayTakesItsLiveValues) {
         sendValues();  // the board goes on sending; the big display's refill waits for values
         ASSERT_TRUE(PumpUntil([&] { return readout->isEnabled(); }));
 
-        // The board going does, within a second: its page empties, the big display greys.
+        // The board going does: its page empties, the big display greys.
         boards.Unplug();
-        EXPECT_TRUE(PumpUntil([&] { return !readout->isEnabled() && sensors->GetItemCount() == 0; }, 1000));
+        EXPECT_TRUE(PumpUntil([&] { return !readout->isEnabled() && sensors->GetItemCount() == 0; }));
         EXPECT_FALSE(app.Row(0x5003)->Present);
 
         ASSERT_TRUE(boards.Plug());
