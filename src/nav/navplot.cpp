@@ -250,11 +250,88 @@ int PlotY(double v, double min, double max, const PlotArea& a) {
     return std::clamp(static_cast<int>(y), a.yTop, a.yBottom);
 }
 
+namespace {
+
+// Reads a value at any instant exactly as the list's FormatValueAt does (interpolated between
+// the grid points around it, the offset moved to the next one), from a second's sub-samples
+// decoded once for all its instants.
+class CurveReader {
+public:
+    CurveReader(const NavSampleList& list, int index)
+        : m_list(list),
+          m_index(index),
+          m_slot(FindSubSampleSlot(index)),
+          m_oneMs(FindSubSampleSlot1ms(index) >= 0),
+          m_plain(!IsNavValuePlottable(index)) {}
+
+    int Read(const NavSample* s, int32_t& offset, double& value) {
+        if (m_plain) return m_list.FormatValueAt(m_index, s, offset, true, value);
+        if (s != m_sample) {
+            m_sample = s;
+            m_sub = Sub(s);
+            m_haveNext = false;
+        }
+        const int32_t at = std::clamp(offset, 0, 999);
+        int32_t t0 = 0, t1 = 1000;
+        double a, b;
+        if (m_oneMs) {
+            t0 = at;
+            t1 = at + 1;
+            a = m_sub[at];
+            b = t1 < kSubSamples1ms ? m_sub[t1] : s->next ? NextFirst() : m_sub[kSubSamples1ms - 1];
+        } else if (m_slot >= 0) {
+            t0 = at / 50 * 50;
+            t1 = t0 + 50;
+            const int i = t0 / 50;
+            a = m_sub[i];
+            b = t1 < 1000 ? m_sub[i + 1] : s->next ? NextFirst() : m_sub[i];
+        } else {
+            a = s->value(m_index);
+            b = s->next ? s->next->value(m_index) : a;
+        }
+        const int32_t d0 = at - t0, d1 = t1 - at;
+        if (d0 == 0 || d0 + d1 == 0) value = a;
+        else if (d1 == 0) value = b;
+        else value = (d1 * a + d0 * b) / (d0 + d1);
+        offset = t1;
+        const bool aPresent = !std::isnan(a), bPresent = !std::isnan(b);
+        if ((d0 == 0 && aPresent) || (d1 == 0 && bPresent) || (aPresent && bPresent)) return 1;
+        return 2;
+    }
+
+private:
+    const double* Sub(const NavSample* s) const {
+        if (m_oneMs) return s->sub1ms();
+        return m_slot >= 0 ? s->sub50ms(m_slot) : nullptr;
+    }
+    // The next second's first sub-sample; read when an instant needs it, after which this
+    // second's array is fetched again (a read may move the decoded arrays).
+    double NextFirst() {
+        if (!m_haveNext) {
+            m_next = Sub(m_sample->next)[0];
+            m_sub = Sub(m_sample);
+            m_haveNext = true;
+        }
+        return m_next;
+    }
+
+    const NavSampleList& m_list;
+    const int m_index, m_slot;
+    const bool m_oneMs, m_plain;
+    const NavSample* m_sample = nullptr;
+    const double* m_sub = nullptr;
+    bool m_haveNext = false;
+    double m_next = 0;
+};
+
+}  // namespace
+
 void ComputeCurve(const NavSampleList& list, const std::function<const NavSample*(int64_t)>& sampleAt, int index,
                   int32_t position, uint32_t window, const PlotArea& a, double min, double max,
                   std::vector<CurvePoint>& points) {
     points.clear();
-    if (a.Width() <= 0 || window == 0) return;
+    if (a.Width() <= 0 || window == 0 || list.Empty() || list.NavSampleCount() == 0) return;
+    CurveReader reader(list, index);
     const int64_t t0 = static_cast<int64_t>(position) - window / 2;
     const int64_t end = t0 + window;
     const int64_t dt = window / (static_cast<int64_t>(a.Width()) * 20);
@@ -279,7 +356,7 @@ void ComputeCurve(const NavSampleList& list, const std::function<const NavSample
         if (!s) break;
         int32_t offset = static_cast<int32_t>(t % 1000);
         double v = 0;
-        const int r = list.FormatValueAt(index, s, offset, true, v);
+        const int r = reader.Read(s, offset, v);
         if (r == 0) break;
         evaluation = k * 1000 + offset;
         previous = t;

@@ -74,18 +74,6 @@ private:
     uint32_t m_valid = 0;
 };
 
-// Folds a run of values into NaN-or-number extremes; NaN fails both comparisons and is passed over.
-void FoldRun(double& min, double& max, const double* v, int n) {
-    constexpr double kInf = std::numeric_limits<double>::infinity();
-    double lo = std::isnan(min) ? kInf : min, hi = std::isnan(max) ? -kInf : max;
-    for (int i = 0; i < n; ++i) {
-        lo = v[i] < lo ? v[i] : lo;
-        hi = v[i] > hi ? v[i] : hi;
-    }
-    if (lo != kInf) min = lo;
-    if (hi != -kInf) max = hi;
-}
-
 using RowSet = std::bitset<kNavValueCount>;
 
 RowSet Rows(int first, int count) {
@@ -155,13 +143,18 @@ public:
         if (m_touched1) MeanInto(m_sub1, kSubSamples1ms, m_v->value[kNavTotalCurrent]);
     }
 
+    void Extremes1ms(double& min, double& max) const {
+        min = max = kNaN;
+        if (m_touched1) FoldNavRun(min, max, m_sub1, kSubSamples1ms);
+    }
+
     void FoldInto(NavSubSampleExtremes& e) const {
         for (int s = 0; s < kSubSampleSlots50ms; ++s) {
             const int row = SubSampleTable50ms[static_cast<size_t>(s)];
             if (m_touched[static_cast<size_t>(s)] && FindSubSampleSlot(row) == s)
-                FoldRun(e.min[row], e.max[row], m_sub50[s], kSubSamples50ms);
+                FoldNavRun(e.min[row], e.max[row], m_sub50[s], kSubSamples50ms);
         }
-        if (m_touched1) FoldRun(e.min[kNavTotalCurrent], e.max[kNavTotalCurrent], m_sub1, kSubSamples1ms);
+        if (m_touched1) FoldNavRun(e.min[kNavTotalCurrent], e.max[kNavTotalCurrent], m_sub1, kSubSamples1ms);
     }
 
 private:
@@ -480,6 +473,18 @@ void Unpack12BitPairs(const uint8_t* source, int count, int16_t* destination) {
     }
 }
 
+// NaN fails both comparisons and is passed over.
+void FoldNavRun(double& min, double& max, const double* v, int n) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    double lo = std::isnan(min) ? kInf : min, hi = std::isnan(max) ? -kInf : max;
+    for (int i = 0; i < n; ++i) {
+        lo = v[i] < lo ? v[i] : lo;
+        hi = v[i] > hi ? v[i] : hi;
+    }
+    if (lo != kInf) min = lo;
+    if (hi != -kInf) max = hi;
+}
+
 NavNormValues::NavNormValues() { std::fill(std::begin(m_values), std::end(m_values), 0.0f); }
 
 void NavNormValues::Set(int index, float value) {
@@ -536,7 +541,10 @@ void NavSubSampleExtremes::Merge(const NavSubSampleExtremes& other) {
     }
 }
 
-NavSample::NavSample() : m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed)) { ClearValues(m_data); }
+NavSample::NavSample()
+    : m_min1ms(kNaN), m_max1ms(kNaN), m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed)) {
+    ClearValues(m_data);
+}
 
 NavSample::NavSample(const PacketBundle& bundle, const NavSample* head, NavSubSampleExtremes* extremes)
     : m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed)) {
@@ -563,6 +571,7 @@ NavSample::NavSample(const PacketBundle& bundle, const NavSample* head, NavSubSa
     Decoder decoder(m_data);
     decoder.Run(*this);
     decoder.Summarise();
+    decoder.Extremes1ms(m_min1ms, m_max1ms);
     if (extremes) decoder.FoldInto(*extremes);
 }
 

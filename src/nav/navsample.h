@@ -61,6 +61,9 @@ struct NavSampleData {
     double altitude;   // metres
 };
 
+// Folds n values into extremes that are NaN or numbers; absent values are passed over.
+void FoldNavRun(double& min, double& max, const double* v, int n);
+
 // Smallest and largest sub-sample of each value over some samples; NaN where none was present.
 struct NavSubSampleExtremes {
     NavSubSampleExtremes() { Clear(); }
@@ -121,6 +124,10 @@ public:
     const double* sub50ms(int slot) const;
     const double* sub1ms(int slot = 0) const;
     void DecodeSubSamples(NavSubSamples& out) const;
+    // The smallest and largest 1-ms sub-sample, NaN without any: a plot's range over whole
+    // seconds needs no decoding.
+    double min1ms() const { return m_min1ms; }
+    double max1ms() const { return m_max1ms; }
     // Folds every sub-sample into extremes.
     void FoldSubSamples(NavSubSampleExtremes& extremes) const;
 
@@ -159,6 +166,7 @@ private:
     friend class NavSampleList;
 
     NavSampleData m_data;
+    double m_min1ms, m_max1ms;
     uint64_t m_serial;  // names the sample in the decoded sub-samples kept per thread
     std::unique_ptr<uint8_t[]> m_packets;
     uint16_t m_txSize = 0, m_rxSize = 0, m_scuSize = 0, m_eventSize = 0;

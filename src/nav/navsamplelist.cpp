@@ -319,11 +319,14 @@ void NavSampleList::GetMinMaxInWindow(int64_t fromMs, int64_t toMs, double* min,
             const int i = indices[m];
             const int slot = FindSubSampleSlot(i);
             if (slot >= 0) {
-                const double* sub = s->sub50ms(slot);
-                for (int j = start / 50; j < end / 50; ++j) Fold(min[i], max[i], sub[j]);
+                if (end / 50 > start / 50) FoldNavRun(min[i], max[i], s->sub50ms(slot) + start / 50, end / 50 - start / 50);
             } else if (FindSubSampleSlot1ms(i) >= 0) {
-                const double* sub = s->sub1ms();
-                for (int j = start; j < end; ++j) Fold(min[i], max[i], sub[j]);
+                if (start == 0 && end == kSubSamples1ms) {
+                    Fold(min[i], max[i], s->min1ms());
+                    Fold(min[i], max[i], s->max1ms());
+                } else if (end > start) {
+                    FoldNavRun(min[i], max[i], s->sub1ms() + start, end - start);
+                }
             } else {
                 Fold(min[i], max[i], s->value(i));
             }

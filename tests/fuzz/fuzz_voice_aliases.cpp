@@ -5,18 +5,12 @@
 
 #include "fuzzfolder.h"
 #include "voice/voicelist.h"
-#include "voice/voicemessages.h"
-
-namespace {
-struct Messages : IVoiceMessages {
-    void Error(const std::string&) override {}
-};
-}  // namespace
+#include "voicefuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = FuzzFolder::File("voicealiases.txt");
     if (!FuzzFolder::Write(path, data, size)) return 0;
-    Messages messages;
+    CountingMessages messages;
     VoiceAliases aliases{{"left over", "1"}};
     if (!ReadAliasFile(path, aliases, messages)) __builtin_trap();
     std::string sequence;

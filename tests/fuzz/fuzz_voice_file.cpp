@@ -4,16 +4,7 @@
 #include <cstdint>
 
 #include "voice/voicepool.h"
-#include "voice/voicesink.h"
-
-namespace {
-struct CountingSink : IVoiceSink {
-    void PlayWav(const uint8_t* wav, size_t size) override {
-        for (size_t i = 0; i < size; ++i) sum += wav[i];
-    }
-    unsigned sum = 0;
-};
-}  // namespace
+#include "voicefuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CountingSink sink;

@@ -8,14 +8,10 @@
 #include "fuzzfolder.h"
 #include "voice/voicedata.h"
 #include "voice/voicelist.h"
-#include "voice/voicemessages.h"
 #include "voice/voicepool.h"
+#include "voicefuzz.h"
 
 namespace {
-struct Messages : IVoiceMessages {
-    void Error(const std::string&) override {}
-};
-
 // A sound file the phrases can all point at: 8-bit mono PCM, 16 samples.
 std::string SoundFile() {
     std::vector<uint8_t> wav(44 + 16, 0x80);
@@ -35,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = FuzzFolder::File("VoiceList.xml"), sound = SoundFile();
     static const VoiceAliases aliases{{"PhraseID_One", "1"}, {"Two", "0x2"}, {"Action_Warn", "17"}};
     if (!FuzzFolder::Write(path, data, size)) return 0;
-    Messages messages;
+    CountingMessages messages;
     VoiceSettings settings;
     if (!ReadVoiceList(path, aliases, settings, messages)) return 0;
     if (settings.formulas.size() > kMaxVoiceFormulas || settings.actions.size() > kMaxVoiceActions ||

@@ -6,22 +6,8 @@
 
 #include "fuzzfolder.h"
 #include "voice/voicedata.h"
-#include "voice/voicemessages.h"
 #include "voice/voicepool.h"
-#include "voice/voicesink.h"
-
-namespace {
-struct Messages : IVoiceMessages {
-    void Error(const std::string&) override { ++count; }
-    int count = 0;
-};
-struct CountingSink : IVoiceSink {
-    void PlayWav(const uint8_t* wav, size_t size) override {
-        for (size_t i = 0; i < size; ++i) sum += wav[i];
-    }
-    unsigned sum = 0;
-};
-}  // namespace
+#include "voicefuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = FuzzFolder::File("sound.wav");
@@ -29,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VoiceSettings settings;
     for (int16_t id : {1, 2}) settings.phrases.push_back({id, path, "sound"});
     settings.actions.push_back({7, 0, 0, kVoiceNoFormula, {1, 2, 1}, "action"});
-    Messages messages;
+    CountingMessages messages;
     std::vector<uint8_t> image;
     const uint32_t total = BuildVoiceData(settings, image, messages);
     if (total == 0) {

@@ -16,6 +16,7 @@
 #include "nav/navexport.h"
 #include "nav/navfile.h"
 #include "nav/navpage.h"
+#include "nav/navplot.h"
 #include "nav/navsamplelist.h"
 #include "nav/navscene.h"
 #include "navtestutil.h"
@@ -274,6 +275,28 @@ TEST_F(NavGolden, PlotReadingsAndExtremesAreTheSame) {
     EXPECT_EQ(at.Hex(), "c4aeba44641663c5df58cec7b66c86a3");
     EXPECT_EQ(windows.Hex(), "2090159ab150aa061cb676bc2221fc48");
     EXPECT_EQ(extremes.Hex(), "d84b38e431ebac8a3f39c3454967eea4");
+}
+
+TEST_F(NavGolden, PlotCurvesAreTheSame) {
+    std::vector<const NavSample*> rows;
+    for (const NavSample* s = m_list.NavSampleHead(); s; s = s->next) rows.push_back(s);
+    auto at = [&](int64_t k) -> const NavSample* { return k >= 0 && k < int64_t(rows.size()) ? rows[size_t(k)] : nullptr; };
+    const PlotArea area = ComputePlotArea(0, 0, 600, 160, 5);
+    Digest curves;
+    std::vector<CurvePoint> points;
+    const int64_t views[][2] = {{0, 640000}, {320000, 640000}, {1200500, 7000}, {2399000, 5000}, {1200000, 2400000}};
+    for (const auto& view : views) {
+        for (int i : {3, 4, 12, 14, 21, 23, 45, 70, 78, 80, 103}) {
+            ComputeCurve(m_list, at, i, int32_t(view[0]), uint32_t(view[1]), area, m_list.NavMinValues().value[i],
+                         m_list.NavMaxValues().value[i], points);
+            for (const CurvePoint& p : points) {
+                curves.Add(&p.x, sizeof p.x);
+                curves.Add(&p.y, sizeof p.y);
+                curves.Add(&p.startsPiece, sizeof p.startsPiece);
+            }
+        }
+    }
+    EXPECT_EQ(curves.Hex(), "aac976dba18ea6bbef0b09eb360f57d6");
 }
 
 TEST_F(NavGolden, ThreeDimensionalPathIsTheSame) {
