@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
@@ -233,12 +234,24 @@ private:
 };
 
 bool CDirect3DWindow::OpenGLAvailable() {
-    // Offscreen windows cannot hold a GL widget, and the minimal platform has no GL. A probe
-    // context would load the GL driver into every run of the program; where the context
-    // cannot be made after all, the view stays empty.
+    // Offscreen windows cannot hold a GL widget, and the minimal platform has no GL. Whether
+    // a context can be made is asked only when the view is first shown: a probe context
+    // loads the GL driver.
     const QString platform = QGuiApplication::platformName();
     return platform != "offscreen" && platform != "minimal";
 }
+
+namespace {
+// A display without GL (an X server without GLX) would break the whole window once a GL
+// widget is in it.
+bool CanMakeContext() {
+    static const bool can = [] {
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    return can;
+}
+}  // namespace
 
 CDirect3DWindow::CDirect3DWindow(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -250,9 +263,13 @@ CDirect3DWindow::~CDirect3DWindow() { StopCameraTimer(); }
 void CDirect3DWindow::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
     if (m_Scene.m_bHasDevice && !m_pView) {
-        m_pView = new SceneView(this);
-        m_pView->setGeometry(contentsRect());
-        m_pView->show();
+        if (CanMakeContext()) {
+            m_pView = new SceneView(this);
+            m_pView->setGeometry(contentsRect());
+            m_pView->show();
+        } else {
+            m_Scene.m_bHasDevice = false;
+        }
     }
     // A turn cut short when the window was hidden goes on.
     RunCameraTimerWhileTurning();

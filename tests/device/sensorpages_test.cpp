@@ -118,13 +118,15 @@ TEST(SensorList, ChoicesAndHeaderWidths) {
 
     std::vector<uint8_t> stored(32);
     for (int c = 0; c < 8; ++c) stored[4 * c] = uint8_t(50 + c);
-    const auto widths = SensorHeaderWidths(stored);
+    const auto widths = SensorHeaderWidths(stored, {130, 0, 0, 0, 0, 0, 0, 0});  // the user's widths win
     EXPECT_EQ(widths[0], 50);
     EXPECT_EQ(widths[7], 57);
     stored.resize(28);  // seven words: the defaults
     const auto defaults = SensorHeaderWidths(stored);
     EXPECT_EQ(defaults[0], 150);
     EXPECT_EQ(defaults[7], 120);
+    // A default narrower than its heading grows to it.
+    EXPECT_EQ(SensorHeaderWidths(stored, {0, 0, 0, 0, 0, 0, 0, 135})[7], 135);
 }
 
 TEST(Climbsense, SlidersAtTheDefaultsAndMoved) {

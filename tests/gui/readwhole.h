@@ -90,41 +90,40 @@ struct Need {
     int heightNeeded = 0;
 };
 
+// The text a control shows that this check knows: empty for others (and for pictures, editable
+// fields and a combo box's own edit).
+inline QString ShownTextOf(const QWidget* w) {
+    if (auto* label = qobject_cast<const QLabel*>(w)) return label->pixmap().isNull() ? label->text() : QString();
+    if (auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
+    if (auto* group = qobject_cast<const QGroupBox*>(w)) return group->title();
+    if (auto* edit = qobject_cast<const QLineEdit*>(w))
+        return edit->isReadOnly() && !qobject_cast<const QComboBox*>(edit->parentWidget()) ? edit->text() : QString();
+    if (auto* combo = qobject_cast<const QComboBox*>(w)) return combo->currentText();
+    return {};
+}
+
+// The widest word of a wrapping text plus margin.
+inline int LongestWord(const QFontMetrics& fm, const QString& text, int margin) {
+    int widest = 0;
+    for (const QString& word : Shown(text).split(QRegularExpression(QStringLiteral("\\s+"))))
+        widest = std::max(widest, fm.horizontalAdvance(word) + margin);
+    return widest;
+}
+
 inline bool NeededWidth(const QWidget* w, Need& need) {
+    need.text = ShownTextOf(w);
+    if (need.text.isEmpty()) return false;
     const QFontMetrics fm = w->fontMetrics();
+    need.heightNeeded = fm.height();
     if (auto* label = qobject_cast<const QLabel*>(w)) {
-        if (label->text().isEmpty() || (label->pixmap().isNull() == false)) return false;
-        need.text = label->text();
         if (label->wordWrap()) {
-            // A wrapped label needs its height for its width (and its longest word).
-            need.needed = 0;
+            // A wrapped label needs its height for its width, and room for its longest word.
             need.heightNeeded = label->heightForWidth(label->width());
-            const int frame = label->frameWidth() * 2 + label->margin() * 2;
-            for (const QString& word : Shown(label->text()).split(QRegularExpression(QStringLiteral("\\s+"))))
-                need.needed = std::max(need.needed, fm.horizontalAdvance(word) + frame);
+            need.needed = LongestWord(fm, need.text, label->frameWidth() * 2 + label->margin() * 2);
         } else {
             need.needed = label->sizeHint().width();
-            need.heightNeeded = fm.height();
         }
-        return true;
-    }
-    if (auto* check = qobject_cast<const QCheckBox*>(w)) {
-        if (check->text().isEmpty()) return false;
-        need.text = check->text();
-        need.needed = check->sizeHint().width();
-        need.heightNeeded = fm.height();
-        return true;
-    }
-    if (auto* radio = qobject_cast<const QRadioButton*>(w)) {
-        if (radio->text().isEmpty()) return false;
-        need.text = radio->text();
-        need.needed = radio->sizeHint().width();
-        need.heightNeeded = fm.height();
-        return true;
-    }
-    if (auto* button = qobject_cast<const QPushButton*>(w)) {
-        if (button->text().isEmpty()) return false;
-        need.text = button->text();
+    } else if (auto* button = qobject_cast<const QPushButton*>(w)) {
         QStyleOptionButton opt;
         opt.initFrom(button);
         opt.text = button->text();
@@ -133,61 +132,45 @@ inline bool NeededWidth(const QWidget* w, Need& need) {
         if (button->property("wordWrap").toBool()) {
             // A button that wraps its text: its longest word in the width, all lines in the height.
             const QRect area = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
-            const int margin = button->width() - area.width() + 4;
-            need.needed = 0;
-            for (const QString& word : Shown(button->text()).split(QRegularExpression(QStringLiteral("\\s+"))))
-                need.needed = std::max(need.needed, fm.horizontalAdvance(word) + margin);
+            need.needed = LongestWord(fm, need.text, button->width() - area.width() + 4);
             need.heightNeeded = fm.boundingRect(QRect(0, 0, std::max(1, area.width() - 4), 100000),
-                                                Qt::AlignCenter | Qt::TextWordWrap, Shown(button->text()))
+                                                Qt::AlignCenter | Qt::TextWordWrap, Shown(need.text))
                                     .height();
-            return true;
+        } else {
+            int cw = TextWidth(fm, Shown(need.text));
+            if (!button->icon().isNull()) cw += button->iconSize().width() + 4;
+            need.needed = StyledWidth(button, QStyle::CT_PushButton, opt, cw, fm.height());
         }
-        int cw = TextWidth(fm, Shown(button->text()));
-        if (!button->icon().isNull()) cw += button->iconSize().width() + 4;
-        need.needed = StyledWidth(button, QStyle::CT_PushButton, opt, cw, fm.height());
-        need.heightNeeded = fm.height();
-        return true;
-    }
-    if (auto* group = qobject_cast<const QGroupBox*>(w)) {
-        if (group->title().isEmpty()) return false;
-        need.text = group->title();
+    } else if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
+        // Their size hints are the indicator, its spacing and the text, with no minimum width.
+        need.needed = w->sizeHint().width();
+    } else if (auto* group = qobject_cast<const QGroupBox*>(w)) {
         QStyleOptionGroupBox opt;
         opt.initFrom(group);
         opt.text = group->title();
         opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
         if (group->isCheckable()) opt.subControls |= QStyle::SC_GroupBoxCheckBox;
         const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, group);
-        // The title starts where the style puts it and must end inside the frame.
-        need.needed = label.left() + TextWidth(fm, Shown(group->title())) + (label.left() > 0 ? label.left() : 0);
-        return true;
-    }
-    if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
-        if (!edit->isReadOnly() || edit->text().isEmpty()) return false;
-        if (qobject_cast<const QComboBox*>(edit->parentWidget())) return false;  // the combo's own
-        need.text = edit->text();
-        QStyleOptionFrame opt;
-        opt.initFrom(edit);
-        opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+        // The title starts where the style puts it and must end as far inside the frame.
+        need.needed = label.left() + TextWidth(fm, Shown(need.text)) + std::max(0, label.left());
+        need.heightNeeded = 0;
+    } else if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
+        const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
         const QMargins m = edit->textMargins();
         // QLineEdit keeps 2 pixels either side of its text inside the frame.
-        need.needed = TextWidth(fm, edit->text()) + 2 * 2 + 2 * opt.lineWidth + m.left() + m.right() + 1;
-        need.heightNeeded = fm.height();
-        return true;
-    }
-    if (auto* combo = qobject_cast<const QComboBox*>(w)) {
-        if (combo->currentText().isEmpty()) return false;
-        need.text = combo->currentText();
+        need.needed = TextWidth(fm, need.text) + 2 * 2 + 2 * frame + m.left() + m.right() + 1;
+    } else if (auto* combo = qobject_cast<const QComboBox*>(w)) {
         QStyleOptionComboBox opt;
         opt.initFrom(combo);
         opt.editable = combo->isEditable();
-        opt.currentText = combo->currentText();
-        int cw = TextWidth(fm, combo->currentText());
+        opt.currentText = need.text;
+        int cw = TextWidth(fm, need.text);
         if (!combo->itemIcon(combo->currentIndex()).isNull()) cw += combo->iconSize().width() + 4;
         need.needed = StyledWidth(combo, QStyle::CT_ComboBox, opt, cw, fm.height());
-        need.heightNeeded = fm.height();
-        return true;
+    } else {
+        return false;  // a tool button or another kind this check does not measure
     }
-    return false;
+    return true;
 }
 
 // The controls whose rectangles must not cover each other's: everything but the containers

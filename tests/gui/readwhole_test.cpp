@@ -74,6 +74,12 @@ protected:
         ASSERT_TRUE(device.Plug());
         ASSERT_TRUE(boards.Plug());
     }
+    // Shows the window and connects the devices.
+    void Start(CVorlantaDlg& dlg) {
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        Connect(dlg);
+    }
     void Connect(CVorlantaDlg& dlg) {
         ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
         uint8_t bytes[sizeof(SystemInfo)];
@@ -114,9 +120,7 @@ protected:
 
 TEST_F(ReadWhole, EveryPageAtEverySizeInBothLanguages) {
     RunProgram([&](CVorlantaDlg& dlg) {
-        dlg.show();
-        QApplication::setActiveWindow(&dlg);
-        Connect(dlg);
+        Start(dlg);
         if (HasFatalFailure()) return;
         // Where the window cannot be maximised it fills the screen: here the smallest in use.
         const QSize first = FirstWindowGeometry(QRect(0, 0, 1024, 768)).size();
@@ -159,9 +163,7 @@ TEST_F(ReadWhole, MuxPageShownAtStart) {
     profile.WriteProfileInt("Setup", "ActiveMainTab", 9);
     RunProgram([&](CVorlantaDlg& dlg) {
         ASSERT_EQ(dlg.m_Pages[9], &dlg.m_MuxBoardPage);
-        dlg.show();
-        QApplication::setActiveWindow(&dlg);
-        Connect(dlg);
+        Start(dlg);
         if (HasFatalFailure()) return;
         dlg.resize(1024, 700);
         Pump(20);
@@ -173,9 +175,7 @@ TEST_F(ReadWhole, MuxPageShownAtStart) {
 // The dialogs: the resizable ones at their minimum size, the others at their own.
 TEST_F(ReadWhole, EveryDialogInBothLanguages) {
     RunProgram([&](CVorlantaDlg& dlg) {
-        dlg.show();
-        QApplication::setActiveWindow(&dlg);
-        Connect(dlg);
+        Start(dlg);
         if (HasFatalFailure()) return;
         dlg.resize(1024, 700);
         CServoMatrixDialog& matrix = dlg.m_ServoMatrixPage;

@@ -85,9 +85,13 @@ void CSensorDialog::UpdateLanguageData() {
     while (m_SensorList->GetColumnCount() > 0) m_SensorList->DeleteColumn(0);
     std::vector<uint8_t> stored;
     if (!AppProfile().GetProfileBinary("Setup", kHeaderKey, stored)) stored.clear();
-    const auto widths = SensorHeaderWidths(stored);
-    for (int c = 0; c < kSensorColumns; ++c)
-        m_SensorList->InsertColumn(c, app.Phrase(kSensorFirstHeadingPhrase + c), CXListCtrl::AlignLeft, widths[c]);
+    std::array<int, kSensorColumns> headings{};
+    for (int c = 0; c < kSensorColumns; ++c) {
+        m_SensorList->InsertColumn(c, app.Phrase(kSensorFirstHeadingPhrase + c), CXListCtrl::AlignLeft, 0);
+        headings[c] = m_SensorList->ColumnTextWidth(c);  // the heading alone: no cells yet
+    }
+    const auto widths = SensorHeaderWidths(stored, headings);
+    for (int c = 0; c < kSensorColumns; ++c) m_SensorList->SetColumnWidth(c, widths[c]);
     m_Row0Choices = SplitChoices(app.Phrase(SensorRow(0).column1Phrase));
     m_Row1Choices = SplitChoices(app.Phrase(SensorRow(1).column1Phrase));
     m_Row2Choices = SplitChoices(app.Phrase(SensorRow(2).column1Phrase));

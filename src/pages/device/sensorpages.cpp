@@ -196,12 +196,16 @@ bool SetSensorLimitText(SensorConfigRecord& config, int row, int column, std::st
     return true;
 }
 
-std::array<int, kSensorColumns> SensorHeaderWidths(const std::vector<uint8_t>& stored) {
+std::array<int, kSensorColumns> SensorHeaderWidths(const std::vector<uint8_t>& stored,
+                                                   const std::array<int, kSensorColumns>& minimum) {
     std::array<int, kSensorColumns> widths;
+    if (stored.size() == kSensorColumns * sizeof(uint32_t)) {
+        for (int c = 0; c < kSensorColumns; ++c) widths[c] = static_cast<int>(GetU32LE(stored.data() + 4 * c));
+        return widths;
+    }
     widths.fill(kSensorColumnWidth);
     widths[0] = kSensorColumn0Width;
-    if (stored.size() == kSensorColumns * sizeof(uint32_t))
-        for (int c = 0; c < kSensorColumns; ++c) widths[c] = static_cast<int>(GetU32LE(stored.data() + 4 * c));
+    for (int c = 0; c < kSensorColumns; ++c) widths[c] = std::max(widths[c], std::clamp(minimum[c], 0, 100000));
     return widths;
 }
 

@@ -65,8 +65,10 @@ std::string SensorLimitText(const SensorConfigRecord& config, int row, uint16_t 
 // value, clamped to 0..65535; false (nothing changed) when no number is read.
 bool SetSensorLimitText(SensorConfigRecord& config, int row, int column, std::string_view text);
 
-// Column widths from the stored header details: exactly eight 32-bit words, else the defaults.
-std::array<int, kSensorColumns> SensorHeaderWidths(const std::vector<uint8_t>& stored);
+// Column widths from the stored header details: exactly eight 32-bit words, else the defaults,
+// each at least its minimum (what its heading needs).
+std::array<int, kSensorColumns> SensorHeaderWidths(const std::vector<uint8_t>& stored,
+                                                   const std::array<int, kSensorColumns>& minimum = {});
 
 // ---- Climbsense ----
 enum ClimbsenseControl : int {
