@@ -319,9 +319,11 @@ void CDirect3DWindow::SetColourValue(int valueIndex) {
 }
 
 void CDirect3DWindow::SetViewMode(int mode) {
+    const bool changed = mode != m_Scene.m_ViewMode;
     m_Scene.m_ViewMode = mode;
-    // The list's listener lays the scene out anew.
-    if (m_pSamples) m_pSamples->RecalcExtents(nullptr);
+    // The list's listener lays the scene out anew; the same mode again (the page's language
+    // refresh after every open) needs no second pass over the list.
+    if (changed && m_pSamples) m_pSamples->RecalcExtents(nullptr);
     m_Scene.m_bRebuild = true;
 }
 
