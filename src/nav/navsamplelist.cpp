@@ -258,13 +258,11 @@ void NavSampleList::RecalcExtents(NavSample* sample) {
     pmn.value[kNavSpeed] = 0;
     for (int i = kNavFirstChannel; i <= 73; ++i) SetRange(pmn, pmx, i, -200, 200);
 
-    for (NavSample* s = m_head; s; s = s->next) {
-        for (int i = 0; i < kNavValueCount; ++i) {
-            double range = mx.value[i] - mn.value[i];
-            if (range < 1) range = 1;
-            s->normalised.Set(i, static_cast<float>((s->value(i) - mn.value[i]) / range));
-        }
-    }
+    double range[kNavValueCount];
+    for (int i = 0; i < kNavValueCount; ++i) range[i] = std::max(mx.value[i] - mn.value[i], 1.0);
+    for (NavSample* s = m_head; s; s = s->next)
+        for (int i = 0; i < kNavValueCount; ++i)
+            s->normalised.Set(i, static_cast<float>((s->m_data.value[i] - mn.value[i]) / range[i]));
     if (m_listener) m_listener->OnExtentsChanged();
 }
 
