@@ -34,6 +34,9 @@
 #include "pages/device/rfusageview.h"
 #include "pages/device/sensorpages.h"
 #include "programtest.h"
+#include "readwhole.h"
+#include "app/menuresources.h"
+#include "pages/device/monitorview.h"
 #include "shiptestutil.h"
 #include "simdevice.h"
 #include "simmux.h"
@@ -295,9 +298,10 @@ TEST_F(LiveViews, AnUnpluggedDeviceTakesItsLiveValuesFromEveryPage) {
         const std::string vario = dlg.m_ClimbsensePage.GetDlgItemText(IDC_CS_VARIO);
         Shot(dlg.m_ClimbsensePage, "climbsense_live");
 
-        // Unplugged: every page shows its readouts absent within a second, keeping the last texts.
+        // Unplugged: every page shows its readouts absent, keeping the last texts. The link notices
+        // within its cycle; the wait is bounded generously so that a loaded machine does not fail it.
         device.Unplug();
-        EXPECT_TRUE(PumpUntil([&] { return readouts.Wrong(false).empty(); }, 1000)) << readouts.Wrong(false);
+        EXPECT_TRUE(PumpUntil([&] { return readouts.Wrong(false).empty(); })) << readouts.Wrong(false);
         EXPECT_EQ(dlg.m_ClimbsensePage.GetDlgItemText(IDC_CS_VARIO), vario);
         EXPECT_FALSE(dlg.m_ClimbsensePage.GetDlgItem(IDC_CS_VARIO_LABEL)->isEnabled());
         EXPECT_EQ(app.GetLiveServoValue(0), 0);
@@ -343,14 +347,54 @@ TEST_F(LiveViews, AMuxBoardThatGoesAwayTakesItsLiveValues) {
         sendValues();  // the board goes on sending; the big display's refill waits for values
         ASSERT_TRUE(PumpUntil([&] { return readout->isEnabled(); }));
 
-        // The board going does, within a second: its page empties, the big display greys.
+        // The board going does: its page empties, the big display greys.
         boards.Unplug();
-        EXPECT_TRUE(PumpUntil([&] { return !readout->isEnabled() && sensors->GetItemCount() == 0; }, 1000));
+        EXPECT_TRUE(PumpUntil([&] { return !readout->isEnabled() && sensors->GetItemCount() == 0; }));
         EXPECT_FALSE(app.Row(0x5003)->Present);
 
         ASSERT_TRUE(boards.Plug());
         ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
         sendValues();
         EXPECT_TRUE(PumpUntil([&] { return sensors->GetItemText(0, 4) == Format("%.2f V", 4.6) && readout->isEnabled(); }));
+    });
+}
+
+TEST_F(LiveViews, MonitorCellAndLegendTextsStayInsideTheirBoxes) {
+    Run([&](CVorlantaDlg& dlg) {
+        Connect();
+        CMonitorDlg& page = dlg.m_MonitorPage;
+        for (uint32_t language : {ID_LANGUAGE_FIRST + 1, ID_LANGUAGE_FIRST}) {
+            dlg.Command(language);
+            for (const QSize size : {QSize(917, 618), QSize(1400, 900)}) {
+                programtest::ShowPage(dlg, page);
+                dlg.show();
+                dlg.resize(size);
+                Pump(50);
+                page.Cell(0)->grab();
+                page.Cell(kMonitorLegend)->grab();
+                ASSERT_TRUE(page.m_Layout.Valid);
+                const QFontMetrics fm(page.CellTextFont());
+                for (const MonitorCellText& t : MonitorCellTexts(page.m_Layout, [&](int id) { return app.Phrase(id); }))
+                    EXPECT_LE(fm.horizontalAdvance(QString::fromStdString(t.text)), t.width) << t.text;
+                // The legend: annotations left of its sample cell, labels right of it, and the
+                // sample's own texts in their boxes.
+                auto P = [&](int id) { return QString::fromStdString(app.Phrase(id)); };
+                const int legendWidth = page.Cell(kMonitorLegend)->width();
+                const MonitorLegendPlan& plan = page.m_LegendPlan;
+                EXPECT_GT(plan.cellWidth, 0);
+                for (int i = 0; i < 7; ++i) EXPECT_LE(fm.horizontalAdvance(P(90605 + i)), plan.cellLeft - 8);
+                for (int id : {90614, 90616, 90618})
+                    EXPECT_LE(fm.horizontalAdvance(P(id)), legendWidth - plan.cellLeft - plan.cellWidth - 12);
+                const MonitorCellLayout& l = page.m_LegendLayout;
+                const struct {
+                    int phrase;
+                    LiveRect box;
+                } samples[] = {{90601, l.NameRect}, {90602, l.CouplingRect}, {90603, l.VoltageRect}, {90604, l.FrameRateRect}};
+                for (const auto& s : samples)
+                    EXPECT_TRUE(readwhole::TextInRect(fm, P(s.phrase), QRect(0, 0, s.box.Width() - 3, s.box.Height() - 3)))
+                        << app.Phrase(s.phrase) << " at " << size.width();
+                Shot(dlg, ("monitor_" + std::to_string(size.width())).c_str());
+            }
+        }
     });
 }

@@ -258,3 +258,27 @@ TEST(MonitorTables, CouplingAndMultiswitchPhrases) {
     EXPECT_EQ(MultiSwitchPhrase(11, 4), 50521);
     EXPECT_EQ(MultiSwitchPhrase(7, 2), 50502);  // another kind takes the first row
 }
+
+TEST(MonitorScales, FontFitsTheLongestCellTextAndTheLegendSharesItsWidth) {
+    // Texts measure their length times half the font height.
+    auto width = [](int h, const std::string& t) { return int(t.size()) * h / 2; };
+    const std::vector<MonitorCellText> texts = {{"not coupled", 60}, {"fixed", 30}};
+    EXPECT_EQ(FitMonitorFontHeight(20, texts, width), 11);  // 11 characters of 5 pixels in 60
+    EXPECT_EQ(FitMonitorFontHeight(8, texts, width), 8);    // fits already: stays
+    EXPECT_EQ(FitMonitorFontHeight(20, {{"x", 0}}, width), 1);
+
+    const MonitorLegendPlan plan = PlanMonitorLegend(300, 100, 60);
+    EXPECT_EQ(plan.cellLeft, 108);
+    EXPECT_EQ(plan.cellWidth, 300 - 108 - 60 - 12);
+    EXPECT_EQ(PlanMonitorLegend(100, 100, 60).cellWidth, 0);
+
+    // The texts of a laid-out cell name the boxes they go in.
+    MonitorCellLayout l;
+    MonitorFontMeasure measure;
+    measure.dialogFontHeight = 12;
+    ComputeMonitorLayout(l, {0, 0, 160, 200}, 40, 40, measure);
+    const std::vector<MonitorCellText> cell = MonitorCellTexts(l, [](int id) { return std::to_string(id); });
+    ASSERT_FALSE(cell.empty());
+    EXPECT_EQ(cell.front().width, l.CouplingRect.Width() - 3);
+    EXPECT_EQ(cell.back().width, l.FrameRateRect.Width() - 3);
+}

@@ -223,6 +223,12 @@ void CMonitorDlg::DrawCell(int controlId, QPainter& p, const QRect& client) {
         const CVorlantaApp& app = TheApp();
         ComputeMonitorLayout(m_Layout, L(client), app.m_MonitorStyle[MON_WIDTH_SERVOBAR],
                              app.m_MonitorStyle[MON_HEIGHT_TITLEBAR], measure);
+        // Smaller where a cell's texts would not fit their boxes (long texts, small windows).
+        m_Layout.FontHeight = FitMonitorFontHeight(
+            m_Layout.FontHeight, MonitorCellTexts(m_Layout, [&](int id) { return app.Phrase(id); }),
+            [&](int h, const std::string& t) {
+                return QFontMetrics(CellFont(dialogFont, h, 400)).horizontalAdvance(QString::fromStdString(t));
+            });
         m_Font = CellFont(dialogFont, m_Layout.FontHeight, 400);
         m_BoldFont = CellFont(dialogFont, m_Layout.BoldFontHeight, 700);
     }
@@ -342,11 +348,28 @@ void CMonitorDlg::DrawServo(QPainter& p, int n) {
 
 void CMonitorDlg::DrawLegend(QPainter& p, const QRect& client) {
     const CVorlantaApp& app = TheApp();
-    const MonitorCellLayout& l = m_Layout;
-    const int X = l.LegendOffset;
     const int T = client.top(), R = client.left() + client.width();
     const QColor text = ColorFromRef(app.m_ServoMatrixColors[8]);
     auto P = [&](int id) { return QString::fromStdString(app.Phrase(id)); };
+    // The sample cell takes the room that the annotations and labels on its sides leave.
+    const QFontMetrics fm(m_Font);
+    int annotations = 0, labels = 0;
+    for (int i = 0; i < 7; ++i) annotations = std::max(annotations, fm.horizontalAdvance(P(90605 + i)));
+    for (int id : {90614, 90616, 90618}) labels = std::max(labels, fm.horizontalAdvance(P(id)));
+    const MonitorLegendPlan plan = PlanMonitorLegend(client.width(), annotations, labels);
+    m_LegendPlan = plan;
+    MonitorCellLayout l;
+    {
+        const QFont dialogFont = app.m_pMainDlg->m_Font;
+        MonitorFontMeasure measure;
+        measure.dialogFontHeight = DialogFontHeight();
+        measure.digitHeight = [&](int h) { return QFontMetrics(CellFont(dialogFont, h, 700)).height(); };
+        measure.numberWidth = [&](int h) { return QFontMetrics(CellFont(dialogFont, h, 700)).horizontalAdvance(" 88 "); };
+        ComputeMonitorLayout(l, {0, client.top(), plan.cellWidth, client.top() + client.height()},
+                             app.m_MonitorStyle[MON_WIDTH_SERVOBAR], app.m_MonitorStyle[MON_HEIGHT_TITLEBAR], measure);
+    }
+    m_LegendLayout = l;
+    const int X = client.left() + plan.cellLeft;
     auto moved = [&](const LiveRect& r) { return r.Moved(X, 0); };
     constexpr int n = kMonitorLegend;
 

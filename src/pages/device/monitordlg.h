@@ -40,6 +40,10 @@ public:
     uint64_t RepaintCount() const { return m_RepaintCount; }
 
     MonitorCellLayout m_Layout;
+    // The legend's sample cell as last drawn, and where it sits.
+    MonitorCellLayout m_LegendLayout;
+    MonitorLegendPlan m_LegendPlan;
+    const QFont& CellTextFont() const { return m_Font; }
 
 protected:
     void BuildControls() override;

@@ -90,6 +90,37 @@ void ComputeMonitorLayout(MonitorCellLayout& l, const LiveRect& c, int servoBarP
     l.Valid = true;
 }
 
+std::vector<MonitorCellText> MonitorCellTexts(const MonitorCellLayout& l,
+                                              const std::function<std::string(int phrase)>& phrase) {
+    // Box draws inside the edges: one pixel on the left and top, two on the right and bottom.
+    auto inner = [](const LiveRect& r) { return r.Width() - 3; };
+    std::vector<MonitorCellText> texts;
+    for (const CouplingText& t : CouplingTexts) texts.push_back({phrase(t.phrase), inner(l.CouplingRect)});
+    texts.push_back({phrase(90206), inner(l.CouplingRect)});
+    for (int id : {90301, 90302, 90303}) texts.push_back({phrase(id), inner(l.VoltageRect)});
+    texts.push_back({Format(phrase(90400), 30), inner(l.FrameRateRect)});  // the longest frame period
+    return texts;
+}
+
+int FitMonitorFontHeight(int start, const std::vector<MonitorCellText>& texts,
+                         const std::function<int(int height, const std::string& text)>& textWidth) {
+    for (int h = start; h > 1; --h) {
+        bool fits = true;
+        for (const MonitorCellText& t : texts) fits = fits && textWidth(h, t.text) <= t.width;
+        if (fits) return h;
+    }
+    return 1;
+}
+
+MonitorLegendPlan PlanMonitorLegend(int legendWidth, int annotationsWidth, int labelsWidth) {
+    MonitorLegendPlan plan;
+    // Each annotation ends 6 pixels left of the cell, with its line; the labels on the right
+    // start 7 pixels after the cell and keep 5 from the edge.
+    plan.cellLeft = annotationsWidth + 8;
+    plan.cellWidth = std::max(0, legendWidth - plan.cellLeft - labelsWidth - 12);
+    return plan;
+}
+
 int MonitorScale(int v, int extent) {
     const double x = (v * extent) / 4096.0;
     return static_cast<int>(v > 0 ? x + 0.5 : x - 0.5);

@@ -68,6 +68,26 @@ struct MonitorFontMeasure {
 void ComputeMonitorLayout(MonitorCellLayout& layout, const LiveRect& client, int servoBarPercent,
                           int titleBarPercent, const MonitorFontMeasure& measure);
 
+// A text that a cell can show and the width inside the rectangle that holds it.
+struct MonitorCellText {
+    std::string text;
+    int width = 0;
+};
+// Every coupling, voltage, frame-rate and "no input" text of a cell laid out as layout.
+std::vector<MonitorCellText> MonitorCellTexts(const MonitorCellLayout& layout,
+                                              const std::function<std::string(int phrase)>& phrase);
+// The largest font height up to start (at least 1) at which every text fits its width;
+// textWidth measures a text in a font of a pixel height.
+int FitMonitorFontHeight(int start, const std::vector<MonitorCellText>& texts,
+                         const std::function<int(int height, const std::string& text)>& textWidth);
+
+// The legend: its annotations on the left of a sample cell, the sample labels on its right.
+struct MonitorLegendPlan {
+    int cellLeft = 0;   // from the legend's left edge
+    int cellWidth = 0;  // what is left between the two columns of texts
+};
+MonitorLegendPlan PlanMonitorLegend(int legendWidth, int annotationsWidth, int labelsWidth);
+
 // v × extent / 4096 rounded away from zero by half (toward zero for v <= 0 as the device's
 // scale does): the offset of a value from the centre of a bar or row of that extent.
 int MonitorScale(int v, int extent);
