@@ -15,6 +15,7 @@
 #include "nav/navsamplelist.h"
 #include "nav/navview3dlists.h"
 #include "platform/format.h"
+#include "platform/contrast.h"
 #include "platform/gui/drawing.h"
 #include "platform/profile.h"
 
@@ -341,9 +342,15 @@ void CNavView3d::DrawLegend(QPainter& painter, const QRect& client) {
     font.setWeight(QFont::Bold);
     font.setStyleHint(QFont::SansSerif);
     painter.setFont(font);
-    painter.setPen(Qt::white);
     const QRect area = client.adjusted(6, 0, 0, 0);
+    // Each text in black or white, whichever reads on the colour behind it.
+    const int lineHeight = QFontMetrics(font).height();
+    auto penAt = [&](int y) {
+        return ColorFromRef(ReadableTextColour(ColorToRef(QColor::fromRgb(View3dLegendColour(y, height)))));
+    };
+    painter.setPen(penAt(lineHeight / 2));
     painter.drawText(area, Qt::AlignTop | Qt::AlignLeft, QString::fromStdString(m_strMax));
+    painter.setPen(penAt(height - lineHeight / 2));
     painter.drawText(area, Qt::AlignBottom | Qt::AlignLeft, QString::fromStdString(m_strMin));
 }
 

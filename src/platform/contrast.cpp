@@ -19,3 +19,7 @@ double ContrastRatio(uint32_t a, uint32_t b) {
     const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
+
+uint32_t ReadableTextColour(uint32_t background) {
+    return ContrastRatio(background, 0x000000) >= ContrastRatio(background, 0xFFFFFF) ? 0x000000 : 0xFFFFFF;
+}

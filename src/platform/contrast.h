@@ -11,3 +11,5 @@ inline constexpr double kMinTextContrast = 4.5;
 double RelativeLuminance(uint32_t colorRef);
 // Contrast ratio of two 0x00BBGGRR colours, in either order.
 double ContrastRatio(uint32_t a, uint32_t b);
+// Black or white, whichever reads better on background (both 0x00BBGGRR).
+uint32_t ReadableTextColour(uint32_t background);

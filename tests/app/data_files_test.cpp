@@ -18,6 +18,7 @@
 #include "nav/navfile.h"
 #include "nav/navpage.h"
 #include "nav/navplot.h"
+#include "nav/navview3dlists.h"
 #include "nav/navvalues.h"
 #include "link/muxpccomm.h"
 #include "pages/device/muxboardmodel.h"
@@ -562,6 +563,12 @@ TEST_F(DataFiles, DrawnTextsStandOutFromTheirBackgrounds) {
     pairs.push_back({"big display value", colour(big[BIG_COLORS_TEXT]), colour(big[BIG_COLORS_BACKGROUND])});
     pairs.push_back({"big display, no value", colour(big[BIG_COLORS_TEXTDIS]), colour(big[BIG_COLORS_BACKGROUNDDIS])});
     pairs.push_back({"big display title", colour(big[BIG_COLORS_TITLETEXT]), colour(big[BIG_COLORS_TITLEBG])});
+    // The 3D view's colour legend: its range texts at the top and bottom ends.
+    for (int y : {0, 399}) {
+        const uint32_t rgb = View3dLegendColour(y, 400);
+        const uint32_t ref = (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+        pairs.push_back({"3D legend at " + std::to_string(y), ReadableTextColour(ref), ref});
+    }
     for (const Pair& pair : pairs)
         EXPECT_GE(ContrastRatio(pair.text, pair.background), kMinTextContrast) << pair.what;
 }

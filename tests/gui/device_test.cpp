@@ -437,7 +437,7 @@ TEST_F(CurveDeviceTest, SumSignalReachesTheReceiverEvenWhenItsWriteIsSlow) {
     });
 }
 
-TEST_F(CurveDeviceTest, CurveDialogReadsWholeAtItsMinimumSizeInBothLanguages) {
+TEST_F(CurveDeviceTest, ServoDialogsReadWholeAtTheirMinimumSizesInBothLanguages) {
     device.With([](sim::State& s) { s = SyncGroupState(); });
     Run([&](CVorlantaDlg& dlg) {
         CServoMatrixDialog& page = Connect(dlg);
@@ -458,6 +458,21 @@ TEST_F(CurveDeviceTest, CurveDialogReadsWholeAtItsMinimumSizeInBothLanguages) {
             });
             RightClick(page, 2, 1);
             EXPECT_TRUE(opened);
+            // The copy and gyro dialogs at their minimum sizes, too.
+            for (int button : {CServoMatrixDialog::IDC_SERVO_COPY, CServoMatrixDialog::IDC_GYRO_SETTINGS}) {
+                opened = false;
+                script.AnswerModal([&](QDialog& d) {
+                    opened = true;
+                    d.show();
+                    d.setWindowState(Qt::WindowNoState);
+                    d.resize(d.minimumSize());
+                    Pump(20);
+                    EXPECT_EQ(readwhole::Report(readwhole::Check(&d)), "") << d.metaObject()->className();
+                    return IDCANCEL;
+                });
+                page.Item<QPushButton>(button)->click();
+                EXPECT_TRUE(opened);
+            }
         }
     });
 }

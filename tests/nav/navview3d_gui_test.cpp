@@ -149,7 +149,7 @@ TEST_F(NavView3dPage, LegendShowsTheColouringRange) {
     EXPECT_EQ(p.m_strMin, "3.5 m");
     EXPECT_EQ(p.m_strMax, "12.2 m");
 
-    // Red at the top (the maximum), green at the bottom, the texts in white.
+    // Red at the top (the maximum), green at the bottom, the texts in black, which reads on both.
     const QImage legend = p.m_ColorButton->grab().toImage();
     const QColor top = legend.pixelColor(legend.width() - 2, 1);
     const QColor bottom = legend.pixelColor(legend.width() - 2, legend.height() - 1);
@@ -157,10 +157,10 @@ TEST_F(NavView3dPage, LegendShowsTheColouringRange) {
     EXPECT_LT(top.green(), 5);
     EXPECT_LT(bottom.red(), 5);
     EXPECT_GT(bottom.green(), 250);
-    int white = 0;
+    int black = 0;
     for (int y = 0; y < legend.height(); ++y)
-        for (int x = 0; x < legend.width(); ++x) white += legend.pixelColor(x, y) == Qt::white;
-    EXPECT_GT(white, 10);
+        for (int x = 0; x < legend.width(); ++x) black += legend.pixelColor(x, y) == Qt::black;
+    EXPECT_GT(black, 10);
 }
 
 TEST_F(NavView3dPage, DraggingInTheWindowTurnsTheView) {

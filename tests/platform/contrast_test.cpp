@@ -22,3 +22,14 @@ TEST(Contrast, RatiosOfKnownPairs) {
     EXPECT_DOUBLE_EQ(RelativeLuminance(0x000000), 0.0);
     EXPECT_DOUBLE_EQ(RelativeLuminance(0xFF000000), 0.0);  // the top byte is no colour
 }
+
+TEST(Contrast, BlackOrWhiteTextOnAnyBackground) {
+    const struct {
+        uint32_t background, text;
+    } cases[] = {
+        {0xFFFFFF, 0x000000}, {0x000000, 0xFFFFFF}, {0x00FF00, 0x000000},  // bright green: black
+        {0x0000FF, 0x000000},                                              // pure red: black reads better
+        {0x800000, 0xFFFFFF},                                              // dark blue: white
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadableTextColour(c.background), c.text) << std::hex << c.background;
+}

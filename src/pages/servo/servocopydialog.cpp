@@ -5,15 +5,21 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/lang.h"
 #include "app/tabdialog.h"
 #include "app/vorlantaapp.h"
+#include "app/vorlantadlg.h"
 #include "pages/servo/servomatrixmodel.h"
 #include "pages/servo/servosetupdialogsmodel.h"
 
 namespace {
+
+constexpr int kCopyMinWidth = 130;
+constexpr int kLayoutInset = 4;  // the layout keeps this much from each edge
+
 const LayoutControl Items[] = {
     {"lb_ServoCopy", CServoCopyDialog::IDC_LABEL}, {"cmb_SrcServo", CServoCopyDialog::IDC_SRC_SERVO},
     {"lb_ServoCopy2", CServoCopyDialog::IDC_LABEL2}, {"lst_DstServos", CServoCopyDialog::IDC_DST_SERVOS},
@@ -25,7 +31,7 @@ const ID_Match Matches[] = {
 }  // namespace
 
 CServoCopyDialog::CServoCopyDialog(QWidget* parent)
-    : CServoSetupDialog(IDD, "ServoCopy", "CopyWindowPos", 130, 200, true, parent) {}
+    : CServoSetupDialog(IDD, "ServoCopy", "CopyWindowPos", kCopyMinWidth, 200, true, parent) {}
 
 CServoCopyDialog::~CServoCopyDialog() = default;
 
@@ -44,8 +50,15 @@ void CServoCopyDialog::BuildControls() {
 
 bool CServoCopyDialog::OnInitDialog() {
     CVorlantaApp& app = TheApp();
-    InitFrame(Items);
     if (CLang* lang = app.m_pLang) lang->TranslateDialog(this, Matches);
+    // The labels say what to do: the dialog is never narrower than they are long, in the font
+    // that the layout gives them.
+    const QFontMetrics metrics = app.m_pMainDlg ? QFontMetrics(app.m_pMainDlg->m_Font) : fontMetrics();
+    int widest = 0;
+    for (int id : {IDC_LABEL, IDC_LABEL2}) widest = std::max(widest, metrics.horizontalAdvance(Item<QLabel>(id)->text()));
+    setMinimumWidth(std::max(kCopyMinWidth, widest + 2 * kLayoutInset + 2));  // and a label's own pixel
+    if (width() < minimumWidth()) resize(minimumWidth(), height());
+    InitFrame(Items);
     SetWindowText(app.Phrase(1008));
     const ServoMatrixModel model(app);
     const int servos = model.ActiveServos();

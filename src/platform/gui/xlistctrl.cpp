@@ -166,7 +166,11 @@ void CXListCtrl::SetColumnWidth(int column, int width) {
 // From the list's own width: a list not shown yet has not sized its viewport.
 int CXListCtrl::GetClientWidth() const {
     int w = width() - 2 * frameWidth();
-    if (verticalScrollBar()->isVisibleTo(this)) w -= verticalScrollBar()->sizeHint().width();
+    // The vertical scroll bar, shown or about to be: its rows are taller than the view.
+    const int header = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
+    const int rows = rowCount() * verticalHeader()->defaultSectionSize();
+    if (verticalScrollBar()->isVisibleTo(this) || rows > height() - 2 * frameWidth() - header)
+        w -= verticalScrollBar()->sizeHint().width();
     return std::max(0, w);
 }
 
