@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTabBar>
 #include <QTest>
 
 #include <cstdlib>
@@ -151,7 +152,13 @@ TEST_F(ReadWhole, EveryPageAtEverySizeInBothLanguages) {
                                   std::to_string(dlg.height()));
                 }
                 std::vector<const QWidget*> pages(dlg.m_Pages, dlg.m_Pages + dlg.m_PageCount);
-                Expect("main", "main window " + at, readwhole::Check(&dlg, pages));
+                std::vector<readwhole::Finding> found = readwhole::Check(&dlg, pages);
+                // Every tab of the main window shows, without scrolling the row of tabs.
+                const QTabBar* bar = dlg.TabCtrl()->Bar();
+                for (int t = 0; t < bar->count(); ++t)
+                    if (!bar->rect().contains(bar->tabRect(t)))
+                        found.push_back({"tab \"" + bar->tabText(t).toStdString() + "\"", "outside the row of tabs"});
+                Expect("main", "main window " + at, found);
             }
         }
     });

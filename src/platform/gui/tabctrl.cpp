@@ -1,10 +1,28 @@
 #include "platform/gui/tabctrl.h"
 
 #include <QStyleOptionTabWidgetFrame>
+#include <QProxyStyle>
 #include <QStylePainter>
 #include <QTabBar>
 
+namespace {
+
+// Tabs with half the style's padding beside their texts, so that the main window's row of tabs
+// fits a 1024-pixel screen in either language without scrolling.
+class CompactTabStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+    }
+};
+
+}  // namespace
+
 CTabCtrl::CTabCtrl(QWidget* parent) : QWidget(parent), m_pBar(new QTabBar(this)) {
+    auto* style = new CompactTabStyle;
+    style->setParent(m_pBar);
+    m_pBar->setStyle(style);
     m_pBar->setDrawBase(false);
     m_pBar->setExpanding(false);
     m_pBar->setUsesScrollButtons(true);
