@@ -441,8 +441,8 @@ TEST_F(CurveDeviceTest, ServoDialogsReadWholeAtTheirMinimumSizesInBothLanguages)
     device.With([](sim::State& s) { s = SyncGroupState(); });
     Run([&](CVorlantaDlg& dlg) {
         CServoMatrixDialog& page = Connect(dlg);
-        for (uint32_t language : {ID_LANGUAGE_FIRST + 1, ID_LANGUAGE_FIRST}) {
-            dlg.Command(language);
+        // Opens a dialog at its minimum size, checks it, then more about it, and cancels.
+        auto atMinimumSize = [&](const std::function<void()>& open, const std::function<void(QDialog&)>& more) {
             bool opened = false;
             script.AnswerModal([&](QDialog& d) {
                 opened = true;
@@ -450,29 +450,23 @@ TEST_F(CurveDeviceTest, ServoDialogsReadWholeAtTheirMinimumSizesInBothLanguages)
                 d.setWindowState(Qt::WindowNoState);
                 d.resize(d.minimumSize());
                 Pump(20);
-                EXPECT_EQ(d.size(), QSize(750, 550));
-                EXPECT_EQ(readwhole::Report(readwhole::Check(&d)), "");
-                // The list of curves keeps a row, the buttons below it stay apart.
-                EXPECT_GE(static_cast<CServoCurveDialog&>(d).m_pCurveList->height(), 18);
+                EXPECT_EQ(readwhole::Report(readwhole::Check(&d)), "") << d.metaObject()->className();
+                more(d);
                 return IDCANCEL;
             });
-            RightClick(page, 2, 1);
+            open();
             EXPECT_TRUE(opened);
-            // The copy and gyro dialogs at their minimum sizes, too.
-            for (int button : {CServoMatrixDialog::IDC_SERVO_COPY, CServoMatrixDialog::IDC_GYRO_SETTINGS}) {
-                opened = false;
-                script.AnswerModal([&](QDialog& d) {
-                    opened = true;
-                    d.show();
-                    d.setWindowState(Qt::WindowNoState);
-                    d.resize(d.minimumSize());
-                    Pump(20);
-                    EXPECT_EQ(readwhole::Report(readwhole::Check(&d)), "") << d.metaObject()->className();
-                    return IDCANCEL;
-                });
-                page.Item<QPushButton>(button)->click();
-                EXPECT_TRUE(opened);
-            }
+        };
+        for (uint32_t language : {ID_LANGUAGE_FIRST + 1, ID_LANGUAGE_FIRST}) {
+            dlg.Command(language);
+            atMinimumSize([&] { RightClick(page, 2, 1); },
+                          [&](QDialog& d) {
+                              EXPECT_EQ(d.size(), QSize(750, 550));
+                              // The list of curves keeps a row.
+                              EXPECT_GE(static_cast<CServoCurveDialog&>(d).m_pCurveList->height(), 18);
+                          });
+            for (int button : {CServoMatrixDialog::IDC_SERVO_COPY, CServoMatrixDialog::IDC_GYRO_SETTINGS})
+                atMinimumSize([&] { page.Item<QPushButton>(button)->click(); }, [](QDialog&) {});
         }
     });
 }

@@ -200,6 +200,17 @@ void CMonitorDlg::RebuildLabelBrushes() {
     }
 }
 
+MonitorFontMeasure CMonitorDlg::CellMeasure() const {
+    MonitorFontMeasure measure;
+    const QFont dialogFont = TheApp().m_pMainDlg->m_Font;
+    measure.dialogFontHeight = DialogFontHeight();
+    measure.digitHeight = [dialogFont](int h) { return QFontMetrics(CellFont(dialogFont, h, 700)).height(); };
+    measure.numberWidth = [dialogFont](int h) {
+        return QFontMetrics(CellFont(dialogFont, h, 700)).horizontalAdvance(" 88 ");
+    };
+    return measure;
+}
+
 QRect CMonitorDlg::Box(QPainter& p, const LiveRect& r, bool raised, const QBrush* fill, const QString& text) {
     DrawThinEdge(p, Q(r), raised);
     const QRect inner = Q({r.left + 1, r.top + 1, r.right - 2, r.bottom - 2});
@@ -215,14 +226,10 @@ void CMonitorDlg::DrawCell(int controlId, QPainter& p, const QRect& client) {
     p.fillRect(client, enabled ? m_brBackground : m_brBackgroundDisabled);
     RebuildLabelBrushes();
     if (!m_Layout.Valid) {
-        MonitorFontMeasure measure;
         const QFont dialogFont = TheApp().m_pMainDlg->m_Font;
-        measure.dialogFontHeight = DialogFontHeight();
-        measure.digitHeight = [&](int h) { return QFontMetrics(CellFont(dialogFont, h, 700)).height(); };
-        measure.numberWidth = [&](int h) { return QFontMetrics(CellFont(dialogFont, h, 700)).horizontalAdvance(" 88 "); };
         const CVorlantaApp& app = TheApp();
         ComputeMonitorLayout(m_Layout, L(client), app.m_MonitorStyle[MON_WIDTH_SERVOBAR],
-                             app.m_MonitorStyle[MON_HEIGHT_TITLEBAR], measure);
+                             app.m_MonitorStyle[MON_HEIGHT_TITLEBAR], CellMeasure());
         // Smaller where a cell's texts would not fit their boxes (long texts, small windows).
         m_Layout.FontHeight = FitMonitorFontHeight(
             m_Layout.FontHeight, MonitorCellTexts(m_Layout, [&](int id) { return app.Phrase(id); }),
@@ -359,15 +366,8 @@ void CMonitorDlg::DrawLegend(QPainter& p, const QRect& client) {
     const MonitorLegendPlan plan = PlanMonitorLegend(client.width(), annotations, labels);
     m_LegendPlan = plan;
     MonitorCellLayout l;
-    {
-        const QFont dialogFont = app.m_pMainDlg->m_Font;
-        MonitorFontMeasure measure;
-        measure.dialogFontHeight = DialogFontHeight();
-        measure.digitHeight = [&](int h) { return QFontMetrics(CellFont(dialogFont, h, 700)).height(); };
-        measure.numberWidth = [&](int h) { return QFontMetrics(CellFont(dialogFont, h, 700)).horizontalAdvance(" 88 "); };
-        ComputeMonitorLayout(l, {0, client.top(), plan.cellWidth, client.top() + client.height()},
-                             app.m_MonitorStyle[MON_WIDTH_SERVOBAR], app.m_MonitorStyle[MON_HEIGHT_TITLEBAR], measure);
-    }
+    ComputeMonitorLayout(l, {0, client.top(), plan.cellWidth, client.top() + client.height()},
+                         app.m_MonitorStyle[MON_WIDTH_SERVOBAR], app.m_MonitorStyle[MON_HEIGHT_TITLEBAR], CellMeasure());
     m_LegendLayout = l;
     const int X = client.left() + plan.cellLeft;
     auto moved = [&](const LiveRect& r) { return r.Moved(X, 0); };

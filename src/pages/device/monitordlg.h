@@ -58,6 +58,8 @@ private:
     void RebuildLabelBrushes();
     void DrawServo(QPainter& p, int n);
     void DrawLegend(QPainter& p, const QRect& client);
+    // Measures in the cells' bold font, for the cell layout.
+    MonitorFontMeasure CellMeasure() const;
     QRect Box(QPainter& p, const LiveRect& r, bool raised, const QBrush* fill, const QString& text);
     void DrawBar(QPainter& p, const MonitorBar& bar, int n, const QRect& inner);
     QColor Style(int index) const;
