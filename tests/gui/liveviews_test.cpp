@@ -376,6 +376,10 @@ TEST_F(LiveViews, MonitorCellAndLegendTextsStayInsideTheirBoxes) {
                 const QFontMetrics fm(page.CellTextFont());
                 for (const MonitorCellText& t : MonitorCellTexts(page.m_Layout, [&](int id) { return app.Phrase(id); }))
                     EXPECT_LE(fm.horizontalAdvance(QString::fromStdString(t.text)), t.width) << t.text;
+                // A group's name gets a smaller font of its own where it is too long.
+                const QString group = QString::fromStdString(app.Phrase(90720));
+                const int box = page.m_Layout.CouplingRect.Width() - 3;
+                EXPECT_LE(QFontMetrics(page.FittedFont(page.CellTextFont(), group, box)).horizontalAdvance(group), box);
                 // The legend: annotations left of its sample cell, labels right of it, and the
                 // sample's own texts in their boxes.
                 auto P = [&](int id) { return QString::fromStdString(app.Phrase(id)); };
@@ -390,9 +394,12 @@ TEST_F(LiveViews, MonitorCellAndLegendTextsStayInsideTheirBoxes) {
                     int phrase;
                     LiveRect box;
                 } samples[] = {{90601, l.NameRect}, {90602, l.CouplingRect}, {90603, l.VoltageRect}, {90604, l.FrameRateRect}};
-                for (const auto& s : samples)
-                    EXPECT_TRUE(readwhole::TextInRect(fm, P(s.phrase), QRect(0, 0, s.box.Width() - 3, s.box.Height() - 3)))
+                for (const auto& s : samples) {
+                    const QRect inner(0, 0, s.box.Width() - 3, s.box.Height() - 3);
+                    const QFont drawn = page.FittedFont(page.CellTextFont(), P(s.phrase), inner.width());
+                    EXPECT_TRUE(readwhole::TextInRect(QFontMetrics(drawn), P(s.phrase), inner))
                         << app.Phrase(s.phrase) << " at " << size.width();
+                }
                 Shot(dlg, ("monitor_" + std::to_string(size.width())).c_str());
             }
         }

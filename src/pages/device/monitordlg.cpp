@@ -215,8 +215,25 @@ QRect CMonitorDlg::Box(QPainter& p, const LiveRect& r, bool raised, const QBrush
     DrawThinEdge(p, Q(r), raised);
     const QRect inner = Q({r.left + 1, r.top + 1, r.right - 2, r.bottom - 2});
     if (fill) p.fillRect(inner, *fill);
-    if (!text.isEmpty()) p.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, text);
+    if (!text.isEmpty()) {
+        const QFont font = p.font();
+        p.setFont(FittedFont(font, text, inner.width()));
+        p.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, text);
+        p.setFont(font);
+    }
     return inner;
+}
+
+QFont CMonitorDlg::FittedFont(const QFont& font, const QString& text, int width) const {
+    // Only a text too long for its box gets a smaller font.
+    const int height = FitMonitorFontHeight(font.pixelSize(), {{text.toStdString(), width}}, [&](int h, const std::string& t) {
+        QFont f = font;
+        f.setPixelSize(h);
+        return QFontMetrics(f).horizontalAdvance(QString::fromStdString(t));
+    });
+    QFont fitted = font;
+    fitted.setPixelSize(height);
+    return fitted;
 }
 
 void CMonitorDlg::DrawCell(int controlId, QPainter& p, const QRect& client) {

@@ -44,6 +44,8 @@ public:
     MonitorCellLayout m_LegendLayout;
     MonitorLegendPlan m_LegendPlan;
     const QFont& CellTextFont() const { return m_Font; }
+    // font, or a smaller one where text would not fit width.
+    QFont FittedFont(const QFont& font, const QString& text, int width) const;
 
 protected:
     void BuildControls() override;

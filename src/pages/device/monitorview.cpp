@@ -95,7 +95,10 @@ std::vector<MonitorCellText> MonitorCellTexts(const MonitorCellLayout& l,
     // Box draws inside the edges: one pixel on the left and top, two on the right and bottom.
     auto inner = [](const LiveRect& r) { return r.Width() - 3; };
     std::vector<MonitorCellText> texts;
-    for (const CouplingText& t : CouplingTexts) texts.push_back({phrase(t.phrase), inner(l.CouplingRect)});
+    // The group names (a master or member of group n) are left out: each of those that does
+    // not fit gets a smaller font of its own.
+    for (const CouplingText& t : CouplingTexts)
+        if (t.key == 0x00) texts.push_back({phrase(t.phrase), inner(l.CouplingRect)});
     texts.push_back({phrase(90206), inner(l.CouplingRect)});
     for (int id : {90301, 90302, 90303}) texts.push_back({phrase(id), inner(l.VoltageRect)});
     texts.push_back({Format(phrase(90400), 30), inner(l.FrameRateRect)});  // the longest frame period

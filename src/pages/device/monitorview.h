@@ -73,7 +73,8 @@ struct MonitorCellText {
     std::string text;
     int width = 0;
 };
-// Every coupling, voltage, frame-rate and "no input" text of a cell laid out as layout.
+// The texts that most cells show ("not coupled", "no input", voltages, frame rates), with the
+// widths of their boxes in a cell laid out as layout.
 std::vector<MonitorCellText> MonitorCellTexts(const MonitorCellLayout& layout,
                                               const std::function<std::string(int phrase)>& phrase);
 // The largest font height up to start (at least 1) at which every text fits its width;
