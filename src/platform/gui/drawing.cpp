@@ -6,47 +6,50 @@ namespace {
 const QColor kOuterDark(160, 160, 160), kOuterLight(255, 255, 255);
 const QColor kInnerDark(105, 105, 105), kInnerLight(227, 227, 227);
 
-// topLeft colours the top and left sides, bottomRight the others.
+// topLeft colours the top and left sides, bottomRight the others; the painter's pen is kept.
 void Ring(QPainter& painter, const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
+    // Grids draw hundreds of these: one-pixel fills set the same pixels as the lines, far faster.
+    if (r.isValid() && painter.deviceTransform().type() <= QTransform::TxTranslate &&
+        !painter.testRenderHint(QPainter::Antialiasing)) {
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), topLeft);
+        painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), topLeft);
+        painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), bottomRight);
+        painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), bottomRight);
+        return;
+    }
+    const QPen pen = painter.pen();
     painter.setPen(topLeft);
     painter.drawLine(r.topLeft(), r.topRight());
     painter.drawLine(r.topLeft(), r.bottomLeft());
     painter.setPen(bottomRight);
     painter.drawLine(r.bottomLeft(), r.bottomRight());
     painter.drawLine(r.topRight(), r.bottomRight());
+    painter.setPen(pen);
 }
 }  // namespace
 
 QRect DrawSunkenEdge(QPainter& painter, const QRect& rect) {
     // Outer ring: shadow at top and left, highlight at bottom and right; inner ring darker.
-    painter.save();
     Ring(painter, rect, kOuterDark, kOuterLight);
     Ring(painter, rect.adjusted(1, 1, -1, -1), kInnerDark, kInnerLight);
-    painter.restore();
     return rect.adjusted(2, 2, -2, -2);
 }
 
 QRect DrawRaisedEdge(QPainter& painter, const QRect& rect) {
-    painter.save();
     Ring(painter, rect, kInnerLight, kInnerDark);
     Ring(painter, rect.adjusted(1, 1, -1, -1), kOuterLight, kOuterDark);
-    painter.restore();
     return rect.adjusted(2, 2, -2, -2);
 }
 
 void DrawThinEdge(QPainter& painter, const QRect& rect, bool raised) {
-    painter.save();
     if (raised)
         Ring(painter, rect, kOuterLight, kOuterDark);
     else
         Ring(painter, rect, kOuterDark, kOuterLight);
-    painter.restore();
 }
 
 QRect DrawSunkenOuterEdge(QPainter& painter, const QRect& rect) {
-    painter.save();
     Ring(painter, rect, kOuterDark, kOuterLight);
-    painter.restore();
     return rect.adjusted(1, 1, -1, -1);
 }
 
