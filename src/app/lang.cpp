@@ -1,6 +1,7 @@
 #include "app/lang.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/scan.h"
 #include "platform/textfile.h"
@@ -100,6 +101,9 @@ void CLang::ReadLanguages(const std::vector<std::string>& lines) {
 
 void CLang::ReadPhrases(const std::vector<std::string>& lines) {
     constexpr size_t kNone = static_cast<size_t>(-1);
+    // The file is not in id order: phrases are kept in reading order and sorted once at the end,
+    // not each inserted at its place (which moved the rest of the table every time).
+    std::unordered_map<int32_t, size_t> placeOfId;
     size_t current = kNone;
     for (const std::string& line : lines) {
         if (line.empty() || line[0] == '\n' || line[0] == '\r' || line[0] == '#' || line[0] == ' ') continue;
@@ -108,7 +112,10 @@ void CLang::ReadPhrases(const std::vector<std::string>& lines) {
             int64_t id;
             if (scan.Int(id)) {
                 if (current != kNone) CheckTranslations(m_pPhrases[current]);
-                current = InsertPhrase(static_cast<int32_t>(static_cast<uint32_t>(id)));
+                const int32_t phraseId = static_cast<int32_t>(static_cast<uint32_t>(id));
+                const auto [place, added] = placeOfId.try_emplace(phraseId, m_pPhrases.size());
+                if (added) m_pPhrases.emplace_back().id = phraseId;
+                current = place->second;
                 continue;
             }
         }
@@ -120,15 +127,7 @@ void CLang::ReadPhrases(const std::vector<std::string>& lines) {
         m_pPhrases[current].Set(IndexOfLanguageNumber(number), Unescape(std::string_view(line).substr(equals + 1)));
     }
     if (current != kNone) CheckTranslations(m_pPhrases[current]);
-}
-
-size_t CLang::InsertPhrase(int32_t id) {
-    const auto it = std::lower_bound(m_pPhrases.begin(), m_pPhrases.end(), id, [](const LangPhrase& p, int32_t v) { return p.id < v; });
-    if (it != m_pPhrases.end() && it->id == id) return static_cast<size_t>(it - m_pPhrases.begin());
-    LangPhrase phrase;
-    phrase.id = id;
-    const auto inserted = m_pPhrases.insert(it, std::move(phrase));
-    return static_cast<size_t>(inserted - m_pPhrases.begin());
+    std::sort(m_pPhrases.begin(), m_pPhrases.end(), [](const LangPhrase& a, const LangPhrase& b) { return a.id < b.id; });
 }
 
 void CLang::CheckTranslations(const LangPhrase& phrase) const {

@@ -82,7 +82,6 @@ private:
     void ReadLanguages(const std::vector<std::string>& lines);
     void ReadPhrases(const std::vector<std::string>& lines);
     void CheckTranslations(const LangPhrase& phrase) const;
-    size_t InsertPhrase(int32_t id);  // index of phrase id, inserted with no texts if new
 
     std::vector<std::string> m_pLanguageNames;  // in file order
     std::vector<int32_t> m_pLanguageNumbers;    // parallel to the names
