@@ -151,8 +151,7 @@ bool CVorlantaDlg::OnInitDialog() {
 
     CreateTabs();
 
-    ApplyLayout();
-    ApplyLanguage();
+    ApplyLanguage();  // loads the layouts too, in the language's font
     m_bInitialized = true;
 
     m_TabCtrl->SetCurSel(AppProfile().GetProfileInt(kSetup, "ActiveMainTab", 0));
