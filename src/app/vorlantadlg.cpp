@@ -258,7 +258,9 @@ void CVorlantaDlg::SetStatusError(const std::string& text) {
 
 void CVorlantaDlg::SetProgress(int percent) {
     if (!m_Progress) return;
-    m_Progress->setValue(std::clamp(percent, 0, 100));
+    const int value = std::clamp(percent, 0, 100);
+    if (m_Progress->value() == value) return;  // nothing new to paint
+    m_Progress->setValue(value);
     m_Progress->repaint();  // at once: a long read or export runs no event loop meanwhile
 }
 

@@ -587,7 +587,10 @@ public:
         : m_in(in), m_options(options), m_last(MonotonicMs()) {}
     size_t Read(void* out, size_t n) override {
         const size_t got = m_in.Read(out, n);
-        if (m_options.progress) {
+        m_unchecked += got;
+        // The clock is read once per stretch of bytes, not on each of the many small reads.
+        if (m_options.progress && (m_unchecked >= kCheckBytes || m_options.progressIntervalMs == 0)) {
+            m_unchecked = 0;
             const uint64_t now = MonotonicMs();
             if (now - m_last >= m_options.progressIntervalMs) {
                 m_last = now;
@@ -608,6 +611,8 @@ private:
     NavByteSource& m_in;
     const NavReadOptions& m_options;
     uint64_t m_last;
+    static constexpr size_t kCheckBytes = 64 * 1024;
+    size_t m_unchecked = 0;
 };
 
 }  // namespace

@@ -357,9 +357,11 @@ void CNavViewDialog::AddEventRows(NavSample* sample) {
     m_pEventModel->Append(rows);
 }
 
+// The table holds every sample in the list's order; walking its row array rather than the
+// list's links lets the reads of the large records overlap.
 void CNavViewDialog::RefillEventList() {
     std::vector<NavEventRow> rows;
-    for (const NavSample* s = m_Samples.NavSampleHead(); s; s = s->next) AppendEventRows(*s, m_Texts, rows);
+    for (const NavSample* s : m_pModel->Rows()) AppendEventRows(*s, m_Texts, rows);
     m_pEventModel->Reset(std::move(rows));
 }
 
