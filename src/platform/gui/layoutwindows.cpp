@@ -54,7 +54,9 @@ LayoutSize WidgetLayoutWindow::WindowSize() const {
 }
 
 void WidgetLayoutWindow::SetFont(const LayoutFont* font) {
-    if (m_pWidget && font) m_pWidget->setFont(*font);
+    // Every arrangement sets it again, nearly always to the font the control already has from
+    // its window; setting it anyway re-resolves the fonts of the control and all it holds.
+    if (m_pWidget && font && m_pWidget->font() != *font) m_pWidget->setFont(*font);
 }
 
 LayoutSize WidgetLayoutWindow::TextExtent(const LayoutFont* font, const std::string& suffix) const {
