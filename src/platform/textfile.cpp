@@ -71,7 +71,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
     if (std::filesystem::is_directory(path, ec)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    // In blocks, not character by character: the layout file is read by every page.
+    // In blocks, not character by character: logs and the layout file are large.
     std::string data;
     char block[65536];
     while (in.read(block, sizeof block) || in.gcount() > 0) data.append(block, static_cast<size_t>(in.gcount()));
