@@ -121,8 +121,27 @@ struct CurvePoint {
     int x, y;
     bool startsPiece;  // no line from the previous point
 };
+// A point of a curve before its value range is known.
+struct CurveSample {
+    int x;
+    double v;
+    bool startsPiece;
+};
+// A value's extremes over fromMs..toMs, folded while its curve is read (the same figures as
+// NavSampleList::GetMinMaxInWindow, without a second walk over the window).
+struct CurveExtremes {
+    int64_t fromMs, toMs;
+    double min, max;
+};
 // The points of one value's curve in the window around position. sampleAt(k) gives sample k
 // of the list (null past its end).
 void ComputeCurve(const NavSampleList& list, const std::function<const NavSample*(int64_t)>& sampleAt, int index,
                   int32_t position, uint32_t window, const PlotArea& area, double min, double max,
                   std::vector<CurvePoint>& points);
+// The same curve as values; extremes, when given, are folded on the way.
+void ComputeCurveSamples(const NavSampleList& list, const std::function<const NavSample*(int64_t)>& sampleAt,
+                         int index, int32_t position, uint32_t window, const PlotArea& area,
+                         std::vector<CurveSample>& samples, CurveExtremes* extremes = nullptr);
+// The samples placed in the plot area for the range min..max.
+void PlaceCurve(const std::vector<CurveSample>& samples, double min, double max, const PlotArea& area,
+                std::vector<CurvePoint>& points);

@@ -370,28 +370,31 @@ void NavSampleList::GetMinMaxInWindow(int64_t fromMs, int64_t toMs, double* min,
     for (int64_t k = first; k <= last && s; ++k, s = s->next) {
         const int start = k == first ? static_cast<int>(fromMs % 1000) : 0;
         const int end = k == last ? static_cast<int>(toMs % 1000) : 1000;
-        for (int m = 0; m < n; ++m) {
-            const int i = indices[m];
-            const int slot = FindSubSampleSlot(i);
-            if (slot >= 0) {
-                if (end / 50 > start / 50) FoldNavRun(min[i], max[i], s->sub50ms(slot) + start / 50, end / 50 - start / 50);
-            } else if (FindSubSampleSlot1ms(i) >= 0) {
-                if (start == 0 && end == kSubSamples1ms) {
-                    Fold(min[i], max[i], s->min1ms());
-                    Fold(min[i], max[i], s->max1ms());
-                } else if (end > start) {
-                    FoldNavRun(min[i], max[i], s->sub1ms() + start, end - start);
-                }
-            } else {
-                Fold(min[i], max[i], s->value(i));
-            }
+        for (int m = 0; m < n; ++m) FoldWindowPart(*s, indices[m], start, end, min[indices[m]], max[indices[m]]);
+    }
+    for (int i = 0; i < kNavValueCount; ++i) SettleWindowExtremes(min[i], max[i]);
+}
+
+void NavSampleList::FoldWindowPart(const NavSample& s, int i, int start, int end, double& min, double& max) {
+    const int slot = FindSubSampleSlot(i);
+    if (slot >= 0) {
+        if (end / 50 > start / 50) FoldNavRun(min, max, s.sub50ms(slot) + start / 50, end / 50 - start / 50);
+    } else if (FindSubSampleSlot1ms(i) >= 0) {
+        if (start == 0 && end == kSubSamples1ms) {
+            Fold(min, max, s.min1ms());
+            Fold(min, max, s.max1ms());
+        } else if (end > start) {
+            FoldNavRun(min, max, s.sub1ms() + start, end - start);
         }
+    } else {
+        Fold(min, max, s.value(i));
     }
-    for (int i = 0; i < kNavValueCount; ++i) {
-        if (std::isnan(min[i]) && std::isnan(max[i])) min[i] = max[i] = 0;
-        else if (std::isnan(min[i])) min[i] = max[i];
-        else if (std::isnan(max[i])) max[i] = min[i];
-    }
+}
+
+void NavSampleList::SettleWindowExtremes(double& min, double& max) {
+    if (std::isnan(min) && std::isnan(max)) min = max = 0;
+    else if (std::isnan(min)) min = max;
+    else if (std::isnan(max)) max = min;
 }
 
 void NavSampleList::MakeSymmetricRanges(double* min, double* max) {
