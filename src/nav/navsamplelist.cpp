@@ -172,6 +172,7 @@ void NavSampleList::TakeSamples(NavSampleList& other) {
     else m_subExtremesValid = false;
     other.m_subExtremes.Clear();
     other.m_subExtremesValid = true;
+    other.m_recountValid = false;
     while (s) {
         NavSample* next = s->next;
         Link(s);

@@ -75,8 +75,9 @@ public:
     // and normalised values of the whole list.
     void RecalcExtents(NavSample* sample = nullptr);
     // RecalcExtents(nullptr) after TakeSamples appended samples behind a list whose last
-    // recount was a whole one and which lost nothing since: the same result, from a walk over
-    // the new samples (and over the old ones only for values whose range changed).
+    // recount was a whole one and whose samples neither went nor changed since: the same
+    // result, from a walk over the new samples (and over the old ones only for values whose
+    // range changed).
     void RecalcExtentsAfterAppend();
 
     // Text of a value of an extremes record (NavMinValues, ...). Returns 0 for an empty
