@@ -39,7 +39,7 @@ constexpr uint32_t kRxBlocks = BLOCK_RX | BLOCK_HARDWARE | BLOCK_PRODUCTION | BL
 bool Names(uint32_t mask, uint32_t bits) { return (mask & bits) == bits; }
 
 // The rows that the five words of 0xE80B and a position value (0xEB0A, 0xEB0C) stand for.
-void StoreDerivedRows(MeasValueTable& table, uint16_t measId, const uint8_t* value) {
+void StoreDerivedRows(MeasValueTable& table, uint16_t measId, const uint8_t* value, size_t width) {
     if (measId == kServoBankId) {
         for (uint16_t j = 0; j < 5; ++j) {
             const uint16_t row = static_cast<uint16_t>(kServoBankFirstRow + 16 * j);
@@ -48,6 +48,7 @@ void StoreDerivedRows(MeasValueTable& table, uint16_t measId, const uint8_t* val
         }
         return;
     }
+    if (width < kPositionBytes) return;  // the rows below take the value's first 14 bytes
     const uint16_t word = GetU16LE(value + 8);
     const bool flag = (word & 0x8000) != 0;
     uint8_t bytes[4];
@@ -162,7 +163,7 @@ size_t StoreMeasValueList(MeasValueTable& table, const uint8_t* data, size_t siz
         ++stored;
         if (senders) *senders |= MeasValueSender(measId);
         if (measId == kServoBankId || measId == kPositionIds[0] || measId == kPositionIds[1])
-            StoreDerivedRows(table, measId, value);
+            StoreDerivedRows(table, measId, value, width);
     }
     return stored;
 }

@@ -49,40 +49,73 @@ QFont PlotFont(int pixels) {
     return font;
 }
 
-// Each piece of a curve as one polyline. The points of one pixel column (twenty to a column)
-// become its first, lowest, highest and last point: the same pixels, far fewer lines.
-void DrawCurve(QPainter& p, const std::vector<CurvePoint>& points) {
-    QPolygon piece;
-    auto add = [&](int x, int y) {
-        if (piece.isEmpty() || piece.back() != QPoint(x, y)) piece.append(QPoint(x, y));
-    };
-    int column = INT32_MIN, first = 0, low = 0, high = 0, last = 0;
-    auto closeColumn = [&] {
-        if (column == INT32_MIN) return;
-        add(column, first);
-        if (low != first && low != last) add(column, low);
-        if (high != first && high != last) add(column, high);
-        add(column, last);
-        column = INT32_MIN;
-    };
-    auto flush = [&] {
-        closeColumn();
-        if (piece.size() > 1) p.drawPolyline(piece);
-        piece.clear();
-    };
-    for (const CurvePoint& point : points) {
-        if (point.startsPiece) flush();
-        if (point.x != column) {
-            closeColumn();
-            column = point.x;
-            first = low = high = last = point.y;
-        } else {
-            low = std::min(low, point.y);
-            high = std::max(high, point.y);
-            last = point.y;
+// A curve's pixel column: the first, highest, lowest and last of its points there (twenty to a
+// column).
+struct CurveColumn {
+    int x, first, low, high, last;
+};
+
+// One piece of a curve. Where it takes every pixel column in turn and the pen is one pixel
+// wide, each column is one vertical run: its points' span and the step towards the next
+// column's first point, which the one-pixel line also draws in this column. Elsewhere the
+// columns' points make one polyline.
+void DrawPiece(QPainter& p, const std::vector<CurveColumn>& columns, const QPen& pen) {
+    if (columns.empty() || (columns.size() == 1 && columns[0].low == columns[0].high)) return;
+    bool dense = pen.width() <= 1;
+    for (size_t i = 1; dense && i < columns.size(); ++i) dense = columns[i].x == columns[i - 1].x + 1;
+    if (dense) {
+        const QColor colour = pen.color();
+        int runX = 0, runTop = 0, runBottom = -1, runWidth = 0;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const CurveColumn& c = columns[i];
+            int top = c.low, bottom = c.high;
+            if (i + 1 < columns.size()) {
+                const int next = columns[i + 1].first;
+                if (next > c.last) bottom = std::max(bottom, next - 1);
+                else if (next < c.last) top = std::min(top, next + 1);
+            }
+            if (runWidth && top == runTop && bottom == runBottom) {
+                ++runWidth;
+                continue;
+            }
+            if (runWidth) p.fillRect(QRect(runX, runTop, runWidth, runBottom - runTop + 1), colour);
+            runX = c.x, runTop = top, runBottom = bottom, runWidth = 1;
         }
+        p.fillRect(QRect(runX, runTop, runWidth, runBottom - runTop + 1), colour);
+        return;
     }
-    flush();
+    QPolygon line;
+    auto add = [&](int x, int y) {
+        if (line.isEmpty() || line.back() != QPoint(x, y)) line.append(QPoint(x, y));
+    };
+    for (const CurveColumn& c : columns) {
+        add(c.x, c.first);
+        if (c.low != c.first && c.low != c.last) add(c.x, c.low);
+        if (c.high != c.first && c.high != c.last) add(c.x, c.high);
+        add(c.x, c.last);
+    }
+    if (line.size() > 1) {
+        p.setPen(pen);
+        p.drawPolyline(line);
+    }
+}
+
+// The curve placed for the range min..max, piece by piece. A value's place only grows or only
+// shrinks with the value, so a column's smallest and largest value give its highest and lowest
+// point.
+void DrawCurve(QPainter& p, const std::vector<CurveColumnValues>& values, double min, double max, const PlotArea& a,
+               const QPen& pen, std::vector<CurveColumn>& columns) {
+    columns.clear();
+    for (const CurveColumnValues& v : values) {
+        if (v.startsPiece) {
+            DrawPiece(p, columns, pen);
+            columns.clear();
+        }
+        const int y1 = PlotY(v.min, min, max, a), y2 = PlotY(v.max, min, max, a);
+        columns.push_back({v.x, PlotY(v.first, min, max, a), std::min(y1, y2), std::max(y1, y2),
+                           PlotY(v.last, min, max, a)});
+    }
+    DrawPiece(p, columns, pen);
 }
 
 QColor TextColour(int k) { return ColorFromRef(TheApp().m_NavViewColors[2 * k]); }
@@ -395,12 +428,18 @@ void Diag_2D::DrawPlotArea(QPainter& p, const QRect& r) {
     auto sampleAt = [&rows](int64_t k) -> const NavSample* {
         return k >= 0 && k < int64_t(rows.size()) ? rows[size_t(k)] : nullptr;
     };
-    if (m_Settings.RangeMode == 0) {
-        const int64_t from = int64_t(m_Position) - m_Window / 2, to = int64_t(m_Position) + m_Window / 2;
-        uint8_t only[kNavValueCount] = {};
-        for (int i : shown) only[i] = 1;
-        list.GetMinMaxInWindow(from, to, mins, maxs, only, sampleAt(std::max<int64_t>(from, 0) / 1000));
-    } else {
+    // Every curve is read before any is placed: the ranges (grouped, symmetric) need all the
+    // extremes, and the window's extremes come from the curves' own walk.
+    std::vector<CurveColumnValues> curves[kMaxPlotValues];
+    for (int k = 0; k < n; ++k) {
+        const int index = shown[size_t(k)];
+        CurveExtremes extremes{int64_t(m_Position) - m_Window / 2, int64_t(m_Position) + m_Window / 2, 0, 0};
+        ComputeCurveColumns(list, sampleAt, index, m_Position, m_Window, a, curves[k],
+                            m_Settings.RangeMode == 0 ? &extremes : nullptr);
+        mins[index] = extremes.min;
+        maxs[index] = extremes.max;
+    }
+    if (m_Settings.RangeMode != 0) {
         const NavSampleData& lo = m_Settings.RangeMode == 1 ? list.NavMinValues() : list.NavPossibleMinValues();
         const NavSampleData& hi = m_Settings.RangeMode == 1 ? list.NavMaxValues() : list.NavPossibleMaxValues();
         std::copy(std::begin(lo.value), std::end(lo.value), mins);
@@ -409,7 +448,7 @@ void Diag_2D::DrawPlotArea(QPainter& p, const QRect& r) {
     if (m_Settings.GroupByUnit) NavSampleList::MergeUnitGroupRanges(mins, maxs, m_Settings.Shown);
     if (m_Settings.Symmetric) NavSampleList::MakeSymmetricRanges(mins, maxs);
 
-    std::vector<CurvePoint> points;
+    std::vector<CurveColumn> columns;
     for (int k = 0; k < n; ++k) {
         const int index = shown[size_t(k)];
         const QString textMax = QString::fromStdString(texts->FormatValue(index, maxs[index]));
@@ -425,8 +464,7 @@ void Diag_2D::DrawPlotArea(QPainter& p, const QRect& r) {
             p.drawText(textX, y + smallMetrics.ascent(), text);
         }
 
-        ComputeCurve(list, sampleAt, index, m_Position, m_Window, a, mins[index], maxs[index], points);
-        p.setPen(QPen(LineColour(k), int(m_Settings.LineWidth) + 1));
-        DrawCurve(p, points);
+        DrawCurve(p, curves[k], mins[index], maxs[index], a, QPen(LineColour(k), int(m_Settings.LineWidth) + 1),
+                  columns);
     }
 }

@@ -47,6 +47,8 @@ bool UtcTime(double seconds, std::tm& tm) {
     return gmtime_r(&t, &tm) != nullptr;
 }
 
+constexpr size_t kCsvBlockBytes = 64 * 1024;
+
 NavFileStatus Finish(NavOutFile& out) { return out.Close() ? NavFileStatus::Ok : NavFileStatus::WriteFailed; }
 
 // The first character of a UTF-8 text.
@@ -195,6 +197,9 @@ NavFileStatus WriteCsvFile(const std::string& path, const NavSampleList& list, c
     const uint64_t total = list.Size();
     bool stop = false;
     std::string cell;
+    // Lines go out converted, in blocks rather than one write each.
+    std::string block;
+    block.reserve(kCsvBlockBytes + 4096);
     // A second's sub-samples are decoded once for all its rows and columns.
     const bool anySubSamples = std::any_of(shown.begin(), shown.end(), [](int i) {
         return FindSubSampleSlot(i) >= 0 || FindSubSampleSlot1ms(i) >= 0;
@@ -208,7 +213,6 @@ NavFileStatus WriteCsvFile(const std::string& path, const NavSampleList& list, c
         int previous50 = -1, previous1 = -1;
         for (double t = 0.0; t < 1.0 && !stop; t += step) {
             const int k50 = static_cast<int>(t * 1000 / 50), k1 = static_cast<int>(t * 1000);
-            line.clear();
             for (int i : shown) {
                 cell.clear();
                 if (i == kNavElapsed) {
@@ -253,17 +257,21 @@ NavFileStatus WriteCsvFile(const std::string& path, const NavSampleList& list, c
                     const size_t blank = cell.find(' ');
                     if (blank != std::string::npos && blank > 0) cell.resize(blank);
                 }
-                if (i != shown.front()) line += gap;
-                line += cell;
+                if (i != shown.front()) AppendUtf8AsCp1252(block, gap);
+                AppendUtf8AsCp1252(block, cell);
             }
-            line += '\n';
-            out.WriteText(Utf8ToCp1252(line));
+            block += '\n';
+            if (block.size() >= kCsvBlockBytes) {
+                out.WriteText(block);
+                block.clear();
+            }
             ++lines;
             previous50 = k50;
             previous1 = k1;
             if (settings.MAX64K && lines >= 65535) stop = true;
         }
     }
+    out.WriteText(block);
     setProgress(0);
     return Finish(out);
 }

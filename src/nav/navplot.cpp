@@ -326,46 +326,102 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Reads the curve's points in time order, each through emit(x, value, startsPiece).
+template <class Emit>
+void WalkCurve(const NavSampleList& list, const std::function<const NavSample*(int64_t)>& sampleAt, int index,
+               int32_t position, uint32_t window, const PlotArea& a, CurveExtremes* extremes, Emit&& emit) {
+    // The extremes take each second of their window in before the curve reads it, so that
+    // its sub-samples are decoded once for both.
+    int64_t foldNext = 0, foldFirst = 0, foldLast = -1;
+    if (extremes) {
+        extremes->min = extremes->max = std::numeric_limits<double>::quiet_NaN();
+        extremes->fromMs = std::max<int64_t>(extremes->fromMs, 0);
+        extremes->toMs = std::max<int64_t>(extremes->toMs, 0);
+        foldNext = foldFirst = extremes->fromMs / 1000;
+        foldLast = extremes->toMs / 1000;
+    }
+    auto foldUpTo = [&](int64_t k) {
+        for (; foldNext <= std::min(k, foldLast); ++foldNext) {
+            const NavSample* s = sampleAt(foldNext);
+            if (!s) {
+                foldNext = foldLast + 1;
+                break;
+            }
+            const int start = foldNext == foldFirst ? static_cast<int>(extremes->fromMs % 1000) : 0;
+            const int end = foldNext == foldLast ? static_cast<int>(extremes->toMs % 1000) : 1000;
+            NavSampleList::FoldWindowPart(*s, index, start, end, extremes->min, extremes->max);
+        }
+    };
+    if (a.Width() > 0 && window != 0 && !list.Empty() && list.NavSampleCount() != 0) {
+        CurveReader reader(list, index);
+        const int64_t t0 = static_cast<int64_t>(position) - window / 2;
+        const int64_t end = t0 + window;
+        const int64_t dt = window / (static_cast<int64_t>(a.Width()) * 20);
+        int64_t evaluation = std::max<int64_t>(t0, 0), previous = -100000;
+        bool pieceOpen = false;
+        const NavSample* sample = nullptr;
+        int64_t sampleNumber = -1;
+        for (bool last = false; !last;) {
+            int64_t t = std::max(evaluation, previous + dt);
+            if (t > end) {
+                t = end;
+                last = true;
+            }
+            if (t < 0) break;
+            const int64_t k = t / 1000;
+            if (k != sampleNumber) {
+                foldUpTo(k);
+                sample = sampleAt(k);
+                sampleNumber = k;
+            }
+            const NavSample* s = sample;
+            if (!s) break;
+            int32_t offset = static_cast<int32_t>(t % 1000);
+            double v = 0;
+            const int r = reader.Read(s, offset, v);
+            if (r == 0) break;
+            evaluation = k * 1000 + offset;
+            previous = t;
+            if (r == 2) {
+                pieceOpen = false;
+                continue;
+            }
+            const int x = NavToInt(a.xLeft + static_cast<double>(a.Width()) * (t - t0) / window);
+            emit(x, v, !pieceOpen);
+            pieceOpen = true;
+        }
+    }
+    if (extremes) {
+        foldUpTo(foldLast);
+        NavSampleList::SettleWindowExtremes(extremes->min, extremes->max);
+    }
+}
+
+}  // namespace
+
 void ComputeCurve(const NavSampleList& list, const std::function<const NavSample*(int64_t)>& sampleAt, int index,
                   int32_t position, uint32_t window, const PlotArea& a, double min, double max,
                   std::vector<CurvePoint>& points) {
     points.clear();
-    if (a.Width() <= 0 || window == 0 || list.Empty() || list.NavSampleCount() == 0) return;
-    CurveReader reader(list, index);
-    const int64_t t0 = static_cast<int64_t>(position) - window / 2;
-    const int64_t end = t0 + window;
-    const int64_t dt = window / (static_cast<int64_t>(a.Width()) * 20);
-    int64_t evaluation = std::max<int64_t>(t0, 0), previous = -100000;
-    bool pieceOpen = false;
-    const NavSample* sample = nullptr;
-    int64_t sampleNumber = -1;
-    points.reserve(static_cast<size_t>(a.Width()) * 20 + 2);
-    for (bool last = false; !last;) {
-        int64_t t = std::max(evaluation, previous + dt);
-        if (t > end) {
-            t = end;
-            last = true;
+    points.reserve(static_cast<size_t>(std::max(a.Width(), 0)) * 20 + 2);
+    WalkCurve(list, sampleAt, index, position, window, a, nullptr,
+              [&](int x, double v, bool starts) { points.push_back({x, PlotY(v, min, max, a), starts}); });
+}
+
+void ComputeCurveColumns(const NavSampleList& list, const std::function<const NavSample*(int64_t)>& sampleAt,
+                         int index, int32_t position, uint32_t window, const PlotArea& a,
+                         std::vector<CurveColumnValues>& columns, CurveExtremes* extremes) {
+    columns.clear();
+    WalkCurve(list, sampleAt, index, position, window, a, extremes, [&](int x, double v, bool starts) {
+        if (starts || columns.empty() || columns.back().x != x) {
+            columns.push_back({x, v, v, v, v, starts});
+            return;
         }
-        if (t < 0) break;
-        const int64_t k = t / 1000;
-        if (k != sampleNumber) {
-            sample = sampleAt(k);
-            sampleNumber = k;
-        }
-        const NavSample* s = sample;
-        if (!s) break;
-        int32_t offset = static_cast<int32_t>(t % 1000);
-        double v = 0;
-        const int r = reader.Read(s, offset, v);
-        if (r == 0) break;
-        evaluation = k * 1000 + offset;
-        previous = t;
-        if (r == 2) {
-            pieceOpen = false;
-            continue;
-        }
-        const int x = NavToInt(a.xLeft + static_cast<double>(a.Width()) * (t - t0) / window);
-        points.push_back({x, PlotY(v, min, max, a), !pieceOpen});
-        pieceOpen = true;
-    }
+        CurveColumnValues& c = columns.back();
+        c.min = std::min(c.min, v);
+        c.max = std::max(c.max, v);
+        c.last = v;
+    });
 }

@@ -121,8 +121,26 @@ struct CurvePoint {
     int x, y;
     bool startsPiece;  // no line from the previous point
 };
+// A pixel column of a curve before its value range is known: the first, smallest, largest and
+// last value of its points there.
+struct CurveColumnValues {
+    int x;
+    double first, min, max, last;
+    bool startsPiece;
+};
+// A value's extremes over fromMs..toMs, folded while its curve is read (the same figures as
+// NavSampleList::GetMinMaxInWindow, without a second walk over the window).
+struct CurveExtremes {
+    int64_t fromMs, toMs;
+    double min, max;
+};
 // The points of one value's curve in the window around position. sampleAt(k) gives sample k
 // of the list (null past its end).
 void ComputeCurve(const NavSampleList& list, const std::function<const NavSample*(int64_t)>& sampleAt, int index,
                   int32_t position, uint32_t window, const PlotArea& area, double min, double max,
                   std::vector<CurvePoint>& points);
+// The same curve as pixel columns of values, which is all a one-pixel line needs of it (a
+// value's place is monotonic); extremes, when given, are folded on the way.
+void ComputeCurveColumns(const NavSampleList& list, const std::function<const NavSample*(int64_t)>& sampleAt,
+                         int index, int32_t position, uint32_t window, const PlotArea& area,
+                         std::vector<CurveColumnValues>& columns, CurveExtremes* extremes = nullptr);

@@ -487,10 +487,6 @@ void FoldNavRun(double& min, double& max, const double* v, int n) {
 
 NavNormValues::NavNormValues() { std::fill(std::begin(m_values), std::end(m_values), 0.0f); }
 
-void NavNormValues::Set(int index, float value) {
-    if (index >= 0 && index < kNavValueCount) m_values[index] = value;
-}
-
 NavColour NavNormValues::GetColour(int colourIndex) const {
     const float f = GetColourValue(colourIndex);
     return {f, 1.0f - f, 0.0f, 1.0f};
@@ -631,8 +627,6 @@ PacketBundle NavSample::bundle() const {
     if (const uint8_t* p = EventPacket()) std::memcpy(b.EventPacket, p, m_eventSize), b.HasEvent = 1;
     return b;
 }
-
-bool NavSample::HasGpsFix() const { return !std::isnan(m_data.longitude) && !std::isnan(m_data.latitude); }
 
 void NavSample::ComputeDistance(const NavSample* reference) {
     double& distance = m_data.value[kNavDistance];

@@ -87,7 +87,9 @@ struct NavColour {
 class NavNormValues {
 public:
     NavNormValues();
-    void Set(int index, float value);
+    void Set(int index, float value) {
+        if (index >= 0 && index < kNavValueCount) m_values[index] = value;
+    }
     float Get(int index) const { return (index >= 0 && index < kNavValueCount) ? m_values[index] : 0.0f; }
     // The entry of the colouring value; red grows with it, green falls.
     float GetColourValue(int colourIndex) const { return Get(colourIndex); }
@@ -143,7 +145,7 @@ public:
     // The packets as a bundle again, zero past the kept bytes.
     PacketBundle bundle() const;
 
-    bool HasGpsFix() const;
+    bool HasGpsFix() const { return m_data.longitude == m_data.longitude && m_data.latitude == m_data.latitude; }
     // Value of one navigation value at offset (0..999 ms) inside this second; see the
     // sample list for how exact and next grid points are chosen.
     double GetValueAtOffset(int index, int32_t& offset, bool exact) const;

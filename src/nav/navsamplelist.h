@@ -90,6 +90,11 @@ public:
     // 0); first, when given, is sample fromMs / 1000, so that the walk need not count to it.
     void GetMinMaxInWindow(int64_t fromMs, int64_t toMs, double* min, double* max, const uint8_t* only = nullptr,
                            const NavSample* first = nullptr) const;
+    // One second's part of that walk for one value: its sub-samples from start to end ms
+    // folded into min and max; and a value's extremes once the walk is done (NaN where
+    // nothing was present).
+    static void FoldWindowPart(const NavSample& s, int index, int start, int end, double& min, double& max);
+    static void SettleWindowExtremes(double& min, double& max);
     static void MakeSymmetricRanges(double* min, double* max);
     static void MergeUnitGroupRanges(double* min, double* max, const uint8_t* shown);
 
@@ -99,7 +104,6 @@ public:
 private:
     NavSample* Link(NavSample* s);
     void Unlink(NavSample* s);
-    void ApplyTimeRules();
 
     NavSample* m_head = nullptr;
     NavSample* m_tail = nullptr;

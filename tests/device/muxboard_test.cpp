@@ -231,6 +231,27 @@ TEST_F(MuxBoardRules, OnlyAReadyCopyWithItsSetupHasRows) {
     EXPECT_EQ(model.SensorRows().size(), 1u);
 }
 
+// An entry made in a cell belongs to its row while a new read shows the rest of that row the same.
+TEST_F(MuxBoardRules, ARowShowsTheSameButTheEditedCell) {
+    AllPorts();
+    Image().MuxDigitalOut[0].Function = 1;
+    model.Fill(*board, 0);
+    const std::vector<std::string> rate = model.ShownRow(true, 2, 3), variant = model.ShownRow(true, 2, 2);
+    const std::vector<std::string> output = model.ShownRow(false, 0, 4);
+    ASSERT_EQ(rate.size(), 3u);  // the live column is no part of it
+    ASSERT_EQ(output.size(), 4u);
+    EXPECT_TRUE(model.ShownRow(true, 13, 3).empty());
+    EXPECT_TRUE(model.ShownRow(false, 3, 1).empty());
+
+    Image().MuxSensorList.Entry[2].Option = 0x01;  // another rate: the rate's row still stands
+    model.Fill(*board, 0);
+    EXPECT_EQ(model.ShownRow(true, 2, 3), rate);
+    EXPECT_NE(model.ShownRow(true, 2, 2), variant);
+    Image().MuxDigitalOut[0].Function = kDigitalOutOff;  // an output switched off: its row is another
+    model.Fill(*board, 0);
+    EXPECT_NE(model.ShownRow(false, 0, 4), output);
+}
+
 TEST_F(MuxBoardRules, LiveValuesOfLoggedRows) {
     AllPorts();
     Image().MuxSensorList.Entry[1].Option = kLogRateNone;
@@ -294,13 +315,13 @@ TEST(MuxBoardEdits, RefreshRule) {
     const uint32_t A = BOARD_ABSENT, R = BOARD_READY, Rd = BOARD_READING, W = BOARD_WRITING;
     struct {
         uint32_t link, linkReads, copy, copyReads;
-        bool refresh;
+        bool refresh, waitsForEditor;
     } cases[] = {
-        {R, 1, A, 0, true},   {A, 1, R, 1, true},   {R, 1, Rd, 1, true},  // a copy taken while reading
-        {A, 1, Rd, 1, true},  {R, 1, R, 1, false},  {W, 1, R, 1, false},  // writes after an edit
-        {Rd, 1, R, 1, false}, {Rd, 1, A, 1, false}, {A, 1, A, 1, false},
-        {R, 2, R, 1, true},   // read again: restore defaults, a retried block, a board back
-        {Rd, 2, R, 1, false}, {W, 2, R, 1, false}, {A, 2, A, 1, false},
+        {R, 1, A, 0, true, false},   {A, 1, R, 1, true, false},   {R, 1, Rd, 1, true, false},  // a copy taken while reading
+        {A, 1, Rd, 1, true, false},  {R, 1, R, 1, false, true},   {W, 1, R, 1, false, false},  // writes after an edit
+        {Rd, 1, R, 1, false, false}, {Rd, 1, A, 1, false, false}, {A, 1, A, 1, false, false},
+        {R, 2, R, 1, true, true},    // read again: restore defaults, a retried block, a board back
+        {Rd, 2, R, 1, false, false}, {W, 2, R, 1, false, false},  {A, 2, A, 1, false, false},
     };
     auto link = std::make_unique<MuxBoardRecord>();
     auto copy = std::make_unique<MuxBoardRecord>();
@@ -310,6 +331,21 @@ TEST(MuxBoardEdits, RefreshRule) {
         copy->Status = c.copy;
         copy->ReadCount = c.copyReads;
         EXPECT_EQ(BoardRefreshes(*link, *copy), c.refresh) << c.link << "/" << c.copy << " " << c.linkReads;
+        EXPECT_EQ(RefreshWaitsForEditor(*link, *copy), c.waitsForEditor) << c.link << "/" << c.copy;
+    }
+    // Edits only into a ready copy that holds the setup read from the board.
+    const struct {
+        uint32_t status, valid;
+        bool editable;
+    } copies[] = {
+        {R, MUXBLOCK_SETUP | MUXBLOCK_VERSION, true}, {R, MUXBLOCK_SETUP, true},
+        {R, MUXBLOCK_VERSION | MUXBLOCK_HARDWARE, false},  // restore defaults: the setup read again
+        {Rd, MUXBLOCK_SETUP, false}, {W, MUXBLOCK_SETUP, false}, {A, MUXBLOCK_SETUP, false},
+    };
+    for (const auto& c : copies) {
+        copy->Status = c.status;
+        copy->Valid = c.valid;
+        EXPECT_EQ(BoardEditable(*copy), c.editable) << c.status << " " << c.valid;
     }
     IntervalGate gate(200);
     EXPECT_TRUE(gate.Due(1000));

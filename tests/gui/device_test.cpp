@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,7 @@
 #include "pages/servo/servomatrixdialog.h"
 #include "pages/servo/sumservoconfig.h"
 #include "platform/bytes.h"
+#include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawing.h"
 #include "platform/utf.h"
@@ -462,8 +464,13 @@ TEST_F(CurveDeviceTest, ServoDialogsReadWholeAtTheirMinimumSizesInBothLanguages)
             atMinimumSize([&] { RightClick(page, 2, 1); },
                           [&](QDialog& d) {
                               EXPECT_EQ(d.size(), QSize(750, 550));
-                              // The list of curves keeps a row.
-                              EXPECT_GE(static_cast<CServoCurveDialog&>(d).m_pCurveList->height(), 18);
+                              if (const char* shots = std::getenv("VORLANTA_SCREENSHOTS"))
+                                  d.grab().save(QString::fromStdString(
+                                      Format("%s/curvedialog_750x550_%s.png", shots,
+                                             language == ID_LANGUAGE_FIRST ? "de" : "en")));
+                              // The list of curves shows three rows.
+                              const QListWidget* curves = static_cast<CServoCurveDialog&>(d).m_pCurveList;
+                              EXPECT_GE(curves->height(), 3 * curves->sizeHintForRow(0) + 2 * curves->frameWidth());
                           });
             for (int button : {CServoMatrixDialog::IDC_SERVO_COPY, CServoMatrixDialog::IDC_GYRO_SETTINGS})
                 atMinimumSize([&] { page.Item<QPushButton>(button)->click(); }, [](QDialog&) {});

@@ -165,6 +165,15 @@ TEST_F(MuxBoardPage, ShowsTheBoardsAndEditsReachThem) {
         EXPECT_EQ(sensors->GetItemText(0, 4), Format("%.2f V", 4.6));
         EXPECT_EQ(sensors->GetItemText(2, 4), "");
         Shoot(page, "muxboard");
+        // Another board's tab and back: the held values show at once, before the board's next ones.
+        page.m_Tabs->Bar()->setCurrentIndex(1);
+        ASSERT_EQ(page.m_nBoard, 1u);
+        page.m_Tabs->Bar()->setCurrentIndex(0);
+        ASSERT_EQ(page.m_nBoard, 0u);
+        EXPECT_EQ(sensors->GetItemText(0, 4), Format("%.2f V", 4.6));
+        EXPECT_EQ(sensors->GetItemText(1, 4), Format("%.2f V", 3.3));
+        EXPECT_EQ(sensors->GetItemText(2, 4), "");
+        Shoot(page, "muxboard_refilled");
 
         // Two notices 100 ms apart update the list once.
         Pump(250);
@@ -324,12 +333,22 @@ TEST_F(MuxBoardPage, ThePageShowsEveryReadOfTheBoard) {
 
         // Restore defaults, answered Yes: the page shows the factory setup read back.
         Bus([](sim::MuxState& s) { s.WrittenTokens.clear(); });
+        boards.AddFault({CMD_READ_TOKENS, 0, 1, sim::Fault::Drop});  // the read-back takes a second try
         script.AnswerMessageBox(IDYES);
         QTest::mouseClick(qobject_cast<QAbstractButton*>(page.GetDlgItem(IDC_MUX_DEFAULTS)), Qt::LeftButton);
+        // Until then the page's copy is the old setup: it takes no edit, which would write it back.
+        const int edits[] = {IDC_MUX_NAME, IDC_MUX_RPM, IDC_MUX_SENSOR_LIST, IDC_MUX_DIGITAL_LIST, IDC_MUX_LOAD};
+        for (int id : edits) EXPECT_FALSE(Enabled(page, id)) << id;
+        QTest::mouseDClick(page.GetDlgItem(IDC_MUX_RPM), Qt::LeftButton);
+        EXPECT_EQ(page.m_pEdit, nullptr);
+        page.m_Board.SetupData.RPMDivide = 9;  // an edit closing as the restore began
+        page.ApplyToBoard();
         const std::string factoryName = BoardName(DefSetupdata());
+        Shoot(page, "muxboard_restoring");
         ASSERT_TRUE(PumpUntil([&] {
             return page.GetDlgItemText(IDC_MUX_RPM) == "1" && page.GetDlgItemText(IDC_MUX_NAME) == factoryName;
         }));
+        for (int id : edits) EXPECT_TRUE(Enabled(page, id)) << id;
         EXPECT_EQ(Bus([](sim::MuxState& s) { return s.Boards[0].Restores; }), 1u);
         EXPECT_EQ(page.m_SensorList->GetItemText(12, 3), app.Phrase(130309));  // GPS at 4/s
         EXPECT_EQ(page.m_DigitalOutList->GetItemText(0, 1), app.Phrase(150017));
@@ -398,5 +417,68 @@ TEST_F(MuxBoardPage, AnOpenEditorSurvivesWritesAndReads) {
         }));
         EXPECT_EQ(Bus([](sim::MuxState& s) { return +s.Boards[0].Setup.RPMDivide; }), 9);
         EXPECT_EQ(page.GetDlgItemText(IDC_MUX_NAME), "Glider 9");
+    });
+}
+
+// A read of the board that completes while the user has a list combo open leaves the combo
+// open; the choice made in it is written on what was read, and the page then shows the board.
+TEST_F(MuxBoardPage, AnOpenListComboSurvivesAReadAndItsChoiceGoesOnWhatWasRead) {
+    sim::MuxDevice boards(folder.muxPort, bus);
+    ASSERT_TRUE(boards.Plug());
+    Run([&](CVorlantaDlg&, CMUXBoardDialog& page) {
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
+        CXListCtrl* sensors = page.m_SensorList;
+        // Opens the rate combo of the first sensor; the board's RPM divider changes behind the
+        // page and the board is read again.
+        auto openAndRead = [&](uint16_t rpm) -> QComboBox* {
+            QTest::mouseClick(sensors->viewport(), Qt::LeftButton, {},
+                              sensors->visualRect(sensors->model()->index(0, 3)).center());
+            Pump(20);
+            auto* combo = qobject_cast<QComboBox*>(sensors->OpenEditor());
+            if (!combo) return nullptr;
+            Bus([&](sim::MuxState& s) {
+                s.Boards[0].Setup.RPMDivide = rpm;
+                s.WrittenTokens.clear();
+            });
+            const uint32_t reads = page.m_Comm.GetBoardData(0)->ReadCount;
+            page.m_Comm.RequestRead(0, MUXBLOCK_SETUP);
+            EXPECT_TRUE(PumpUntil([&] {
+                const MuxBoardRecord* link = page.m_Comm.GetBoardData(0);
+                return link->ReadCount != reads && link->Status == BOARD_READY;
+            }));
+            Pump(50);
+            return combo;
+        };
+
+        QComboBox* combo = openAndRead(7);
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(sensors->OpenEditor(), combo);
+        const std::string chosen = combo->itemText(3).toStdString();
+        combo->hidePopup();
+        Shoot(page, "muxboard_combo_through_read");
+        combo->setCurrentIndex(3);
+        emit combo->activated(3);
+        ASSERT_TRUE(PumpUntil([&] {
+            return Bus([](sim::MuxState& s) { return s.Boards[0].Setup.MuxSensorList.Entry[0].Option == 0x02; });
+        }));
+        Pump(100);
+        // The write carried the choice alone: the divider read meanwhile stays.
+        EXPECT_EQ(Bus([](sim::MuxState& s) { return s.WrittenTokens.size(); }), 1u);
+        EXPECT_EQ(Bus([](sim::MuxState& s) { return +s.Boards[0].Setup.RPMDivide; }), 7);
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_RPM), "7");
+        EXPECT_EQ(sensors->GetItemText(0, 3), chosen);
+        Shoot(page, "muxboard_choice_on_read");
+
+        // Closed without a choice, the combo gives way to what was read, and nothing is written.
+        combo = openAndRead(8);
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(sensors->OpenEditor(), combo);
+        combo->hidePopup();
+        QTest::keyClick(combo, Qt::Key_Escape);
+        ASSERT_TRUE(PumpUntil([&] { return page.GetDlgItemText(IDC_MUX_RPM) == "8"; }));
+        EXPECT_EQ(sensors->OpenEditor(), nullptr);
+        EXPECT_EQ(sensors->GetItemText(0, 3), chosen);
+        Pump(100);
+        EXPECT_TRUE(Bus([](sim::MuxState& s) { return s.WrittenTokens.empty(); }));
     });
 }

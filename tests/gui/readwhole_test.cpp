@@ -34,7 +34,6 @@ const std::set<std::string> kStillCut = {
 
 // Dialogs that do not read whole yet, by class name; printed, not failed, like the pages above.
 const std::set<std::string> kDialogsStillCut = {
-    "CServoCurveDialog",  // "Move curve" over the buttons, cut buttons and columns at its minimum size
     "CServoCopyDialog",   // German texts cut
     "CServoVoltage",      // texts cut
     "CGyrosetting",       // texts cut

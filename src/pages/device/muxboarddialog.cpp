@@ -54,10 +54,10 @@ const ID_Match kTexts[] = {
     {0, 0},
 };
 
-// Enabled only while the shown board is ready.
-constexpr int kBoardControls[] = {IDC_MUX_TYPE, IDC_MUX_NAME, IDC_MUX_SERIAL, IDC_MUX_FW, IDC_MUX_SENSOR_LIST,
-                                  IDC_MUX_DIGITAL_LIST, IDC_MUX_RPM_LABEL, IDC_MUX_RPM, IDC_MUX_DEFAULTS,
+// Enabled only while the shown board is ready; the edits also wait for its setup to be read.
+constexpr int kBoardControls[] = {IDC_MUX_TYPE, IDC_MUX_SERIAL, IDC_MUX_FW, IDC_MUX_RPM_LABEL, IDC_MUX_DEFAULTS,
                                   IDC_MUX_UPDATE};
+constexpr int kEditControls[] = {IDC_MUX_NAME, IDC_MUX_SENSOR_LIST, IDC_MUX_DIGITAL_LIST, IDC_MUX_RPM};
 // A board of this type has no digital outputs and no RPM divider.
 constexpr uint16_t kCellMonitorType = 0x3014;
 
@@ -176,6 +176,9 @@ void CMUXBoardDialog::BuildControls() {
         list->SetOnComboEnd([this, list](int row, int column) { OnComboEnd(list, row, column); });
         list->SetOnEditEnd([this, list](int row, int column) { OnEditEnd(list, row, column); });
         list->SetOnHeaderEndTrack([this, list] { OnHeaderEndTrack(list); });
+        list->SetOnEditorClosed([this] {
+            if (m_bReadWaiting && !ListEditing()) UpdateSetupData();
+        });
     }
 }
 
@@ -260,15 +263,19 @@ void CMUXBoardDialog::EndEdits() {
 }
 
 void CMUXBoardDialog::UpdateSetupData() {
+    m_bReadWaiting = false;
     m_Board = *m_Comm.GetBoardData(static_cast<int>(m_nBoard));
     const bool ready = m_Board.Status == BOARD_READY;
-    if (!ready) EndEdits();
+    const bool editable = BoardEditable(m_Board);
+    if (!editable) EndEdits();
     for (int id : kBoardControls) EnableDlgItem(id, ready);
+    for (int id : kEditControls) EnableDlgItem(id, editable);
+    EnableDlgItem(IDC_MUX_LOAD, editable || !ready);  // a file is an edit too
     if (ready && m_Board.HardwareInfo.DeviceType == kCellMonitorType) {
         for (int id : {int(IDC_MUX_DIGITAL_LIST), int(IDC_MUX_RPM_LABEL), int(IDC_MUX_RPM)}) EnableDlgItem(id, false);
     }
     const QPalette& colours = palette();
-    const uint32_t header = ColorToRef(ready ? colours.color(QPalette::Active, QPalette::WindowText)
+    const uint32_t header = ColorToRef(editable ? colours.color(QPalette::Active, QPalette::WindowText)
                                              : colours.color(QPalette::Disabled, QPalette::WindowText));
     m_SensorList->SetHeaderTextColor(header);
     m_DigitalOutList->SetHeaderTextColor(header);
@@ -289,6 +296,7 @@ void CMUXBoardDialog::FillBoardView() {
                                    : std::string());
     m_Model.Fill(m_Board, static_cast<int>(m_nBoard));
     ShowLists();
+    ShowLiveValues();
     const bool shown = (valid & MUXBLOCK_SETUP) && m_Board.Status == BOARD_READY;
     SetDlgItemText(IDC_MUX_NAME, shown ? BoardName(m_Board.SetupData) : std::string());
     SetDlgItemText(IDC_MUX_RPM, shown ? Format("%d", int(m_Board.SetupData.RPMDivide)) : std::string());
@@ -335,8 +343,22 @@ void CMUXBoardDialog::ShowLists() {
 intptr_t CMUXBoardDialog::OnBoardStatus(uintptr_t, intptr_t) {
     ForgetGoneBoards();
     UpdateTabImages();
-    if (BoardRefreshes(*m_Comm.GetBoardData(static_cast<int>(m_nBoard)), m_Board)) UpdateSetupData();
+    const MuxBoardRecord& link = *m_Comm.GetBoardData(static_cast<int>(m_nBoard));
+    if (!BoardRefreshes(link, m_Board)) return 0;
+    // A refill now would close the combo the user has open and drop the choice in it.
+    if (RefreshWaitsForEditor(link, m_Board) && ListEditing()) m_bReadWaiting = true;
+    else UpdateSetupData();
     return 0;
+}
+
+bool CMUXBoardDialog::ListEditing() const { return m_SensorList->IsEditing() || m_DigitalOutList->IsEditing(); }
+
+bool CMUXBoardDialog::TakeWaitingRead(CXListCtrl* list, int row, int column) {
+    if (!m_bReadWaiting) return true;
+    const bool sensors = list == m_SensorList;
+    const std::vector<std::string> before = m_Model.ShownRow(sensors, row, column);
+    UpdateSetupData();
+    return BoardEditable(m_Board) && m_Model.ShownRow(sensors, row, column) == before;
 }
 
 void CMUXBoardDialog::OnTabSelChange() {
@@ -376,7 +398,11 @@ void CMUXBoardDialog::ForgetGoneBoards() {
 }
 
 intptr_t CMUXBoardDialog::OnValuesUpdated(uintptr_t, intptr_t) {
-    if (!m_LiveGate.Due(MonotonicMs())) return 0;
+    if (m_LiveGate.Due(MonotonicMs())) ShowLiveValues();
+    return 0;
+}
+
+void CMUXBoardDialog::ShowLiveValues() {
     CVorlantaApp& app = TheApp();
     const QPalette& colours = palette();
     const uint32_t text = ColorToRef(colours.color(QPalette::Active, QPalette::WindowText));
@@ -390,12 +416,12 @@ intptr_t CMUXBoardDialog::OnValuesUpdated(uintptr_t, intptr_t) {
         else m_SensorList->SetItemColors(r, 4, grey, app.m_SensorsColors[2]);
         if (m_SensorList->GetItemText(r, 4) != value) m_SensorList->SetItemText(r, 4, value);
     }
-    return 0;
 }
 
 void CMUXBoardDialog::PrepareBoardData() { ::PrepareBoardData(m_Board.SetupData, m_Model.m_pPortTable); }
 
 void CMUXBoardDialog::ApplyToBoard() {
+    if (!BoardEditable(m_Board)) return;
     PrepareBoardData();
     m_Comm.SetBoardData(static_cast<int>(m_nBoard), &m_Board, MUXBLOCK_SETUP);
 }
@@ -403,6 +429,7 @@ void CMUXBoardDialog::ApplyToBoard() {
 void CMUXBoardDialog::OnComboSelection(CXListCtrl* list, int row, int column) {
     if (column < 0 || row < 0 || row >= list->GetItemCount()) return;
     const std::string text = list->GetItemText(row, column);
+    if (!TakeWaitingRead(list, row, column) || !BoardEditable(m_Board)) return;
     if (list == m_SensorList) m_Model.ChooseSensorCell(m_Board, row, column, text);
     else m_Model.ChooseDigitalCell(m_Board, row, column, text);
     CWaitCursor wait;
@@ -413,10 +440,13 @@ void CMUXBoardDialog::OnComboEnd(CXListCtrl*, int, int) { FillBoardView(); }
 
 void CMUXBoardDialog::OnEditEnd(CXListCtrl* list, int row, int column) {
     if (column < 0) return;
-    if (list == m_DigitalOutList && column == 4 && list->GetModified(row, column))
-        m_Model.EditDigitalValue(m_Board, row, list->GetItemText(row, column));
-    CWaitCursor wait;
-    ApplyToBoard();
+    const bool typed = list->GetModified(row, column);
+    const std::string text = list->GetItemText(row, column);
+    if (TakeWaitingRead(list, row, column) && BoardEditable(m_Board)) {
+        if (list == m_DigitalOutList && column == 4 && typed) m_Model.EditDigitalValue(m_Board, row, text);
+        CWaitCursor wait;
+        ApplyToBoard();
+    }
     FillBoardView();
 }
 
@@ -453,7 +483,7 @@ void CMUXBoardDialog::OnDblClkValue(int id) {
 
 void CMUXBoardDialog::OnValueEdited(uintptr_t cookie, bool ok, std::string& text) {
     auto* page = reinterpret_cast<CMUXBoardDialog*>(cookie);
-    if (ok) {
+    if (ok && BoardEditable(page->m_Board)) {
         CWaitCursor wait;
         if (page->m_nEditId == IDC_MUX_NAME) {
             SetBoardName(page->m_Board.SetupData, text);
@@ -473,6 +503,7 @@ void CMUXBoardDialog::OnRestoreDefaults() {
     CWaitCursor wait;
     m_Comm.RestoreFactoryDefaults(static_cast<uint8_t>(m_nBoard));
     m_Comm.RequestRead(static_cast<uint8_t>(m_nBoard), MUXBLOCK_SETUP);
+    UpdateSetupData();  // without the old setup, no edit is taken until the read-back shows
 }
 
 void CMUXBoardDialog::OnUpdate() {

@@ -88,6 +88,12 @@ protected:
 private:
     void EndEdits();
     void ShowLists();
+    // The live column from the values the program holds.
+    void ShowLiveValues();
+    bool ListEditing() const;
+    // Shows a read that waited for the list editor of row to close; false when the row no
+    // longer shows what the user edited there, so the entry has no place in what was read.
+    bool TakeWaitingRead(CXListCtrl* list, int row, int column);
     void SetSensorWidths();
     void SetProgress(int percent);
     // The values of a board that went away are marked absent, and the pages are told.
@@ -98,4 +104,5 @@ private:
     ValuesUpdateThrottle m_ValuesThrottle;
     IntervalGate m_LiveGate{200};
     uint32_t m_BoardsSeen = 0;  // MeasSender bits of the boards the link reported present
+    bool m_bReadWaiting = false;  // a read arrived while a list editor was open
 };

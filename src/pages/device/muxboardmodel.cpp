@@ -381,6 +381,22 @@ bool MuxBoardModel::LiveValue(const MuxBoardRecord& record, int row, std::string
     return true;
 }
 
+std::vector<std::string> MuxBoardModel::ShownRow(bool sensorList, int row, int exceptColumn) const {
+    const MuxListCell* cells = nullptr;
+    int count = 0;
+    if (sensorList && row >= 0 && row < static_cast<int>(m_Rows.size())) {
+        cells = m_Rows[static_cast<size_t>(row)].Cells;
+        count = 4;  // the fifth column shows live values
+    } else if (!sensorList && row >= 0 && row < static_cast<int>(m_DigitalRows.size())) {
+        cells = m_DigitalRows[static_cast<size_t>(row)].Cells;
+        count = 5;
+    }
+    std::vector<std::string> texts;
+    for (int c = 0; c < count; ++c)
+        if (c != exceptColumn) texts.push_back(cells[c].Text);
+    return texts;
+}
+
 void PrepareBoardData(SetupData& setup, const MuxSensorPort* table) {
     setup.DevName[63] = 0;
     setup.MuxSensorList.Count = static_cast<uint16_t>(SensorCount(setup));
@@ -423,6 +439,12 @@ bool BoardRefreshes(const MuxBoardRecord& link, const MuxBoardRecord& copy) {
     if (link.Status != BOARD_READY && link.Status != BOARD_ABSENT) return false;
     return link.Status != copy.Status || (link.Status == BOARD_READY && link.ReadCount != copy.ReadCount);
 }
+
+bool RefreshWaitsForEditor(const MuxBoardRecord& link, const MuxBoardRecord& copy) {
+    return link.Status == BOARD_READY && copy.Status == BOARD_READY;
+}
+
+bool BoardEditable(const MuxBoardRecord& copy) { return copy.Status == BOARD_READY && (copy.Valid & MUXBLOCK_SETUP); }
 
 std::array<int, kMuxSensorColumns> SensorColumnWidths(int clientWidth, const std::vector<uint8_t>& stored,
                                                       const std::array<int, kMuxSensorColumns>& minimum) {

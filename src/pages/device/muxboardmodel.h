@@ -109,6 +109,10 @@ public:
 
     // Live value of a sensor row: false for a row that shows none (not logged).
     bool LiveValue(const MuxBoardRecord& record, int row, std::string& text, bool& present);
+    // The texts a row shows, but the one of column and the live values: an entry made in that
+    // cell still belongs to the row when a new read shows the same texts there. Empty for a
+    // row that is not there.
+    std::vector<std::string> ShownRow(bool sensorList, int row, int exceptColumn) const;
 
     const std::vector<MuxSensorRow>& SensorRows() const { return m_Rows; }
     const std::vector<MuxDigitalRow>& DigitalRows() const { return m_DigitalRows; }
@@ -142,6 +146,13 @@ std::string MuxFirmwareText(uint32_t firmware, uint32_t bootloader, bool showBoo
 // absent and the copy's says otherwise, or when the board is ready and was read since the copy
 // was taken. The writes that follow the user's edits read nothing, so they leave the copy.
 bool BoardRefreshes(const MuxBoardRecord& link, const MuxBoardRecord& copy);
+// A refresh of a board that stays ready (a new read) may wait until the user's open list
+// editor closes; a board that goes away or comes back is shown at once.
+bool RefreshWaitsForEditor(const MuxBoardRecord& link, const MuxBoardRecord& copy);
+// Edits are taken only into a ready copy that holds the setup read from the board: after
+// restore defaults and until its read-back the copy holds the old setup, and an edit built on
+// it would write that old setup back.
+bool BoardEditable(const MuxBoardRecord& copy);
 
 // Column widths of the lists from the stored profile values (empty: none stored).
 constexpr int kMuxSensorColumns = 5;

@@ -101,6 +101,7 @@ public:
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
         if (qobject_cast<QComboBox*>(editor))
             m_pList->Notify(CXListCtrl::Notice::ComboEnd, index.row(), index.column());
+        m_pList->Notify(CXListCtrl::Notice::EditorClosed, index.row(), index.column());
         QStyledItemDelegate::destroyEditor(editor, index);
     }
 
@@ -431,13 +432,16 @@ bool CXListCtrl::eventFilter(QObject* watched, QEvent* event) {
 
 void CXListCtrl::Notify(Notice notice, int row, int column) {
     // Queued: the editor has closed and the view is done with it before the page refills.
+    ++m_nQueuedNotices;
     QMetaObject::invokeMethod(this, [this, notice, row, column] {
+        --m_nQueuedNotices;
         switch (notice) {
         case Notice::ComboSelection: if (m_OnComboSelection) m_OnComboSelection(row, column); break;
         case Notice::ComboEnd: if (m_OnComboEnd) m_OnComboEnd(row, column); break;
         case Notice::EditEnd: if (m_OnEditEnd) m_OnEditEnd(row, column); break;
         case Notice::CheckboxClicked: if (m_OnCheckboxClicked) m_OnCheckboxClicked(row, column); break;
         case Notice::RowSelected: if (m_OnRowSelected) m_OnRowSelected(row); break;
+        case Notice::EditorClosed: if (m_OnEditorClosed) m_OnEditorClosed(); break;
         }
     }, Qt::QueuedConnection);
 }

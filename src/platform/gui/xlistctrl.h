@@ -71,12 +71,17 @@ public:
     void SetOnCheckboxClicked(CellHandler handler) { m_OnCheckboxClicked = std::move(handler); }
     void SetOnRowSelected(std::function<void(int row)> handler) { m_OnRowSelected = std::move(handler); }
     void SetOnHeaderEndTrack(std::function<void()> handler) { m_OnHeaderEndTrack = std::move(handler); }
+    // After a cell editor has closed, whichever way, and its other callbacks have run.
+    void SetOnEditorClosed(std::function<void()> handler) { m_OnEditorClosed = std::move(handler); }
 
     // The cell editor that is open, or null (for tests and the delegate).
     QWidget* OpenEditor() const;
+    // An editor is open, or the callbacks of the user's last action have not run yet: a refill
+    // now would take the user's entry away.
+    bool IsEditing() const { return OpenEditor() || m_nQueuedNotices > 0; }
 
     // Posted by the cell delegate once an editor has been closed.
-    enum class Notice { ComboSelection, ComboEnd, EditEnd, CheckboxClicked, RowSelected };
+    enum class Notice { ComboSelection, ComboEnd, EditEnd, CheckboxClicked, RowSelected, EditorClosed };
     void Notify(Notice notice, int row, int column);
 
 protected:
@@ -95,9 +100,10 @@ private:
 
     CellHandler m_OnComboSelection, m_OnComboEnd, m_OnEditEnd, m_OnCheckboxClicked;
     std::function<void(int)> m_OnRowSelected;
-    std::function<void()> m_OnHeaderEndTrack;
+    std::function<void()> m_OnHeaderEndTrack, m_OnEditorClosed;
     uint32_t m_HeaderTextColor = 0;
     int m_nUserAction = 0;
+    int m_nQueuedNotices = 0;
     int m_nSelectedByUser = -1;
     bool m_bHeaderPressed = false;
     bool m_bHeaderResized = false;
