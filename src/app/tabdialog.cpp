@@ -37,10 +37,14 @@ void CTabDialog::Relayout() {
 }
 
 void CTabDialog::RelayoutWhenShown() {
+    if (isVisible()) {
+        Relayout();
+        return;
+    }
     // Nobody sees a hidden page's arrangement; a size change on the way reaches it as a resize
-    // event when it is shown.
-    if (isVisible()) Relayout();
-    else m_bArrangeOnShow = true;
+    // event when it is shown. A new layout still takes its first sizing from now.
+    m_bArrangeOnShow = true;
+    if (m_pLayout && width() > 0 && height() > 0) m_pLayout->HoldFirstRect(LayoutClientRect(width(), height()));
 }
 
 LayoutRect LayoutClientRect(int cx, int cy) { return LayoutRect{4, 4, cx - 4, cy - 4}; }

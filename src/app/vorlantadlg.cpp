@@ -149,9 +149,6 @@ bool CVorlantaDlg::OnInitDialog() {
 
     layout()->activate();  // the client area gets its size before the first arrangement
 
-    // The pages' controls take the language's font as they are made: set on them all
-    // afterwards, it walks every control again.
-    ApplyLanguageFont();
     CreateTabs();
 
     ApplyLanguage();  // loads the layouts too, in the language's font
@@ -214,7 +211,10 @@ void CVorlantaDlg::ApplyLanguage() {
 
     for (int i = 0; i < m_PageCount; ++i) m_TabCtrl->SetItemText(i, phrase(m_TabTitles[i]));
 
-    ApplyLanguageFont();
+    int64_t height = 16;
+    if (!ScanInt(phrase(2), height)) height = 16;
+    m_Font = DialogFont(phrase(1), height);
+    m_pClient->setFont(m_Font);
 
     if (QMenu* file = MenuPopupAt(m_Menu, 0)) file->setTitle(QString::fromStdString(phrase(12000)));
     if (QMenu* languages = MenuPopupAt(m_Menu, 1)) languages->setTitle(QString::fromStdString(phrase(12200)));
@@ -239,13 +239,6 @@ void CVorlantaDlg::ApplyLanguage() {
     // The new layouts take effect at once.
     OnSize(m_pClient->width(), m_pClient->height());
     update();
-}
-
-void CVorlantaDlg::ApplyLanguageFont() {
-    int64_t height = 16;
-    if (!ScanInt(TheApp().Phrase(2), height)) height = 16;
-    m_Font = DialogFont(TheApp().Phrase(1), height);
-    m_pClient->setFont(m_Font);
 }
 
 void CVorlantaDlg::UpdateTitle() {
@@ -321,11 +314,10 @@ void CVorlantaDlg::OnSize(int cx, int cy) {
     if (m_bInitialized) {
         QRect pages = m_TabCtrl->GetDisplayRect().translated(m_TabCtrl->pos()).adjusted(1, 1, -1, -1);
         for (int i = 0; i < m_PageCount; ++i) {
-            // A new size arranges the page through its resize event; the same size after a
-            // new layout needs an arrangement of its own.
+            // A shown page with a new size is arranged by its resize event.
             const bool resized = m_Pages[i]->size() != pages.size();
             m_Pages[i]->setGeometry(pages);
-            if (!resized) m_Pages[i]->RelayoutWhenShown();
+            if (!resized || !m_Pages[i]->isVisible()) m_Pages[i]->RelayoutWhenShown();
         }
         update();
     }

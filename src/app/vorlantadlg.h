@@ -68,8 +68,6 @@ public:
 
     void ApplyLayout();
     void ApplyLanguage();
-    // The dialog font of the language, set on the client area and everything in it.
-    void ApplyLanguageFont();
     void UpdateTitle();
     void OnSysCommand(uint32_t id);
     void OnLanguage(uint32_t id);
