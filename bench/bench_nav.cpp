@@ -1,6 +1,8 @@
 // A ten-hour navigation log: written with the writer, read back into the sample list and
 // exported in every format. Each step prints its time and the peak resident memory while it
-// ran, beside the floor of the same run: reading the file's bytes once.
+// ran, beside the floor of the same run: reading the file's bytes once. The steps whose times
+// are compared (the CRC-16 floor, the load and the append) run three times each and count
+// their best: single timings on a shared machine are noisy.
 //
 //   bench_nav [seconds] [folder]     (default 36000 seconds, the temporary folder)
 #include <unistd.h>
@@ -92,15 +94,18 @@ int main(int argc, char** argv) {
     });
     const Step floor = g_steps.back();
     uint16_t crc = 0;
-    Measure("floor: CRC-16 over every byte", [&] {
-        std::FILE* f = std::fopen(navPath.c_str(), "rb");
-        std::vector<uint8_t> buffer(1 << 20);
-        size_t n;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0)
-            crc ^= CalcCrc16(buffer.data(), static_cast<uint32_t>(n));
-        std::fclose(f);
-    });
-    const Step crcFloor = g_steps.back();
+    Step crcFloor{};
+    for (int run = 0; run < 3; ++run) {
+        Measure(run == 0 ? "floor: CRC-16 over every byte" : "floor again (best of three)", [&] {
+            std::FILE* f = std::fopen(navPath.c_str(), "rb");
+            std::vector<uint8_t> buffer(1 << 20);
+            size_t n;
+            while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0)
+                crc ^= CalcCrc16(buffer.data(), static_cast<uint32_t>(n));
+            std::fclose(f);
+        });
+        if (run == 0 || g_steps.back().seconds < crcFloor.seconds) crcFloor = g_steps.back();
+    }
     // A second reference: what the sample records alone cost, without reading or decoding.
     Measure("reference: blank records", [&] {
         std::vector<std::unique_ptr<NavSample>> blank;
@@ -114,8 +119,14 @@ int main(int argc, char** argv) {
     Measure("load nav into the list", [&] {
         if (header->LoadFile(navPath, "nav", false, list, {}).status != NavFileStatus::Ok) std::printf("load failed\n");
     });
-    const Step load = g_steps.back();
+    Step load = g_steps.back();
     const long after = StatusKb("VmRSS");
+    for (int again = 0; again < 2; ++again) {
+        auto otherHeader = std::make_unique<NavLogHeader>();
+        NavSampleList other;
+        Measure("load again (best of three)", [&] { otherHeader->LoadFile(navPath, "nav", false, other, {}); });
+        load.seconds = std::min(load.seconds, g_steps.back().seconds);
+    }
     std::printf("  %zu samples, %.0f bytes resident per sample\n", list.Size(),
                 (after - before) * 1024.0 / static_cast<double>(std::max<size_t>(list.Size(), 1)));
     const size_t loaded = list.Size();
@@ -134,8 +145,15 @@ int main(int argc, char** argv) {
     Measure("append the log once more", [&] {
         if (header->LoadFile(navPath, "nav", true, list, {}).status != NavFileStatus::Ok) std::printf("append failed\n");
     });
-    const Step append = g_steps.back();
+    Step append = g_steps.back();
     const size_t appended = list.Size() - loaded;
+    for (int again = 0; again < 2; ++again) {
+        auto otherHeader = std::make_unique<NavLogHeader>();
+        NavSampleList other;
+        otherHeader->LoadFile(navPath, "nav", false, other, {});
+        Measure("append again (best of three)", [&] { otherHeader->LoadFile(navPath, "nav", true, other, {}); });
+        append.seconds = std::min(append.seconds, g_steps.back().seconds);
+    }
     std::filesystem::remove(navPath);
 
     auto ratio = [](const char* what, double value, double limit) {

@@ -2,7 +2,7 @@
 // first paint, page through the table, delete every second row, paint a plot at the default
 // window and with the whole log in view. Each step prints its time and peak memory beside a
 // floor measured in the same run:
-//   open:   the core reader alone (LoadFile into a list)
+//   open:   the core reader alone (LoadFile into a list); best of three for both
 //   paging: the same view over a model of fixed texts, scrolled the same way
 //   plot:   one pass over the shown values' stored sub-samples in the window
 //
@@ -42,6 +42,8 @@
 #include "procmemory.h"
 
 namespace {
+
+constexpr int kOpenRuns = 3;
 
 struct Step {
     double seconds;
@@ -127,14 +129,6 @@ int main(int argc, char** argv) {
     }
     std::printf("navigation log of %u s, %.1f MB\n\n", seconds, fs::file_size(navPath) / 1048576.0);
 
-    // Floor of the open: the core reader alone, into a list of its own.
-    Step floorOpen;
-    {
-        auto header = std::make_unique<NavLogHeader>();
-        auto list = std::make_unique<NavSampleList>();
-        floorOpen = Measure("floor: core LoadFile", [&] { header->LoadFile(navPath, "nav", false, *list, {}); });
-    }
-
     MemoryProfile profile;
     SetAppProfile(&profile);
     CVorlantaApp app;
@@ -153,12 +147,32 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         QTableView* table = page.Table();
 
-        script.AnswerFileName(navPath);
-        const Step open = Measure("open through the page to the first paint", [&] {
-            page.Command(IDC_NAV_OPEN);
-            table->viewport()->repaint();
-        });
-        Compare("open", open, floorOpen, 1.2);
+        // Floor of the open: the core reader alone, into a list of its own. It and the open
+        // through the page take turns three times, each into an empty list, so that both see
+        // the same load of the machine; each counts its best time, the memory figures are the
+        // first runs'.
+        Step floorOpen{}, floorOpenBest{}, open{}, openBest{};
+        for (int run = 0; run < kOpenRuns; ++run) {
+            {
+                auto header = std::make_unique<NavLogHeader>();
+                auto list = std::make_unique<NavSampleList>();
+                const Step step = Measure(run == 0 ? "floor: core LoadFile" : "floor again (best of three)",
+                                          [&] { header->LoadFile(navPath, "nav", false, *list, {}); });
+                if (run == 0) floorOpen = floorOpenBest = step;
+                floorOpenBest.seconds = std::min(floorOpenBest.seconds, step.seconds);
+            }
+            if (run > 0) page.Command(IDC_NAV_CLEAR);
+            QCoreApplication::processEvents();
+            script.AnswerFileName(navPath);
+            const Step step = Measure(run == 0 ? "open through the page to the first paint" : "open again (best of three)",
+                                      [&] {
+                page.Command(IDC_NAV_OPEN);
+                table->viewport()->repaint();
+            });
+            if (run == 0) open = openBest = step;
+            openBest.seconds = std::min(openBest.seconds, step.seconds);
+        }
+        Compare("open, best of three", openBest, floorOpenBest, 1.2);
         const long openKb = open.peakKb - open.baseKb, floorKb = floorOpen.peakKb - floorOpen.baseKb;
         std::printf("  -> memory taken: %.1f MB against the floor's %.1f MB (%+.2f %%, limit +1 %%)\n", openKb / 1024.0,
                     floorKb / 1024.0, 100.0 * double(openKb - floorKb) / double(floorKb));

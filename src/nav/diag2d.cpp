@@ -100,21 +100,20 @@ void DrawPiece(QPainter& p, const std::vector<CurveColumn>& columns, const QPen&
     }
 }
 
-void DrawCurve(QPainter& p, const std::vector<CurvePoint>& points, const QPen& pen) {
-    std::vector<CurveColumn> columns;
-    for (const CurvePoint& point : points) {
-        if (point.startsPiece) {
+// The curve placed for the range min..max, piece by piece. A value's place only grows or only
+// shrinks with the value, so a column's smallest and largest value give its highest and lowest
+// point.
+void DrawCurve(QPainter& p, const std::vector<CurveColumnValues>& values, double min, double max, const PlotArea& a,
+               const QPen& pen, std::vector<CurveColumn>& columns) {
+    columns.clear();
+    for (const CurveColumnValues& v : values) {
+        if (v.startsPiece) {
             DrawPiece(p, columns, pen);
             columns.clear();
         }
-        if (columns.empty() || point.x != columns.back().x) {
-            columns.push_back({point.x, point.y, point.y, point.y, point.y});
-        } else {
-            CurveColumn& c = columns.back();
-            c.low = std::min(c.low, point.y);
-            c.high = std::max(c.high, point.y);
-            c.last = point.y;
-        }
+        const int y1 = PlotY(v.min, min, max, a), y2 = PlotY(v.max, min, max, a);
+        columns.push_back({v.x, PlotY(v.first, min, max, a), std::min(y1, y2), std::max(y1, y2),
+                           PlotY(v.last, min, max, a)});
     }
     DrawPiece(p, columns, pen);
 }
@@ -431,11 +430,11 @@ void Diag_2D::DrawPlotArea(QPainter& p, const QRect& r) {
     };
     // Every curve is read before any is placed: the ranges (grouped, symmetric) need all the
     // extremes, and the window's extremes come from the curves' own walk.
-    std::vector<CurveSample> samples[kMaxPlotValues];
+    std::vector<CurveColumnValues> curves[kMaxPlotValues];
     for (int k = 0; k < n; ++k) {
         const int index = shown[size_t(k)];
         CurveExtremes extremes{int64_t(m_Position) - m_Window / 2, int64_t(m_Position) + m_Window / 2, 0, 0};
-        ComputeCurveSamples(list, sampleAt, index, m_Position, m_Window, a, samples[k],
+        ComputeCurveColumns(list, sampleAt, index, m_Position, m_Window, a, curves[k],
                             m_Settings.RangeMode == 0 ? &extremes : nullptr);
         mins[index] = extremes.min;
         maxs[index] = extremes.max;
@@ -449,7 +448,7 @@ void Diag_2D::DrawPlotArea(QPainter& p, const QRect& r) {
     if (m_Settings.GroupByUnit) NavSampleList::MergeUnitGroupRanges(mins, maxs, m_Settings.Shown);
     if (m_Settings.Symmetric) NavSampleList::MakeSymmetricRanges(mins, maxs);
 
-    std::vector<CurvePoint> points;
+    std::vector<CurveColumn> columns;
     for (int k = 0; k < n; ++k) {
         const int index = shown[size_t(k)];
         const QString textMax = QString::fromStdString(texts->FormatValue(index, maxs[index]));
@@ -465,7 +464,7 @@ void Diag_2D::DrawPlotArea(QPainter& p, const QRect& r) {
             p.drawText(textX, y + smallMetrics.ascent(), text);
         }
 
-        PlaceCurve(samples[k], mins[index], maxs[index], a, points);
-        DrawCurve(p, points, QPen(LineColour(k), int(m_Settings.LineWidth) + 1));
+        DrawCurve(p, curves[k], mins[index], maxs[index], a, QPen(LineColour(k), int(m_Settings.LineWidth) + 1),
+                  columns);
     }
 }

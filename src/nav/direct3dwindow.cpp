@@ -262,6 +262,7 @@ CDirect3DWindow::~CDirect3DWindow() { StopCameraTimer(); }
 
 void CDirect3DWindow::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
+    if (m_bLayoutPending) LayoutSamples();
     if (m_Scene.m_bHasDevice && !m_pView) {
         if (CanMakeContext()) {
             m_pView = new SceneView(this);
@@ -304,6 +305,12 @@ void CDirect3DWindow::BuildScene() {
 }
 
 void CDirect3DWindow::LayoutSamples() {
+    // Opening a log need not wait for a view that nobody looks at.
+    if (!isVisible()) {
+        m_bLayoutPending = true;
+        return;
+    }
+    m_bLayoutPending = false;
     TakeColours();
     if (m_pSamples) m_Scene.LayoutSamples(*m_pSamples);
 }

@@ -43,7 +43,8 @@ public:
     void RenderScene();
     // Ground and compass anew from the extents and the raster size.
     void BuildScene();
-    // Positions, extents and scene size from the sample list, then BuildScene.
+    // Positions, extents and scene size from the sample list, then BuildScene; while the
+    // window is hidden, at its next showing.
     void LayoutSamples();
 
     void SetZoom(int position) { m_Scene.SetZoom(position); }
@@ -97,4 +98,6 @@ private:
     NavSampleList* m_pSamples = nullptr;
     SceneView* m_pView = nullptr;
     int m_TimerId = 0;
+    // The samples were laid out anew while the window was hidden: done when it is shown.
+    bool m_bLayoutPending = false;
 };

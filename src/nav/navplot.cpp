@@ -326,25 +326,12 @@ private:
 
 }  // namespace
 
-void ComputeCurve(const NavSampleList& list, const std::function<const NavSample*(int64_t)>& sampleAt, int index,
-                  int32_t position, uint32_t window, const PlotArea& a, double min, double max,
-                  std::vector<CurvePoint>& points) {
-    std::vector<CurveSample> samples;
-    ComputeCurveSamples(list, sampleAt, index, position, window, a, samples);
-    PlaceCurve(samples, min, max, a, points);
-}
+namespace {
 
-void PlaceCurve(const std::vector<CurveSample>& samples, double min, double max, const PlotArea& a,
-                std::vector<CurvePoint>& points) {
-    points.resize(samples.size());
-    for (size_t i = 0; i < samples.size(); ++i)
-        points[i] = {samples[i].x, PlotY(samples[i].v, min, max, a), samples[i].startsPiece};
-}
-
-void ComputeCurveSamples(const NavSampleList& list, const std::function<const NavSample*(int64_t)>& sampleAt,
-                         int index, int32_t position, uint32_t window, const PlotArea& a,
-                         std::vector<CurveSample>& samples, CurveExtremes* extremes) {
-    samples.clear();
+// Reads the curve's points in time order, each through emit(x, value, startsPiece).
+template <class Emit>
+void WalkCurve(const NavSampleList& list, const std::function<const NavSample*(int64_t)>& sampleAt, int index,
+               int32_t position, uint32_t window, const PlotArea& a, CurveExtremes* extremes, Emit&& emit) {
     // The extremes take each second of their window in before the curve reads it, so that
     // its sub-samples are decoded once for both.
     int64_t foldNext = 0, foldFirst = 0, foldLast = -1;
@@ -376,7 +363,6 @@ void ComputeCurveSamples(const NavSampleList& list, const std::function<const Na
         bool pieceOpen = false;
         const NavSample* sample = nullptr;
         int64_t sampleNumber = -1;
-        samples.reserve(static_cast<size_t>(a.Width()) * 20 + 2);
         for (bool last = false; !last;) {
             int64_t t = std::max(evaluation, previous + dt);
             if (t > end) {
@@ -403,7 +389,7 @@ void ComputeCurveSamples(const NavSampleList& list, const std::function<const Na
                 continue;
             }
             const int x = NavToInt(a.xLeft + static_cast<double>(a.Width()) * (t - t0) / window);
-            samples.push_back({x, v, !pieceOpen});
+            emit(x, v, !pieceOpen);
             pieceOpen = true;
         }
     }
@@ -411,4 +397,31 @@ void ComputeCurveSamples(const NavSampleList& list, const std::function<const Na
         foldUpTo(foldLast);
         NavSampleList::SettleWindowExtremes(extremes->min, extremes->max);
     }
+}
+
+}  // namespace
+
+void ComputeCurve(const NavSampleList& list, const std::function<const NavSample*(int64_t)>& sampleAt, int index,
+                  int32_t position, uint32_t window, const PlotArea& a, double min, double max,
+                  std::vector<CurvePoint>& points) {
+    points.clear();
+    points.reserve(static_cast<size_t>(std::max(a.Width(), 0)) * 20 + 2);
+    WalkCurve(list, sampleAt, index, position, window, a, nullptr,
+              [&](int x, double v, bool starts) { points.push_back({x, PlotY(v, min, max, a), starts}); });
+}
+
+void ComputeCurveColumns(const NavSampleList& list, const std::function<const NavSample*(int64_t)>& sampleAt,
+                         int index, int32_t position, uint32_t window, const PlotArea& a,
+                         std::vector<CurveColumnValues>& columns, CurveExtremes* extremes) {
+    columns.clear();
+    WalkCurve(list, sampleAt, index, position, window, a, extremes, [&](int x, double v, bool starts) {
+        if (starts || columns.empty() || columns.back().x != x) {
+            columns.push_back({x, v, v, v, v, starts});
+            return;
+        }
+        CurveColumnValues& c = columns.back();
+        c.min = std::min(c.min, v);
+        c.max = std::max(c.max, v);
+        c.last = v;
+    });
 }

@@ -121,10 +121,11 @@ struct CurvePoint {
     int x, y;
     bool startsPiece;  // no line from the previous point
 };
-// A point of a curve before its value range is known.
-struct CurveSample {
+// A pixel column of a curve before its value range is known: the first, smallest, largest and
+// last value of its points there.
+struct CurveColumnValues {
     int x;
-    double v;
+    double first, min, max, last;
     bool startsPiece;
 };
 // A value's extremes over fromMs..toMs, folded while its curve is read (the same figures as
@@ -138,10 +139,8 @@ struct CurveExtremes {
 void ComputeCurve(const NavSampleList& list, const std::function<const NavSample*(int64_t)>& sampleAt, int index,
                   int32_t position, uint32_t window, const PlotArea& area, double min, double max,
                   std::vector<CurvePoint>& points);
-// The same curve as values; extremes, when given, are folded on the way.
-void ComputeCurveSamples(const NavSampleList& list, const std::function<const NavSample*(int64_t)>& sampleAt,
+// The same curve as pixel columns of values, which is all a one-pixel line needs of it (a
+// value's place is monotonic); extremes, when given, are folded on the way.
+void ComputeCurveColumns(const NavSampleList& list, const std::function<const NavSample*(int64_t)>& sampleAt,
                          int index, int32_t position, uint32_t window, const PlotArea& area,
-                         std::vector<CurveSample>& samples, CurveExtremes* extremes = nullptr);
-// The samples placed in the plot area for the range min..max.
-void PlaceCurve(const std::vector<CurveSample>& samples, double min, double max, const PlotArea& area,
-                std::vector<CurvePoint>& points);
+                         std::vector<CurveColumnValues>& columns, CurveExtremes* extremes = nullptr);

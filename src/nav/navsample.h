@@ -87,7 +87,9 @@ struct NavColour {
 class NavNormValues {
 public:
     NavNormValues();
-    void Set(int index, float value);
+    void Set(int index, float value) {
+        if (index >= 0 && index < kNavValueCount) m_values[index] = value;
+    }
     float Get(int index) const { return (index >= 0 && index < kNavValueCount) ? m_values[index] : 0.0f; }
     // The entry of the colouring value; red grows with it, green falls.
     float GetColourValue(int colourIndex) const { return Get(colourIndex); }
@@ -123,7 +125,9 @@ public:
     // thread.
     const double* sub50ms(int slot) const;
     const double* sub1ms(int slot = 0) const;
-    void DecodeSubSamples(NavSubSamples& out) const;
+    // Every sub-sample, or the first end50 of each 50-ms slot and the first end1ms of the
+    // 1-ms slot (the others are then left undefined).
+    void DecodeSubSamples(NavSubSamples& out, int end50 = kSubSamples50ms, int end1ms = kSubSamples1ms) const;
     // The smallest and largest 1-ms sub-sample, NaN without any: a plot's range over whole
     // seconds needs no decoding.
     double min1ms() const { return m_min1ms; }
@@ -143,7 +147,7 @@ public:
     // The packets as a bundle again, zero past the kept bytes.
     PacketBundle bundle() const;
 
-    bool HasGpsFix() const;
+    bool HasGpsFix() const { return m_data.longitude == m_data.longitude && m_data.latitude == m_data.latitude; }
     // Value of one navigation value at offset (0..999 ms) inside this second; see the
     // sample list for how exact and next grid points are chosen.
     double GetValueAtOffset(int index, int32_t& offset, bool exact) const;

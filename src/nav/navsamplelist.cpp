@@ -20,6 +20,14 @@ void Fold(double& min, double& max, double v) {
     if (std::isnan(max) || v > max) max = v;
 }
 
+// Asks for the lines of the next sample's values while this one is worked on: the walks
+// over the list wait on memory, not on arithmetic.
+void PrefetchValues(const NavSample* s) {
+    if (!s) return;
+    const char* p = reinterpret_cast<const char*>(&s->Values());
+    for (size_t at = 0; at < sizeof(NavSampleData); at += 64) __builtin_prefetch(p + at);
+}
+
 // The values and the position; the sub-samples are folded apart.
 void FoldSample(NavSampleData& mn, NavSampleData& mx, const NavSample& s) {
     const NavSampleData& d = s.Values();
@@ -29,6 +37,61 @@ void FoldSample(NavSampleData& mn, NavSampleData& mx, const NavSample& s) {
         Fold(mn.latitude, mx.latitude, d.latitude);
         Fold(mn.altitude, mx.altitude, d.altitude);
     }
+}
+
+// The start of the last continuous stretch of time: the first sample more than a day away
+// from the start before it. Value 1 is the packets' own time and is never changed here, so
+// the rule gives the same result however often it runs.
+class StretchStart {
+public:
+    explicit StretchStart(NavSample* head) : m_start(head), m_t0(head->value(kNavUtcTime)) {}
+    void See(NavSample* s) {
+        const double t = s->value(kNavUtcTime);
+        if (std::fabs(t - m_t0) > kDaySeconds) {
+            m_start = s;
+            m_t0 = t;
+        }
+    }
+    NavSample* Start() const { return m_start; }
+
+private:
+    NavSample* m_start;
+    double m_t0;
+};
+
+// FoldSample over every sample at once; the stretch's start is found on the same walk. NaN
+// fails both comparisons and is passed over; the counts of present values tell an extreme
+// that stayed at infinity from none, so that the inner loop needs no branch.
+NavSample* FoldSamples(NavSampleData& mn, NavSampleData& mx, NavSample* head) {
+    StretchStart stretch(head);
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    double lo[kNavValueCount], hi[kNavValueCount], present[kNavValueCount];
+    for (int i = 0; i < kNavValueCount; ++i) {
+        lo[i] = std::isnan(mn.value[i]) ? kInf : mn.value[i];
+        hi[i] = std::isnan(mx.value[i]) ? -kInf : mx.value[i];
+        present[i] = 0;
+    }
+    for (NavSample* s = head; s; s = s->next) {
+        PrefetchValues(s->next);
+        stretch.See(s);
+        const double* v = s->Values().value;
+        for (int i = 0; i < kNavValueCount; ++i) {
+            lo[i] = v[i] < lo[i] ? v[i] : lo[i];
+            hi[i] = v[i] > hi[i] ? v[i] : hi[i];
+            present[i] += v[i] == v[i] ? 1.0 : 0.0;
+        }
+        if (s->HasGpsFix()) {
+            const NavSampleData& d = s->Values();
+            Fold(mn.longitude, mx.longitude, d.longitude);
+            Fold(mn.latitude, mx.latitude, d.latitude);
+            Fold(mn.altitude, mx.altitude, d.altitude);
+        }
+    }
+    for (int i = 0; i < kNavValueCount; ++i) {
+        if (present[i] > 0 || !std::isnan(mn.value[i])) mn.value[i] = lo[i];
+        if (present[i] > 0 || !std::isnan(mx.value[i])) mx.value[i] = hi[i];
+    }
+    return stretch.Start();
 }
 
 void FoldSubSampleExtremes(NavSampleData& mn, NavSampleData& mx, const NavSubSampleExtremes& sub) {
@@ -174,23 +237,6 @@ void NavSampleList::DeleteSample(NavSample* s) {
     NotifyChange(NavSampleChange::Modified);
 }
 
-// Value 1 is the packets' own time and is never changed here: the start of the last stretch
-// and every relative time are derived from it, so the rule gives the same result however
-// often it runs.
-void NavSampleList::ApplyTimeRules() {
-    m_start = m_head;
-    double t0 = m_head->value(kNavUtcTime);
-    for (NavSample* s = m_head->next; s; s = s->next) {
-        const double t = s->value(kNavUtcTime);
-        if (std::fabs(t - t0) > kDaySeconds) {
-            m_start = s;
-            t0 = t;
-        }
-    }
-    const double startTime = m_start->value(kNavUtcTime);
-    for (NavSample* s = m_head; s; s = s->next) s->SetValue(kNavElapsed, s->value(kNavUtcTime) - startTime);
-}
-
 void NavSampleList::RecalcExtents(NavSample* sample) {
     if (!m_head) return;
     NavSampleData& mn = *m_min;
@@ -203,7 +249,7 @@ void NavSampleList::RecalcExtents(NavSample* sample) {
         SetRange(mn, mx, kNavTxSenderOk, 0, 1);
         SetRange(mn, mx, kNavRxBattery, 1, 2);
         SetRange(mn, mx, kNavFailsafe, 0, 1);
-        for (NavSample* s = m_head; s; s = s->next) FoldSample(mn, mx, *s);
+        m_start = FoldSamples(mn, mx, m_head);
         if (!m_subExtremesValid) {
             m_subExtremes.Clear();
             for (NavSample* s = m_head; s; s = s->next) s->FoldSubSamples(m_subExtremes);
@@ -211,6 +257,9 @@ void NavSampleList::RecalcExtents(NavSample* sample) {
         }
         FoldSubSampleExtremes(mn, mx, m_subExtremes);
     } else {
+        StretchStart stretch(m_head);
+        for (NavSample* s = m_head; s; s = s->next) stretch.See(s);
+        m_start = stretch.Start();
         FoldSample(mn, mx, *sample);
         NavSubSampleExtremes own;
         sample->FoldSubSamples(own);
@@ -221,10 +270,12 @@ void NavSampleList::RecalcExtents(NavSample* sample) {
     MetresFromLatLon(mx.longitude, mx.latitude, mn.longitude, mn.latitude, mx.value[kNavEast], mx.value[kNavNorth]);
     mn.value[kNavDistance] = mx.value[kNavDistance] = 0;
 
-    ApplyTimeRules();
+    // The relative times follow the stretch's start.
+    const double startTime = m_start->value(kNavUtcTime);
     const NavSample* ref = m_firstFix;
     for (NavSample* s = m_head; s; s = s->next) {
         double* v = s->m_data.value;
+        v[kNavElapsed] = v[kNavUtcTime] - startTime;
         if (s->HasGpsFix()) {
             if (ref) {
                 MetresFromLatLon(s->longitude(), s->latitude(), ref->longitude(), ref->latitude(),
@@ -258,11 +309,17 @@ void NavSampleList::RecalcExtents(NavSample* sample) {
     pmn.value[kNavSpeed] = 0;
     for (int i = kNavFirstChannel; i <= 73; ++i) SetRange(pmn, pmx, i, -200, 200);
 
-    double range[kNavValueCount];
-    for (int i = 0; i < kNavValueCount; ++i) range[i] = std::max(mx.value[i] - mn.value[i], 1.0);
-    for (NavSample* s = m_head; s; s = s->next)
-        for (int i = 0; i < kNavValueCount; ++i)
-            s->normalised.Set(i, static_cast<float>((s->m_data.value[i] - mn.value[i]) / range[i]));
+    // Local copies: the samples' stores cannot alias them, so the loop runs on whole vectors.
+    double low[kNavValueCount], range[kNavValueCount];
+    for (int i = 0; i < kNavValueCount; ++i) {
+        low[i] = mn.value[i];
+        range[i] = std::max(mx.value[i] - mn.value[i], 1.0);
+    }
+    for (NavSample* s = m_head; s; s = s->next) {
+        PrefetchValues(s->next);
+        const double* v = s->m_data.value;
+        for (int i = 0; i < kNavValueCount; ++i) s->normalised.Set(i, static_cast<float>((v[i] - low[i]) / range[i]));
+    }
     if (m_listener) m_listener->OnExtentsChanged();
 }
 

@@ -104,7 +104,6 @@ public:
 private:
     NavSample* Link(NavSample* s);
     void Unlink(NavSample* s);
-    void ApplyTimeRules();
 
     NavSample* m_head = nullptr;
     NavSample* m_tail = nullptr;

@@ -105,11 +105,11 @@ void FormatInteger(std::string& out, const Directive& dir, const FormatArg& arg)
     Emit(out, dir, prefix, body, dir.precision < 0, body.size());
 }
 
+// The widest number: 309 digits before the point, the precision after it, and the exponent.
 std::string ToChars(double value, std::chars_format fmt, int precision) {
-    std::string buf(static_cast<size_t>(precision) + 400, '\0');
-    auto result = std::to_chars(buf.data(), buf.data() + buf.size(), value, fmt, precision);
-    buf.resize(result.ptr - buf.data());
-    return buf;
+    char buf[kMaxPrecision + 400];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, fmt, precision);
+    return ec == std::errc() ? std::string(buf, end) : std::string();
 }
 
 void StripTrailingZeros(std::string& s) {
@@ -257,7 +257,8 @@ bool ParseDirective(std::string_view fmt, size_t& pos, Directive& dir, bool& sta
 
 std::string FormatArgs(std::string_view fmt, std::span<const FormatArg> args) {
     std::string out;
-    out.reserve(fmt.size() + 16);
+    // Short texts, most of them, stay in the string's own buffer.
+    if (fmt.size() > 15) out.reserve(fmt.size() + 16);
     size_t next = 0;  // next argument
     const auto take = [&]() -> const FormatArg* { return next < args.size() ? &args[next++] : nullptr; };
     size_t pos = 0;

@@ -91,10 +91,14 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
     return out;
 }
 
-std::string Utf8ToCp1252(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
+void AppendUtf8AsCp1252(std::string& out, std::string_view utf8) {
     for (size_t pos = 0; pos < utf8.size();) {
+        // Runs of ASCII, nearly all of most texts, are copied whole.
+        size_t end = pos;
+        while (end < utf8.size() && static_cast<uint8_t>(utf8[end]) < 0x80) ++end;
+        out.append(utf8.data() + pos, end - pos);
+        pos = end;
+        if (pos == utf8.size()) break;
         const char32_t cp = DecodeUtf8(utf8, pos);
         if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
             out += static_cast<char>(cp);
@@ -109,5 +113,11 @@ std::string Utf8ToCp1252(std::string_view utf8) {
         }
         out += mapped;
     }
+}
+
+std::string Utf8ToCp1252(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    AppendUtf8AsCp1252(out, utf8);
     return out;
 }

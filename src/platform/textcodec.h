@@ -13,6 +13,8 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 
 // UTF-8 to Windows-1252; characters the code page lacks, and broken UTF-8, become '?'.
 std::string Utf8ToCp1252(std::string_view utf8);
+// The same, appended to out.
+void AppendUtf8AsCp1252(std::string& out, std::string_view utf8);
 
 // Appends one code point as UTF-8 (U+FFFD for values outside Unicode or surrogates).
 void AppendUtf8(std::string& out, char32_t cp);

@@ -213,3 +213,60 @@ TEST(NavPlot, CurvePointsAndEmptyRanges) {
     ComputeCurve(list, at, 2, 3000, 6000, PlotArea{10, 10, 0, 100}, 0, 40, points);
     EXPECT_TRUE(points.empty());  // no width
 }
+
+// The plot reads each curve as pixel columns and folds the window's extremes on the same walk:
+// the same columns as the curve's points and the same extremes as the list's own window walk,
+// over gaps, partial seconds and the list's end.
+TEST(NavPlot, CurveColumnsAndTheirExtremes) {
+    NavSampleList list;
+    std::vector<NavSample*> rows;
+    uint32_t state = 7;
+    auto next = [&] { return state = state * 1103515245u + 12345u, int(state >> 16); };
+    for (int s = 0; s < 60; ++s) {
+        auto b = EmptyBundle();
+        FillRx(*b, 1000 + s);
+        b->RxPacket[8] = uint8_t(next() % 100);
+        if (s % 7 != 3)
+            for (int k = 0; k < 20; ++k) Put12(b->RxPacket + 35 + 24 * k, 0, next() % 2000 - 1000);
+        if (s % 5 != 2)
+            for (int i = 0; i < 1000; ++i) PutCurrent(b->RxPacket + 1755, i, unsigned(next() % 4000));
+        if (s % 11 == 4) b->HasRx = 0, FillTx(*b, 1000 + s);
+        rows.push_back(list.AppendBundle(*b));
+    }
+    list.RecalcExtents(nullptr);
+    auto at = [&](int64_t k) -> const NavSample* { return k >= 0 && k < 60 ? rows[size_t(k)] : nullptr; };
+    const PlotArea a{10, 310, 0, 100};
+    const int64_t views[][2] = {{30000, 60000}, {10500, 7000}, {59000, 5000}, {1000, 900}, {20000, 2000000}};
+    std::vector<CurvePoint> points;
+    std::vector<CurveColumnValues> columns;
+    for (const auto& view : views) {
+        for (int i : {12, int(kNavFirstChannel), int(kNavTotalCurrent)}) {
+            SCOPED_TRACE(testing::Message() << "value " << i << " at " << view[0] << " over " << view[1]);
+            const int32_t position = int32_t(view[0]);
+            const uint32_t window = uint32_t(view[1]);
+            CurveExtremes extremes{position - int64_t(window / 2), position + int64_t(window / 2), 0, 0};
+            ComputeCurveColumns(list, at, i, position, window, a, columns, &extremes);
+            double mins[kNavValueCount], maxs[kNavValueCount];
+            list.GetMinMaxInWindow(position - int64_t(window / 2), position + int64_t(window / 2), mins, maxs);
+            EXPECT_EQ(extremes.min, mins[i]);
+            EXPECT_EQ(extremes.max, maxs[i]);
+
+            ComputeCurve(list, at, i, position, window, a, mins[i], maxs[i], points);
+            size_t c = 0;
+            for (size_t p = 0; p < points.size(); ++p) {
+                const bool opens = p == 0 || points[p].startsPiece || points[p].x != points[p - 1].x;
+                if (opens && p > 0) ++c;
+                ASSERT_LT(c, columns.size());
+                const CurveColumnValues& col = columns[c];
+                EXPECT_EQ(col.x, points[p].x);
+                if (opens) {
+                    EXPECT_EQ(col.startsPiece, points[p].startsPiece);
+                    EXPECT_EQ(PlotY(col.first, mins[i], maxs[i], a), points[p].y);
+                }
+                EXPECT_LE(PlotY(col.max, mins[i], maxs[i], a), points[p].y);
+                EXPECT_GE(PlotY(col.min, mins[i], maxs[i], a), points[p].y);
+            }
+            EXPECT_EQ(points.empty() ? 0 : c + 1, columns.size());
+        }
+    }
+}

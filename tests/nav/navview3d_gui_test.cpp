@@ -163,6 +163,25 @@ TEST_F(NavView3dPage, LegendShowsTheColouringRange) {
     EXPECT_GT(black, 10);
 }
 
+TEST_F(NavView3dPage, AHiddenViewIsLaidOutWhenItIsShown) {
+    CNavView3d& p = Open();
+    const NavScene& scene = p.m_3DWindow->m_Scene;
+    p.hide();
+    AddAt(list, 0, 0, 10);
+    NavSample* far = AddAt(list, 2000, 1000, 20);
+    list.RecalcExtents();
+    EXPECT_EQ(scene.m_SceneSize, 100);  // as before any log
+    EXPECT_EQ(far->x, 0.0f);
+    // The legend follows at once; it is cheap.
+    Choose(p.m_SourceCombo, p.m_SourceCombo->findData(kNavGpsAltitude));
+    EXPECT_EQ(p.m_strMax, "20.0 m");
+
+    p.show();
+    EXPECT_NEAR(far->x, -2000, 1);
+    EXPECT_NEAR(far->y, 1000, 1);
+    EXPECT_GT(scene.m_SceneSize, 1000);
+}
+
 TEST_F(NavView3dPage, DraggingInTheWindowTurnsTheView) {
     CNavView3d& p = Open();
     const NavScene& scene = p.m_3DWindow->m_Scene;
