@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -124,6 +125,11 @@ public:
     CLayoutNode* m_pOwner;
     int m_Kind;
 };
+
+// Calls use with the parsed layout file at path, which every Load of the same file shares: it
+// is read and parsed again only when the file changed (a missing file gives an empty
+// document). Safe from any thread; use runs while the parsed copy is held.
+void WithParsedLayoutFile(const std::string& path, const std::function<void(const pugi::xml_document&)>& use);
 
 class CLayout {
 public:

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <ctime>
 #include <string_view>
@@ -205,11 +206,37 @@ NavFileStatus WriteCsvFile(const std::string& path, const NavSampleList& list, c
         return FindSubSampleSlot(i) >= 0 || FindSubSampleSlot1ms(i) >= 0;
     });
     auto subs = std::make_unique<NavSubSamples>();
+    // Only the sub-samples that the rows' means take are decoded: rows a second apart read
+    // the first half second.
+    int end50 = 0, end1 = 0;
+    for (double t = 0.0; t < 1.0; t += step) {
+        const int k50 = static_cast<int>(t * 1000 / 50), k1 = static_cast<int>(t * 1000);
+        end50 = std::max(end50, static_cast<int>(std::ceil(std::min(20.0, k50 + half50))));
+        end1 = std::max(end1, static_cast<int>(std::ceil(std::min(1000.0, k1 + half1))));
+    }
+    // The text of each column's last number: many values stay the same for long stretches.
+    struct LastText {
+        uint64_t bits = 0;
+        bool valid = false;
+        std::string text;
+    };
+    std::vector<LastText> lastTexts(kNavValueCount);
+    auto formatted = [&](int i, double value) -> const std::string& {
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        LastText& last = lastTexts[static_cast<size_t>(i)];
+        if (!last.valid || last.bits != bits) {
+            last.text = Format(formats[static_cast<size_t>(i)], value);
+            last.bits = bits;
+            last.valid = true;
+        }
+        return last.text;
+    };
     for (const NavSample* s = list.NavSampleHead(); s && !stop; s = s->next) {
         setProgress(static_cast<int>(std::min<uint64_t>(s->sequence * uint64_t{100} / total, 100)));
         if (settings.OnlyValidGPS && !s->HasGpsFix()) continue;
         const double* v = s->Values().value;
-        if (anySubSamples) s->DecodeSubSamples(*subs);
+        if (anySubSamples) s->DecodeSubSamples(*subs, end50, end1);
         int previous50 = -1, previous1 = -1;
         for (double t = 0.0; t < 1.0 && !stop; t += step) {
             const int k50 = static_cast<int>(t * 1000 / 50), k1 = static_cast<int>(t * 1000);
@@ -235,7 +262,7 @@ NavFileStatus WriteCsvFile(const std::string& path, const NavSampleList& list, c
                         for (int j = from; j < to; ++j) {
                             if (!std::isnan(sub[j])) sum += sub[j], ++n;
                         }
-                        if (n) cell = Format(formats[i], sum / n);
+                        if (n) cell = formatted(i, sum / n);
                     }
                 } else if (FindSubSampleSlot1ms(i) >= 0) {
                     if (k1 != previous1) {
@@ -247,10 +274,10 @@ NavFileStatus WriteCsvFile(const std::string& path, const NavSampleList& list, c
                         for (int j = from; j < to; ++j) {
                             if (!std::isnan(sub[j])) sum += sub[j], ++n;
                         }
-                        if (n) cell = Format(formats[i], sum / n);
+                        if (n) cell = formatted(i, sum / n);
                     }
                 } else if (t == 0.0 && !std::isnan(v[i])) {
-                    cell = Format(formats[i], v[i]);
+                    cell = formatted(i, v[i]);
                 }
                 // The date pattern of the UTC cell holds no unit; its blank stays.
                 if (!settings.OuputUnits && i != kNavUtcTime) {

@@ -36,25 +36,34 @@ bool RssiAbsent(int8_t v) { return v == -128 || v == -1; }
 double Rssi(int8_t v) { return v / 2.0 - 72; }
 bool UsedChannelsAbsent(uint16_t v) { return v == 0xFFFF || (v & 0xFF) == 0xFF; }
 
-// Unsigned 12-bit value i of the 1-ms current array (its own nibble order).
-unsigned CurrentRaw(const uint8_t* base, int i) {
-    const uint8_t* p = base + (3 * i) / 2;
-    return (i % 2 == 0) ? (p[0] + (p[1] & 0xF0u) * 16u) : ((p[0] & 0x0Fu) * 256u + p[1]);
+// Unsigned 12-bit values 2k and 2k + 1 of the 1-ms current array (its own nibble order), from
+// the three bytes at p.
+unsigned CurrentRawEven(const uint8_t* p) { return p[0] + (p[1] & 0xF0u) * 16u; }
+unsigned CurrentRawOdd(const uint8_t* p) { return (p[1] & 0x0Fu) * 256u + p[2]; }
+
+// raw / 100 of every 12-bit reading, so that a second's thousand readings need no division.
+constexpr std::array<double, 4096> kAmpsOfRaw = [] {
+    std::array<double, 4096> t{};
+    for (unsigned i = 0; i < t.size(); ++i) t[i] = i / 100.0;
+    return t;
+}();
+
+// A short field equals another; the sizes here are a few bytes, too short for a call.
+bool SameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 // Stores the present 1-ms values in order; a lone reading with at least 14 absent before and
 // 15 after it is spread over its gap, so that a slow current sensor still draws a line.
 class CurrentFiller {
 public:
-    // raw / 100 of every 12-bit reading, so that a second's thousand readings need no division.
-    static double Amps(unsigned raw) {
-        static const std::array<double, 4096> table = [] {
-            std::array<double, 4096> t{};
-            for (unsigned i = 0; i < t.size(); ++i) t[i] = i / 100.0;
-            return t;
-        }();
-        return raw < table.size() ? table[raw] : raw / 100.0;
-    }
+    static double Amps(unsigned raw) { return raw < kAmpsOfRaw.size() ? kAmpsOfRaw[raw] : raw / 100.0; }
+
+    // The step at i spreads a reading over [i - 16, i + 14]: values below n come out whole
+    // from the steps below n + kReach.
+    static constexpr int kReach = 16;
 
     explicit CurrentFiller(double* sub) : m_sub(sub) {}
     void Put(int i, bool present, double v) {
@@ -100,8 +109,11 @@ public:
         for (int s = 0; s < kSubSampleSlots50ms; ++s) m_sub50[s] = m_scratch50[s];
         m_sub1 = m_scratch1;
     }
-    // Every sub-sample into out.
-    explicit Decoder(NavSubSamples& out) : m_v(nullptr), m_want(RowSet().set()), m_want1ms(true) {
+    // Every sub-sample into out, those of each 50-ms slot below end50 and of the 1-ms slot
+    // below end1ms.
+    Decoder(NavSubSamples& out, int end50, int end1ms)
+        : m_v(nullptr), m_want(RowSet().set()), m_want1ms(true), m_end50(end50),
+          m_end1(std::min(end1ms + CurrentFiller::kReach, kSubSamples1ms)) {
         for (int s = 0; s < kSubSampleSlots50ms; ++s) m_sub50[s] = out.sub50ms[s];
         m_sub1 = out.sub1ms[0];
     }
@@ -199,7 +211,7 @@ private:
         }
         const bool channels = Wants(kChannelRows), servos = Wants(kServoRows), gyros = Wants(kGyroRows);
         const bool bat1 = Wants(14), bat2 = Wants(15), status = Wants(kRxStatusRows);
-        for (int k = 0; k < kSubSamples50ms; ++k) {
+        for (int k = 0; k < m_end50; ++k) {
             if (channels) Channels(p + 35 + 24 * k, k);
             const uint16_t b1 = GetU16LE(p + 515 + 4 * k), b2 = GetU16LE(p + 517 + 4 * k);
             if (bat1 && b1 != 0xFFFF) Sub(14, k, b1 / 1000.0);
@@ -221,9 +233,11 @@ private:
         }
         if (m_want1ms) {
             CurrentFiller filler(Current());
-            for (int i = 0; i < kSubSamples1ms; ++i) {
-                const unsigned raw = CurrentRaw(p + 1755, i);
-                filler.Put(i, raw != 0 && raw != 0xFFF, CurrentFiller::Amps(raw));
+            const uint8_t* packed = p + 1755;
+            for (int i = 0; i < m_end1; i += 2, packed += 3) {
+                const unsigned even = CurrentRawEven(packed), odd = CurrentRawOdd(packed);
+                filler.Put(i, even != 0 && even != 0xFFF, CurrentFiller::Amps(even));
+                filler.Put(i + 1, odd != 0 && odd != 0xFFF, CurrentFiller::Amps(odd));
             }
         }
     }
@@ -240,7 +254,7 @@ private:
             if (!RssiAbsent(I8(p + 21))) d.value[10] = Rssi(I8(p + 21));
         }
         const bool channels = Wants(kChannelRows), volt = Wants(kNavTxVoltage), status = Wants(kTxStatusRows);
-        for (int k = 0; k < kSubSamples50ms; ++k) {
+        for (int k = 0; k < m_end50; ++k) {
             if (channels) Channels(p + 22 + 24 * k, k);
             const uint16_t v = GetU16LE(p + 502 + 2 * k);
             if (volt && v != 0xFFFF) Sub(kNavTxVoltage, k, v / 1000.0);
@@ -329,7 +343,7 @@ private:
         if (measId == 0xFD03) {
             if (!m_want1ms) return;
             CurrentFiller filler(Current());
-            for (int j = 0; j < kSubSamples1ms; ++j) {
+            for (int j = 0; j < m_end1; ++j) {
                 const uint16_t raw = GetU16LE(block + static_cast<size_t>(n * j / 1000) * size);
                 filler.Put(j, raw != 0 && raw != 0xFFFF && raw != 0xFFF, CurrentFiller::Amps(raw));
             }
@@ -340,9 +354,9 @@ private:
         if (!EntryWanted(measId, once, perK)) return;
         uint8_t noValue[24];
         FillMeasNoValue(measId, noValue);
-        for (int k = 0; k < kSubSamples50ms; ++k) {
+        for (int k = 0; k < m_end50; ++k) {
             const uint8_t* raw = block + static_cast<size_t>(n * k / kSubSamples50ms) * size;
-            if (std::memcmp(raw, noValue, size) == 0) continue;
+            if (SameBytes(raw, noValue, size)) continue;
             const double d = MeasValueAsDouble(measId, raw);
             if (once >= 0) {
                 m_v->value[once] = d;
@@ -443,6 +457,9 @@ private:
     NavSampleData* m_v;
     RowSet m_want;
     bool m_want1ms = false;
+    // The 50-ms sub-samples and the 1-ms steps decoded; the others are not wanted.
+    int m_end50 = kSubSamples50ms;
+    int m_end1 = kSubSamples1ms;
     double* m_sub50[kSubSampleSlots50ms] = {};
     double* m_sub1 = nullptr;
     std::bitset<kSubSampleSlots50ms> m_touched;
@@ -604,8 +621,8 @@ const double* NavSample::sub1ms(int) const {
     return c.v;
 }
 
-void NavSample::DecodeSubSamples(NavSubSamples& out) const {
-    Decoder decoder(out);
+void NavSample::DecodeSubSamples(NavSubSamples& out, int end50, int end1ms) const {
+    Decoder decoder(out, std::clamp(end50, 0, kSubSamples50ms), std::clamp(end1ms, 0, kSubSamples1ms));
     decoder.Run(*this);
     decoder.FillUntouched();
 }

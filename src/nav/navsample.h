@@ -125,7 +125,9 @@ public:
     // thread.
     const double* sub50ms(int slot) const;
     const double* sub1ms(int slot = 0) const;
-    void DecodeSubSamples(NavSubSamples& out) const;
+    // Every sub-sample, or the first end50 of each 50-ms slot and the first end1ms of the
+    // 1-ms slot (the others are then left undefined).
+    void DecodeSubSamples(NavSubSamples& out, int end50 = kSubSamples50ms, int end1ms = kSubSamples1ms) const;
     // The smallest and largest 1-ms sub-sample, NaN without any: a plot's range over whole
     // seconds needs no decoding.
     double min1ms() const { return m_min1ms; }

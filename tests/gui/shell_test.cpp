@@ -136,6 +136,25 @@ TEST_F(ShellTest, StartupFindsItsFilesOrEndsWithABox) {
     }
 }
 
+TEST_F(ShellTest, StartupTakesTheLanguageFileMainReadAlready) {
+    // main reads the program folder's language file beside QApplication's start: start-up
+    // takes that table and the layout file of the same folder, and reads no Lang.txt itself.
+    ShipLayout("prog");
+    Ship(dir / "read-by-main.txt", ReadSource("Lang.txt"));
+    auto lang = std::make_shared<CLang>();
+    ASSERT_TRUE(lang->Load((dir / "read-by-main.txt").string()));
+    env.programLang = lang;
+    const CLang* used = nullptr;
+    std::string layoutFile;
+    EXPECT_TRUE(Start([&](CVorlantaDlg&) {
+        used = app.m_pLang;
+        layoutFile = app.m_strLayoutFile;
+    }));
+    EXPECT_TRUE(script.messageBoxes.empty());
+    EXPECT_EQ(used, lang.get());
+    EXPECT_EQ(layoutFile, (dir / "prog" / "Layout.xml").string());
+}
+
 TEST_F(ShellTest, SecondCopyEndsWithItsMessage) {
     ShipAll();
     EXPECT_TRUE(Start([&](CVorlantaDlg&) {

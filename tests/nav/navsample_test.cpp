@@ -183,6 +183,39 @@ TEST(NavSampleDecoding, ScuBlocks) {
     EXPECT_EQ(d.value[10], -62);
 }
 
+// A reader that wants the first sub-samples only gets exactly those of a whole decode, also
+// where a lone current reading is spread across where it stops.
+TEST(NavSampleDecoding, TheFirstSubSamplesAloneAreThoseOfAWholeDecode) {
+    auto b = EmptyBundle();
+    FillRx(*b, 9);
+    FillTx(*b, 9);
+    uint8_t* cur = b->RxPacket + 1755;
+    PutCurrent(cur, 240, 1234);  // spread over 239..269
+    PutCurrent(cur, 499, 800);   // found at the step 514, spread back to 498
+    for (int k = 0; k < 20; ++k) {
+        Put12(b->RxPacket + 35 + 24 * k, 2, 10 * k);
+        PutU16LE(b->TxPacket + 502 + 2 * k, static_cast<uint16_t>(7000 + k));
+    }
+    std::vector<uint8_t> voltages(100), currents(2000);  // 50 and 1000 values
+    for (int j = 0; j < 50; ++j) PutU16LE(voltages.data() + 2 * j, static_cast<uint16_t>(11000 + j));
+    for (int j : {120, 495}) PutU16LE(currents.data() + 2 * j, 900);  // the SCU's lone readings
+    FillScu(*b, 9, {{0xFE03, 0, voltages}, {0xFD03, 19, currents}});
+    NavSample s(*b, nullptr);
+    auto whole = std::make_unique<NavSubSamples>();
+    s.DecodeSubSamples(*whole);
+    for (const auto [end50, end1] : {std::pair{10, 500}, std::pair{1, 250}, std::pair{20, 1000}}) {
+        auto part = std::make_unique<NavSubSamples>();
+        s.DecodeSubSamples(*part, end50, end1);
+        const auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+        for (int slot = 0; slot < kSubSampleSlots50ms; ++slot)
+            for (int k = 0; k < end50; ++k)
+                EXPECT_TRUE(same(part->sub50ms[slot][k], whole->sub50ms[slot][k])) << slot << " " << k;
+        for (int i = 0; i < end1; ++i) EXPECT_TRUE(same(part->sub1ms[0][i], whole->sub1ms[0][i])) << i;
+    }
+    EXPECT_EQ(whole->sub1ms[0][498], 9.0);  // the SCU's reading at 495, spread
+    EXPECT_EQ(whole->sub1ms[0][240], 12.34);
+}
+
 TEST(NavSampleDecoding, ScuDirectoryThatRunsPastThePacket) {
     auto b = EmptyBundle();
     FillScu(*b, 1, {{0xFE03, 5, U16Values({5000})}, {0xFF13, 5, U16Values({6000})}, {0xFF03, 5, U16Values({7000})}});
