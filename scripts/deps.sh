@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6opengl6-dev libgl-dev libgl1-mesa-dri libxcb1-dev
-  libpugixml-dev libmd-dev libasound2-dev
+  libpugixml-dev libmd-dev libasound2-dev libfontconfig-dev
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
   clang-14 libclang-rt-14-dev

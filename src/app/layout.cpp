@@ -100,14 +100,15 @@ struct ParsedLayoutFile {
 ParsedLayoutFile g_ParsedLayoutFile;
 }  // namespace
 
-bool CLayout::Load(const std::string& path, const std::string& name) {
+void WithParsedLayoutFile(const std::string& path, const std::function<void(const pugi::xml_document&)>& use) {
     std::error_code sizeError, timeError;
     const uintmax_t size = std::filesystem::file_size(path, sizeError);
     const auto written = std::filesystem::last_write_time(path, timeError);
     if (sizeError || timeError) {
-        // A missing file: the layout is not found.
+        // A missing file: nothing is found in it.
         pugi::xml_document none;
-        return LoadFromDocument(none, name);
+        use(none);
+        return;
     }
     ParsedLayoutFile& parsed = g_ParsedLayoutFile;
     std::lock_guard lock(parsed.mutex);
@@ -119,7 +120,12 @@ bool CLayout::Load(const std::string& path, const std::string& name) {
         parsed.size = size;
         parsed.written = written;
     }
-    return LoadFromDocument(parsed.doc, name);
+    use(parsed.doc);
+}
+
+bool CLayout::Load(const std::string& path, const std::string& name) {
+    WithParsedLayoutFile(path, [&](const pugi::xml_document& doc) { LoadFromDocument(doc, name); });
+    return true;
 }
 
 bool CLayout::LoadFromMemory(const void* data, size_t size, const std::string& name) {
@@ -390,13 +396,17 @@ void CLayout::Arrange(const LayoutRect& rect) {
     }
     if (m_bSetupPending) {
         GrowFixedWidthsToTexts();
-        if (m_pRoot->childSplit) m_pRoot->childSplit->Initialize(rect, m_pFont);
+        if (m_pRoot->childSplit) m_pRoot->childSplit->Initialize(m_FirstRect.value_or(rect), m_pFont);
         if (m_bTabOrderPending) FixTabOrder();
         m_bSetupPending = false;
     }
     m_LastRect = rect;
     if (m_pOwner) m_pOwner->Invalidate();
     Place(m_pRoot.get(), rect);
+}
+
+void CLayout::HoldFirstRect(const LayoutRect& rect) {
+    if (m_bSetupPending && !m_FirstRect) m_FirstRect = rect;
 }
 
 void CLayout::Place(CLayoutNode* node, const LayoutRect& rect) {

@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,11 @@ public:
     int m_Kind;
 };
 
+// Calls use with the parsed layout file at path, which every Load of the same file shares: it
+// is read and parsed again only when the file changed (a missing file gives an empty
+// document). Safe from any thread; use runs while the parsed copy is held.
+void WithParsedLayoutFile(const std::string& path, const std::function<void(const pugi::xml_document&)>& use);
+
 class CLayout {
 public:
     explicit CLayout(LayoutOwner* owner);
@@ -143,6 +150,9 @@ public:
     void AddControl(const std::string& name, LayoutWindow* control);
     // Lays the dialog out in rect; the same rectangle twice places once.
     void Arrange(const LayoutRect& rect);
+    // Where a hidden dialog would have been laid out first: its first sizing takes this
+    // rectangle when it is laid out later, so that it comes out as it would have then.
+    void HoldFirstRect(const LayoutRect& rect);
     void DisableTabOrder() { m_bTabOrderPending = false; }
     // Debug aid: traces an XML subtree as an indented tree of element names.
     static void DumpXml(const pugi::xml_node& node);
@@ -167,6 +177,7 @@ private:
     std::vector<std::unique_ptr<CLayoutItem>> m_BoundItems;  // in binding order
     const LayoutFont* m_pFont = nullptr;
     LayoutRect m_LastRect;
+    std::optional<LayoutRect> m_FirstRect;
     bool m_bBindPending = true;
     bool m_bSetupPending = true;
     bool m_bTabOrderPending = true;

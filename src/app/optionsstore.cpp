@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include "app/layout.h"
 #include "platform/scan.h"
 #include "platform/textfile.h"
 
@@ -34,9 +35,9 @@ double OptionDoubleValue(std::string_view value) {
 }
 
 bool COptionsStore::Load(const std::string& path, const std::string& section) {
-    std::string bytes;
-    if (!ReadFileBytes(path, bytes)) return true;
-    return LoadFromMemory(bytes.data(), bytes.size(), section);
+    // The options live in the layout file, which the layouts read too: it is parsed once.
+    WithParsedLayoutFile(path, [&](const pugi::xml_document& doc) { LoadFromDocument(doc, section); });
+    return true;
 }
 
 bool COptionsStore::LoadFromMemory(const void* data, size_t size, const std::string& section) {
@@ -44,12 +45,16 @@ bool COptionsStore::LoadFromMemory(const void* data, size_t size, const std::str
     // The file has several top-level elements and is always read as UTF-16LE, whatever its
     // declaration says.
     doc.load_buffer(data, size, pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf16_le);
+    LoadFromDocument(doc, section);
+    return true;
+}
+
+void COptionsStore::LoadFromDocument(const pugi::xml_document& doc, const std::string& section) {
     for (pugi::xml_node top = doc.first_child(); top; top = top.next_sibling()) {
         if (section != top.name()) continue;
         for (pugi::xml_node child = top.first_child(); child; child = child.next_sibling())
             AddElement(child, child.name());
     }
-    return true;
 }
 
 void COptionsStore::Clear() {

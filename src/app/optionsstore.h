@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace pugi {
+class xml_document;
 class xml_node;
 }
 
@@ -49,6 +50,7 @@ public:
     const std::vector<OptionEntry>& Entries() const { return m_pEntries; }
 
 private:
+    void LoadFromDocument(const pugi::xml_document& doc, const std::string& section);
     const OptionEntry* Find(std::string_view key) const;
 
     std::vector<OptionEntry> m_pEntries;  // in the order added

@@ -38,17 +38,22 @@ void ShowFileNotFound(const std::string& fileName, bool languageFile) {
 }  // namespace
 
 bool CVorlantaApp::InitInstance(const StartupEnvironment& env) {
-    // The language table, from the program's folder, else from the working directory; the
-    // layout file is taken from the same folder.
-    auto lang = std::make_unique<CLang>();
+    // The language table, from the program's folder (main may have read it already), else
+    // from the working directory; the layout file is taken from the same folder.
+    std::shared_ptr<CLang> lang = env.programLang;
     std::string folder;
-    if (!env.programFolder.empty() && lang->Load(env.programFolder + "/Lang.txt"))
+    if (lang && !env.programFolder.empty()) {
         folder = env.programFolder;
-    else if (lang->Load(env.currentFolder + "/Lang.txt"))
-        folder = env.currentFolder;
-    else {
-        ShowFileNotFound("Lang.txt", true);
-        return false;
+    } else {
+        lang = std::make_shared<CLang>();
+        if (!env.programFolder.empty() && lang->Load(env.programFolder + "/Lang.txt"))
+            folder = env.programFolder;
+        else if (lang->Load(env.currentFolder + "/Lang.txt"))
+            folder = env.currentFolder;
+        else {
+            ShowFileNotFound("Lang.txt", true);
+            return false;
+        }
     }
     m_strLayoutFile = folder + "/Layout.xml";
     if (!FileExists(m_strLayoutFile)) {

@@ -136,6 +136,25 @@ TEST_F(ShellTest, StartupFindsItsFilesOrEndsWithABox) {
     }
 }
 
+TEST_F(ShellTest, StartupTakesTheLanguageFileMainReadAlready) {
+    // main reads the program folder's language file beside QApplication's start: start-up
+    // takes that table and the layout file of the same folder, and reads no Lang.txt itself.
+    ShipLayout("prog");
+    Ship(dir / "read-by-main.txt", ReadSource("Lang.txt"));
+    auto lang = std::make_shared<CLang>();
+    ASSERT_TRUE(lang->Load((dir / "read-by-main.txt").string()));
+    env.programLang = lang;
+    const CLang* used = nullptr;
+    std::string layoutFile;
+    EXPECT_TRUE(Start([&](CVorlantaDlg&) {
+        used = app.m_pLang;
+        layoutFile = app.m_strLayoutFile;
+    }));
+    EXPECT_TRUE(script.messageBoxes.empty());
+    EXPECT_EQ(used, lang.get());
+    EXPECT_EQ(layoutFile, (dir / "prog" / "Layout.xml").string());
+}
+
 TEST_F(ShellTest, SecondCopyEndsWithItsMessage) {
     ShipAll();
     EXPECT_TRUE(Start([&](CVorlantaDlg&) {
@@ -220,7 +239,9 @@ TEST_F(ShellTest, LanguageSwitchTranslatesEverything) {
         ASSERT_EQ(languages->actions().size(), 2);
         EXPECT_TRUE(languages->actions()[0]->isChecked());
         EXPECT_FALSE(languages->actions()[1]->isChecked());
-        // The pages' layouts are new and laid out again.
+        // The pages' layouts are new, and a page is laid out again when it shows.
+        dlg.show();
+        programtest::ShowPage(dlg, dlg.m_RxPage);
         EXPECT_FALSE(dlg.m_RxPage.GetDlgItem(IDC_RX_COMMENT)->isHidden());
     }));
 }
