@@ -396,13 +396,17 @@ void CLayout::Arrange(const LayoutRect& rect) {
     }
     if (m_bSetupPending) {
         GrowFixedWidthsToTexts();
-        if (m_pRoot->childSplit) m_pRoot->childSplit->Initialize(rect, m_pFont);
+        if (m_pRoot->childSplit) m_pRoot->childSplit->Initialize(m_FirstRect.value_or(rect), m_pFont);
         if (m_bTabOrderPending) FixTabOrder();
         m_bSetupPending = false;
     }
     m_LastRect = rect;
     if (m_pOwner) m_pOwner->Invalidate();
     Place(m_pRoot.get(), rect);
+}
+
+void CLayout::HoldFirstRect(const LayoutRect& rect) {
+    if (m_bSetupPending && !m_FirstRect) m_FirstRect = rect;
 }
 
 void CLayout::Place(CLayoutNode* node, const LayoutRect& rect) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,9 @@ public:
     void AddControl(const std::string& name, LayoutWindow* control);
     // Lays the dialog out in rect; the same rectangle twice places once.
     void Arrange(const LayoutRect& rect);
+    // Where a hidden dialog would have been laid out first: its first sizing takes this
+    // rectangle when it is laid out later, so that it comes out as it would have then.
+    void HoldFirstRect(const LayoutRect& rect);
     void DisableTabOrder() { m_bTabOrderPending = false; }
     // Debug aid: traces an XML subtree as an indented tree of element names.
     static void DumpXml(const pugi::xml_node& node);
@@ -173,6 +177,7 @@ private:
     std::vector<std::unique_ptr<CLayoutItem>> m_BoundItems;  // in binding order
     const LayoutFont* m_pFont = nullptr;
     LayoutRect m_LastRect;
+    std::optional<LayoutRect> m_FirstRect;
     bool m_bBindPending = true;
     bool m_bSetupPending = true;
     bool m_bTabOrderPending = true;

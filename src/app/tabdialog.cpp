@@ -1,6 +1,7 @@
 #include "app/tabdialog.h"
 
 #include <QResizeEvent>
+#include <QShowEvent>
 
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -16,7 +17,13 @@ void CTabDialog::ReplaceLayout(const char* layoutName, const LayoutControl* item
 
 void CTabDialog::resizeEvent(QResizeEvent* event) {
     CDialogBase::resizeEvent(event);
+    m_bArrangeOnShow = false;
     OnSize(event->size().width(), event->size().height());
+}
+
+void CTabDialog::showEvent(QShowEvent* event) {
+    CDialogBase::showEvent(event);
+    if (m_bArrangeOnShow) Relayout();
 }
 
 void CTabDialog::OnSize(int cx, int cy) {
@@ -24,7 +31,21 @@ void CTabDialog::OnSize(int cx, int cy) {
     if (m_pLayout && cx > 0 && cy > 0) m_pLayout->Arrange(LayoutClientRect(cx, cy));
 }
 
-void CTabDialog::Relayout() { OnSize(width(), height()); }
+void CTabDialog::Relayout() {
+    m_bArrangeOnShow = false;
+    OnSize(width(), height());
+}
+
+void CTabDialog::RelayoutWhenShown() {
+    if (isVisible()) {
+        Relayout();
+        return;
+    }
+    // Nobody sees a hidden page's arrangement; a size change on the way reaches it as a resize
+    // event when it is shown. A new layout still takes its first sizing from now.
+    m_bArrangeOnShow = true;
+    if (m_pLayout && width() > 0 && height() > 0) m_pLayout->HoldFirstRect(LayoutClientRect(width(), height()));
+}
 
 LayoutRect LayoutClientRect(int cx, int cy) { return LayoutRect{4, 4, cx - 4, cy - 4}; }
 

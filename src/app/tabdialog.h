@@ -22,6 +22,8 @@ public:
 
     // Lays the page out in its current client area (what a size change does).
     void Relayout();
+    // The same for a shown page; a hidden one is laid out when it is next shown.
+    void RelayoutWhenShown();
 
     std::unique_ptr<CLayout> m_pLayout;
 
@@ -35,6 +37,10 @@ protected:
     void OnOK() override {}
     void OnCancel() override {}
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_bArrangeOnShow = false;
 };
 
 // A dialog's layout built the usual way: from "Layout.xml" of the running program, with the

@@ -314,8 +314,10 @@ void CVorlantaDlg::OnSize(int cx, int cy) {
     if (m_bInitialized) {
         QRect pages = m_TabCtrl->GetDisplayRect().translated(m_TabCtrl->pos()).adjusted(1, 1, -1, -1);
         for (int i = 0; i < m_PageCount; ++i) {
+            // A shown page with a new size is arranged by its resize event.
+            const bool resized = m_Pages[i]->size() != pages.size();
             m_Pages[i]->setGeometry(pages);
-            m_Pages[i]->Relayout();
+            if (!resized || !m_Pages[i]->isVisible()) m_Pages[i]->RelayoutWhenShown();
         }
         update();
     }

@@ -129,6 +129,27 @@ TEST_F(LayoutTest, AutomaticAndFixedItemsFollowTheWindow) {
     EXPECT_EQ(W(2).rect, (LayoutRect{0, 24, 40, 34}));  // keeps its fixed width
 }
 
+// A hidden page is laid out when it shows, as it would have been at the size it had when
+// its layout was to be arranged first.
+TEST_F(LayoutTest, AHeldFirstRectangleSizesTheLayoutLikeAnEarlierArrangement) {
+    const std::string body = "<verticalsplit><item id='a' width='50%'/><item id='b' width='50'/></verticalsplit>";
+    Make(body).Arrange({0, 0, 200, 100});
+    layout->Arrange({0, 0, 300, 100});
+    const LayoutRect a = W(1).rect, b = W(2).rect;
+    Make(body).Arrange({0, 0, 300, 100});
+    ASSERT_NE(W(1).rect, a);  // the first sizing shows in the result
+
+    Make(body).HoldFirstRect({0, 0, 200, 100});
+    layout->HoldFirstRect({0, 0, 250, 100});  // the first one holds
+    layout->Arrange({0, 0, 300, 100});
+    EXPECT_EQ(W(1).rect, a);
+    EXPECT_EQ(W(2).rect, b);
+    layout->HoldFirstRect({0, 0, 100, 100});  // once sized, nothing changes
+    layout->Arrange({0, 0, 300, 90});
+    layout->Arrange({0, 0, 300, 100});
+    EXPECT_EQ(W(1).rect, a);
+}
+
 TEST_F(LayoutTest, ContentSizesAndSpacingPassDown) {
     W(1).text = "Hello";
     W(1).size = {0, 0};

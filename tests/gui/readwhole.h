@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -294,6 +295,20 @@ inline std::vector<Finding> Check(const QWidget* root, const std::vector<const Q
                                                             std::to_string(both.width()) + "x" +
                                                             std::to_string(both.height()) + " px"});
             }
+    }
+    return out;
+}
+
+// Read-only text boxes below root that must scroll to show their text. Not part of Check: some
+// pages keep a scrolling box for text of any length on purpose.
+inline std::vector<Finding> ScrollingTexts(const QWidget* root) {
+    std::vector<Finding> out;
+    for (const QPlainTextEdit* text : root->findChildren<QPlainTextEdit*>()) {
+        if (!text->isVisibleTo(root) || !text->isReadOnly() || text->toPlainText().isEmpty()) continue;
+        if (text->verticalScrollBar()->maximum() > 0 || text->horizontalScrollBar()->maximum() > 0)
+            out.push_back({Describe(text, text->toPlainText().section(QLatin1Char('\n'), 0, 0) + "..."),
+                           "scrolls its text in " + std::to_string(text->width()) + "x" +
+                               std::to_string(text->height()) + " px"});
     }
     return out;
 }

@@ -32,13 +32,6 @@ namespace {
 const std::set<std::string> kStillCut = {
 };
 
-// Dialogs that do not read whole yet, by class name; printed, not failed, like the pages above.
-const std::set<std::string> kDialogsStillCut = {
-    "CServoCopyDialog",   // German texts cut
-    "CServoVoltage",      // texts cut
-    "CGyrosetting",       // texts cut
-};
-
 sim::MuxState SensorBoardFirst() {
     sim::MuxState state = sim::DefaultMuxState(2);
     sim::MakeSensorBoard(state.Boards[0]);
@@ -114,6 +107,7 @@ protected:
     std::shared_ptr<sim::MuxBus> bus = std::make_shared<sim::MuxBus>(SensorBoardFirst());
     sim::MuxDevice boards{folder.muxPort, bus};
     std::map<std::string, size_t> stillCut;
+    void CheckDialogs(const std::string& shotSuffix);
 };
 
 }  // namespace
@@ -179,7 +173,7 @@ TEST_F(ReadWhole, MuxPageShownAtStart) {
 }
 
 // The dialogs: the resizable ones at their minimum size, the others at their own.
-TEST_F(ReadWhole, EveryDialogInBothLanguages) {
+void ReadWhole::CheckDialogs(const std::string& shotSuffix) {
     RunProgram([&](CVorlantaDlg& dlg) {
         Start(dlg);
         if (HasFatalFailure()) return;
@@ -193,19 +187,21 @@ TEST_F(ReadWhole, EveryDialogInBothLanguages) {
             auto check = [&](QDialog& d) {
                 ++checked;
                 const std::string name = d.metaObject()->className();
-                if (d.minimumSize() != d.maximumSize()) d.resize(d.minimumSize());
+                if (d.minimumSize() != d.maximumSize()) {
+                    d.setWindowState(Qt::WindowNoState);  // the copy dialog opens maximised
+                    d.resize(d.minimumSize());
+                }
                 d.show();
                 Pump(20);
-                const std::vector<readwhole::Finding> found = readwhole::Check(&d);
-                Shot(d, name + "_" + language);
-                d.hide();
-                if (found.empty()) return IDCANCEL;
-                if (kDialogsStillCut.count(name)) {
-                    if (std::getenv("VORLANTA_READWHOLE_VERBOSE"))
-                        std::printf("known, %s %s:\n%s", name.c_str(), language, readwhole::Report(found).c_str());
-                } else {
-                    ADD_FAILURE() << name << " " << language << " does not read whole:\n" << readwhole::Report(found);
+                if (d.minimumSize() != d.maximumSize()) {
+                    EXPECT_EQ(d.size(), d.minimumSize()) << name << " " << language;
                 }
+                std::vector<readwhole::Finding> found = readwhole::Check(&d);
+                for (const readwhole::Finding& f : readwhole::ScrollingTexts(&d)) found.push_back(f);
+                Shot(d, name + "_" + language + shotSuffix);
+                d.hide();
+                if (!found.empty())
+                    ADD_FAILURE() << name << " " << language << " does not read whole:\n" << readwhole::Report(found);
                 return IDCANCEL;
             };
             script.AnswerModal(check);
@@ -225,4 +221,16 @@ TEST_F(ReadWhole, EveryDialogInBothLanguages) {
             script.DropAnswers();
         }
     });
+}
+
+TEST_F(ReadWhole, EveryDialogInBothLanguages) { CheckDialogs(""); }
+
+// A receiver whose gyros 2 to 4 are heading-lock ones and whose banks take the other voltages:
+// the gyro settings are filled in and the voltage radios say other texts.
+TEST_F(ReadWhole, EveryDialogWithTheOtherReceiver) {
+    device.With([](sim::State& s) {
+        s.Rx.Hardware.DeviceType = 0xC025;
+        for (int g = 2; g < 5; ++g) s.Rx.Hardware.GyroTypes[g] = 2;
+    });
+    CheckDialogs("_other");
 }

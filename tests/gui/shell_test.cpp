@@ -241,7 +241,9 @@ TEST_F(ShellTest, LanguageSwitchTranslatesEverything) {
         ASSERT_EQ(languages->actions().size(), 2);
         EXPECT_TRUE(languages->actions()[0]->isChecked());
         EXPECT_FALSE(languages->actions()[1]->isChecked());
-        // The pages' layouts are new and laid out again.
+        // The pages' layouts are new, and a page is laid out again when it shows.
+        dlg.show();
+        programtest::ShowPage(dlg, dlg.m_RxPage);
         EXPECT_FALSE(dlg.m_RxPage.GetDlgItem(IDC_RX_COMMENT)->isHidden());
     }));
 }

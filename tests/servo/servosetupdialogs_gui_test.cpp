@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <cstring>
 #include <functional>
@@ -20,6 +23,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/trackbar.h"
 #include "platform/profile.h"
+#include "platform/windowplacement.h"
 
 namespace {
 
@@ -119,6 +123,30 @@ TEST_F(SetupDialogs, VoltagesShowBanksAndDropHighBits) {
         });
         EXPECT_EQ(d.ServoHiLo, 0x82u);
     }
+}
+
+// A placement stored at the smallest size the dialog once had: the banks still show their
+// names without scrolling and their radios whole.
+TEST_F(SetupDialogs, VoltagesOpenNoSmallerThanTheirBanksNeed) {
+    app.m_strLayoutFile = std::string(VORLANTA_DATA_DIR) + "/Layout.xml";
+    WindowPlacement small;
+    small.left = 10, small.top = 10, small.right = 410, small.bottom = 210;
+    const auto bytes = small.ToBytes();
+    profile.WriteProfileBinary("Setup", "VoltageWindowPos", bytes.data(), bytes.size());
+    Open<CServoVoltage>(CServoMatrixDialog::IDC_SERVO_VOLTAGES, [&](CServoVoltage& dlg) {
+        dlg.show();
+        QCoreApplication::processEvents();
+        EXPECT_GT(dlg.minimumHeight(), 200);
+        EXPECT_GE(dlg.width(), dlg.minimumWidth());
+        EXPECT_GE(dlg.height(), dlg.minimumHeight());
+        for (const auto& ids : CServoVoltage::kBankIds) {
+            auto* names = dlg.Item<QPlainTextEdit>(ids[1]);
+            EXPECT_EQ(names->verticalScrollBar()->maximum(), 0) << names->toPlainText().toStdString();
+            EXPECT_EQ(names->horizontalScrollBar()->maximum(), 0) << names->toPlainText().toStdString();
+            for (int k : {2, 3}) EXPECT_GE(dlg.GetDlgItem(ids[k])->width(), dlg.GetDlgItem(ids[k])->sizeHint().width());
+        }
+        dlg.hide();
+    });
 }
 
 TEST_F(SetupDialogs, GyroOpenThenOkKeepsRecordsAndCancelRestoresClamps) {

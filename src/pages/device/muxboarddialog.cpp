@@ -209,6 +209,13 @@ void CMUXBoardDialog::OnSize(int cx, int cy) {
     SetSensorWidths();
 }
 
+void CMUXBoardDialog::showEvent(QShowEvent* event) {
+    CTabDialog::showEvent(event);
+    // Arranged while it was hidden, the sensor list did not yet know whether its rows need the
+    // scroll bar; its columns share what it now leaves.
+    SetSensorWidths();
+}
+
 template <size_t N>
 std::array<int, N> ColumnTextWidths(const CXListCtrl& list) {
     std::array<int, N> widths{};

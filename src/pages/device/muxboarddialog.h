@@ -84,6 +84,7 @@ protected:
     void BuildControls() override;
     bool OnInitDialog() override;
     void OnSize(int cx, int cy) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void EndEdits();

@@ -56,8 +56,7 @@ bool CServoCopyDialog::OnInitDialog() {
     const QFontMetrics metrics = app.m_pMainDlg ? QFontMetrics(app.m_pMainDlg->m_Font) : fontMetrics();
     int widest = 0;
     for (int id : {IDC_LABEL, IDC_LABEL2}) widest = std::max(widest, metrics.horizontalAdvance(Item<QLabel>(id)->text()));
-    setMinimumWidth(std::max(kCopyMinWidth, widest + 2 * kLayoutInset + 2));  // and a label's own pixel
-    if (width() < minimumWidth()) resize(minimumWidth(), height());
+    FitMinimumSize(widest + 2 * kLayoutInset + 2, 0);  // and a label's own pixel
     InitFrame(Items);
     SetWindowText(app.Phrase(1008));
     const ServoMatrixModel model(app);

@@ -144,12 +144,24 @@ QFont CServoMatrixDialog::HeaderFont(int cellSize) const {
 MatrixGeometry CServoMatrixDialog::DrawnGeometry() const {
     const CVorlantaApp& app = TheApp();
     // Measured in the largest header font: headers never outgrow it.
-    const QFontMetrics fm(HeaderFont(1 << 16));
-    int inputs = 0, outputs = 0;
-    for (int r = 0; r < kMatrixInputs; ++r)
-        inputs = std::max(inputs, fm.horizontalAdvance(QString::fromStdString(MatrixInputHeaderLook(m_Model, app, r, 0).text)));
-    for (int c = 0; c < kMatrixOutputs; ++c)
-        outputs = std::max(outputs, fm.horizontalAdvance(QString::fromStdString(MatrixOutputHeaderLook(m_Model, app, c, 0).text)));
+    const QFont font = HeaderFont(1 << 16);
+    std::string texts[kMatrixInputs + kMatrixOutputs];
+    std::string key = font.key().toStdString();
+    for (int i = 0; i < kMatrixInputs + kMatrixOutputs; ++i) {
+        texts[i] = i < kMatrixInputs ? MatrixInputHeaderLook(m_Model, app, i, 0).text
+                                     : MatrixOutputHeaderLook(m_Model, app, i - kMatrixInputs, 0).text;
+        key += '\n';
+        key += texts[i];
+    }
+    if (key != m_HeaderWidths.key) {
+        const QFontMetrics fm(font);
+        m_HeaderWidths = HeaderWidths{std::move(key), 0, 0};
+        for (int i = 0; i < kMatrixInputs + kMatrixOutputs; ++i) {
+            int& widest = i < kMatrixInputs ? m_HeaderWidths.inputs : m_HeaderWidths.outputs;
+            widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(texts[i])));
+        }
+    }
+    const int inputs = m_HeaderWidths.inputs, outputs = m_HeaderWidths.outputs;
     // The edge takes three pixels of a header, and the text keeps two more from it.
     constexpr int kHeaderMargin = 8;
     MatrixGeometry g = m_Geometry;
@@ -174,10 +186,14 @@ QRect CServoMatrixDialog::CellRect(int column, int row) const {
     return QRect(m_Grid->mapTo(this, QPoint(x.pos, y.pos)), QSize(x.size, y.size));
 }
 
+void CServoMatrixDialog::EnableButtons() {
+    for (int b = 0; b < kMatrixButtons; ++b) EnableDlgItem(kMatrixButtonIds[b], m_Model.m_ButtonEnabled[b]);
+}
+
 void CServoMatrixDialog::DrawGrid(QPainter& painter, const QRect& client) {
     CVorlantaApp& app = TheApp();
     m_Model.ComputeCellStates();
-    for (int b = 0; b < kMatrixButtons; ++b) EnableDlgItem(kMatrixButtonIds[b], m_Model.m_ButtonEnabled[b]);
+    EnableButtons();
 
     const MatrixGeometry geometry = DrawnGeometry();
     const int W = MatrixCellSize(geometry, client.width(), client.height());
@@ -232,6 +248,13 @@ void CServoMatrixDialog::DrawGrid(QPainter& painter, const QRect& client) {
             painter.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(look.text));
         }
     }
+}
+
+void CServoMatrixDialog::showEvent(QShowEvent* event) {
+    CTabDialog::showEvent(event);
+    // The buttons as the paint will leave them: changed during a paint, they paint again.
+    m_Model.ComputeCellStates();
+    EnableButtons();
 }
 
 bool CServoMatrixDialog::event(QEvent* event) {

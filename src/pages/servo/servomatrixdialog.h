@@ -76,6 +76,7 @@ protected:
     void BuildControls() override;
     bool OnInitDialog() override;
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
@@ -90,6 +91,16 @@ private:
     intptr_t OnValuesUpdated(uintptr_t, intptr_t);
     void Invalidate(bool erase);
 
+    // Enables the buttons as the model's last cell states allow.
+    void EnableButtons();
+
     OwnerDrawWidget* m_Grid = nullptr;
     std::string m_strTip;  // of the hovered cell, empty off the cells
+    // The widest input and output header texts as last measured: every paint and mouse move
+    // asks for them, and they change only with a header text or the font.
+    struct HeaderWidths {
+        std::string key;  // the font's key and every header text
+        int inputs = 0, outputs = 0;
+    };
+    mutable HeaderWidths m_HeaderWidths;
 };

@@ -2,6 +2,8 @@
 
 #include <QResizeEvent>
 
+#include <algorithm>
+
 #include "app/icons.h"
 #include "app/tabdialog.h"
 #include "platform/gui/placement.h"
@@ -11,7 +13,9 @@ CServoSetupDialog::CServoSetupDialog(int templateId, const char* layoutName, con
     : CDialogBase(templateId, parent),
       m_LayoutName(layoutName),
       m_PlacementEntry(placementEntry),
-      m_bMaximisedByDefault(maximisedByDefault) {
+      m_bMaximisedByDefault(maximisedByDefault),
+      m_MinWidth(minWidth),
+      m_MinHeight(minHeight) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setMinimumSize(minWidth, minHeight);
@@ -42,6 +46,13 @@ void CServoSetupDialog::ArrangeFrame(int cx, int cy) {
 }
 
 void CServoSetupDialog::SavePlacement() { ::SaveWindowPlacement(*this, "Setup", m_PlacementEntry); }
+
+void CServoSetupDialog::FitMinimumSize(int needWidth, int needHeight) {
+    setMinimumSize(std::max(m_MinWidth, needWidth), std::max(m_MinHeight, needHeight));
+    if (width() < minimumWidth() || height() < minimumHeight())
+        resize(std::max(width(), minimumWidth()), std::max(height(), minimumHeight()));
+    ArrangeFrame(width(), height());
+}
 
 void CServoSetupDialog::resizeEvent(QResizeEvent* event) {
     CDialogBase::resizeEvent(event);

@@ -26,6 +26,9 @@ protected:
     // Arranges the layout in a client area of cx by cy; an empty one is left alone.
     void ArrangeFrame(int cx, int cy);
     void SavePlacement();
+    // The minimum size grows to what the content needs (never below the dialog's own
+    // minimum), and the dialog with it.
+    void FitMinimumSize(int needWidth, int needHeight);
     void resizeEvent(QResizeEvent* event) override;
     void OnCancel() override;
 
@@ -33,5 +36,6 @@ private:
     const char* m_LayoutName;
     const char* m_PlacementEntry;
     bool m_bMaximisedByDefault;
+    int m_MinWidth, m_MinHeight;
     std::unique_ptr<CLayout> m_pLayout;
 };

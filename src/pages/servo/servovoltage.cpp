@@ -5,6 +5,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "pages/servo/servomatrixmodel.h"
 #include "pages/servo/servosetupdialogsmodel.h"
 #include "platform/format.h"
+#include "platform/gui/layoutwindows.h"
 
 namespace {
 // Names of the layout's controls, bound once for all openings.
@@ -35,6 +40,11 @@ const BankNames& Names() {
     static const BankNames names;
     return names;
 }
+
+// What the layout "ServoVoltages" puts around the banks: the inset of the dialog's client
+// area, the gaps between cells, a bank frame's padding, its radios' height and the row of buttons.
+constexpr int kLayoutInset = 4, kGapX = 6, kGapY = 4;
+constexpr int kBankPadX = 8 + 8, kBankPadY = 20 + 8, kRadioHeight = 22, kButtonRow = 28;
 }  // namespace
 
 CServoVoltage::CServoVoltage(QWidget* parent)
@@ -59,7 +69,7 @@ void CServoVoltage::BuildControls() {
 
 bool CServoVoltage::OnInitDialog() {
     CVorlantaApp& app = TheApp();
-    InitFrame(Names().items.data());
+    LoadFrame(Names().items.data());
     SetDlgItemText(IDOK, app.Phrase(53001));
     SetDlgItemText(IDCANCEL, app.Phrase(53002));
     const bool other = app.m_RxHardwareFlags.Flags & 1;
@@ -74,8 +84,35 @@ bool CServoVoltage::OnInitDialog() {
         SetWindowTextOf(GetDlgItem(kBankIds[b][1]), names.remove(QChar('\r')));
         CheckDlgButton(kBankIds[b][(mask >> b) & 1 ? 3 : 2], true);
     }
+    // Arranged once, the controls have the layout's font to be measured in; then the stored
+    // placement, kept no smaller than the banks need.
+    ArrangeFrame(width(), height());
+    FitBanks();
+    RestorePlacement();
     SetWindowText(app.Phrase(1009));
     return true;
+}
+
+void CServoVoltage::FitBanks() {
+    // Four banks side by side in two rows: each as wide as its widest text and as high as its
+    // names, whole, and both radios.
+    int content = 0, names = 0;
+    for (const auto& ids : kBankIds) {
+        auto* list = Item<QPlainTextEdit>(ids[1]);
+        const QFontMetricsF fm(list->font());
+        const int edges = 2 * (list->frameWidth() + int(std::ceil(list->document()->documentMargin())));
+        int widest = 0;
+        const QStringList lines = list->toPlainText().split(QLatin1Char('\n'));
+        for (const QString& line : lines) widest = std::max(widest, int(std::ceil(fm.horizontalAdvance(line))));
+        // The edit scrolls unless its last line ends a pixel above the bottom margin.
+        names = std::max(names, int(lines.size()) * int(std::ceil(fm.lineSpacing())) + edges + 1);
+        content = std::max(content, widest + edges + 1);  // and the cursor's pixel
+        for (int k : {2, 3}) content = std::max(content, WidgetLayoutWindow(GetDlgItem(ids[k])).TextWidthNeeded());
+        content = std::max(content, WidgetLayoutWindow(GetDlgItem(ids[0])).TextWidthNeeded() - kBankPadX);
+    }
+    const int bankWidth = content + kBankPadX;
+    const int bankHeight = kBankPadY + names + 2 * (kGapY + kRadioHeight);
+    FitMinimumSize(2 * kLayoutInset + 4 * bankWidth + 3 * kGapX, 2 * kLayoutInset + 2 * bankHeight + 2 * kGapY + kButtonRow);
 }
 
 void CServoVoltage::OnOK() {

@@ -21,4 +21,8 @@ protected:
     void BuildControls() override;
     bool OnInitDialog() override;
     void OnOK() override;
+
+private:
+    // The smallest size at which every bank shows its title, names and radios whole.
+    void FitBanks();
 };
