@@ -46,3 +46,12 @@ TEST(AlsaVoiceSink, DeviceFromTheEnvironment) {
     EXPECT_EQ(SoundDeviceFromEnvironment(), "null");
     unsetenv(kSoundDeviceEnv);
 }
+
+TEST(AlsaVoiceSink, WithoutTheLibraryNothingPlays) {
+    // The library is loaded at the first sound; when it cannot be, the sink refuses at once.
+    const std::vector<uint8_t> wav = Wav(8000, 800);
+    AlsaVoiceSink missing("null", "libvorlanta_no_such_sound_library.so.2");
+    EXPECT_FALSE(missing.Play(wav.data(), wav.size()));
+    EXPECT_FALSE(missing.Play(wav.data(), wav.size()));
+    EXPECT_TRUE(AlsaVoiceSink("null").Play(wav.data(), wav.size()));
+}
