@@ -121,12 +121,6 @@ int main(int argc, char** argv) {
     });
     Step load = g_steps.back();
     const long after = StatusKb("VmRSS");
-    for (int again = 0; again < 2; ++again) {
-        auto otherHeader = std::make_unique<NavLogHeader>();
-        NavSampleList other;
-        Measure("load again (best of three)", [&] { otherHeader->LoadFile(navPath, "nav", false, other, {}); });
-        load.seconds = std::min(load.seconds, g_steps.back().seconds);
-    }
     std::printf("  %zu samples, %.0f bytes resident per sample\n", list.Size(),
                 (after - before) * 1024.0 / static_cast<double>(std::max<size_t>(list.Size(), 1)));
     const size_t loaded = list.Size();
@@ -147,10 +141,14 @@ int main(int argc, char** argv) {
     });
     Step append = g_steps.back();
     const size_t appended = list.Size() - loaded;
+    // Two more loads, each followed at once by an append onto it, so that the load and the
+    // append meet the same load of the machine.
+    list.ClearSamples();
     for (int again = 0; again < 2; ++again) {
         auto otherHeader = std::make_unique<NavLogHeader>();
         NavSampleList other;
-        otherHeader->LoadFile(navPath, "nav", false, other, {});
+        Measure("load again (best of three)", [&] { otherHeader->LoadFile(navPath, "nav", false, other, {}); });
+        load.seconds = std::min(load.seconds, g_steps.back().seconds);
         Measure("append again (best of three)", [&] { otherHeader->LoadFile(navPath, "nav", true, other, {}); });
         append.seconds = std::min(append.seconds, g_steps.back().seconds);
     }

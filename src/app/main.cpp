@@ -11,6 +11,7 @@
 
 #include "app/lang.h"
 #include "app/layout.h"
+#include "app/programstyle.h"
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
 #include "platform/gui/settingsprofile.h"
@@ -67,6 +68,7 @@ int main(int argc, char* argv[]) {
     QApplication qapp(argc, argv);
     // Qt sets the process locale from the environment; numbers in files are always read with ".".
     std::setlocale(LC_NUMERIC, "C");
+    QApplication::setStyle(new ProgramStyle(QApplication::style()));
 
     SettingsProfile profile;
     SetAppProfile(&profile);

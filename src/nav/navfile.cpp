@@ -663,7 +663,8 @@ NavLoadResult NavLogHeader::LoadFile(const std::string& path, const std::string&
     }
     if (!append) list.ClearSamples();
     list.TakeSamples(read);
-    list.RecalcExtents(nullptr);
+    if (append) list.RecalcExtentsAfterAppend();
+    else list.RecalcExtents(nullptr);
     list.NotifyChange(NavSampleChange::Loaded);
     return result;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "nav/navvalues.h"
@@ -59,11 +60,11 @@ private:
     double m_t0;
 };
 
-// FoldSample over every sample at once; the stretch's start is found on the same walk. NaN
+// FoldSample over the samples from head on; the stretch's start is followed on the same walk. NaN
 // fails both comparisons and is passed over; the counts of present values tell an extreme
 // that stayed at infinity from none, so that the inner loop needs no branch.
-NavSample* FoldSamples(NavSampleData& mn, NavSampleData& mx, NavSample* head) {
-    StretchStart stretch(head);
+void FoldSamples(NavSampleData& mn, NavSampleData& mx, NavSample* head, StretchStart& stretchOut) {
+    StretchStart stretch = stretchOut;
     constexpr double kInf = std::numeric_limits<double>::infinity();
     double lo[kNavValueCount], hi[kNavValueCount], present[kNavValueCount];
     for (int i = 0; i < kNavValueCount; ++i) {
@@ -91,7 +92,7 @@ NavSample* FoldSamples(NavSampleData& mn, NavSampleData& mx, NavSample* head) {
         if (present[i] > 0 || !std::isnan(mn.value[i])) mn.value[i] = lo[i];
         if (present[i] > 0 || !std::isnan(mx.value[i])) mx.value[i] = hi[i];
     }
-    return stretch.Start();
+    stretchOut = stretch;
 }
 
 void FoldSubSampleExtremes(NavSampleData& mn, NavSampleData& mx, const NavSubSampleExtremes& sub) {
@@ -118,7 +119,11 @@ NavSampleList::NavSampleList()
     : m_min(std::make_unique<NavSampleData>()),
       m_max(std::make_unique<NavSampleData>()),
       m_possibleMin(std::make_unique<NavSampleData>()),
-      m_possibleMax(std::make_unique<NavSampleData>()) {}
+      m_possibleMax(std::make_unique<NavSampleData>()),
+      m_foldedMin(std::make_unique<NavSampleData>()),
+      m_foldedMax(std::make_unique<NavSampleData>()),
+      m_normLow(std::make_unique<double[]>(kNavValueCount)),
+      m_normRange(std::make_unique<double[]>(kNavValueCount)) {}
 
 NavSampleList::~NavSampleList() {
     while (m_head) {
@@ -167,6 +172,7 @@ void NavSampleList::TakeSamples(NavSampleList& other) {
     else m_subExtremesValid = false;
     other.m_subExtremes.Clear();
     other.m_subExtremesValid = true;
+    other.m_recountValid = false;
     while (s) {
         NavSample* next = s->next;
         Link(s);
@@ -189,6 +195,7 @@ void NavSampleList::Unlink(NavSample* s) {
     if (m_start == s) m_start = m_head;
     --m_size;
     m_subExtremesValid = false;
+    m_recountValid = false;
 }
 
 void NavSampleList::ClearSamples() {
@@ -202,6 +209,7 @@ void NavSampleList::ClearSamples() {
     m_count = 0;
     m_subExtremes.Clear();
     m_subExtremesValid = true;
+    m_recountValid = false;
     NotifyChange(NavSampleChange::Cleared);
 }
 
@@ -249,13 +257,18 @@ void NavSampleList::RecalcExtents(NavSample* sample) {
         SetRange(mn, mx, kNavTxSenderOk, 0, 1);
         SetRange(mn, mx, kNavRxBattery, 1, 2);
         SetRange(mn, mx, kNavFailsafe, 0, 1);
-        m_start = FoldSamples(mn, mx, m_head);
+        StretchStart stretch(m_head);
+        FoldSamples(mn, mx, m_head, stretch);
+        m_start = stretch.Start();
+        *m_foldedMin = mn;
+        *m_foldedMax = mx;
         if (!m_subExtremesValid) {
             m_subExtremes.Clear();
             for (NavSample* s = m_head; s; s = s->next) s->FoldSubSamples(m_subExtremes);
             m_subExtremesValid = true;
         }
         FoldSubSampleExtremes(mn, mx, m_subExtremes);
+        m_recountValid = true;
     } else {
         StretchStart stretch(m_head);
         for (NavSample* s = m_head; s; s = s->next) stretch.See(s);
@@ -264,18 +277,60 @@ void NavSampleList::RecalcExtents(NavSample* sample) {
         NavSubSampleExtremes own;
         sample->FoldSubSamples(own);
         FoldSubSampleExtremes(mn, mx, own);
+        m_recountValid = false;
     }
+    FinishRecount(m_head, 0, 0);
+}
 
+// A whole recount folds every sample's values as they are: the old samples' as the last one
+// left them, which is what the folded extremes kept, and the new samples'. The stretch's
+// start and the reference sample stay, so the old samples' relative times, local metres
+// and distances stay too; anything else takes the whole recount.
+void NavSampleList::RecalcExtentsAfterAppend() {
+    NavSample* first = m_recountValid && m_recountTail ? m_recountTail->next : nullptr;
+    if (!first || !m_subExtremesValid || m_firstFix != m_recountFirstFix || !m_firstFix->HasGpsFix()) {
+        RecalcExtents(nullptr);
+        return;
+    }
+    NavSampleData mn = *m_foldedMin, mx = *m_foldedMax;
+    StretchStart stretch(m_start);
+    FoldSamples(mn, mx, first, stretch);
+    if (stretch.Start() != m_start) {
+        RecalcExtents(nullptr);
+        return;
+    }
+    // The new samples' relative times are folded as the recount leaves them.
+    const double elapsedMin = m_foldedMin->value[kNavElapsed], elapsedMax = m_foldedMax->value[kNavElapsed];
+    *m_foldedMin = mn;
+    *m_foldedMax = mx;
+    m_foldedMin->value[kNavElapsed] = elapsedMin;
+    m_foldedMax->value[kNavElapsed] = elapsedMax;
+    const double distanceMin = m_min->value[kNavDistance], distanceMax = m_max->value[kNavDistance];
+    *m_min = mn;
+    *m_max = mx;
+    FoldSubSampleExtremes(*m_min, *m_max, m_subExtremes);
+    FinishRecount(first, distanceMin, distanceMax);
+}
+
+void NavSampleList::FinishRecount(NavSample* first, double distanceMin, double distanceMax) {
+    NavSampleData& mn = *m_min;
+    NavSampleData& mx = *m_max;
     MetresFromLatLon(mn.longitude, mn.latitude, mx.longitude, mx.latitude, mn.value[kNavEast], mn.value[kNavNorth]);
     MetresFromLatLon(mx.longitude, mx.latitude, mn.longitude, mn.latitude, mx.value[kNavEast], mx.value[kNavNorth]);
-    mn.value[kNavDistance] = mx.value[kNavDistance] = 0;
+    mn.value[kNavDistance] = distanceMin;
+    mx.value[kNavDistance] = distanceMax;
 
-    // The relative times follow the stretch's start.
+    // The relative times follow the stretch's start; the folded extremes take them as they
+    // are now, for the next recount after an append.
     const double startTime = m_start->value(kNavUtcTime);
+    double& elapsedMin = m_foldedMin->value[kNavElapsed];
+    double& elapsedMax = m_foldedMax->value[kNavElapsed];
+    if (first == m_head) elapsedMin = elapsedMax = kNaN;
     const NavSample* ref = m_firstFix;
-    for (NavSample* s = m_head; s; s = s->next) {
+    for (NavSample* s = first; s; s = s->next) {
         double* v = s->m_data.value;
         v[kNavElapsed] = v[kNavUtcTime] - startTime;
+        Fold(elapsedMin, elapsedMax, v[kNavElapsed]);
         if (s->HasGpsFix()) {
             if (ref) {
                 MetresFromLatLon(s->longitude(), s->latitude(), ref->longitude(), ref->latitude(),
@@ -311,15 +366,34 @@ void NavSampleList::RecalcExtents(NavSample* sample) {
 
     // Local copies: the samples' stores cannot alias them, so the loop runs on whole vectors.
     double low[kNavValueCount], range[kNavValueCount];
+    int changed[kNavValueCount];
+    int changedCount = 0;
     for (int i = 0; i < kNavValueCount; ++i) {
         low[i] = mn.value[i];
         range[i] = std::max(mx.value[i] - mn.value[i], 1.0);
+        if (std::memcmp(&low[i], &m_normLow[i], sizeof(double)) != 0 ||
+            std::memcmp(&range[i], &m_normRange[i], sizeof(double)) != 0)
+            changed[changedCount++] = i;
+        m_normLow[i] = low[i];
+        m_normRange[i] = range[i];
     }
-    for (NavSample* s = m_head; s; s = s->next) {
+    // The old samples are normalised anew only in the values whose range moved.
+    if (changedCount > 0) {
+        for (NavSample* s = m_head; s != first; s = s->next) {
+            const double* v = s->m_data.value;
+            for (int c = 0; c < changedCount; ++c) {
+                const int i = changed[c];
+                s->normalised.Set(i, static_cast<float>((v[i] - low[i]) / range[i]));
+            }
+        }
+    }
+    for (NavSample* s = first; s; s = s->next) {
         PrefetchValues(s->next);
         const double* v = s->m_data.value;
         for (int i = 0; i < kNavValueCount; ++i) s->normalised.Set(i, static_cast<float>((v[i] - low[i]) / range[i]));
     }
+    m_recountTail = m_tail;
+    m_recountFirstFix = m_firstFix;
     if (m_listener) m_listener->OnExtentsChanged();
 }
 

@@ -74,6 +74,11 @@ public:
     // live append). Either form then redoes the time rules, local metres, possible ranges
     // and normalised values of the whole list.
     void RecalcExtents(NavSample* sample = nullptr);
+    // RecalcExtents(nullptr) after TakeSamples appended samples behind a list whose last
+    // recount was a whole one and whose samples neither went nor changed since: the same
+    // result, from a walk over the new samples (and over the old ones only for values whose
+    // range changed).
+    void RecalcExtentsAfterAppend();
 
     // Text of a value of an extremes record (NavMinValues, ...). Returns 0 for an empty
     // list, else 1; value 0.0 and "" for a row that does not exist or cannot be plotted.
@@ -104,6 +109,9 @@ public:
 private:
     NavSample* Link(NavSample* s);
     void Unlink(NavSample* s);
+    // The recount from the local metres on, for the samples from first; the old samples
+    // before it keep theirs. distanceMin and distanceMax start the distance's extremes.
+    void FinishRecount(NavSample* first, double distanceMin, double distanceMax);
 
     NavSample* m_head = nullptr;
     NavSample* m_tail = nullptr;
@@ -117,5 +125,13 @@ private:
     // not valid once a sample has gone or came from elsewhere, until the next full recount.
     NavSubSampleExtremes m_subExtremes;
     bool m_subExtremesValid = true;
+    // What a recount after an append takes on from the last whole recount: the extremes the
+    // samples' values had folded (the relative times as they now are), the range each value
+    // was normalised over, the tail and the reference sample then.
+    std::unique_ptr<NavSampleData> m_foldedMin, m_foldedMax;
+    std::unique_ptr<double[]> m_normLow, m_normRange;
+    NavSample* m_recountTail = nullptr;
+    NavSample* m_recountFirstFix = nullptr;
+    bool m_recountValid = false;
     INavSampleListener* m_listener = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QStyleFactory>
 
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "app/lang.h"
 #include "app/menuresources.h"
 #include "app/popupmenu.h"
+#include "app/programstyle.h"
 #include "app/stabctrl.h"
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
@@ -554,4 +556,20 @@ TEST_F(ShellTest, PopupMenusFromTables) {
         app.FreePopupMenus(second);
         EXPECT_TRUE(app.m_PopupSubmenus.empty());
     }));
+}
+
+TEST(ProgramStyleTest, TheMenuBarsIconLoadsNoImageFormatPlugin) {
+    // Qt's own icon is an image file, and reading one loads every image-format plugin.
+    const auto pluginsMapped = [] {
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line))
+            if (line.find("/imageformats/") != std::string::npos) return true;
+        return false;
+    };
+    if (pluginsMapped()) GTEST_SKIP() << "an earlier test in this process loaded them";
+    ProgramStyle style(QStyleFactory::create("Fusion"));
+    const QIcon icon = style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr, nullptr);
+    EXPECT_FALSE(icon.pixmap(16, 16).isNull());
+    EXPECT_FALSE(pluginsMapped());
 }

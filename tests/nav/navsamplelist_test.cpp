@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "nav/navsamplelist.h"
@@ -263,6 +265,71 @@ TEST(NavSampleList, SymmetricAndGroupedRanges) {
     }
     EXPECT_EQ(mn[15], 0);
     EXPECT_EQ(mx[15], 100);
+}
+
+// A log of count seconds from t0: voltages and positions that grow with shift, a fix from the
+// second fixFrom on.
+void AppendLog(NavSampleList& list, uint32_t t0, int count, double shift, int fixFrom) {
+    for (int i = 0; i < count; ++i) {
+        auto b = EmptyBundle();
+        FillRx(*b, t0 + static_cast<uint32_t>(i));
+        FillTx(*b, t0 + static_cast<uint32_t>(i));
+        if (i >= fixFrom) SetRxPosition(*b, 48.0 + 0.001 * (i + shift), 9.0 - 0.002 * i, 100 + shift + i, 10 + i, i);
+        for (int k = 0; k < 20; k += 3)
+            PutU16LE(b->TxPacket + 502 + 2 * k, static_cast<uint16_t>(7000 + 10 * shift + 37 * i + k));
+        b->RxPacket[27] = static_cast<uint8_t>(40 + shift / 4 + i % 7);
+        list.AppendBundle(*b);
+    }
+}
+
+bool SameBits(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; }
+
+// After an append, the recount that walks only the new samples leaves every extreme and every
+// sample exactly as a whole recount does: when it may take that way, and when a day's jump, a
+// list without a fix or a deleted sample send it the whole way.
+TEST(NavSampleList, ARecountAfterAnAppendIsAWholeRecount) {
+    struct Case {
+        const char* what;
+        uint32_t secondStart, thirdStart;  // two appends, of 50 and 10 seconds
+        int firstFixFrom, secondFixFrom;
+        bool deleteOne;
+    };
+    const Case cases[] = {
+        {"later and wider", 1000100, 1000160, 0, 0, false},
+        {"earlier, overlapping", 999990, 1000050, 3, 0, false},
+        {"earlier and longer, then short", 999900, 999800, 0, 0, false},
+        {"a day later", 1000000 + 90000, 1000000 + 90060, 0, 0, false},
+        {"no fix before", 1000100, 1000160, 100, 2, false},
+        {"a sample deleted", 1000100, 1000160, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        NavSampleList lists[2];
+        for (int l = 0; l < 2; ++l) {
+            AppendLog(lists[l], 1000000, 40, 0, c.firstFixFrom);
+            lists[l].RecalcExtents();
+            if (c.deleteOne) lists[l].DeleteSample(7);
+            // A second append on top of the first one.
+            for (const auto& [start, count, shift] : {std::tuple{c.secondStart, 50, 25.0}, std::tuple{c.thirdStart, 10, -30.0}}) {
+                NavSampleList read;
+                AppendLog(read, start, count, shift, c.secondFixFrom);
+                lists[l].TakeSamples(read);
+                if (l == 0) lists[l].RecalcExtentsAfterAppend();
+                else lists[l].RecalcExtents(nullptr);
+            }
+        }
+        const NavSampleList& a = lists[0];
+        const NavSampleList& b = lists[1];
+        EXPECT_TRUE(SameBits(&a.NavMinValues(), &b.NavMinValues(), sizeof(NavSampleData))) << c.what;
+        EXPECT_TRUE(SameBits(&a.NavMaxValues(), &b.NavMaxValues(), sizeof(NavSampleData))) << c.what;
+        EXPECT_TRUE(SameBits(&a.NavPossibleMinValues(), &b.NavPossibleMinValues(), sizeof(NavSampleData))) << c.what;
+        EXPECT_TRUE(SameBits(&a.NavPossibleMaxValues(), &b.NavPossibleMaxValues(), sizeof(NavSampleData))) << c.what;
+        EXPECT_EQ(a.NavStartSample()->sequence, b.NavStartSample()->sequence) << c.what;
+        ASSERT_EQ(a.Size(), b.Size());
+        for (const NavSample *x = a.NavSampleHead(), *y = b.NavSampleHead(); x && y; x = x->next, y = y->next) {
+            EXPECT_TRUE(SameBits(&x->Values(), &y->Values(), sizeof(NavSampleData))) << c.what << " " << x->sequence;
+            EXPECT_TRUE(SameBits(&x->normalised, &y->normalised, sizeof(NavNormValues))) << c.what << " " << x->sequence;
+        }
+    }
 }
 
 TEST(NavSampleList, MetresFromLatLon) {
