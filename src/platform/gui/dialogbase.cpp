@@ -122,15 +122,17 @@ std::string CDialogBase::GetWindowText() const { return windowTitle().toStdStrin
 
 QSize CDialogBase::DialogBaseUnits() const {
     // Every control placed asks for them, nearly always in the same font: the alphabet is
-    // measured once per font, not once per control.
-    static QString measured;
+    // measured once per font, not once per control. Fonts are told apart by their attributes
+    // (a font's key is a string built anew on every call); the last one is kept for the whole
+    // run, never destroyed after the application.
+    static QFont* measured = nullptr;
     static QSize units;
     const QFont current = font();
-    const QString key = current.key();
-    if (units.isEmpty() || key != measured) {
+    if (!measured || current != *measured) {
         QFontMetrics metrics(current);
         int width = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-        measured = key;
+        if (measured) *measured = current;
+        else measured = new QFont(current);
         units = QSize((width / 26 + 1) / 2, metrics.height());
     }
     return units;
