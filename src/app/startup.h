@@ -12,5 +12,5 @@ struct StartupEnvironment {
     std::string currentFolder;  // the working directory at start
     std::string lockPath;       // the single-instance lock file; empty: the user's default
     // The language file of programFolder, read already; null: start-up reads it.
-    std::shared_ptr<CLang> programLang;
+    std::shared_ptr<CLang> programLang = nullptr;
 };

@@ -301,7 +301,10 @@ void CVorlantaDlg::OnSelchangeTab() {
     for (int i = 0; i < m_PageCount; ++i) m_Pages[i]->setVisible(i == selection);
     // A hover text belongs to the page the mouse was over.
     SetStatusInfo(std::string());
-    AppProfile().WriteProfileInt(kSetup, "ActiveMainTab", selection);
+    // Written only when it changed: at start-up the stored tab is selected, and writing it
+    // back would write the settings file to disk before the window is shown.
+    if (selection != AppProfile().GetProfileInt(kSetup, "ActiveMainTab", 0))
+        AppProfile().WriteProfileInt(kSetup, "ActiveMainTab", selection);
 }
 
 bool CVorlantaDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -157,6 +157,19 @@ TEST_F(ShellTest, StartupTakesTheLanguageFileMainReadAlready) {
     EXPECT_EQ(layoutFile, (dir / "prog" / "Layout.xml").string());
 }
 
+TEST_F(ShellTest, TheChosenTabIsKeptAndAStartWritesNone) {
+    ShipAll();
+    constexpr int kAbsent = -7;
+    EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+        EXPECT_EQ(dlg.TabCtrl()->GetCurSel(), 0);
+        // The first tab is what an empty profile gives: nothing to write.
+        EXPECT_EQ(profile.GetProfileInt("Setup", "ActiveMainTab", kAbsent), kAbsent);
+        programtest::ShowPage(dlg, *dlg.m_Pages[2]);
+        EXPECT_EQ(profile.GetProfileInt("Setup", "ActiveMainTab", kAbsent), 2);
+    }));
+    EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) { EXPECT_EQ(dlg.TabCtrl()->GetCurSel(), 2); }));
+}
+
 TEST_F(ShellTest, SecondCopyEndsWithItsMessage) {
     ShipAll();
     EXPECT_TRUE(Start([&](CVorlantaDlg&) {
