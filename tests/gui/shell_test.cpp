@@ -2,6 +2,7 @@
 // placement, the file questions, the About box and popup menus.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QMenu>
@@ -258,6 +259,32 @@ TEST_F(ShellTest, LanguageSwitchTranslatesEverything) {
         dlg.show();
         programtest::ShowPage(dlg, dlg.m_RxPage);
         EXPECT_FALSE(dlg.m_RxPage.GetDlgItem(IDC_RX_COMMENT)->isHidden());
+    }));
+}
+
+TEST_F(ShellTest, ComboBoxesAndTheirListsTakeTheLanguageFont) {
+    ShipAll("servo,rxbase");
+    EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+        dlg.Command(ID_LANGUAGE_FIRST);  // German; no page was shown yet
+        int checked = 0;
+        for (QComboBox* combo : dlg.findChildren<QComboBox*>()) {
+            if (combo->isEditable()) continue;
+            SCOPED_TRACE(combo->objectName().toStdString());
+            // Measured in the new font, as a box made in it would be.
+            QComboBox fresh;
+            fresh.setFont(combo->font());
+            fresh.setSizeAdjustPolicy(combo->sizeAdjustPolicy());
+            fresh.setMinimumContentsLength(combo->minimumContentsLength());
+            for (int i = 0; i < combo->count(); ++i) fresh.addItem(combo->itemIcon(i), combo->itemText(i));
+            EXPECT_EQ(combo->font().family(), dlg.m_Font.family());
+            EXPECT_EQ(combo->font().pixelSize(), dlg.m_Font.pixelSize());
+            EXPECT_EQ(combo->sizeHint(), fresh.sizeHint());
+            // The drop-down list, made now, shows the box's font.
+            EXPECT_EQ(combo->view()->font().family(), combo->font().family());
+            EXPECT_EQ(combo->view()->font().pixelSize(), combo->font().pixelSize());
+            ++checked;
+        }
+        EXPECT_GT(checked, 10);
     }));
 }
 

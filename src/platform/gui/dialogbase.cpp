@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QKeyEvent>
 
 #include "platform/gui/dialogs.h"
@@ -12,6 +14,27 @@ int MulDiv(int a, int b, int c) {
     long long product = static_cast<long long>(a) * b;
     return static_cast<int>((product + (product >= 0 ? c / 2 : -c / 2)) / c);
 }
+
+// A combo box makes its drop-down list at its first font change if it has none yet, and the
+// language's font reaches every control of every page at start-up. The list takes the box's
+// font when it is made, so until the box is first shown a font change needs only that the box
+// be measured and painted anew (its first show measures it anew anyway).
+class ComboFontBeforeShow : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            return false;
+        }
+        auto* combo = qobject_cast<QComboBox*>(watched);
+        if (event->type() != QEvent::FontChange || !combo || combo->isEditable() ||
+            combo->findChild<QFrame*>(QString(), Qt::FindDirectChildrenOnly))
+            return false;
+        combo->updateGeometry();
+        combo->update();
+        return true;
+    }
+};
 }  // namespace
 
 CDialogBase::CDialogBase(int templateId, QWidget* parent) : QDialog(parent), m_TemplateId(templateId) {}
@@ -52,6 +75,10 @@ void CDialogBase::EndDialog(int result) {
 }
 
 void CDialogBase::RegisterControl(int id, QWidget* widget, int x, int y, int cx, int cy) {
+    if (qobject_cast<QComboBox*>(widget)) {
+        static ComboFontBeforeShow comboFont;
+        widget->installEventFilter(&comboFont);
+    }
     widget->setParent(ControlParent());
     widget->setGeometry(MapDialogRect(x, y, cx, cy));
     m_Controls[id] = widget;
