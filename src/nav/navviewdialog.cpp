@@ -261,7 +261,17 @@ void CNavViewDialog::UpdateLanguageData() {
     if (CLang* lang = app.m_pLang) lang->TranslateDialog(this, Matches);
     if (!m_bInitialised) return;
     for (int i = 0; i < 3; ++i) ViewTabs()->SetItemText(i, app.Phrase(80020 + i));
+    m_bColumnsStale = true;
+    // An empty table on a hidden page takes its columns when it is shown or asked for: at
+    // start-up, measuring them is a good part of what the pages cost.
+    if (isVisible() || !m_Samples.Empty() || m_pModel->rowCount() > 0) RefreshTable(0);
+    m_p3dView->UpdateLanguageData();
+}
 
+void CNavViewDialog::EnsureColumns() {
+    if (!m_bColumnsStale) return;
+    m_bColumnsStale = false;
+    CVorlantaApp& app = TheApp();
     std::vector<uint8_t> widths;
     AppProfile().GetProfileBinary(kSetup, "NavViewHeaderDetails", widths);
     std::vector<int> values, sizes;
@@ -295,12 +305,16 @@ void CNavViewDialog::UpdateLanguageData() {
     m_pEventModel->SetTitles(app.Phrase(80050), app.Phrase(80051));
     m_pEventList->horizontalHeader()->resizeSection(0, 180);
     m_pEventList->horizontalHeader()->resizeSection(1, 300);
-    RefreshTable(0);
-    m_p3dView->UpdateLanguageData();
+}
+
+void CNavViewDialog::showEvent(QShowEvent* event) {
+    EnsureColumns();
+    CTabDialog::showEvent(event);
 }
 
 // Columns that the user never sized grow to the widest and the lowest value of the log.
 void CNavViewDialog::FitColumnsToValues() {
+    EnsureColumns();
     QHeaderView* header = Table()->horizontalHeader();
     for (int c = 0; c < m_pModel->columnCount(); ++c) {
         const int value = m_pModel->ValueOfColumn(c);
@@ -314,6 +328,7 @@ void CNavViewDialog::FitColumnsToValues() {
 }
 
 void CNavViewDialog::SaveColumnWidths() {
+    EnsureColumns();  // a page never shown writes the widths it would have had
     QHeaderView* header = Table()->horizontalHeader();
     std::vector<uint8_t> bytes(4 * size_t(header->count()));
     for (int c = 0; c < header->count(); ++c) PutU32LE(bytes.data() + 4 * c, uint32_t(header->sectionSize(c)));
@@ -328,6 +343,7 @@ void CNavViewDialog::SetStartInfo() {
 }
 
 void CNavViewDialog::RefreshTable(int select) {
+    EnsureColumns();
     m_bRefreshing = true;
     if (m_Samples.Empty()) {
         m_pModel->Refill(m_Samples);
@@ -349,9 +365,13 @@ void CNavViewDialog::RefreshTable(int select) {
     RefillEventList();
 }
 
-void CNavViewDialog::AddTableRow(NavSample* sample) { m_pModel->Append(sample); }
+void CNavViewDialog::AddTableRow(NavSample* sample) {
+    EnsureColumns();
+    m_pModel->Append(sample);
+}
 
 void CNavViewDialog::AddEventRows(NavSample* sample) {
+    EnsureColumns();
     std::vector<NavEventRow> rows;
     AppendEventRows(*sample, m_Texts, rows);
     m_pEventModel->Append(rows);
@@ -360,6 +380,7 @@ void CNavViewDialog::AddEventRows(NavSample* sample) {
 // The table holds every sample in the list's order; walking its row array rather than the
 // list's links lets the reads of the large records overlap.
 void CNavViewDialog::RefillEventList() {
+    EnsureColumns();
     std::vector<NavEventRow> rows;
     for (const NavSample* s : m_pModel->Rows()) AppendEventRows(*s, m_Texts, rows);
     m_pEventModel->Reset(std::move(rows));

@@ -67,6 +67,9 @@ public:
     void SaveColumnWidths();
     void FitColumnsToValues();
     void ClearSamples();
+    // Names and sizes the table's columns and the event list's after a language pass that
+    // left them for later (the page was hidden and the table empty).
+    void EnsureColumns();
 
     // The configuration import: offered when no device is connected and the header holds
     // all it needs.
@@ -106,11 +109,13 @@ public:
     bool m_bRefreshing = false;
     bool m_bLoadingFile = false;  // LoadThroughPage refreshes after the read
     bool m_bColumnWidthsStored = false;  // the profile gave the widths: they stay
+    bool m_bColumnsStale = false;        // the language pass left the columns for later
 
 protected:
     void BuildControls() override;
     bool OnInitDialog() override;
     void OnSize(int cx, int cy) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

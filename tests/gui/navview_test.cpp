@@ -318,6 +318,7 @@ TEST_F(NavViewTest, ColumnMenuCommandsAndTheStoredColumns) {
     ASSERT_EQ(WriteNavFile(navPath, *log.header, log.list), NavFileStatus::Ok);
     app.m_RxTypes[6].Valid = 1;  // the shipped row of the log's type
     Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        page.EnsureColumns();  // the page is hidden: its empty table is named when asked
         EXPECT_EQ(page.TableModel()->columnCount(), kNavValueCount);  // another length: every column
         script.AnswerFileName(navPath);
         page.Command(IDC_NAV_OPEN);
@@ -543,6 +544,31 @@ TEST_F(NavViewTest, SkippedTrackPointsAreCountedInWords) {
         dlg.Command(ID_LANGUAGE_FIRST);  // German
         EXPECT_EQ(messageOf("one.gpx"), "1 Trackpunkt mit ungültigen Werten wurde übersprungen.");
         EXPECT_EQ(messageOf("two.gpx"), "2 Trackpunkte mit ungültigen Werten wurden übersprungen.");
+    });
+}
+
+TEST_F(NavViewTest, AHiddenPageNamesItsColumnsWhenShownAsAShownPageWould) {
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ASSERT_FALSE(page.isVisible());
+        dlg.Command(ID_LANGUAGE_FIRST);  // German, while the page is hidden
+        ShowNavTab(dlg);
+        const NavTableModel& model = *page.TableModel();
+        ASSERT_GT(model.columnCount(), 1);
+        QHeaderView* header = page.Table()->horizontalHeader();
+        std::vector<std::string> titles;
+        std::vector<int> widths;
+        for (int c = 0; c < model.columnCount(); ++c) {
+            titles.push_back(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+            widths.push_back(header->sectionSize(c));
+        }
+        EXPECT_EQ(titles[1], page.LogHeader().GetDisplayName(model.ValueOfColumn(1), true, page.Texts()));
+        EXPECT_EQ(page.EventModel()->titles[0], TheApp().Phrase(80050));
+
+        dlg.Command(ID_LANGUAGE_FIRST);  // the same language again, on the shown page
+        for (int c = 0; c < model.columnCount(); ++c) {
+            EXPECT_EQ(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), titles[size_t(c)]);
+            EXPECT_EQ(header->sectionSize(c), widths[size_t(c)]) << "column " << c;
+        }
     });
 }
 
