@@ -410,9 +410,15 @@ void CVorlantaDlg::SyncDevicePresence() {
 void CVorlantaDlg::UpdateStatusIcons() {
     const CPCComm& link = TheApp().m_Comm;
     const int present = (link.IsTxPresent() ? 1 : 0) + (link.IsRxPresent() ? 1 : 0);
+    const uint32_t state = link.GetLinkState();
+    // Every frame and every scan step reports the link's state: an unchanged one changes
+    // nothing here. (At start-up a repeat cleared the setup check's verdict, which the servo
+    // page's paint then wrote back: the window was painted twice.)
+    if (present == m_ShownPresent && state == m_ShownLinkState) return;
+    m_ShownPresent = present;
+    m_ShownLinkState = state;
     if (present == 0) SetStatusError("");
     m_StatusBar->SetPaneIcon(PANE_DEVICES, m_StatusIcons[present]);  // icons 137, 138, 139
-    const uint32_t state = link.GetLinkState();
     m_StatusBar->SetPaneIcon(PANE_LINK, m_StatusIcons[state == LINK_WRITING  ? 4    // icon 156
                                                       : state == LINK_READING ? 5   // icon 155
                                                                               : 3]);  // icon 154

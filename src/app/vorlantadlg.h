@@ -122,6 +122,9 @@ public:
     bool m_bInitialized = false;
     QIcon m_hIcon;
     QIcon m_StatusIcons[6];
+    // What the status icons show: devices present and link state (-1: nothing yet).
+    int m_ShownPresent = -1;
+    uint32_t m_ShownLinkState = 0;
 
 protected:
     void BuildControls() override;

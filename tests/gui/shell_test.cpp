@@ -527,6 +527,10 @@ TEST_F(ShellTest, ServicesOfTheMainWindow) {
         dlg.SetProgress(140);
         EXPECT_EQ(dlg.StatusBar()->GetPaneText(0), "info");
         EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), "error");
+        // A link state repeated unchanged leaves the panes alone: at start-up it cleared the
+        // setup check's verdict after the first paint, and the window was painted again.
+        dlg.UpdateStatusIcons();
+        EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), "error");
         EXPECT_EQ(dlg.Progress()->value(), 100);
         dlg.SetProgress(-5);
         EXPECT_EQ(dlg.Progress()->value(), 0);

@@ -3,7 +3,10 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QProxyStyle>
 #include <QStylePainter>
+#include <QPaintEvent>
 #include <QTabBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,7 +74,7 @@ QRect CTabCtrl::GetDisplayRect() const {
 
 void CTabCtrl::resizeEvent(QResizeEvent*) { m_pBar->setGeometry(0, 0, width(), m_pBar->sizeHint().height()); }
 
-void CTabCtrl::paintEvent(QPaintEvent*) {
+void CTabCtrl::paintEvent(QPaintEvent* event) {
     QStylePainter painter(this);
     QStyleOptionTabWidgetFrame frame;
     frame.initFrom(this);
@@ -79,5 +82,13 @@ void CTabCtrl::paintEvent(QPaintEvent*) {
     frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
     frame.shape = QTabBar::RoundedNorth;
     frame.tabBarSize = m_pBar->sizeHint();
-    painter.drawPrimitive(QStyle::PE_FrameTabWidget, frame);
+    // Drawn in bands of a few rows, the same pixels: a frame line of more rows than about a
+    // hundred goes to the raster engine's thread pool, which for a whole window's frame costs
+    // more in waking threads than the drawing itself.
+    constexpr int kBandRows = 32;
+    const QRect dirty = event->rect();
+    for (int top = dirty.top(); top <= dirty.bottom(); top += kBandRows) {
+        painter.setClipRect(QRect(dirty.left(), top, dirty.width(), std::min(kBandRows, dirty.bottom() + 1 - top)));
+        painter.drawPrimitive(QStyle::PE_FrameTabWidget, frame);
+    }
 }
