@@ -1,6 +1,6 @@
 #include "app/tabdialog.h"
 
-#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QPointer>
 #include <QResizeEvent>
@@ -43,7 +43,12 @@ void CTabDialog::CancelEdits() {
     for (const QPointer<QWidget>& w : widgets) {
         if (auto* list = dynamic_cast<CXListCtrl*>(w.data())) list->CancelEdit();
         else if (auto* bar = dynamic_cast<TrackBar*>(w.data())) bar->CancelDrag();
-        else if (auto* box = qobject_cast<QComboBox*>(w.data()); box && box->view()->isVisible()) box->hidePopup();
+    }
+    // An open drop-down list is a popup of its combo box; asking a combo for its list would
+    // make one for every combo of the page.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        auto* box = qobject_cast<QComboBox*>(popup->parentWidget());
+        if (box && isAncestorOf(box)) box->hidePopup();
     }
 }
 
