@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTest>
 #include <QThread>
+#include <QWindow>
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -131,6 +133,32 @@ TEST_F(LiveViews, MonitorDrawsEveryCellAndFollowsTheValueList) {
         page.OnMouseMove(QPoint(-50, -50));
         EXPECT_EQ(StatusInfo(dlg), "");
         EXPECT_EQ(page.LastStatusText(), "");
+    });
+}
+
+TEST_F(LiveViews, MonitorHoverTextGoesWhenTheMouseLeavesTheCells) {
+    Run([&](CVorlantaDlg& dlg) {
+        Connect();
+        CMonitorDlg& page = dlg.m_MonitorPage;
+        Show(dlg, page);
+        page.Cell(0)->grab();
+        ASSERT_TRUE(page.m_Layout.Valid);
+        // The mouse as the window system moves it: over the bar of output 1, then out of the
+        // page onto the tabs, while the receiver's values keep the cells repainting.
+        QWindow* window = dlg.windowHandle();
+        ASSERT_NE(window, nullptr);
+        const LiveRect& bar = page.m_Layout.BarRect;
+        QTest::mouseMove(window, page.Cell(0)->mapTo(&dlg, QPoint(bar.left + bar.Width() / 2, bar.top + bar.Height() / 2)));
+        ASSERT_NE(StatusInfo(dlg), "");
+        QTest::mouseMove(window, dlg.TabCtrl()->mapTo(&dlg, QPoint(4, 4)));
+        EXPECT_EQ(StatusInfo(dlg), "");
+        for (int16_t v : {300, 600, 900}) {
+            const std::vector<uint8_t> list = sim::BuildValueList({sim::RawValue(0xF50E, sim::Packed12({v}))});
+            ASSERT_TRUE(device.SendFrame(sim::kRx, ASYNC_MEASVALUES, list.data(), list.size()));
+            ASSERT_TRUE(PumpUntil([&] { return app.GetLiveServoValue(0) == v; }));
+            Pump(50);
+        }
+        EXPECT_EQ(StatusInfo(dlg), "");
     });
 }
 
