@@ -527,22 +527,27 @@ TEST_F(NavViewTest, LogPacketsFromTheReceiverBecomeRows) {
     });
 }
 
-TEST_F(NavViewTest, SkippedTrackPointsAreCountedInWords) {
-    auto point = [](const char* lat) {
-        return std::string("<trkpt lat=\"") + lat + "\" lon=\"8.25\">\n<time>2020-01-01T00:00:00Z</time>\n</trkpt>\n";
+TEST_F(NavViewTest, TrackPointsOnOneLineAreReadAndSkippedOnesCountedInWords) {
+    auto point = [](const char* lat, const char* nl = "\n") {
+        return std::string("<trkpt lat=\"") + lat + "\" lon=\"8.25\">" + nl + "<time>2020-01-01T00:00:00Z</time>" + nl +
+               "</trkpt>\n";
     };
     navtest::WriteAll(Path("one.gpx"), point("47.5") + point("100"));
     navtest::WriteAll(Path("two.gpx"), point("47.5") + point("100") + point("-91"));
+    // A well-formed track whose last points stand on one line each: read whole, no message.
+    navtest::WriteAll(Path("oneline.gpx"), "<gpx>\n<trk><trkseg>\n" + point("47.5") + point("47.6", "") +
+                                               point("47.7", "") + "</trkseg></trk>\n</gpx>\n");
     Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
-        auto messageOf = [&](const char* name) {
+        auto messageOf = [&](const char* name, int rows = 1) {
             script.AnswerFileName(Path(name));
             const size_t boxes = script.messageBoxes.size();
             page.Command(IDC_NAV_OPEN);
-            EXPECT_EQ(page.TableModel()->rowCount(), 1);
+            EXPECT_EQ(page.TableModel()->rowCount(), rows) << name;
             return script.messageBoxes.size() == boxes + 1 ? script.messageBoxes.back().text : std::string();
         };
         EXPECT_EQ(messageOf("one.gpx"), "1 track point with invalid values was skipped.");
         EXPECT_EQ(messageOf("two.gpx"), "2 track points with invalid values were skipped.");
+        EXPECT_EQ(messageOf("oneline.gpx", 3), "");
         dlg.Command(ID_LANGUAGE_FIRST);  // German
         EXPECT_EQ(messageOf("one.gpx"), "1 Trackpunkt mit ungültigen Werten wurde übersprungen.");
         EXPECT_EQ(messageOf("two.gpx"), "2 Trackpunkte mit ungültigen Werten wurden übersprungen.");
