@@ -104,11 +104,7 @@ TEST_F(Link, ReadsEveryBlockAndBothSetupsInTokenBatches) {
 TEST_F(Link, WritesExactlyTheChangedTokensAfterTheHold) {
     LinkTiming timing = FastTiming();
     timing.WriteHoldMs = 400;
-    Start(timing);
-    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x63); }));
-    link->RequestRead(true, true);
-    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x7F); }));
-    link->RevertEdits(true, true);
+    StartFullyRead(timing);
 
     SetupData& rx = *link->GetRxSetupData();
     rx.WarningAccu = 5100;                     // 0x0020
@@ -173,11 +169,7 @@ TEST_F(Link, DynamicDataWritesWholeAndOnlyWhenChanged) {
 TEST_F(Link, AWaitingWriteLaysOnlyItsEditsOverWhatWasReadMeanwhile) {
     LinkTiming timing = FastTiming();
     timing.WriteHoldMs = 300;
-    Start(timing);
-    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x63); }));
-    link->RequestRead(true, true);
-    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x7F); }));
-    link->RevertEdits(true, true);
+    StartFullyRead(timing);
 
     device->AddFault({CMD_SET_DYNAMIC_DATA, 0, 2, sim::Fault::Drop});
     device->With([](sim::State& s) { s.Tx.Dynamic.ConDeviceType = 0xC123; });  // another receiver bound
@@ -201,11 +193,7 @@ TEST_F(Link, AWaitingWriteLaysOnlyItsEditsOverWhatWasReadMeanwhile) {
 TEST_F(Link, ARestoreOfFactorySettingsDropsTheEditsWaitingForTheDevice) {
     LinkTiming timing = FastTiming();
     timing.WriteHoldMs = 300;
-    Start(timing);
-    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x63); }));
-    link->RequestRead(true, true);
-    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x7F); }));
-    link->RevertEdits(true, true);
+    StartFullyRead(timing);
     link->GetRxSetupData()->WarningAccu = 5100;
     link->RequestWrite(BLOCK_RX | BLOCK_SETUP);
     ASSERT_TRUE(link->RestoreFactoryDefaults(ADDR_RX));

@@ -99,6 +99,17 @@ protected:
         return statuses;
     }
 
+    // One board, a write hold long enough to act within, and an RPM edit handed over.
+    void HandOverRpmOfOneBoard(uint16_t rpm) {
+        MuxLinkTiming timing = FastMuxTiming();
+        timing.WriteHoldMs = 300;
+        StartOwnPort(1, timing);
+        ASSERT_TRUE(WaitUntil([&] { return Ready(0); }));
+        auto record = std::make_unique<MuxBoardRecord>(*mux->GetBoardData(0));
+        record->SetupData.RPMDivide = rpm;
+        mux->SetBoardData(0, record.get(), MUXBLOCK_SETUP);
+    }
+
     std::vector<sim::MuxRequest> BoardRequests() {
         return bus->With([](sim::MuxState& s) { return s.Requests; });
     }
@@ -244,14 +255,8 @@ TEST_F(MuxLink, AnEditHandedOverDuringAWriteIsWrittenToo) {
 // A waiting edit goes over what the board holds when it is written: what a read brought while
 // it waited, and another read after its first write failed, stays as read.
 TEST_F(MuxLink, AWaitingEditGoesOverWhatWasReadMeanwhile) {
-    MuxLinkTiming timing = FastMuxTiming();
-    timing.WriteHoldMs = 300;
-    StartOwnPort(1, timing);
-    ASSERT_TRUE(WaitUntil([&] { return Ready(0); }));
     boards->AddFault({CMD_WRITE_TOKENS, 0, 4, sim::Fault::Drop});  // all four tries of the first write
-    auto record = std::make_unique<MuxBoardRecord>(*mux->GetBoardData(0));
-    record->SetupData.RPMDivide = 9;
-    mux->SetBoardData(0, record.get(), MUXBLOCK_SETUP);
+    HandOverRpmOfOneBoard(9);
     bus->With([](sim::MuxState& s) {
         s.Boards[0].Setup.Debugmask = 0xABCD;
         s.WrittenTokens.clear();
@@ -276,13 +281,7 @@ TEST_F(MuxLink, AWaitingEditGoesOverWhatWasReadMeanwhile) {
 
 // A reset drops the edit still waiting for the board: the board keeps its factory settings.
 TEST_F(MuxLink, ARestoreOfFactorySettingsDropsTheEditWaitingForTheBoard) {
-    MuxLinkTiming timing = FastMuxTiming();
-    timing.WriteHoldMs = 300;
-    StartOwnPort(1, timing);
-    ASSERT_TRUE(WaitUntil([&] { return Ready(0); }));
-    auto record = std::make_unique<MuxBoardRecord>(*mux->GetBoardData(0));
-    record->SetupData.RPMDivide = 9;
-    mux->SetBoardData(0, record.get(), MUXBLOCK_SETUP);
+    HandOverRpmOfOneBoard(9);
     ASSERT_TRUE(mux->RestoreFactoryDefaults(0));
     mux->RequestRead(0, MUXBLOCK_SETUP);
     ASSERT_TRUE(WaitUntil([&] { return Ready(0); }));
