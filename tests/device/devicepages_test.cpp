@@ -206,3 +206,19 @@ TEST(DevicePageRules, BluetoothModuleStateReadsItsTextsOncePerPresence) {
     EXPECT_EQ(state.Info(1), "SPP");
     EXPECT_EQ(fetches, 2);
 }
+
+TEST(PartnerAsk, AskedAtEachRefreshAndOnceWhenTheStatusReportsAPartnerLater) {
+    PartnerAsk ask;
+    EXPECT_TRUE(ask.OnRefresh(true));
+    EXPECT_FALSE(ask.OnLiveValues(true, true));   // the refresh has asked
+    EXPECT_TRUE(ask.OnRefresh(true));             // every refresh asks again
+    // Read again before the status came (a reconnect): the first status with the partner asks.
+    EXPECT_FALSE(ask.OnRefresh(false));
+    EXPECT_FALSE(ask.OnLiveValues(false, true));
+    EXPECT_FALSE(ask.OnLiveValues(true, false));  // link busy: later
+    EXPECT_TRUE(ask.OnLiveValues(true, true));
+    EXPECT_FALSE(ask.OnLiveValues(true, true));   // once, also when the answer failed
+    // The partner gone and back: asked anew.
+    EXPECT_FALSE(ask.OnLiveValues(false, true));
+    EXPECT_TRUE(ask.OnLiveValues(true, true));
+}

@@ -266,6 +266,51 @@ TEST_F(DevicePages, TransmitterResetsAndReportsAResetItDidNotConfirm) {
     });
 }
 
+TEST_F(DevicePages, APluggedBackTransmitterShowsItsPartnerAgain) {
+    // The transmitter reports a partner in the status it sends on its own, from the start.
+    Sim([](sim::State& s) {
+        s.Tx.StatusWord = 0x20000020u | 0x80000;
+        s.Tx.StatusEveryMs = 50;
+        return 0;
+    });
+    Run([&](CVorlantaDlg& dlg) {
+        CTxDialog& page = dlg.m_TxPage;
+        programtest::ShowPage(dlg, page);
+        auto asks = [&] {
+            return Sim([](sim::State& s) {
+                return std::count_if(s.Requests.begin(), s.Requests.end(), [](const sim::Request& r) { return r.Cmd == 0x0142; });
+            });
+        };
+        QWidget* edit = page.GetDlgItem(IDC_TX_REMOTE_EDIT);
+        auto shown = [&] { return !edit->isHidden() && edit->isEnabled(); };
+        ASSERT_TRUE(PumpUntil(shown));
+        EXPECT_EQ(page.GetDlgItemText(IDC_TX_REMOTE_EDIT), "4711");
+        const auto asked = asks();
+        Shoot(dlg, page, "txbase_partner");
+
+        device.Unplug();
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bTxConnected; }));
+        EXPECT_FALSE(shown());
+
+        // Bound to another partner meanwhile, and read again before its first status: once
+        // the status reports the partner, the page asks again.
+        Sim([](sim::State& s) {
+            s.Tx.PartnerSerial = 4712;
+            return s.Tx.StatusEveryMs = 0;
+        });
+        ASSERT_TRUE(device.Plug());
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        SendSystemInfo();
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+        EXPECT_FALSE(shown());
+        Sim([](sim::State& s) { return s.Tx.StatusEveryMs = 50; });
+        EXPECT_TRUE(PumpUntil(shown));
+        EXPECT_EQ(page.GetDlgItemText(IDC_TX_REMOTE_EDIT), "4712");
+        EXPECT_GT(asks(), asked);
+        Shoot(dlg, page, "txbase_replugged");
+    });
+}
+
 TEST_F(DevicePages, ReceiverPageShowsLiveStatusAndValuesAndRunsItsCommands) {
     Run([&](CVorlantaDlg& dlg) {
         CRxDialog& page = dlg.m_RxPage;

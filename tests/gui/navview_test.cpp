@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <QTest>
 #include <QThread>
 
 #include <stdlib.h>
@@ -39,6 +40,7 @@
 #include "nav/navtestutil.h"
 #include "nav/navview2d.h"
 #include "nav/navviewdialog.h"
+#include "pages/device/devicepages.h"
 #include "platform/bytes.h"
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
@@ -525,22 +527,27 @@ TEST_F(NavViewTest, LogPacketsFromTheReceiverBecomeRows) {
     });
 }
 
-TEST_F(NavViewTest, SkippedTrackPointsAreCountedInWords) {
-    auto point = [](const char* lat) {
-        return std::string("<trkpt lat=\"") + lat + "\" lon=\"8.25\">\n<time>2020-01-01T00:00:00Z</time>\n</trkpt>\n";
+TEST_F(NavViewTest, TrackPointsOnOneLineAreReadAndSkippedOnesCountedInWords) {
+    auto point = [](const char* lat, const char* nl = "\n") {
+        return std::string("<trkpt lat=\"") + lat + "\" lon=\"8.25\">" + nl + "<time>2020-01-01T00:00:00Z</time>" + nl +
+               "</trkpt>\n";
     };
     navtest::WriteAll(Path("one.gpx"), point("47.5") + point("100"));
     navtest::WriteAll(Path("two.gpx"), point("47.5") + point("100") + point("-91"));
+    // A well-formed track whose last points stand on one line each: read whole, no message.
+    navtest::WriteAll(Path("oneline.gpx"), "<gpx>\n<trk><trkseg>\n" + point("47.5") + point("47.6", "") +
+                                               point("47.7", "") + "</trkseg></trk>\n</gpx>\n");
     Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
-        auto messageOf = [&](const char* name) {
+        auto messageOf = [&](const char* name, int rows = 1) {
             script.AnswerFileName(Path(name));
             const size_t boxes = script.messageBoxes.size();
             page.Command(IDC_NAV_OPEN);
-            EXPECT_EQ(page.TableModel()->rowCount(), 1);
+            EXPECT_EQ(page.TableModel()->rowCount(), rows) << name;
             return script.messageBoxes.size() == boxes + 1 ? script.messageBoxes.back().text : std::string();
         };
         EXPECT_EQ(messageOf("one.gpx"), "1 track point with invalid values was skipped.");
         EXPECT_EQ(messageOf("two.gpx"), "2 track points with invalid values were skipped.");
+        EXPECT_EQ(messageOf("oneline.gpx", 3), "");
         dlg.Command(ID_LANGUAGE_FIRST);  // German
         EXPECT_EQ(messageOf("one.gpx"), "1 Trackpunkt mit ungültigen Werten wurde übersprungen.");
         EXPECT_EQ(messageOf("two.gpx"), "2 Trackpunkte mit ungültigen Werten wurden übersprungen.");
@@ -643,6 +650,48 @@ TEST_F(NavViewTest, ALogCutInItsFirstSecondKeepsItsHeaderForTheImport) {
         EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(NavFileStatusPhrase(NavFileStatus::Damaged)));
         EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path("cut.nav"));
         EXPECT_TRUE(page.LogHeader().SetupData.Present);
+    });
+}
+
+TEST_F(NavViewTest, ImportWithNothingOpenGivesAnUnmodifiedModelAndExitAsksNothing) {
+    // The log was written in another season or time zone: its setup's time offset is not this PC's.
+    SmallLog log(3);
+    SetupToken& offset = log.header->Tokens[1];
+    offset.ID = 0x0701;
+    offset.Length = 8 + 4;
+    PutU32LE(offset.Data, uint32_t(LocalTimeOffset(std::time(nullptr)) + 3600));
+    uint8_t bytes[sizeof offset];
+    std::memcpy(bytes, &offset, sizeof offset);
+    offset.Crc = CalcCrc16(bytes + 2, offset.Length - 2);
+    PutU16LE(log.header->SetupData.Data + 8, 2);
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
+    app.m_RxTypes[6].Valid = 1;
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        ASSERT_FALSE(app.m_bModelOpen);
+        script.AnswerFileName(Path("flight.nav"));
+        QTest::mouseClick(page.Item<QPushButton>(IDC_NAV_OPEN), Qt::LeftButton);
+        auto* import = page.Item<QPushButton>(IDC_NAV_IMPORT);
+        ASSERT_TRUE(import->isEnabled());
+        const size_t boxes = script.messageBoxes.size();
+        QTest::mouseClick(import, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(script.messageBoxes.size(), boxes);
+        EXPECT_EQ(app.m_strModelPath, app.Phrase(13100));
+        EXPECT_TRUE(app.m_bModelOpen);
+        // A look at every page changes nothing of the imported model.
+        for (int i = 0; i < dlg.m_PageCount; ++i) {
+            dlg.TabCtrl()->SetCurSel(i);
+            dlg.OnSelchangeTab();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_FALSE(app.m_bModified);
+        EXPECT_EQ(dlg.windowTitle().toStdString().find('*'), std::string::npos) << dlg.windowTitle().toStdString();
+        bool ended = false;
+        QObject::connect(&dlg, &QDialog::finished, [&] { ended = true; });
+        dlg.Command(ID_APP_EXIT);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(script.messageBoxes.size(), boxes);  // no question to save
     });
 }
 

@@ -160,6 +160,18 @@ bool SetBtmPin(BTModuleRecord& record, const std::string& text) {
     return true;
 }
 
+bool PartnerAsk::OnRefresh(bool reported) {
+    m_bAsked = reported;
+    return reported;
+}
+
+bool PartnerAsk::OnLiveValues(bool reported, bool linkIdle) {
+    if (!reported) m_bAsked = false;
+    if (!reported || m_bAsked || !linkIdle) return false;
+    m_bAsked = true;
+    return true;
+}
+
 std::string BtmModuleState::Update(bool present, bool linkIdle,
                                    const std::function<bool(std::string&, std::string&)>& fetch,
                                    const PhraseLookup& phrase) {

@@ -282,17 +282,7 @@ void CTxDialog::UpdateSetupData() {
     const bool connected = app.m_bTxConnected != 0;
 
     // The partner transmitter, asked for only while the transmitter reports one.
-    m_bPartnerRead = false;
-    if (connected && DecodeTxStatus(app.m_TxStatusFlags).PartnerAvailable) {
-        uint32_t serial[2] = {};
-        if (app.m_Comm.GetRemoteTxSerial(serial)) {
-            const int64_t value = int64_t(uint64_t(serial[0]) | uint64_t(serial[1]) << 32);
-            SetDlgItemText(IDC_TX_REMOTE_EDIT, Format("%I64d", value));
-            m_bPartnerRead = true;
-        }
-    }
-    EnableSet(*this, kPartnerSet, m_bPartnerRead);
-    ShowPartnerAndBindButtons();
+    ReadPartner(m_PartnerAsk.OnRefresh(connected && DecodeTxStatus(app.m_TxStatusFlags).PartnerAvailable));
 
     if (!connected && !app.m_bModelOpen) {
         EnableSet(*this, kDeviceSet, false);
@@ -325,6 +315,18 @@ void CTxDialog::UpdateSetupData() {
     UpdateControlColors();
     if (app.m_pMainDlg) app.m_pMainDlg->UpdateFileMenu();
     app.UpdateTitle();
+}
+
+void CTxDialog::ReadPartner(bool ask) {
+    m_bPartnerRead = false;
+    uint32_t serial[2] = {};
+    if (ask && TheApp().m_Comm.GetRemoteTxSerial(serial)) {
+        const int64_t value = int64_t(uint64_t(serial[0]) | uint64_t(serial[1]) << 32);
+        SetDlgItemText(IDC_TX_REMOTE_EDIT, Format("%I64d", value));
+        m_bPartnerRead = true;
+    }
+    EnableSet(*this, kPartnerSet, m_bPartnerRead);
+    ShowPartnerAndBindButtons();
 }
 
 void CTxDialog::ShowSetupData() {
@@ -430,6 +432,12 @@ intptr_t CTxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
                 {
                     const TxStatus s = DecodeTxStatus(app.m_TxStatusFlags);
                     SetDlgItemText(IDC_TX_MODULATION, app.Phrase(int(s.ModulationText)));
+                    // A transmitter read before its status came reports its partner only now.
+                    const bool partner = app.m_bTxConnected && s.PartnerAvailable;
+                    if (m_PartnerAsk.OnLiveValues(partner, app.m_Comm.GetLinkState() == LINK_IDLE))
+                        ReadPartner(true);
+                    else if (m_bPartnerRead && !partner)
+                        ReadPartner(false);
                     if (app.m_TxHardwareInfo.DeviceType == kBluetoothTxType) {
                         const std::string state = m_BtmState.Update(
                             s.ModulePresent, app.m_Comm.GetLinkState() == LINK_IDLE,
