@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <QTest>
 #include <QThread>
 
 #include <stdlib.h>
@@ -40,6 +41,7 @@
 #include "nav/navtestutil.h"
 #include "nav/navview2d.h"
 #include "nav/navviewdialog.h"
+#include "pages/device/devicepages.h"
 #include "platform/bytes.h"
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
@@ -650,6 +652,48 @@ TEST_F(NavViewTest, ALogCutInItsFirstSecondKeepsItsHeaderForTheImport) {
         EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(NavFileStatusPhrase(NavFileStatus::Damaged)));
         EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path("cut.nav"));
         EXPECT_TRUE(page.LogHeader().SetupData.Present);
+    });
+}
+
+TEST_F(NavViewTest, ImportWithNothingOpenGivesAnUnmodifiedModelAndExitAsksNothing) {
+    // The log was written in another season or time zone: its setup's time offset is not this PC's.
+    SmallLog log(3);
+    SetupToken& offset = log.header->Tokens[1];
+    offset.ID = 0x0701;
+    offset.Length = 8 + 4;
+    PutU32LE(offset.Data, uint32_t(LocalTimeOffset(std::time(nullptr)) + 3600));
+    uint8_t bytes[sizeof offset];
+    std::memcpy(bytes, &offset, sizeof offset);
+    offset.Crc = CalcCrc16(bytes + 2, offset.Length - 2);
+    PutU16LE(log.header->SetupData.Data + 8, 2);
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
+    app.m_RxTypes[6].Valid = 1;
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        ASSERT_FALSE(app.m_bModelOpen);
+        script.AnswerFileName(Path("flight.nav"));
+        QTest::mouseClick(page.Item<QPushButton>(IDC_NAV_OPEN), Qt::LeftButton);
+        auto* import = page.Item<QPushButton>(IDC_NAV_IMPORT);
+        ASSERT_TRUE(import->isEnabled());
+        const size_t boxes = script.messageBoxes.size();
+        QTest::mouseClick(import, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(script.messageBoxes.size(), boxes);
+        EXPECT_EQ(app.m_strModelPath, app.Phrase(13100));
+        EXPECT_TRUE(app.m_bModelOpen);
+        // A look at every page changes nothing of the imported model.
+        for (int i = 0; i < dlg.m_PageCount; ++i) {
+            dlg.TabCtrl()->SetCurSel(i);
+            dlg.OnSelchangeTab();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_FALSE(app.m_bModified);
+        EXPECT_EQ(dlg.windowTitle().toStdString().find('*'), std::string::npos) << dlg.windowTitle().toStdString();
+        bool ended = false;
+        QObject::connect(&dlg, &QDialog::finished, [&] { ended = true; });
+        dlg.Command(ID_APP_EXIT);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(script.messageBoxes.size(), boxes);  // no question to save
     });
 }
 
