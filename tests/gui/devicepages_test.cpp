@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/menuresources.h"
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -685,5 +686,24 @@ TEST_F(DevicePages, SensorAndClimbsensePagesWithoutReceiver) {
         EXPECT_FALSE(dlg.m_ClimbsensePage.m_sldIntervalIntegral->isEnabled());
         EXPECT_EQ(app.m_TxSetupData.SensorConfig.Row0Number, 99);
         EXPECT_EQ(app.m_TxSetupData.ClimbsenseConfig.CurrDelay, 9);
+    });
+}
+
+// A language switch reaches the captions that were left in the template's words and the
+// readouts that show numbers: German commas on the receiver page at once.
+TEST_F(DevicePages, PagesFollowALanguageSwitch) {
+    Run([&](CVorlantaDlg& dlg) {
+        CTxDialog& tx = dlg.m_TxPage;
+        CRxDialog& rx = dlg.m_RxPage;
+        for (int language : {0, 1}) {  // German, English
+            dlg.Command(ID_LANGUAGE_FIRST + language);
+            SCOPED_TRACE(app.Phrase(3));
+            EXPECT_EQ(tx.GetDlgItemText(IDC_TX_BIND), app.Phrase(61010));
+            EXPECT_EQ(tx.GetDlgItemText(IDC_TX_QUICKBIND), app.Phrase(61011));
+            EXPECT_EQ(tx.GetDlgItemText(IDC_BTM_INIT), app.Phrase(62009));
+            const int accu = rx.sldWarningAccu->value();
+            EXPECT_EQ(rx.GetDlgItemText(IDC_RX_WARNACCU), Format("%.2lf V", accu / 10.0));
+            EXPECT_NE(rx.GetDlgItemText(IDC_RX_WARNACCU).find(UiDecimalSeparator()), std::string::npos);
+        }
     });
 }
