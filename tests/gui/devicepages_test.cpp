@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/menuresources.h"
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -410,6 +411,40 @@ TEST_F(DevicePages, ReceiverPageShowsLiveStatusAndValuesAndRunsItsCommands) {
     });
 }
 
+TEST_F(DevicePages, BatteryTestResultsGoWithTheReceiver) {
+    Sim([](sim::State& s) {
+        s.Rx.BatteryTest[0] = 3712;
+        return s.Rx.BatteryTest[1] = 3650;
+    });
+    Run([&](CVorlantaDlg& dlg) {
+        CRxDialog& page = dlg.m_RxPage;
+        programtest::ShowPage(dlg, page);
+        QWidget* button = page.GetDlgItem(IDC_RX_BATTEST);
+        Click(page, IDC_RX_BATTEST);
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST1), Format("%.2f V", 3.712));
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST2), Format("%.2f V", 3.65));
+
+        // Unplugged while the button is held: the results go, and the hold's end gives no
+        // button without a receiver.
+        device.Unplug();
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST1), "");
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST2), "");
+        Pump(2300);
+        EXPECT_FALSE(button->isEnabled());
+        Shoot(dlg, page, "rxbase_unplugged");
+
+        // Plugged back: a test can run, none is shown as if measured now.
+        ASSERT_TRUE(device.Plug());
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        SendSystemInfo();
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST1), "");
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST2), "");
+        EXPECT_TRUE(button->isEnabled());
+    });
+}
+
 TEST_F(DevicePages, CommentAndPictureBelongToTheModel) {
     const fs::path picture = folder.dir / "model.png";
     QImage image(200, 100, QImage::Format_RGB32);
@@ -693,5 +728,24 @@ TEST_F(DevicePages, SensorAndClimbsensePagesWithoutReceiver) {
         EXPECT_FALSE(dlg.m_ClimbsensePage.m_sldIntervalIntegral->isEnabled());
         EXPECT_EQ(app.m_TxSetupData.SensorConfig.Row0Number, 99);
         EXPECT_EQ(app.m_TxSetupData.ClimbsenseConfig.CurrDelay, 9);
+    });
+}
+
+// A language switch reaches the captions that were left in the template's words and the
+// readouts that show numbers: German commas on the receiver page at once.
+TEST_F(DevicePages, PagesFollowALanguageSwitch) {
+    Run([&](CVorlantaDlg& dlg) {
+        CTxDialog& tx = dlg.m_TxPage;
+        CRxDialog& rx = dlg.m_RxPage;
+        for (int language : {0, 1}) {  // German, English
+            dlg.Command(ID_LANGUAGE_FIRST + language);
+            SCOPED_TRACE(app.Phrase(3));
+            EXPECT_EQ(tx.GetDlgItemText(IDC_TX_BIND), app.Phrase(61010));
+            EXPECT_EQ(tx.GetDlgItemText(IDC_TX_QUICKBIND), app.Phrase(61011));
+            EXPECT_EQ(tx.GetDlgItemText(IDC_BTM_INIT), app.Phrase(62009));
+            const int accu = rx.sldWarningAccu->value();
+            EXPECT_EQ(rx.GetDlgItemText(IDC_RX_WARNACCU), Format("%.2lf V", accu / 10.0));
+            EXPECT_NE(rx.GetDlgItemText(IDC_RX_WARNACCU).find(UiDecimalSeparator()), std::string::npos);
+        }
     });
 }
