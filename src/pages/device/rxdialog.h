@@ -78,8 +78,11 @@ protected:
 
 private:
     void OnSliderReleased(int id, int position);
+    // The sliders' readouts written anew from their positions.
+    void ShowReadouts();
     void OnDrawPicture(QPainter& painter, const QRect& client);
     void OnCommentEdited();
+    void ForgetBatteryTest();
 
     uint8_t m_LastCountry = 255;  // the last country shown by the live values
     bool m_bShowingComment = false;

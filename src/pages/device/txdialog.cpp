@@ -88,7 +88,8 @@ const ID_Match kTexts[] = {
     {IDC_TX_REMOTE_GROUP, 61000}, {IDC_TX_REMOTE_LABEL, 61001}, {IDC_TX_REMOTE_APPLY, 61002},
     {IDC_BTM_GROUP, 62000}, {IDC_BTM_STATE_LABEL, 62001}, {IDC_BTM_PROTOCOL_LABEL, 62002},
     {IDC_BTM_POWER_LABEL, 62003}, {IDC_BTM_NAME_LABEL, 62004}, {IDC_BTM_LOG1_LABEL, 62005},
-    {IDC_BTM_LOG2_LABEL, 62006}, {IDC_BTM_PIN_LABEL, 62007}, {IDC_BTM_NOPIN, 62008},
+    {IDC_BTM_LOG2_LABEL, 62006}, {IDC_BTM_PIN_LABEL, 62007}, {IDC_BTM_NOPIN, 62008}, {IDC_BTM_INIT, 62009},
+    {IDC_TX_BIND, 61010}, {IDC_TX_QUICKBIND, 61011},
     {0, 0},
 };
 
@@ -178,7 +179,7 @@ void CTxDialog::BuildControls() {
                 break;
             }
             case Kind::Check:
-                w = new QCheckBox(QStringLiteral("Initialisieren: "));
+                w = new QCheckBox;
                 break;
             case Kind::Edit: {
                 auto* edit = new QLineEdit;
@@ -218,9 +219,6 @@ void CTxDialog::BuildControls() {
         Item<TrackBar>(id)->SetOnCommit([this, id](int position) { OnSliderReleased(id, position); });
     sldBTMTxPower->SetOnCommit([this](int position) { OnBtmTxPowerReleased(position); });
 
-    // Not translated: the captions of the template.
-    SetDlgItemText(IDC_TX_BIND, "Bind");
-    SetDlgItemText(IDC_TX_QUICKBIND, "Quick bind");
     ShowSet(*this, kPartnerSet, false);
     ShowDlgItem(IDC_TX_BIND, false);
     ShowDlgItem(IDC_TX_QUICKBIND, false);
