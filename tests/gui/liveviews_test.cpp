@@ -25,6 +25,7 @@
 #include "app/vorlantadlg.h"
 #include "link/usbids.h"
 #include "platform/bytes.h"
+#include "platform/contrast.h"
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawing.h"
@@ -181,7 +182,9 @@ TEST_F(LiveViews, RfUsageShowsTheSpectraAndSwitchesScanMode) {
         Connect();
         CRFUsageDlg& page = dlg.m_RFUsagePage;
         Show(dlg, page);
+        // Every level's band, so that the curves run over each colour.
         std::vector<uint8_t> map(85, 0);
+        for (int c = 0; c < 82; ++c) map[c] = uint8_t(c % 6);
         map[10] = 3;
         map[40] = 5;
         map[60] = 200;  // no level: the fallback colour
@@ -202,6 +205,17 @@ TEST_F(LiveViews, RfUsageShowsTheSpectraAndSwitchesScanMode) {
         // Channel 60's band is the fallback grey, not a level colour.
         const int x = page.m_Margins.left + int((60 + 0.5) * (image.width() - page.m_Margins.left - page.m_Margins.right) / 82.0);
         EXPECT_EQ(ColorToRef(image.pixelColor(x, page.m_Margins.top + 3)), kUnknownBandColor);
+        // The level curve shows over a band of its own blue and over the darkest band: the
+        // pixels along it stand out from the band.
+        const int hf = page.m_Margins.bottom / 2;
+        const SpectrumPlot plot = ComputeSpectrumPlot(image.width(), image.height(), hf, page.m_Margins.left - hf);
+        for (int c : {4, 5, 16, 17}) {
+            const uint32_t band = uint32_t(app.m_SpectrumStyle[SPEC_COLORS_LEVEL_0 + c % 6]);
+            const int cx = (BandLeft(plot, c) + BandLeft(plot, c + 1)) / 2, y = LevelY(plot, SpectrumLevel(0xA0));
+            double best = 1;
+            for (int dy = -3; dy <= 3; ++dy) best = std::max(best, ContrastRatio(ColorToRef(image.pixelColor(cx, y + dy)), band));
+            EXPECT_GE(best, kMinGraphicContrast) << "channel " << c;
+        }
 
         // The status word is unknown: scan mode reads off, so a click asks first.
         app.m_TxStatusFlags = 0xFFFFFFFF;

@@ -44,6 +44,18 @@ QFont PageFont(int height, int weight, bool fixed) {
     return f;
 }
 
+// A level curve over its outline: a wider stroke of black or white beneath it.
+template <class Draw>
+void StrokeWithOutline(QPainter& p, const QPen& pen, Draw draw) {
+    QPen outline = pen;
+    outline.setWidth(pen.width() + 2 * kCurveOutline);
+    outline.setColor(ColorFromRef(SpectrumCurveOutline(ColorToRef(pen.color()))));
+    p.setPen(outline);
+    draw();
+    p.setPen(pen);
+    draw();
+}
+
 int DialogFontHeight() {
     const QFont f = TheApp().m_pMainDlg ? QFont(TheApp().m_pMainDlg->m_Font) : QFont();
     return f.pixelSize() > 0 ? f.pixelSize() : QFontMetrics(f).height();
@@ -299,8 +311,7 @@ void CRFUsageDlg::DrawSpectrum(QPainter& p, int n, const QRect& client, bool sho
             std::vector<QPoint> q;
             q.reserve(points.size());
             for (const LivePoint& pt : points) q.emplace_back(pt.x, pt.y);
-            p.setPen(pen);
-            p.drawPolyline(q.data(), int(q.size()));
+            StrokeWithOutline(p, pen, [&] { p.drawPolyline(q.data(), int(q.size())); });
         };
         polyline(current, m_penRssi);
         if (shown) polyline(maximum, m_penMaxRssi);
@@ -321,8 +332,7 @@ void CRFUsageDlg::DrawLegend(QPainter& p, const QRect& client, bool shown) {
         x += fm.horizontalAdvance(t);
     };
     auto line = [&](const QPen& pen, int phrase) {
-        p.setPen(pen);
-        p.drawLine(x, 10, x + r, 10);
+        StrokeWithOutline(p, pen, [&] { p.drawLine(x, 10, x + r, 10); });
         x += r + s / 2;
         label(QString::fromStdString(app.Phrase(phrase)));
         x += s;
