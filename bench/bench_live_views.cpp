@@ -2,8 +2,9 @@
 // simulated devices connected; the simulated interface sends fixed live values, live status
 // and value lists, first at 1,000 records a second, then as fast as it can, with no live view
 // shown (the floor), with the servo monitor shown and with the big display shown. Reports
-// records sent, queued (dispatched) and dropped, repaints per page against elapsed / 40 ms + 1,
-// and the GUI thread's busy share. Usage: bench_live_views [seconds per phase, default 10].
+// records sent, queued (dispatched) and dropped, repaints per page against a limit of one per
+// 40 ms of the phase and of the drain after it, plus one (an excess is flagged), and the GUI
+// thread's busy share. Usage: bench_live_views [seconds per phase, default 10].
 // It runs offscreen unless QT_QPA_PLATFORM says otherwise; the offscreen platform keeps the
 // window within its small screen, so the full size needs a display:
 // xvfb-run -a -s "-screen 0 1400x900x24" env QT_QPA_PLATFORM=xcb bench_live_views
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -75,7 +77,7 @@ struct Stream {
 
 struct PhaseResult {
     uint64_t sent = 0, queued = 0, dropped = 0, repaints = 0;
-    double seconds = 0, busy = 0;
+    double seconds = 0, drain = 0, busy = 0;  // sending time, then the time to read what was sent
 };
 
 void RunLoopFor(int ms) {
@@ -113,10 +115,12 @@ PhaseResult RunPhase(CVorlantaApp& app, sim::Device& device, const Stream& strea
     sender.join();
     r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     r.busy = (ThreadCpuSeconds() - cpu0) / r.seconds;
-    // Drain: the link still reads what the interface sent.
+    // Drain: the link still reads what the interface sent, and the views still repaint.
+    const auto drainStart = Clock::now();
     for (uint64_t last = UINT64_MAX, now = 0; (now = app.m_Comm.AsyncRecordsQueued() + app.m_Comm.AsyncRecordsDropped()) != last;
          last = now)
         RunLoopFor(200);
+    r.drain = std::chrono::duration<double>(Clock::now() - drainStart).count();
     r.sent = sent.load();
     r.queued = app.m_Comm.AsyncRecordsQueued() - queued0;
     r.dropped = app.m_Comm.AsyncRecordsDropped() - dropped0;
@@ -125,10 +129,13 @@ PhaseResult RunPhase(CVorlantaApp& app, sim::Device& device, const Stream& strea
 }
 
 void Print(const char* page, const char* rateName, const PhaseResult& r) {
-    const double limit = r.seconds * 1000.0 / 40.0 + 1;
-    std::printf("%-12s %-9s sent %8llu (%7.0f/s) dispatched %8llu dropped %6llu repaints %5llu (limit %5.0f) busy %5.1f %%\n",
+    // The repaints are counted until the drain ends, so the drain's time counts too.
+    const double limit = std::floor((r.seconds + r.drain) * 1000.0 / 40.0) + 1;
+    std::printf("%-12s %-9s sent %8llu (%7.0f/s) dispatched %8llu dropped %6llu repaints %5llu (limit %5.0f, drain "
+                "%.2f s)%s busy %5.1f %%\n",
                 page, rateName, (unsigned long long)r.sent, r.sent / r.seconds, (unsigned long long)r.queued,
-                (unsigned long long)r.dropped, (unsigned long long)r.repaints, limit, 100.0 * r.busy);
+                (unsigned long long)r.dropped, (unsigned long long)r.repaints, limit, r.drain,
+                double(r.repaints) > limit ? " OVER" : "", 100.0 * r.busy);
 }
 
 }  // namespace

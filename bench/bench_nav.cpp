@@ -1,10 +1,13 @@
 // A ten-hour navigation log: written with the writer, read back into the sample list and
 // exported in every format. Each step prints its time and the peak resident memory while it
-// ran, beside the floor of the same run: reading the file's bytes once. The steps whose times
-// are compared (the CRC-16 floor, the load and the append) run three times each and count
-// their best: single timings on a shared machine are noisy.
+// ran, beside the floors of the same run: reading the file's bytes once, the CRC-16 over them
+// through one reused buffer, and the same into fresh memory of the file's size (a load keeps
+// its data, so it must also touch new pages for it). The steps whose times are compared (the
+// floors, the load and the append) run three times each and count their best: single timings
+// on a shared machine are noisy.
 //
 //   bench_nav [seconds] [folder]     (default 36000 seconds, the temporary folder)
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,6 +109,25 @@ int main(int argc, char** argv) {
         });
         if (run == 0 || g_steps.back().seconds < crcFloor.seconds) crcFloor = g_steps.back();
     }
+    Step freshFloor{};
+    for (int run = 0; run < 3; ++run) {
+        Measure(run == 0 ? "floor: CRC-16 in fresh memory" : "fresh floor again (best of three)", [&] {
+            void* fresh = mmap(nullptr, fileBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (fresh == MAP_FAILED) {
+                std::printf("no memory for the fresh floor\n");
+                return;
+            }
+            auto* bytes = static_cast<uint8_t*>(fresh);
+            std::FILE* f = std::fopen(navPath.c_str(), "rb");
+            size_t at = 0, n;
+            while (at < fileBytes && (n = std::fread(bytes + at, 1, std::min<size_t>(1 << 20, fileBytes - at), f)) > 0)
+                at += n;
+            std::fclose(f);
+            crc ^= CalcCrc16(bytes, static_cast<uint32_t>(at));
+            munmap(fresh, fileBytes);
+        });
+        if (run == 0 || g_steps.back().seconds < freshFloor.seconds) freshFloor = g_steps.back();
+    }
     // A second reference: what the sample records alone cost, without reading or decoding.
     Measure("reference: blank records", [&] {
         std::vector<std::unique_ptr<NavSample>> blank;
@@ -159,6 +181,7 @@ int main(int argc, char** argv) {
     };
     std::printf("\n");
     ratio("load: time against the CRC-16 floor", load.seconds / std::max(crcFloor.seconds, 1e-9), 2.0);
+    ratio("load: time against the fresh-memory floor", load.seconds / std::max(freshFloor.seconds, 1e-9), 1.5);
     ratio("load: memory taken against the file's size", (after - before) * 1024.0 / double(fileBytes), 1.5);
     ratio("append: time per second against the load's",
           (append.seconds / double(std::max<size_t>(appended, 1))) / (load.seconds / double(std::max<size_t>(loaded, 1))),

@@ -1,6 +1,7 @@
 // The link's setup read and write against the simulated device with no added delay, per
 // request, beside the floor: the same request frames sent and answered in a bare loop over
-// the same pseudo-terminal.
+// the pseudo-terminal of a second, identical simulated device. Each floor run follows its
+// link run at once, so that both meet the same load of the machine.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -106,10 +107,16 @@ double BareLoop(SerialPort& port, const std::vector<std::vector<uint8_t>>& frame
 int main() {
     char dir[] = "/tmp/vorlanta-bench-XXXXXX";
     if (!mkdtemp(dir)) return 1;
-    const std::string path = std::string(dir) + "/port";
+    const std::string path = std::string(dir) + "/port", floorPath = std::string(dir) + "/floor";
     setenv(LINK_PORT_ENV, path.c_str(), 1);
     sim::Device device(path);
     if (!device.Plug()) return 1;
+    // The floor's peer: the link keeps its own port open between runs.
+    sim::Device floorDevice(floorPath);
+    if (!floorDevice.Plug()) return 1;
+    PosixSerialPort port;
+    if (!port.Open(floorPath)) return 1;
+    port.PurgeAll();
 
     TimedSink sink;
     LinkTiming timing;  // the program's own time constants
@@ -120,14 +127,16 @@ int main() {
     if (!WaitUntil([&] { return link->IsLoaded(0x63); })) return 1;
 
     constexpr int kRuns = 11;
+    constexpr double kReadLimit = 2.0;   // link read per request, times the floor's
+    constexpr double kWriteLimit = 2.0;  // link write from the end of the hold, times the idle floor's
     const size_t tokenCount = CPCComm::BuildRxTokenList(device.With([](sim::State& s) { return s.Rx.Hardware; })).size();
 
-    // Whole receiver setup: from the event of the block before it to its own event.
-    std::vector<double> readPerRequest;
+    // Whole receiver setup: from the event of the block before it to its own event; then the
+    // same request frames bare.
+    std::vector<double> readPerRequest, readFloor;
     size_t readRequests = 0;
-    size_t lastReadFrom = 0;
     for (int run = 0; run < kRuns; ++run) {
-        lastReadFrom = device.With([](sim::State& s) { return s.Requests.size(); });
+        const size_t readFrom = device.With([](sim::State& s) { return s.Requests.size(); });
         const auto from = Clock::now();
         link->InvalidateBlocks(false, true);
         link->RequestRead(false, true);
@@ -138,15 +147,17 @@ int main() {
             if (m.LParam == (BLOCK_RX | BLOCK_PRODUCTION)) before = m.At;
             if (m.LParam == (BLOCK_RX | BLOCK_SETUP)) after = m.At;
         }
-        readRequests = RequestFrames(device, lastReadFrom, 0x0110).size();
+        const auto readFrames = RequestFrames(device, readFrom, 0x0110);
+        readRequests = readFrames.size();
         readPerRequest.push_back(Micros(after - before) / static_cast<double>(readRequests));
+        readFloor.push_back(BareLoop(port, readFrames, 1));
     }
     link->RevertEdits(false, true);
 
-    // A few changed tokens, timed from the end of the hold and from the start of the write.
-    std::vector<double> writeFromHold, writeFromStart;
+    // A few changed tokens, timed from the end of the hold and from the start of the write;
+    // then the same frames bare, back to back and after an idle pause as the link writes.
+    std::vector<double> writeFromHold, writeFromStart, writeFloor, coldWriteFloor;
     size_t writeRequests = 0;
-    size_t lastWriteFrom = 0;
     for (int run = 0; run < kRuns; ++run) {
         SetupData& rx = *link->GetRxSetupData();
         rx.WarningAccu = static_cast<uint16_t>(4000 + run);
@@ -154,7 +165,7 @@ int main() {
         rx.Curve[17].Points[4] = static_cast<int16_t>(run * 10);
         rx.ServoConfig[2].Failsafe = static_cast<uint16_t>(run + 1);
         for (int s = 0; s < 4; ++s) rx.Servoname[s].Textcolor = 0x010101u * static_cast<uint32_t>(run + s);
-        lastWriteFrom = device.With([](sim::State& s) { return s.Requests.size(); });
+        const size_t writeFrom = device.With([](sim::State& s) { return s.Requests.size(); });
         const auto requested = Clock::now();
         link->RequestWrite(BLOCK_RX | BLOCK_SETUP);
         const auto holdEnd = requested + std::chrono::milliseconds(timing.WriteHoldMs);
@@ -168,39 +179,34 @@ int main() {
             if (m.Message == WM_COMM_STATE && m.LParam == LINK_WRITING && start == Clock::time_point{}) start = m.At;
             if (m.Message == WM_COMM_STATE && m.WParam == FRAME_REPLIED && m.LParam == 0) end = m.At;
         }
-        writeRequests = RequestFrames(device, lastWriteFrom, 0x0111).size();
+        const auto writeFrames = RequestFrames(device, writeFrom, 0x0111);
+        writeRequests = writeFrames.size();
         writeFromHold.push_back(Micros(end - holdEnd) / static_cast<double>(writeRequests));
         writeFromStart.push_back(Micros(end - start) / static_cast<double>(writeRequests));
-    }
-    link->Stop();
-
-    // The floor: the same frames over the same terminal, no link in between.
-    const auto readFrames = RequestFrames(device, lastReadFrom, 0x0110);
-    const auto writeFrames = RequestFrames(device, lastWriteFrom, 0x0111);
-    PosixSerialPort port;
-    if (!port.Open(path)) return 1;
-    port.PurgeAll();
-    std::vector<double> readFloor, writeFloor, coldWriteFloor;
-    for (int run = 0; run < kRuns; ++run) readFloor.push_back(BareLoop(port, readFrames, 1));
-    for (int run = 0; run < kRuns; ++run) writeFloor.push_back(BareLoop(port, writeFrames, 10));
-    // The link writes after an idle pause; so does this floor.
-    for (int run = 0; run < kRuns; ++run) {
+        writeFloor.push_back(BareLoop(port, writeFrames, 10));
         std::this_thread::sleep_for(std::chrono::milliseconds(timing.WriteHoldMs));
         coldWriteFloor.push_back(BareLoop(port, writeFrames, 1));
     }
+    link->Stop();
     port.Close();
+    floorDevice.Unplug();
     device.Unplug();
     std::filesystem::remove_all(dir);
 
+    const auto ratio = [](double value, double limit) {
+        std::printf("%.2f (limit %.1f)%s\n", value, limit, value <= limit ? "" : "  OVER");
+    };
     const double read = Median(readPerRequest), floor = Median(readFloor);
-    std::printf("medians of %d runs, microseconds per request\n", kRuns);
+    std::printf("medians of %d runs, each link run followed by its floor run, microseconds per request\n", kRuns);
     std::printf("receiver setup read, %zu tokens in %zu requests\n", tokenCount, readRequests);
-    std::printf("  link %8.1f   floor %8.1f   ratio %.2f\n", read, floor, read / floor);
+    std::printf("  link %8.1f   floor %8.1f   ratio ", read, floor);
+    ratio(read / floor, kReadLimit);
     const double fromHold = Median(writeFromHold), fromStart = Median(writeFromStart);
     const double hot = Median(writeFloor), cold = Median(coldWriteFloor);
     std::printf("write of 8 changed tokens in %zu requests\n", writeRequests);
     std::printf("  link from the end of the hold %8.1f   from the start of the write %8.1f\n", fromHold, fromStart);
     std::printf("  floor back to back %8.1f   after an idle pause %8.1f\n", hot, cold);
-    std::printf("  ratio from the end of the hold to the idle floor %.2f\n", fromHold / cold);
+    std::printf("  ratio from the end of the hold to the idle floor ");
+    ratio(fromHold / cold, kWriteLimit);
     return 0;
 }

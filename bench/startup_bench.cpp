@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "link/usbids.h"
+#include "xcbutil.h"
 
 namespace {
 
@@ -48,13 +49,7 @@ struct Display {
         if (c) xcb_disconnect(c);
     }
 
-    xcb_atom_t Atom(const char* name) {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : 0;
-        std::free(reply);
-        return atom;
-    }
+    xcb_atom_t Atom(const char* name) { return XcbAtom(c, name); }
 
     bool Open() {
         int screenNumber = 0;
@@ -90,28 +85,11 @@ struct Display {
         while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
     }
 
-    pid_t WindowPid(xcb_window_t window) {
-        xcb_get_property_reply_t* reply =
-            xcb_get_property_reply(c, xcb_get_property(c, 0, window, pid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        pid_t owner = 0;
-        if (reply && xcb_get_property_value_length(reply) == 4)
-            owner = static_cast<pid_t>(*static_cast<uint32_t*>(xcb_get_property_value(reply)));
-        std::free(reply);
-        return owner;
-    }
+    pid_t WindowPid(xcb_window_t window) { return XcbWindowPid(c, window, pid); }
 
     // Pings window and waits for its answer.
     bool Ping(xcb_window_t window, uint32_t stamp, Clock::time_point deadline) {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = protocols;
-        event.data.data32[0] = ping;
-        event.data.data32[1] = stamp;
-        event.data.data32[2] = window;
-        xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-        xcb_flush(c);
+        XcbSendProtocol(c, window, protocols, ping, stamp, window);
         while (auto e = Next(deadline)) {
             if ((e->response_type & 0x7F) != XCB_CLIENT_MESSAGE) continue;
             const auto* answer = reinterpret_cast<const xcb_client_message_event_t*>(e.get());

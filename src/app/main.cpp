@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
 #include "platform/gui/settingsprofile.h"
+#include "platform/keeplibraries.h"
 #include "voice/alsasink.h"
 
 namespace {
@@ -88,5 +89,7 @@ int main(int argc, char* argv[]) {
     }
     SetVoiceSink(nullptr);
     SetAppProfile(nullptr);
+    // Before QApplication closes the display, which unloads the OpenGL driver of the 3D view.
+    KeepLoadedLibrariesToExit();
     return result;
 }

@@ -114,7 +114,7 @@ void CMUXPCComm::SetDeviceIds(uint32_t vendorId, uint32_t pid1, uint32_t pid2, u
         std::lock_guard blocks(m_BlockMutex);
         MuxBoardSlot& slot = (*m_Boards)[b];
         slot.Current.Valid = 0;
-        slot.WriteRequest = 0;
+        DropWrites(slot);
         slot.ReadRequest = kAllBlocks;
     }
     m_VendorId = vendorId;
@@ -130,18 +130,31 @@ void CMUXPCComm::SetTunnel(CPCComm* link, const MuxTunnelGate* gate) {
 const MuxBoardRecord* CMUXPCComm::GetBoardData(int board) {
     if (board < 0 || board >= MUX_BOARD_COUNT) return nullptr;
     std::lock_guard lock(m_BlockMutex);
-    (*m_View)[board] = (*m_Boards)[board].Current;
-    return &(*m_View)[board];
+    const MuxBoardSlot& slot = (*m_Boards)[board];
+    MuxBoardRecord& view = (*m_View)[board];
+    view = slot.Current;
+    slot.SetupEdits.ApplyTo(view.SetupData);
+    return &view;
 }
 
-void CMUXPCComm::SetBoardData(int board, const MuxBoardRecord* record, uint32_t mask) {
+void CMUXPCComm::SetBoardData(int board, const MuxBoardRecord* record, uint32_t mask, const MuxBoardRecord* base) {
     if (board < 0 || board >= MUX_BOARD_COUNT || !record) return;
     std::lock_guard lock(m_BlockMutex);
     m_WriteHoldUntil.store(MonotonicMs() + m_Timing.WriteHoldMs, std::memory_order_release);
     MuxBoardSlot& slot = (*m_Boards)[board];
-    slot.Pending = *record;
     // Hardware and production blocks are never written from the page.
-    slot.WriteRequest |= mask & ~uint32_t{MUXBLOCK_VERSION | MUXBLOCK_HARDWARE | MUXBLOCK_PRODUCTION};
+    mask &= ~uint32_t{MUXBLOCK_VERSION | MUXBLOCK_HARDWARE | MUXBLOCK_PRODUCTION};
+    slot.Pending = *record;
+    if (mask & MUXBLOCK_SETUP) {
+        if (base) slot.SetupEdits.Take(base->SetupData, record->SetupData);
+        else slot.SetupEdits.TakeOver(slot.Current.SetupData, record->SetupData);
+    }
+    slot.WriteRequest |= mask;
+}
+
+void CMUXPCComm::DropWrites(MuxBoardSlot& slot) {
+    slot.WriteRequest = 0;
+    slot.SetupEdits.Clear();
 }
 
 void CMUXPCComm::RequestRead(uint8_t board, uint32_t mask) {
@@ -402,7 +415,7 @@ void CMUXPCComm::ConnectedCycle() {
                 std::lock_guard lock(m_BlockMutex);
                 MuxBoardSlot& slot = (*m_Boards)[b];
                 slot.Current.Valid = 0;
-                slot.WriteRequest = 0;
+                DropWrites(slot);
                 slot.ReadRequest = kAllBlocks;
             }
             ReadPass(b);
@@ -509,19 +522,23 @@ void CMUXPCComm::WritePass(int board) {
 bool CMUXPCComm::WriteBlock(int board, uint32_t bit) {
     MuxBoardSlot& slot = (*m_Boards)[board];
     const auto b = static_cast<uint8_t>(board);
-    // The bit is cleared only when Pending still holds what was sent: an edit handed over
-    // while the write ran is written in a later pass.
+    // The bit is cleared only when what was sent is all that was handed over: an edit handed
+    // over while the write ran is written in a later pass.
     switch (bit) {
         case MUXBLOCK_SETUP: {
             {
+                // The page's edits over what the board holds now, whatever was read since they
+                // were made; a write that failed is tried again the same way.
                 std::lock_guard lock(m_BlockMutex);
-                *m_WorkImage = slot.Pending.SetupData;
+                *m_WorkImage = slot.Current.SetupData;
+                slot.SetupEdits.ApplyTo(*m_WorkImage);
             }
             if (!WriteSetupData(b, &slot.Current.HardwareInfo, m_WorkImage.get(), &slot.Current.SetupData))
                 return false;
             std::lock_guard lock(m_BlockMutex);
             slot.Current.SetupData = *m_WorkImage;
-            if (std::memcmp(&slot.Pending.SetupData, m_WorkImage.get(), sizeof(::SetupData)) == 0) slot.WriteRequest &= ~bit;
+            slot.SetupEdits.ForgetSent(*m_WorkImage);
+            if (slot.SetupEdits.Empty()) slot.WriteRequest &= ~bit;
             return true;
         }
         case MUXBLOCK_HARDWARE: {

@@ -19,6 +19,7 @@
 #include "platform/autoresetevent.h"
 #include "platform/portlocator.h"
 #include "setup/devicerecords.h"
+#include "setup/recordedits.h"
 #include "setup/setupdata.h"
 #include "setup/tokens.h"
 
@@ -71,10 +72,14 @@ struct MuxBoardRecord {
 };
 
 // One board index. Current is written by the worker only, under the block lock; Pending,
-// the masks and Current.Valid and .Status are changed under the block lock by both threads.
+// the edits, the masks and Current.Valid and .Status are changed under the block lock by both
+// threads.
 struct MuxBoardSlot {
     MuxBoardRecord Current;  // what the board holds
-    MuxBoardRecord Pending;  // the page's copy handed to SetBoardData: writes send from it
+    MuxBoardRecord Pending;  // the page's copy handed to SetBoardData: its blocks other than the setup
+    // The setup tokens the page changed, as it changed them: a write lays them over what the
+    // board holds then, so a read in between is never undone by the page's older copy.
+    PendingEdits<::SetupData> SetupEdits;
     uint32_t ReadRequest = 0;
     uint32_t WriteRequest = 0;
 };
@@ -140,13 +145,18 @@ public:
     // outlive this link or be replaced first. Without them there is no tunnel.
     void SetTunnel(CPCComm* link, const MuxTunnelGate* gate);
     // A snapshot of board 0..3 taken at the call, valid until the next call for the same
-    // board on the same thread; null for any other index.
+    // board on the same thread; null for any other index. Its setup holds the edits still to
+    // be written, so that a page refilled meanwhile shows what the board is about to hold.
     const MuxBoardRecord* GetBoardData(int board);
-    // Hands the page's edited record over; only MUXBLOCK_SETUP of the mask is taken. The write
-    // starts once no further record has come for the write hold.
-    void SetBoardData(int board, const MuxBoardRecord* record, uint32_t mask);
+    // Hands the page's edited record over; only MUXBLOCK_SETUP of the mask is taken. What is
+    // written are the tokens in which the record differs from base, the copy the page edited
+    // (its last GetBoardData or hand-over); a null base means the board's data as GetBoardData
+    // gives it now. The write starts once no further record has come for the write hold.
+    void SetBoardData(int board, const MuxBoardRecord* record, uint32_t mask, const MuxBoardRecord* base = nullptr);
     void RequestRead(uint8_t board, uint32_t mask);
-    // Board commands; they wait for the worker's cycle in progress.
+    // Board commands; they wait for the worker's cycle in progress. A reset the board confirms
+    // drops the setup edits still waiting for it: they were made on the settings it replaced,
+    // which the user was told are lost.
     bool UpdateBoard(uint8_t board);
     bool RestoreFactoryDefaults(uint8_t board);
 
@@ -209,6 +219,8 @@ private:
     void ConnectedCycle();
     void Disconnect();
     void ReadPass(int board);
+    // Block lock held: nothing is left to write to the slot's board.
+    static void DropWrites(MuxBoardSlot& slot);
     void WritePass(int board);
     bool ReadBlock(int board, uint32_t bit);
     bool WriteBlock(int board, uint32_t bit);

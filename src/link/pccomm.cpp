@@ -374,10 +374,14 @@ CPCComm::Step CPCComm::WriteStep(DeviceBlock<T>& block, bool compareFirst, Set s
     if (MonotonicUs() <= m_WriteHoldUntil.load(std::memory_order_acquire)) return Step::Continue;
     auto copy = std::make_unique<T>();
     {
+        // The edits over what the device holds now: a read since they were handed over, or
+        // since a write of them failed, keeps every value they do not change.
         std::lock_guard lock(m_BlockMutex);
-        *copy = block.Pending;
+        *copy = block.Current;
+        block.Edits.ApplyTo(*copy);
         if (compareFirst && std::memcmp(copy.get(), &block.Current, sizeof(T)) == 0) {
             block.bWriteRequest.store(false, std::memory_order_release);
+            block.Edits.Clear();
             return Step::Continue;
         }
     }
@@ -387,8 +391,8 @@ CPCComm::Step CPCComm::WriteStep(DeviceBlock<T>& block, bool compareFirst, Set s
         std::lock_guard lock(m_BlockMutex);
         block.Current = *copy;
         // An edit handed over while the write ran is still to be sent.
-        if (std::memcmp(&block.Pending, copy.get(), sizeof(T)) == 0)
-            block.bWriteRequest.store(false, std::memory_order_release);
+        block.Edits.ForgetSent(*copy);
+        if (block.Edits.Empty()) block.bWriteRequest.store(false, std::memory_order_release);
     }
     return Step::Transferred;
 }

@@ -18,6 +18,7 @@
 #include "platform/autoresetevent.h"
 #include "platform/portlocator.h"
 #include "setup/devicerecords.h"
+#include "setup/recordedits.h"
 #include "setup/setupdata.h"
 #include "setup/tokens.h"
 
@@ -90,7 +91,10 @@ struct DeviceBlock {
     std::atomic<bool> bReadRequest{false};
     T Current{};  // written by the worker only
     T Work{};     // the GUI thread's copy; handed over by RequestWrite
-    T Pending{};  // Work as RequestWrite found it: what the worker writes
+    T Shown{};    // Work as last handed over or reverted: a hand-over takes what differs from it
+    // The fields the GUI thread changed, as it changed them: the worker writes them over
+    // Current, so that a read while they wait (or while a failed write waits) stays.
+    PendingEdits<T> Edits;
     uint32_t ReadGeneration = 0;  // counts re-markings, so that a read that raced one does not count
 };
 
@@ -134,7 +138,10 @@ public:
     // Block requests, GUI thread.
     bool IsLoaded(uint32_t mask) const;
     void RequestRead(bool tx, bool rx);
+    // Hands the named blocks' work copies over: what changed in them since the last hand-over
+    // or revert is written after the write hold.
     void RequestWrite(uint32_t mask);
+    // Sets the work copies to what the devices hold with the edits still to be written.
     void RevertEdits(bool tx, bool rx);
     void InvalidateBlocks(bool tx, bool rx);
     // True while a write to the receiver's blocks waits or runs.

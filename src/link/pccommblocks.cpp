@@ -14,19 +14,24 @@ bool Names(uint32_t mask, uint32_t device, uint32_t block) { return (mask & devi
 template <typename T>
 void ClearBlock(DeviceBlock<T>& block) {
     block.bWriteRequest.store(false, std::memory_order_release);
+    block.Edits.Clear();
     block.bLoaded.store(false, std::memory_order_release);
     ++block.ReadGeneration;
 }
 
 template <typename T>
 void HandOver(DeviceBlock<T>& block) {
-    block.Pending = block.Work;
+    block.Edits.Take(block.Shown, block.Work);
+    block.Shown = block.Work;
     block.bWriteRequest.store(true, std::memory_order_release);
 }
 
 template <typename T>
 void Revert(DeviceBlock<T>& block) {
-    if (block.bLoaded.load(std::memory_order_acquire)) block.Work = block.Current;
+    if (!block.bLoaded.load(std::memory_order_acquire)) return;
+    block.Work = block.Current;
+    block.Edits.ApplyTo(block.Work);
+    block.Shown = block.Work;
 }
 
 }  // namespace

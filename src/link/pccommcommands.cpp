@@ -104,7 +104,12 @@ bool CPCComm::AbortServoSync() {
 
 bool CPCComm::RestoreFactoryDefaults(uint8_t dest) {
     std::lock_guard lock(m_hMutex);
-    return Exchange(CMD_RESTORE_DEFAULTS, dest, nullptr, 0, kRestoreDefaultsReply, 0);
+    const bool ok = Exchange(CMD_RESTORE_DEFAULTS, dest, nullptr, 0, kRestoreDefaultsReply, 0);
+    // Whatever the reply, what the device holds is read afresh, and the edits still waiting
+    // for it are dropped: they were made on the settings that the user was told are lost.
+    // Under the link mutex, so that no write pass sends them in between.
+    InvalidateBlocks(dest == ADDR_TX, dest == ADDR_RX);
+    return ok;
 }
 
 bool CPCComm::Command0008(uint8_t dest, uint32_t* first, uint32_t* second, uint16_t* third, uint32_t values[4]) {

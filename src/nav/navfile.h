@@ -154,9 +154,9 @@ public:
 // of its own, so that a failed read can be thrown away). dump, when open, gets the header
 // text dump. The whole file is read as an older-layout log when its marker words turn up.
 NavReadStop ReadNavStream(NavByteSource& in, NavLogHeader& header, NavSampleList& list, NavOutFile* dump);
-// Reads a GPX 1.0 track, one element per line as the GPX export writes it. A point with a
-// position, time or number out of range gives no sample and is counted; a point still open at
-// the end stops the read there (Truncated, at the line of its "<trkpt").
+// Reads a GPX 1.0 track, its elements on lines of their own or several to a line. A point with
+// a position, time or number out of range gives no sample and is counted; a point still open at
+// the end stops the read there (Truncated, at its "<trkpt").
 NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list);
 // Writes the header sections and every sample's packets.
 NavFileStatus WriteNavFile(const std::string& path, const NavLogHeader& header, const NavSampleList& list);

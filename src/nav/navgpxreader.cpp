@@ -1,5 +1,6 @@
-// The GPX track reader. It expects one element per line, as the GPX export writes it, and
-// reads numbers as the C library's scanf would in the "C" locale.
+// The GPX track reader. It takes the elements wherever they stand: one per line, as the GPX
+// export writes them, or a whole point on one line, as many other writers do. Numbers are read
+// as the C library's scanf would in the "C" locale.
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -19,53 +20,65 @@
 
 namespace {
 
-constexpr size_t kMaxRead = 8191;  // characters per line read, as the reader always took them
+constexpr size_t kMaxElement = 8191;  // the most of an element looked at from its '<' on
+constexpr size_t kChunk = 65536;
 
-// Lines of at most kMaxRead bytes: a longer line arrives in pieces.
-class LineReader {
+// The source from one '<' to the next, each with at least kMaxElement bytes after it in view
+// when the source has them.
+class TagWindow {
 public:
-    explicit LineReader(NavByteSource& in) : m_in(in), m_buffer(65536) {}
+    explicit TagWindow(NavByteSource& in) : m_in(in), m_buffer(kChunk + kMaxElement) {}
 
-    bool Next(std::string& line) {
-        line.clear();
-        m_lineStart = m_consumed;
-        while (line.size() < kMaxRead) {
-            if (m_pos == m_end && !Fill()) return !line.empty();
-            const size_t room = kMaxRead - line.size();
-            const size_t avail = std::min(room, m_end - m_pos);
-            const char* start = m_buffer.data() + m_pos;
-            const void* nl = std::memchr(start, '\n', avail);
-            if (nl) {
-                const size_t n = static_cast<const char*>(nl) - start + 1;
-                line.append(start, n);
-                m_pos += n;
-                m_consumed += n;
+    // Moves to the next '<' from the current position on; false at the end of the source.
+    bool NextTag() {
+        for (;;) {
+            const void* lt = std::memchr(m_buffer.data() + m_pos, '<', m_end - m_pos);
+            if (lt) {
+                m_pos = static_cast<size_t>(static_cast<const char*>(lt) - m_buffer.data());
+                Keep(kMaxElement);
                 return true;
             }
-            line.append(start, avail);
-            m_pos += avail;
-            m_consumed += avail;
+            m_pos = m_end;
+            if (!Keep(1)) return false;
         }
-        return true;
     }
 
-    // Byte offset of the line last returned.
-    uint64_t LineStart() const { return m_lineStart; }
+    // The bytes from the current position on, at most kMaxElement of them.
+    std::string_view View() const {
+        return {m_buffer.data() + m_pos, std::min(m_end - m_pos, kMaxElement)};
+    }
+    uint64_t Offset() const { return m_base + m_pos; }
+    void Skip(size_t n) { m_pos += std::min(n, m_end - m_pos); }
 
 private:
-    bool Fill() {
-        m_pos = 0;
-        m_end = m_in.Read(m_buffer.data(), m_buffer.size());
-        return m_end > 0;
+    // Reads on until n bytes from the current position are held or the source ends.
+    bool Keep(size_t n) {
+        if (m_end - m_pos >= n) return true;
+        if (!m_done) {
+            std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_end - m_pos);
+            m_base += m_pos;
+            m_end -= m_pos;
+            m_pos = 0;
+            while (m_end < m_buffer.size()) {
+                const size_t got = m_in.Read(m_buffer.data() + m_end, m_buffer.size() - m_end);
+                if (got == 0) {
+                    m_done = true;
+                    break;
+                }
+                m_end += got;
+            }
+        }
+        return m_end - m_pos >= n;
     }
 
     NavByteSource& m_in;
     std::vector<char> m_buffer;
     size_t m_pos = 0, m_end = 0;
-    uint64_t m_consumed = 0, m_lineStart = 0;
+    uint64_t m_base = 0;
+    bool m_done = false;
 };
 
-// A scanf-style walk over a line: a blank in a pattern matches any run of white space.
+// A scanf-style walk over some text: a blank in a pattern matches any run of white space.
 class Scanner {
 public:
     Scanner(std::string_view text, size_t from) : m_s(text), m_i(from) {}
@@ -134,8 +147,8 @@ private:
     size_t m_i;
 };
 
-bool ScanTagNumber(const std::string& line, size_t at, std::string_view tag, double& out) {
-    Scanner sc(line, at);
+bool ScanTagNumber(std::string_view text, std::string_view tag, double& out) {
+    Scanner sc(text, 0);
     return sc.Literal(tag) && sc.Double(out);
 }
 
@@ -145,10 +158,10 @@ enum class TimeScan { NotRead, Invalid, Valid };
 
 // A time whose six numbers are read but name no UTC calendar time that fits the packet
 // (1970 to 2106) is Invalid: taken as it stands it would land on some other day.
-TimeScan ScanTime(const std::string& line, size_t at, uint32_t& out) {
-    Scanner sc(line, at);
+TimeScan ScanTime(std::string_view text, uint32_t& out) {
+    Scanner sc(text, 0);
     int year, month, day, hour, minute, second;
-    if (!(sc.Literal("<time>") && sc.Int(4, year) && sc.Literal("-") && sc.Int(2, month) && sc.Literal("-") &&
+    if (!(sc.Literal("<time >") && sc.Int(4, year) && sc.Literal("-") && sc.Int(2, month) && sc.Literal("-") &&
           sc.Int(2, day) && sc.Literal("T") && sc.Int(2, hour) && sc.Literal(":") && sc.Int(2, minute) &&
           sc.Literal(":") && sc.Int(2, second)))
         return TimeScan::NotRead;
@@ -185,60 +198,63 @@ NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list) {
     // The bundle as it was before the current point, for a point that is refused.
     auto before = std::make_unique<PacketBundle>();
     uint8_t* rx = bundle->RxPacket;
-    LineReader reader(in);
-    std::string line;
+    TagWindow window(in);
     bool inside = false, refused = false;
     uint64_t pointStart = 0;
-    while (reader.Next(line)) {
+    auto closePoint = [&] {
+        if (refused) {
+            // Nothing of a refused point carries over to the next one.
+            std::memcpy(bundle.get(), before.get(), sizeof(PacketBundle));
+            ++result.skippedPoints;
+        } else {
+            list.AppendBundle(*bundle);
+        }
+        inside = false;
+    };
+    while (window.NextTag()) {
+        const std::string_view tag = window.View();
+        const uint64_t at = window.Offset();
+        window.Skip(1);
         if (!inside) {
-            const size_t at = line.find("<trkpt");
-            if (at == std::string::npos) continue;
-            Scanner sc(line, at);
+            if (!tag.starts_with("<trkpt")) continue;
+            Scanner sc(tag, 0);
             double lat = 0, lon = 0;
             if (!(sc.Literal("<trkpt lat=\"") && sc.Double(lat, true) && sc.Literal("\" lon=\"") &&
                   sc.Double(lon, true)))
                 continue;
             inside = true;
-            pointStart = reader.LineStart();
+            pointStart = at;
             std::memcpy(before.get(), bundle.get(), sizeof(PacketBundle));
             refused = !ValidPosition(lat, lon);
-            if (refused) continue;
-            bundle->HasRx = 1;
-            PutU16LE(rx, kNavPacketRx);
-            PutU32LE(rx + 13, static_cast<uint32_t>(NavTruncTo<int32_t>(60000 * lat)));
-            PutU32LE(rx + 17, static_cast<uint32_t>(NavTruncTo<int32_t>(60000 * lon)));
-            PutU16LE(rx + 21, static_cast<uint16_t>(GetU16LE(rx + 21) | 0x8000));
+            if (!refused) {
+                bundle->HasRx = 1;
+                PutU16LE(rx, kNavPacketRx);
+                PutU32LE(rx + 13, static_cast<uint32_t>(NavTruncTo<int32_t>(60000 * lat)));
+                PutU32LE(rx + 17, static_cast<uint32_t>(NavTruncTo<int32_t>(60000 * lon)));
+                PutU16LE(rx + 21, static_cast<uint16_t>(GetU16LE(rx + 21) | 0x8000));
+            }
+            // "<trkpt .../>": a point with its position only.
+            const size_t end = tag.find('>');
+            if (end != std::string_view::npos && tag[end - 1] == '/') closePoint();
             continue;
         }
+        // A blank in a tag's pattern also takes the white space XML allows before its '>'.
         double v = 0;
-        size_t at;
-        if ((at = line.find("<ele>")) != std::string::npos) {
-            if (ScanTagNumber(line, at, "<ele>", v)) PutU16LE(rx + 23, static_cast<uint16_t>(NavTruncTo<int16_t>(10 * v)));
-        } else if ((at = line.find("<course>")) != std::string::npos) {
-            if (ScanTagNumber(line, at, "<course>", v)) PutU16LE(rx + 25, NavTruncTo<uint16_t>(100 * v));
-        } else if ((at = line.find("<speed>")) != std::string::npos) {
-            if (ScanTagNumber(line, at, "<speed>", v)) {
-                const uint16_t bits = std::min<uint16_t>(NavTruncTo<uint16_t>(v * 10 * 3.6 / 1.85539787), 0x7FFF);
-                PutU16LE(rx + 21, static_cast<uint16_t>(0x8000 | bits));
-            }
-        } else if ((at = line.find("<time>")) != std::string::npos) {
-            uint32_t t = 0;
-            const TimeScan scan = ScanTime(line, at, t);
-            if (scan == TimeScan::Valid) {
-                PutU32LE(rx + kNavPacketTimeOffset, t);
-                PutU32LE(bundle->TxPacket + kNavPacketTimeOffset, t);
-            } else if (scan == TimeScan::Invalid) {
-                refused = true;
-            }
-        } else if (line.find("</trkpt>") != std::string::npos) {
-            if (refused) {
-                // Nothing of a refused point carries over to the next one.
-                std::memcpy(bundle.get(), before.get(), sizeof(PacketBundle));
-                ++result.skippedPoints;
-            } else {
-                list.AppendBundle(*bundle);
-            }
-            inside = false;
+        uint32_t t = 0;
+        if (ScanTagNumber(tag, "<ele >", v)) {
+            PutU16LE(rx + 23, static_cast<uint16_t>(NavTruncTo<int16_t>(10 * v)));
+        } else if (ScanTagNumber(tag, "<course >", v)) {
+            PutU16LE(rx + 25, NavTruncTo<uint16_t>(100 * v));
+        } else if (ScanTagNumber(tag, "<speed >", v)) {
+            const uint16_t bits = std::min<uint16_t>(NavTruncTo<uint16_t>(v * 10 * 3.6 / 1.85539787), 0x7FFF);
+            PutU16LE(rx + 21, static_cast<uint16_t>(0x8000 | bits));
+        } else if (const TimeScan scan = ScanTime(tag, t); scan == TimeScan::Valid) {
+            PutU32LE(rx + kNavPacketTimeOffset, t);
+            PutU32LE(bundle->TxPacket + kNavPacketTimeOffset, t);
+        } else if (scan == TimeScan::Invalid) {
+            refused = true;
+        } else if (Scanner(tag, 0).Literal("</trkpt >")) {
+            closePoint();
         }
     }
     if (in.Failed()) {

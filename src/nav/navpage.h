@@ -42,6 +42,9 @@ extern const std::array<NavEventDescriptor, 24> NavEventTable;
 // at a length below 11 and at an entry that would run past the 139 carried bytes, and a
 // detail that its entry does not carry reads "-".
 void AppendEventRows(const NavSample& sample, const NavValueText& texts, std::vector<NavEventRow>& rows);
+// The widest time an event row can show: every field at its most digits (an entry's 4-ms
+// steps reach 1020 ms).
+std::string NavWidestEventTime(const NavValueText& texts);
 
 // A time in seconds since 1970 as local time through a strftime pattern; "" when it cannot
 // be shown.

@@ -15,3 +15,6 @@ double RelativeLuminance(uint32_t colorRef);
 double ContrastRatio(uint32_t a, uint32_t b);
 // Black or white, whichever reads better on background (both 0x00BBGGRR).
 uint32_t ReadableTextColour(uint32_t background);
+// The grey of the same relative luminance (0x00BBGGRR): a picture greyed this way keeps the
+// contrast between its colours, so what read in colour still reads.
+uint32_t GreyOfSameLuminance(uint32_t colorRef);

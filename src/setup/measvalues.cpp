@@ -229,6 +229,11 @@ bool MeasValueTable::GetMeasValueText(uint16_t measId, std::string& out, MeasVal
     return row->Present;
 }
 
+std::string ListPositionFields(std::string text) {
+    if (UiDecimalSeparator() != ',') std::replace(text.begin(), text.end(), ';', ',');
+    return text;
+}
+
 double MeasValueAsDouble(uint16_t measId, const uint8_t* v) {
     switch (MeasValueKind(measId)) {
     case 0x4003: case 0x5003: case 0x5103: case 0x5403: case 0x5C03: case 0x6403: case 0x6C03: case 0x7403:
@@ -306,8 +311,7 @@ void MeasValueTable::FormatMeasValue(uint16_t measId, const uint8_t* v, std::str
         fmt = Format(fmt, std::fabs(first / 6000000.0), Phrase(first >= 0 ? 20040 : 20041),
                      std::fabs(second / 6000000.0), Phrase(second >= 0 ? 20042 : 20043), I16(v + 10) / 10.0,
                      (speed & 0x7FFF) * 1.85539787 / 10, GetU16LE(v + 12) / 100.0);
-        std::replace(fmt.begin(), fmt.end(), ',', '.');
-        std::replace(fmt.begin(), fmt.end(), ';', ',');
+        fmt = ListPositionFields(std::move(fmt));
         break;
     }
     default: break;

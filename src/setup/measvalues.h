@@ -32,6 +32,9 @@ int16_t PackedValue12(const uint8_t* bytes, unsigned k);
 // The value as a number, by its kind; kinds without a conversion give 0.0. The bytes are
 // not tested for the no-value pattern.
 double MeasValueAsDouble(uint16_t measId, const uint8_t* value);
+// A formatted position whose phrase keeps its fields apart with ";": listed with "," where
+// numbers have a decimal point, left with ";" where they have a decimal comma.
+std::string ListPositionFields(std::string text);
 
 // The devices that send measurement values, as bits of a mask: the values of a device that
 // is lost go absent with it.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -204,7 +205,8 @@ std::vector<Requirement> Requirements() {
     for (int id = 20301; id <= 20308; ++id) devicePages.phrases.push_back(id);
     for (int id = 60000; id <= 60013; ++id) devicePages.phrases.push_back(id);
     for (int id : {60100, 60101, 60102, 60103, 60200, 60210, 60211, 60212, 60213, 60215, 60216, 60217, 60218, 60219,
-                   60220, 60221, 60250, 60251, 60252, 60400, 60401, 60410, 60411, 60412, 61000, 61001, 61002})
+                   60220, 60221, 60250, 60251, 60252, 60400, 60401, 60410, 60411, 60412, 61000, 61001, 61002,
+                   61010, 61011, 62009})
         devicePages.phrases.push_back(id);
     for (int id = 60301; id <= 60305; ++id) devicePages.phrases.push_back(id);
     for (int id = 62000; id <= 62008; ++id) devicePages.phrases.push_back(id);
@@ -594,4 +596,47 @@ TEST_F(DataFiles, SpectrumCurvesStandOutFromEveryBand) {
     }
     // Where the two meet, the one drawn last still shows which it is.
     EXPECT_GE(SpectrumCurveContrast(curves[1].ref, curves[0].ref), kMinGraphicContrast);
+}
+
+// Captions that were left half in English: the German text shares no word with the English.
+TEST_F(DataFiles, GermanCaptionsAreGerman) {
+    auto words = [](const std::string& text) {
+        std::set<std::string> out;
+        std::string word;
+        for (char c : text + " ") {
+            if (std::isalpha(static_cast<unsigned char>(c))) {
+                word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            } else if (!word.empty()) {
+                out.insert(word);
+                word.clear();
+            }
+        }
+        return out;
+    };
+    // Bind, quick bind, the module's initialise flag, the digital outputs' modes.
+    for (int id : {61010, 61011, 62009, 150015, 150016}) {
+        const std::vector<std::string> texts = Texts(id);  // German, English
+        ASSERT_EQ(texts.size(), 2u);
+        for (const std::string& word : words(texts[1]))
+            EXPECT_EQ(words(texts[0]).count(word), 0u) << id << ": \"" << texts[0] << "\" keeps \"" << word << "\"";
+    }
+}
+
+// A tab and a menu of the main window never share a name: "Sprache" for both the voice page
+// and the language menu left the user guessing which one is meant.
+TEST_F(DataFiles, TabsAndMenusHaveTheirOwnNames) {
+    auto shown = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+        return text;
+    };
+    for (int language = 0; language < s_Lang.GetLanguageCount(); ++language) {
+        CLang lang = s_Lang;
+        lang.SetLanguage(language);
+        for (int tab = 11000; tab <= 11016; ++tab) {
+            const std::string title = lang.GetPhrase(tab);
+            if (title == kNoTranslation) continue;
+            for (int menu : {12000, 12200, 12900})
+                EXPECT_NE(shown(title), shown(lang.GetPhrase(menu))) << "tab " << tab << ", menu " << menu;
+        }
+    }
 }

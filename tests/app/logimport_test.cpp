@@ -9,6 +9,8 @@
 #include "nav/navfile.h"
 #include "platform/bytes.h"
 #include "setup/crc16.h"
+#include "setup/defaultsetup.h"
+#include "setup/tokentable.h"
 #include "testapp.h"
 
 namespace {
@@ -68,6 +70,7 @@ TEST_F(LogImport, GoodTokensOverTheDefaultImageOthersSkipped) {
     Token(0x0999, {1, 2, 3, 4});             // no such token
     Token(0x0700, {0x10, 0x27}).Length = 0;  // filled from a live device: no length
     Token(0x0502, {0x34});                   // FailSafeTimeout, one of its two bytes
+    Token(0x0701, {0x10, 0x0E, 0, 0});       // LocalTimeOffset of the flight, 3600: this PC's stays
     const SetupData& defaults = DefSetupdata();
 
     setenv("TZ", "UTC-3", 1);
@@ -97,4 +100,26 @@ TEST_F(LogImport, GoodTokensOverTheDefaultImageOthersSkipped) {
     EXPECT_EQ(std::memcmp(&app.m_TxDynamicDataSaved, &app.m_TxDynamicData, sizeof(DynamicData)), 0);
     EXPECT_EQ(app.m_TxHardwareInfo.DeviceType, 0xD001);
     EXPECT_NE(shell.title.find("Imported model"), std::string::npos);
+}
+
+TEST_F(LogImport, AnImageTheCheckSettlesOnlyInASecondPassIsNoEdit) {
+    // A servo group whose member comes before its master, and a master that lists its inputs
+    // out of order: the first check copies the master's inputs before it sorts them.
+    SetupData image = DefSetupdata();
+    image.ServoConfig[0].Flags = 0x41;
+    image.ServoConfig[1].Flags = 0xC1;
+    image.ServoConfig[1].Input[0].Input = 5;
+    image.ServoConfig[1].Input[1].Input = 2;
+    for (const SetupTokenDescriptor& row : SetupTokenRows()) {
+        std::vector<uint8_t> data(row.Size);
+        TakeTokenData(image, row.Id, data.data());
+        Token(row.Id, data);
+    }
+    app.ImportLogConfiguration(*header, *app.FindImportType(*header));
+    EXPECT_EQ(app.m_bModified, 0);
+    EXPECT_EQ(shell.title.find('*'), std::string::npos) << shell.title;
+    // The next refresh finds nothing to save either.
+    app.OnRxSetupChanged();
+    EXPECT_EQ(app.m_bModified, 0);
+    EXPECT_EQ(app.m_RxSetupData.ServoConfig[0].Input[0].Input, 2);
 }

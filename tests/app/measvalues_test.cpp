@@ -76,6 +76,12 @@ TEST_F(MeasValues, StoringAndFormatting) {
     position[10] = 100;  // 10.0 m
     app.FormatMeasValue(0xEB0A, position, shown);
     EXPECT_EQ(shown, "50.0000 S, 10.0000 E, 10.0 m");
+    // A German user's coordinates take the decimal comma of every other value; the fields then
+    // stay apart by the phrase's ";".
+    SetUiDecimalSeparator(',');
+    app.FormatMeasValue(0xEB0A, position, shown);
+    EXPECT_EQ(shown, "50,0000 S; 10,0000 E; 10,0 m");
+    SetUiDecimalSeparator('.');
 
     EXPECT_DOUBLE_EQ(app.GetMeasValueAsDouble(0xEB04, position), 0.0);
     const uint8_t state[2] = {0x02, 0};

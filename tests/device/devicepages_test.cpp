@@ -112,10 +112,11 @@ TEST(DevicePageRules, PositionText) {
     EXPECT_EQ(PositionText(-3000000, 0, 0x8000, 0, 0, kLiveValueUnitsPerDegree, TestPhrase),
               "0.50000 S, 0.00000 E, 0.0 m, 0.0 km/h, 0");
     EXPECT_EQ(PositionText(2910000, 0, 100, 0, 0, kLiveStatusUnitsPerDegree, TestPhrase), "   ---   ");
-    // A decimal comma of the user's language becomes a point; the fields stay apart by commas.
+    // The decimal comma of the user's language, as in every other value; the fields stay apart
+    // by the phrase's ";".
     SetUiDecimalSeparator(',');
     EXPECT_EQ(PositionText(2910000, -675000, 0x8000 | 100, 5205, 9000, kLiveStatusUnitsPerDegree, TestPhrase),
-              "48.50000 N, 11.25000 W, 520.5 m, 18.6 km/h, 90");
+              "48,50000 N; 11,25000 W; 520,5 m; 18,6 km/h; 90");
     SetUiDecimalSeparator('.');
     uint8_t value[18] = {};
     const int32_t lat = 6000000;
@@ -204,4 +205,20 @@ TEST(DevicePageRules, BluetoothModuleStateReadsItsTextsOncePerPresence) {
     EXPECT_EQ(state.Update(true, true, fetch, TestPhrase), "Present (Version 1.04)");
     EXPECT_EQ(state.Info(1), "SPP");
     EXPECT_EQ(fetches, 2);
+}
+
+TEST(PartnerAsk, AskedAtEachRefreshAndOnceWhenTheStatusReportsAPartnerLater) {
+    PartnerAsk ask;
+    EXPECT_TRUE(ask.OnRefresh(true));
+    EXPECT_FALSE(ask.OnLiveValues(true, true));   // the refresh has asked
+    EXPECT_TRUE(ask.OnRefresh(true));             // every refresh asks again
+    // Read again before the status came (a reconnect): the first status with the partner asks.
+    EXPECT_FALSE(ask.OnRefresh(false));
+    EXPECT_FALSE(ask.OnLiveValues(false, true));
+    EXPECT_FALSE(ask.OnLiveValues(true, false));  // link busy: later
+    EXPECT_TRUE(ask.OnLiveValues(true, true));
+    EXPECT_FALSE(ask.OnLiveValues(true, true));   // once, also when the answer failed
+    // The partner gone and back: asked anew.
+    EXPECT_FALSE(ask.OnLiveValues(false, true));
+    EXPECT_TRUE(ask.OnLiveValues(true, true));
 }

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/menuresources.h"
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -262,6 +263,51 @@ TEST_F(DevicePages, TransmitterResetsAndReportsAResetItDidNotConfirm) {
         Click(page, IDC_TX_DEFAULTS);
         EXPECT_EQ(Boxes(60102), 1u);
         EXPECT_EQ(app.m_bTxConnected, 0);
+    });
+}
+
+TEST_F(DevicePages, APluggedBackTransmitterShowsItsPartnerAgain) {
+    // The transmitter reports a partner in the status it sends on its own, from the start.
+    Sim([](sim::State& s) {
+        s.Tx.StatusWord = 0x20000020u | 0x80000;
+        s.Tx.StatusEveryMs = 50;
+        return 0;
+    });
+    Run([&](CVorlantaDlg& dlg) {
+        CTxDialog& page = dlg.m_TxPage;
+        programtest::ShowPage(dlg, page);
+        auto asks = [&] {
+            return Sim([](sim::State& s) {
+                return std::count_if(s.Requests.begin(), s.Requests.end(), [](const sim::Request& r) { return r.Cmd == 0x0142; });
+            });
+        };
+        QWidget* edit = page.GetDlgItem(IDC_TX_REMOTE_EDIT);
+        auto shown = [&] { return !edit->isHidden() && edit->isEnabled(); };
+        ASSERT_TRUE(PumpUntil(shown));
+        EXPECT_EQ(page.GetDlgItemText(IDC_TX_REMOTE_EDIT), "4711");
+        const auto asked = asks();
+        Shoot(dlg, page, "txbase_partner");
+
+        device.Unplug();
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bTxConnected; }));
+        EXPECT_FALSE(shown());
+
+        // Bound to another partner meanwhile, and read again before its first status: once
+        // the status reports the partner, the page asks again.
+        Sim([](sim::State& s) {
+            s.Tx.PartnerSerial = 4712;
+            return s.Tx.StatusEveryMs = 0;
+        });
+        ASSERT_TRUE(device.Plug());
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        SendSystemInfo();
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+        EXPECT_FALSE(shown());
+        Sim([](sim::State& s) { return s.Tx.StatusEveryMs = 50; });
+        EXPECT_TRUE(PumpUntil(shown));
+        EXPECT_EQ(page.GetDlgItemText(IDC_TX_REMOTE_EDIT), "4712");
+        EXPECT_GT(asks(), asked);
+        Shoot(dlg, page, "txbase_replugged");
     });
 }
 
@@ -606,5 +652,24 @@ TEST_F(DevicePages, SensorAndClimbsensePagesWithoutReceiver) {
         EXPECT_FALSE(dlg.m_ClimbsensePage.m_sldIntervalIntegral->isEnabled());
         EXPECT_EQ(app.m_TxSetupData.SensorConfig.Row0Number, 99);
         EXPECT_EQ(app.m_TxSetupData.ClimbsenseConfig.CurrDelay, 9);
+    });
+}
+
+// A language switch reaches the captions that were left in the template's words and the
+// readouts that show numbers: German commas on the receiver page at once.
+TEST_F(DevicePages, PagesFollowALanguageSwitch) {
+    Run([&](CVorlantaDlg& dlg) {
+        CTxDialog& tx = dlg.m_TxPage;
+        CRxDialog& rx = dlg.m_RxPage;
+        for (int language : {0, 1}) {  // German, English
+            dlg.Command(ID_LANGUAGE_FIRST + language);
+            SCOPED_TRACE(app.Phrase(3));
+            EXPECT_EQ(tx.GetDlgItemText(IDC_TX_BIND), app.Phrase(61010));
+            EXPECT_EQ(tx.GetDlgItemText(IDC_TX_QUICKBIND), app.Phrase(61011));
+            EXPECT_EQ(tx.GetDlgItemText(IDC_BTM_INIT), app.Phrase(62009));
+            const int accu = rx.sldWarningAccu->value();
+            EXPECT_EQ(rx.GetDlgItemText(IDC_RX_WARNACCU), Format("%.2lf V", accu / 10.0));
+            EXPECT_NE(rx.GetDlgItemText(IDC_RX_WARNACCU).find(UiDecimalSeparator()), std::string::npos);
+        }
     });
 }

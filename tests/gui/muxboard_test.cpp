@@ -387,6 +387,56 @@ TEST_F(MuxBoardPage, ThePageShowsEveryReadOfTheBoard) {
     });
 }
 
+// The name written, then an RPM edit and, within its write hold, restore defaults: the edit
+// waiting for the board goes with the settings the reset replaced. The board keeps its
+// factory settings, the page shows exactly what the board holds, and the next edit writes
+// itself alone.
+TEST_F(MuxBoardPage, RestoreDefaultsStaysRestored) {
+    sim::MuxDevice boards(folder.muxPort, bus);
+    ASSERT_TRUE(boards.Plug());
+    auto sameTokens = [](const SetupData& a, const SetupData& b) {
+        for (uint16_t id : CMUXPCComm::BuildTokenList(nullptr)) {
+            uint8_t x[128] = {}, y[128] = {};
+            TakeTokenData(a, id, x);
+            TakeTokenData(b, id, y);
+            if (std::memcmp(x, y, sizeof x) != 0) return false;
+        }
+        return true;
+    };
+    Run([&](CVorlantaDlg&, CMUXBoardDialog& page) {
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
+        EditInPlace(page, IDC_MUX_NAME, "Pre2");
+        ASSERT_TRUE(PumpUntil([&] {
+            return Bus([](sim::MuxState& s) { return Utf16FieldToUtf8(s.Boards[0].Setup.DevName, 64) == "Pre2"; });
+        }));
+        auto factory = std::make_unique<sim::MuxBoard>(Bus([](sim::MuxState& s) {
+            s.WrittenTokens.clear();
+            return s.Boards[0];
+        }));
+        sim::RestoreFactorySetup(*factory);
+
+        EditInPlace(page, IDC_MUX_RPM, "9");
+        script.AnswerMessageBox(IDYES);
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(page.GetDlgItem(IDC_MUX_DEFAULTS)), Qt::LeftButton);
+        ASSERT_TRUE(PumpUntil([&] { return BoardEditable(page.m_Board); }));
+        Pump(1000);  // past the write hold and several cycles of the link
+        EXPECT_EQ(Bus([](sim::MuxState& s) { return s.Boards[0].Restores; }), 1u);
+        EXPECT_TRUE(Bus([](sim::MuxState& s) { return s.WrittenTokens.empty(); }));
+        const auto held = std::make_unique<SetupData>(Bus([](sim::MuxState& s) { return s.Boards[0].Setup; }));
+        EXPECT_TRUE(sameTokens(*held, factory->Setup));
+        EXPECT_TRUE(sameTokens(page.m_Board.SetupData, *held));
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_NAME), BoardName(*held));
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_RPM), "1");
+        Shoot(page, "muxboard_reset_during_hold");
+
+        EditInPlace(page, IDC_MUX_RPM, "5");
+        ASSERT_TRUE(PumpUntil([&] { return Bus([](sim::MuxState& s) { return s.Boards[0].Setup.RPMDivide == 5; }); }));
+        Pump(300);
+        EXPECT_EQ(Bus([](sim::MuxState& s) { return s.WrittenTokens; }),
+                  (std::vector<std::pair<uint8_t, uint16_t>>{{0, 0x2003}}));
+    });
+}
+
 // An open name editor survives the write of another edit and a read of the board.
 TEST_F(MuxBoardPage, AnOpenEditorSurvivesWritesAndReads) {
     sim::MuxDevice boards(folder.muxPort, bus);

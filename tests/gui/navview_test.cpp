@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <QTest>
 #include <QThread>
 
 #include <stdlib.h>
@@ -25,6 +26,7 @@
 #include "app/lang.h"
 #include "app/menuresources.h"
 #include "app/optionsstore.h"
+#include "app/stabctrl.h"
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -39,6 +41,7 @@
 #include "nav/navtestutil.h"
 #include "nav/navview2d.h"
 #include "nav/navviewdialog.h"
+#include "pages/device/devicepages.h"
 #include "platform/bytes.h"
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
@@ -65,7 +68,8 @@ struct SmallLog {
     std::unique_ptr<NavLogHeader> header = std::make_unique<NavLogHeader>();
     NavSampleList list;
 
-    explicit SmallLog(int seconds) {
+    // The second event comes lastTicks 4-ms steps into its second.
+    explicit SmallLog(int seconds, uint8_t lastTicks = 20) {
         HardwareInfo hw{};
         hw.DeviceType = kLogDevice;
         hw.Channels = 16;
@@ -101,7 +105,7 @@ struct SmallLog {
                 navtest::FillEvent(*b, 1325462400 + s, 26);
                 uint8_t* e = b->EventPacket + 9;
                 e[0] = 1, e[1] = 10, e[2] = 1, e[3] = 2;        // reset, reason 2
-                e[4] = 16, e[5] = 20, e[6] = 8;                 // RF connected, two numbers
+                e[4] = 16, e[5] = lastTicks, e[6] = 8;          // RF connected, two numbers
                 PutU32LE(e + 7, 7);
                 PutU32LE(e + 11, 9);
             }
@@ -525,22 +529,27 @@ TEST_F(NavViewTest, LogPacketsFromTheReceiverBecomeRows) {
     });
 }
 
-TEST_F(NavViewTest, SkippedTrackPointsAreCountedInWords) {
-    auto point = [](const char* lat) {
-        return std::string("<trkpt lat=\"") + lat + "\" lon=\"8.25\">\n<time>2020-01-01T00:00:00Z</time>\n</trkpt>\n";
+TEST_F(NavViewTest, TrackPointsOnOneLineAreReadAndSkippedOnesCountedInWords) {
+    auto point = [](const char* lat, const char* nl = "\n") {
+        return std::string("<trkpt lat=\"") + lat + "\" lon=\"8.25\">" + nl + "<time>2020-01-01T00:00:00Z</time>" + nl +
+               "</trkpt>\n";
     };
     navtest::WriteAll(Path("one.gpx"), point("47.5") + point("100"));
     navtest::WriteAll(Path("two.gpx"), point("47.5") + point("100") + point("-91"));
+    // A well-formed track whose last points stand on one line each: read whole, no message.
+    navtest::WriteAll(Path("oneline.gpx"), "<gpx>\n<trk><trkseg>\n" + point("47.5") + point("47.6", "") +
+                                               point("47.7", "") + "</trkseg></trk>\n</gpx>\n");
     Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
-        auto messageOf = [&](const char* name) {
+        auto messageOf = [&](const char* name, int rows = 1) {
             script.AnswerFileName(Path(name));
             const size_t boxes = script.messageBoxes.size();
             page.Command(IDC_NAV_OPEN);
-            EXPECT_EQ(page.TableModel()->rowCount(), 1);
+            EXPECT_EQ(page.TableModel()->rowCount(), rows) << name;
             return script.messageBoxes.size() == boxes + 1 ? script.messageBoxes.back().text : std::string();
         };
         EXPECT_EQ(messageOf("one.gpx"), "1 track point with invalid values was skipped.");
         EXPECT_EQ(messageOf("two.gpx"), "2 track points with invalid values were skipped.");
+        EXPECT_EQ(messageOf("oneline.gpx", 3), "");
         dlg.Command(ID_LANGUAGE_FIRST);  // German
         EXPECT_EQ(messageOf("one.gpx"), "1 Trackpunkt mit ungültigen Werten wurde übersprungen.");
         EXPECT_EQ(messageOf("two.gpx"), "2 Trackpunkte mit ungültigen Werten wurden übersprungen.");
@@ -646,6 +655,48 @@ TEST_F(NavViewTest, ALogCutInItsFirstSecondKeepsItsHeaderForTheImport) {
     });
 }
 
+TEST_F(NavViewTest, ImportWithNothingOpenGivesAnUnmodifiedModelAndExitAsksNothing) {
+    // The log was written in another season or time zone: its setup's time offset is not this PC's.
+    SmallLog log(3);
+    SetupToken& offset = log.header->Tokens[1];
+    offset.ID = 0x0701;
+    offset.Length = 8 + 4;
+    PutU32LE(offset.Data, uint32_t(LocalTimeOffset(std::time(nullptr)) + 3600));
+    uint8_t bytes[sizeof offset];
+    std::memcpy(bytes, &offset, sizeof offset);
+    offset.Crc = CalcCrc16(bytes + 2, offset.Length - 2);
+    PutU16LE(log.header->SetupData.Data + 8, 2);
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
+    app.m_RxTypes[6].Valid = 1;
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        ASSERT_FALSE(app.m_bModelOpen);
+        script.AnswerFileName(Path("flight.nav"));
+        QTest::mouseClick(page.Item<QPushButton>(IDC_NAV_OPEN), Qt::LeftButton);
+        auto* import = page.Item<QPushButton>(IDC_NAV_IMPORT);
+        ASSERT_TRUE(import->isEnabled());
+        const size_t boxes = script.messageBoxes.size();
+        QTest::mouseClick(import, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(script.messageBoxes.size(), boxes);
+        EXPECT_EQ(app.m_strModelPath, app.Phrase(13100));
+        EXPECT_TRUE(app.m_bModelOpen);
+        // A look at every page changes nothing of the imported model.
+        for (int i = 0; i < dlg.m_PageCount; ++i) {
+            dlg.TabCtrl()->SetCurSel(i);
+            dlg.OnSelchangeTab();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_FALSE(app.m_bModified);
+        EXPECT_EQ(dlg.windowTitle().toStdString().find('*'), std::string::npos) << dlg.windowTitle().toStdString();
+        bool ended = false;
+        QObject::connect(&dlg, &QDialog::finished, [&] { ended = true; });
+        dlg.Command(ID_APP_EXIT);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(script.messageBoxes.size(), boxes);  // no question to save
+    });
+}
+
 TEST_F(NavViewTest, ColumnsShowTheirHeadingsUnlessWidthsAreStoredAndPlotsShareTheHeight) {
     SmallLog log(5);
     ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
@@ -718,5 +769,69 @@ TEST_F(NavViewTest, StoreWritesTheFormatOfTheChosenFilter) {
         script.AnswerFileName(Path("track.gpx"), 2);
         page.Command(IDC_NAV_STORE);
         EXPECT_NE(navtest::ReadAll(Path("track.gpx")).find("<gpx"), std::string::npos);
+    });
+}
+
+// Every heading and cell of the flight log and of its event list keeps the style's margins to
+// both column lines, with the room the views keep before they elide a text, in both languages
+// and at both window sizes.
+TEST_F(NavViewTest, FlightLogTextsKeepTheStyleMarginsToTheColumnLines) {
+    SmallLog log(3, 255);  // an event at 1020 ms: the widest time
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        script.AnswerFileName(Path("flight.nav"));
+        page.Command(IDC_NAV_OPEN);
+        ASSERT_EQ(page.TableModel()->rowCount(), 3);
+        ASSERT_GT(page.EventModel()->rowCount(), 0);
+        auto check = [&](QTableView& table, const std::string& where) {
+            QHeaderView* header = table.horizontalHeader();
+            QAbstractItemModel* model = table.model();
+            const int headingMargin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            // A cell's text keeps its margins, room for the view not to elide it, and the grid line.
+            const int cellRoom = 2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1) + 4 + 1;
+            const QFontMetrics cells(table.font());
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const std::string title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString();
+                for (int r = 0; r < model->rowCount(); ++r) {
+                    const QString text = model->data(model->index(r, c), Qt::DisplayRole).toString();
+                    EXPECT_GE(header->sectionSize(c), cells.horizontalAdvance(text) + cellRoom)
+                        << where << " cell " << text.toStdString() << " under " << title;
+                }
+                // The heading as drawn: clear pixels between its text and both column lines (the
+                // section's last pixel is its line).
+                header->setOffset(header->sectionPosition(c));
+                const int x0 = header->sectionViewportPosition(c), width = header->sectionSize(c) - 1;
+                const QImage image = header->grab(QRect(x0, 0, width, header->height())).toImage();
+                ASSERT_EQ(image.width(), width) << where << " heading " << title << " not in view";
+                int first = -1, last = -1;
+                for (int x = 0; x < width; ++x)
+                    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+                        if (qGray(image.pixel(x, y)) < 100) {
+                            if (first < 0) first = x;
+                            last = x;
+                            break;
+                        }
+                ASSERT_GE(first, 0) << where << " heading " << title << " not drawn";
+                EXPECT_GE(first, headingMargin) << where << " heading " << title;
+                EXPECT_GE(width - 1 - last, headingMargin) << where << " heading " << title;
+            }
+            header->setOffset(0);
+        };
+        for (const auto& [language, name] : {std::pair{ID_LANGUAGE_FIRST + 1, "en"}, std::pair{ID_LANGUAGE_FIRST, "de"}}) {
+            dlg.Command(language);
+            for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+                dlg.resize(size);
+                QCoreApplication::processEvents();
+                const std::string where = std::string(name) + " " + std::to_string(size.width());
+                check(*page.Table(), where + " table");
+                check(*page.EventList(), where + " events");
+                Shot(dlg, ("flightlog_" + where).c_str());
+                page.ViewTabs()->SetCurSel(2);
+                QCoreApplication::processEvents();
+                Shot(dlg, ("flightlog_events_" + where).c_str());
+                page.ViewTabs()->SetCurSel(0);
+            }
+        }
     });
 }

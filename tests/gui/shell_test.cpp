@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStyleFactory>
 
 #include <unistd.h>
@@ -294,7 +295,7 @@ TEST_F(ShellTest, PlacementIsSavedAndRestored) {
     EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
         EXPECT_TRUE(dlg.windowState() & Qt::WindowMaximized);
         dlg.setWindowState(Qt::WindowNoState);
-        dlg.setGeometry(100, 120, 800, 600);
+        dlg.setGeometry(20, 30, 760, 560);  // on the test screen of 800 x 600
         dlg.Command(ID_APP_EXIT);
     }));
     std::vector<uint8_t> bytes;
@@ -302,12 +303,12 @@ TEST_F(ShellTest, PlacementIsSavedAndRestored) {
     auto stored = WindowPlacement::FromBytes(bytes.data(), bytes.size());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->showCmd, SW_SHOWNORMAL);
-    EXPECT_EQ(stored->left, 100);
-    EXPECT_EQ(stored->bottom, 720);
+    EXPECT_EQ(stored->left, 20);
+    EXPECT_EQ(stored->bottom, 590);
 
     EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
         EXPECT_FALSE(dlg.windowState() & Qt::WindowMaximized);
-        EXPECT_EQ(dlg.geometry(), QRect(100, 120, 800, 600));
+        EXPECT_EQ(dlg.geometry(), QRect(20, 30, 760, 560));
     }));
 
     // A value of another length is no placement, nor is a frame that cannot be a window.
@@ -321,6 +322,27 @@ TEST_F(ShellTest, PlacementIsSavedAndRestored) {
         const auto raw = p.ToBytes();
         profile.WriteProfileBinary("Setup", "WindowPos", raw.data(), raw.size());
         EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) { EXPECT_TRUE(dlg.windowState() & Qt::WindowMaximized); }));
+    }
+}
+
+// A placement saved with another screen, or damaged to edges of 100,000 and 16,777,215: the
+// window opens on the screen there is, no larger than it, and is painted at once.
+TEST_F(ShellTest, AStoredPlacementOffTheScreensOpensOnTheScreen) {
+    ShipAll();
+    const std::array<std::array<int32_t, 4>, 2> frames{{{100000, 100000, 16777215, 16777215}, {1900, 40, 2700, 620}}};
+    for (const auto& [left, top, right, bottom] : frames) {
+        WindowPlacement p;
+        p.left = left, p.top = top, p.right = right, p.bottom = bottom;
+        const auto raw = p.ToBytes();
+        profile.WriteProfileBinary("Setup", "WindowPos", raw.data(), raw.size());
+        EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+            const QRect screen = dlg.screen()->availableGeometry();
+            EXPECT_FALSE(dlg.windowState() & Qt::WindowMaximized);
+            EXPECT_TRUE(screen.contains(dlg.geometry())) << dlg.geometry().width() << "x" << dlg.geometry().height();
+            EXPECT_GE(dlg.width(), dlg.minimumWidth());
+            dlg.show();
+            EXPECT_FALSE(dlg.grab().isNull());
+        }));
     }
 }
 

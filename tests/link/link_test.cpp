@@ -20,6 +20,7 @@
 #include "platform/bytes.h"
 #include "platform/messages.h"
 #include "setup/crc16.h"
+#include "setup/defaultsetup.h"
 #include "simdevice.h"
 
 namespace {
@@ -103,11 +104,7 @@ TEST_F(Link, ReadsEveryBlockAndBothSetupsInTokenBatches) {
 TEST_F(Link, WritesExactlyTheChangedTokensAfterTheHold) {
     LinkTiming timing = FastTiming();
     timing.WriteHoldMs = 400;
-    Start(timing);
-    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x63); }));
-    link->RequestRead(true, true);
-    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x7F); }));
-    link->RevertEdits(true, true);
+    StartFullyRead(timing);
 
     SetupData& rx = *link->GetRxSetupData();
     rx.WarningAccu = 5100;                     // 0x0020
@@ -164,6 +161,49 @@ TEST_F(Link, DynamicDataWritesWholeAndOnlyWhenChanged) {
     ASSERT_TRUE(WaitCycles(20));
     EXPECT_EQ(CountRequests(CMD_SET_DYNAMIC_DATA), 1u);
     EXPECT_EQ(CountRequests(CMD_SET_HARDWARE_INFO) + CountRequests(CMD_SET_PRODUCTION_DATA), 0u);
+}
+
+// A write that waits carries the fields edited and lays them over what the device holds when
+// it goes out: the transmitter's record of the receiver, read again while the write waited
+// and again after its first try failed, stays as read.
+TEST_F(Link, AWaitingWriteLaysOnlyItsEditsOverWhatWasReadMeanwhile) {
+    LinkTiming timing = FastTiming();
+    timing.WriteHoldMs = 300;
+    StartFullyRead(timing);
+
+    device->AddFault({CMD_SET_DYNAMIC_DATA, 0, 2, sim::Fault::Drop});
+    device->With([](sim::State& s) { s.Tx.Dynamic.ConDeviceType = 0xC123; });  // another receiver bound
+    link->GetTxDynamicData()->Country = 7;
+    link->RequestWrite(BLOCK_TX | BLOCK_DYNAMIC);
+    link->RequestRead(false, true);  // as a receiver coming or going does
+    ASSERT_TRUE(WaitUntil([&] { return CountRequests(CMD_SET_DYNAMIC_DATA) == 1; }));
+    device->With([](sim::State& s) { s.Tx.Dynamic.ConFirmware = 0x0207; });
+    link->RequestRead(false, true);
+    ASSERT_TRUE(WaitUntil([&] { return device->With([](sim::State& s) { return s.Tx.Dynamic.Country == 7; }); }));
+    EXPECT_EQ(CountRequests(CMD_SET_DYNAMIC_DATA), 3u);
+    const DynamicData held = device->With([](sim::State& s) { return s.Tx.Dynamic; });
+    EXPECT_EQ(+held.ConDeviceType, 0xC123);
+    EXPECT_EQ(+held.ConFirmware, 0x0207);
+    // The work copy taken again is what the device holds.
+    link->RevertEdits(true, false);
+    EXPECT_EQ(std::memcmp(link->GetTxDynamicData(), &held, sizeof held), 0);
+}
+
+// A reset drops the edits still waiting for the device: none of them reaches the reset device.
+TEST_F(Link, ARestoreOfFactorySettingsDropsTheEditsWaitingForTheDevice) {
+    LinkTiming timing = FastTiming();
+    timing.WriteHoldMs = 300;
+    StartFullyRead(timing);
+    link->GetRxSetupData()->WarningAccu = 5100;
+    link->RequestWrite(BLOCK_RX | BLOCK_SETUP);
+    ASSERT_TRUE(link->RestoreFactoryDefaults(ADDR_RX));
+    EXPECT_FALSE(link->IsRxWritePending());
+    EXPECT_FALSE(link->IsLoaded(BLOCK_RX | BLOCK_SETUP));
+    ASSERT_TRUE(WaitCycles(50));
+    EXPECT_EQ(CountRequests(CMD_WRITE_TOKENS), 0u);
+    auto factory = std::make_unique<SetupData>(DefSetupdata());
+    FillAllCurves(*factory, DefServoCurve);
+    EXPECT_TRUE(DeviceSetupIs(false, *factory));
 }
 
 TEST_F(Link, BadRepliesAreRetriedAndTheReadStillSucceeds) {

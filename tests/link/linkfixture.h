@@ -66,14 +66,14 @@ protected:
     }
 
     // Connected, versions and dynamic data of both devices read.
-    void StartIdentified() {
-        Start();
+    void StartIdentified(const LinkTiming& timing = FastTiming()) {
+        Start(timing);
         ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x63); }));
     }
 
     // Every block of both devices read, the work copies taken from the device.
-    void StartFullyRead() {
-        StartIdentified();
+    void StartFullyRead(const LinkTiming& timing = FastTiming()) {
+        StartIdentified(timing);
         link->RequestRead(true, true);
         ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x7F); }));
         link->RevertEdits(true, true);

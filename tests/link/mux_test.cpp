@@ -99,6 +99,17 @@ protected:
         return statuses;
     }
 
+    // One board, a write hold long enough to act within, and an RPM edit handed over.
+    void HandOverRpmOfOneBoard(uint16_t rpm) {
+        MuxLinkTiming timing = FastMuxTiming();
+        timing.WriteHoldMs = 300;
+        StartOwnPort(1, timing);
+        ASSERT_TRUE(WaitUntil([&] { return Ready(0); }));
+        auto record = std::make_unique<MuxBoardRecord>(*mux->GetBoardData(0));
+        record->SetupData.RPMDivide = rpm;
+        mux->SetBoardData(0, record.get(), MUXBLOCK_SETUP);
+    }
+
     std::vector<sim::MuxRequest> BoardRequests() {
         return bus->With([](sim::MuxState& s) { return s.Requests; });
     }
@@ -239,6 +250,45 @@ TEST_F(MuxLink, AnEditHandedOverDuringAWriteIsWrittenToo) {
     EXPECT_EQ(bus->With([](sim::MuxState& s) { return +s.Boards[0].Setup.RPMDivide; }), 3);
     ASSERT_TRUE(WaitUntil([&] { return Ready(0); }));
     ExpectRecordOfBoard(0);
+}
+
+// A waiting edit goes over what the board holds when it is written: what a read brought while
+// it waited, and another read after its first write failed, stays as read.
+TEST_F(MuxLink, AWaitingEditGoesOverWhatWasReadMeanwhile) {
+    boards->AddFault({CMD_WRITE_TOKENS, 0, 4, sim::Fault::Drop});  // all four tries of the first write
+    HandOverRpmOfOneBoard(9);
+    bus->With([](sim::MuxState& s) {
+        s.Boards[0].Setup.Debugmask = 0xABCD;
+        s.WrittenTokens.clear();
+    });
+    mux->RequestRead(0, MUXBLOCK_SETUP);
+    ASSERT_TRUE(WaitUntil([&] { return CountBoardRequests(CMD_WRITE_TOKENS, 0) == 1; }));
+    // Shown as the board is about to hold it.
+    const MuxBoardRecord* view = mux->GetBoardData(0);
+    EXPECT_EQ(+view->SetupData.RPMDivide, 9);
+    EXPECT_EQ(+view->SetupData.Debugmask, 0xABCDu);
+    bus->With([](sim::MuxState& s) { s.Boards[0].Setup.ValueOption_5203 = 0x0707; });
+    mux->RequestRead(0, MUXBLOCK_SETUP);
+
+    ASSERT_TRUE(WaitUntil([&] { return bus->With([](sim::MuxState& s) { return s.Boards[0].Setup.RPMDivide == 9; }); }));
+    EXPECT_EQ(bus->With([](sim::MuxState& s) { return s.WrittenTokens; }),
+              (std::vector<std::pair<uint8_t, uint16_t>>{{0, 0x2003}}));
+    EXPECT_EQ(bus->With([](sim::MuxState& s) { return +s.Boards[0].Setup.Debugmask; }), 0xABCDu);
+    EXPECT_EQ(bus->With([](sim::MuxState& s) { return +s.Boards[0].Setup.ValueOption_5203; }), 0x0707);
+    ASSERT_TRUE(WaitUntil([&] { return Ready(0) && CountBoardRequests(CMD_WRITE_TOKENS, 0) == 5; }));
+    ExpectRecordOfBoard(0);
+}
+
+// A reset drops the edit still waiting for the board: the board keeps its factory settings.
+TEST_F(MuxLink, ARestoreOfFactorySettingsDropsTheEditWaitingForTheBoard) {
+    HandOverRpmOfOneBoard(9);
+    ASSERT_TRUE(mux->RestoreFactoryDefaults(0));
+    mux->RequestRead(0, MUXBLOCK_SETUP);
+    ASSERT_TRUE(WaitUntil([&] { return Ready(0); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(CountBoardRequests(CMD_WRITE_TOKENS, 0), 0u);
+    ExpectRecordOfBoard(0);
+    EXPECT_EQ(+mux->GetBoardData(0)->SetupData.RPMDivide, 1);
 }
 
 TEST_F(MuxLink, AFailedReadIsTriedAgainAndTheBoardStillBecomesReady) {

@@ -63,7 +63,6 @@ TEST(NavGpxReader, LinesItCannotRead) {
     const Case cases[] = {
         {"no track", "<gpx>\n</gpx>\n", 0, NavFileStatus::Ok},
         {"lon before lat", "<trkpt lon=\"1\" lat=\"2\">\n</trkpt>\n", 0, NavFileStatus::Ok},
-        {"point on one line", "<trkpt lat=\"1\" lon=\"2\"><ele>3</ele></trkpt>\n", 0, NavFileStatus::Truncated},
         {"point never closed", "<trkpt lat=\"1\" lon=\"2\">\n<ele>3</ele>\n", 0, NavFileStatus::Truncated},
         {"blanks and CR LF", "  <trkpt  lat=\" 1.5\"   lon=\"+2\" >\r\n  <time>2000-01-01T00:00:00Z</time>\r\n </trkpt>",
          1, NavFileStatus::Ok},
@@ -79,10 +78,10 @@ TEST(NavGpxReader, LinesItCannotRead) {
         EXPECT_EQ(result.skippedPoints, 0u) << c.what;
     }
     NavLoadResult result;
-    const auto huge = ReadGpx(cases[5].text, result);
+    const auto huge = ReadGpx(cases[4].text, result);
     EXPECT_DOUBLE_EQ(huge->NavSampleHead()->altitude(), 3276.7);
     EXPECT_EQ(huge->NavSampleHead()->value(kNavCourse), 0);
-    const auto blanks = ReadGpx(cases[4].text, result);
+    const auto blanks = ReadGpx(cases[3].text, result);
     EXPECT_DOUBLE_EQ(blanks->NavSampleHead()->latitude(), 1.5);
     EXPECT_EQ(blanks->NavSampleHead()->value(kNavUtcTime), 946684800);
 }
@@ -125,14 +124,116 @@ TEST(NavGpxReader, PointsWithValuesOutOfRangeAreSkippedAndCounted) {
     }
 }
 
-TEST(NavGpxReader, LongLinesArriveInPieces) {
-    // A line longer than one read arrives in pieces, each read like a line of its own.
+// The same four points as other writers lay them out: every layout gives the samples of the
+// one-element-per-line file, and none of them reads as damaged.
+TEST(NavGpxReader, PointsReadWhateverTheirLineLayout) {
+    struct Pt {
+        const char *lat, *lon, *ele, *time, *course, *speed;
+    };
+    const Pt pts[] = {{"48.12345", "9.54321", "512.3", "2013-06-30T12:00:00Z", "181.25", "12.5"},
+                      {"48.1235", "9.5433", "513", "2013-06-30T12:00:01Z", "182", "13"},
+                      {"-33.5", "-70.25", "-12.5", "2013-06-30T12:00:02Z", "0", "0"},
+                      {"48.1236", "9.5434", "514", "2013-06-30T12:00:03Z", "359.99", "1.5"}};
+    auto inner = [](const Pt& p, const char* sep) {
+        return std::string("<ele>") + p.ele + "</ele>" + sep + "<time>" + p.time + "</time>" + sep + "<course>" +
+               p.course + "</course>" + sep + "<speed>" + p.speed + "</speed>" + sep;
+    };
+    auto open = [](const Pt& p) { return std::string("<trkpt lat=\"") + p.lat + "\" lon=\"" + p.lon + "\">"; };
+    auto lines = [&](const Pt& p) { return "   " + open(p) + "\n    " + inner(p, "\n    ") + "</trkpt>\n"; };
+    auto oneLine = [&](const Pt& p) { return "   " + open(p) + inner(p, "") + "</trkpt>\n"; };
+    // Tags broken inside, between their attributes and around their numbers.
+    auto split = [](const Pt& p) {
+        return std::string("<trkpt\n lat=\"") + p.lat + "\"\n lon=\"" + p.lon + "\"\n>\n<ele>\n" + p.ele +
+               "\n</ele>\n<time>" + p.time + "</time><course>\n" + p.course + "</course>\n<speed>" + p.speed +
+               "</speed></trkpt\n>\n";
+    };
+    auto file = [](const std::string& points, const char* nl = "\n") {
+        return std::string("<?xml version=\"1.0\"?>") + nl + "<gpx version=\"1.0\"><trk><name>x</name><trkseg>" + nl +
+               points + "</trkseg></trk></gpx>" + nl;
+    };
+    const std::string reference = file(lines(pts[0]) + lines(pts[1]) + lines(pts[2]) + lines(pts[3]));
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"each point on one line", file(oneLine(pts[0]) + oneLine(pts[1]) + oneLine(pts[2]) + oneLine(pts[3]))},
+        {"the last point on one line", file(lines(pts[0]) + lines(pts[1]) + lines(pts[2]) + oneLine(pts[3]))},
+        {"the first point on one line", file(oneLine(pts[0]) + lines(pts[1]) + lines(pts[2]) + lines(pts[3]))},
+        {"mixed", file(oneLine(pts[0]) + lines(pts[1]) + oneLine(pts[2]) + lines(pts[3]))},
+        {"tags split across lines", file(split(pts[0]) + split(pts[1]) + split(pts[2]) + split(pts[3]))},
+        {"the whole file on one line", file(oneLine(pts[0]) + oneLine(pts[1]) + oneLine(pts[2]) + oneLine(pts[3]), "")},
+        {"CR LF", file(lines(pts[0]) + lines(pts[1]) + lines(pts[2]) + lines(pts[3]), "\r\n")},
+    };
+    NavLoadResult result;
+    const auto expected = ReadGpx(reference, result);
+    ASSERT_EQ(expected->Size(), 4u);
+    for (const Case& c : cases) {
+        const auto list = ReadGpx(c.text, result);
+        EXPECT_EQ(result.status, NavFileStatus::Ok) << c.what;
+        EXPECT_EQ(result.skippedPoints, 0u) << c.what;
+        ASSERT_EQ(list->Size(), 4u) << c.what;
+        for (const NavSample *a = expected->NavSampleHead(), *b = list->NavSampleHead(); a; a = a->next, b = b->next) {
+            EXPECT_EQ(a->latitude(), b->latitude()) << c.what;
+            EXPECT_EQ(a->longitude(), b->longitude()) << c.what;
+            EXPECT_EQ(a->altitude(), b->altitude()) << c.what;
+            for (int v : {int(kNavUtcTime), int(kNavCourse), int(kNavSpeed)})
+                EXPECT_EQ(a->value(v), b->value(v)) << c.what << " value " << v;
+        }
+    }
+    EXPECT_NEAR(expected->NavSampleTail()->prev->latitude(), -33.5, 1e-9);
+    EXPECT_DOUBLE_EQ(expected->NavSampleTail()->prev->altitude(), -12.5);
+}
+
+TEST(NavGpxReader, PointsOnOneLineThatCannotBeTaken) {
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t samples, skipped;
+        NavFileStatus status;
+    };
+    const std::string good = "<trkpt lat=\"1\" lon=\"2\"><time>2020-01-01T00:00:00Z</time></trkpt>";
+    const Case cases[] = {
+        {"a refused point between good ones",
+         good + "<trkpt lat=\"95\" lon=\"2\"><ele>3</ele></trkpt>" + good + "\n", 2, 1, NavFileStatus::Ok},
+        {"a refused time", good + "<trkpt lat=\"1\" lon=\"2\"><time>2020-13-01T00:00:00Z</time></trkpt>", 1, 1,
+         NavFileStatus::Ok},
+        // An empty point has its position only.
+        {"an empty point", good + "<trkpt lat=\"3\" lon=\"4\"/>" + good, 3, 0, NavFileStatus::Ok},
+        {"the last point cut short", good + "<trkpt lat=\"1\" lon=\"2\"><ele>3</e", 1, 0, NavFileStatus::Truncated},
+    };
+    for (const Case& c : cases) {
+        NavLoadResult result;
+        const auto list = ReadGpx(c.text, result);
+        EXPECT_EQ(list->Size(), c.samples) << c.what;
+        EXPECT_EQ(result.skippedPoints, c.skipped) << c.what;
+        EXPECT_EQ(result.status, c.status) << c.what;
+    }
+    NavLoadResult result;
+    const auto empty = ReadGpx(cases[2].text, result);
+    EXPECT_DOUBLE_EQ(empty->NavSampleHead()->next->latitude(), 3);
+    EXPECT_EQ(empty->NavSampleHead()->next->value(kNavUtcTime), 1577836800);
+    ReadGpx(cases[3].text, result);
+    EXPECT_EQ(result.stopOffset, good.size());
+}
+
+TEST(NavGpxReader, LongTextAndManyPoints) {
     const std::string padding(9000, ' ');
     NavLoadResult status;
     const auto list = ReadGpx(padding + "<trkpt lat=\"1\" lon=\"2\">\n</trkpt>\n", status);
     EXPECT_EQ(list->Size(), 1u);
     const auto cut = ReadGpx("<trkpt lat=\"1\" lon=\"2\">" + padding + "<x>\n</trkpt>\n", status);
     EXPECT_EQ(cut->Size(), 1u);
+    // Points on one line across the reader's chunks: none lost, none merged.
+    std::string many;
+    for (int i = 0; i < 3000; ++i)
+        many += "<trkpt lat=\"" + std::to_string(i % 90) + ".5\" lon=\"8\"><ele>" + std::to_string(i) +
+                "</ele><time>2020-01-01T00:00:00Z</time></trkpt>";
+    const auto all = ReadGpx(many, status);
+    ASSERT_EQ(all->Size(), 3000u);
+    EXPECT_EQ(status.status, NavFileStatus::Ok);
+    int i = 0;
+    for (const NavSample* s = all->NavSampleHead(); s; s = s->next, ++i) ASSERT_EQ(s->altitude(), i) << i;
 }
 
 }  // namespace

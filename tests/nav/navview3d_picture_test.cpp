@@ -13,8 +13,6 @@
 #include <QTabBar>
 #include <QTableView>
 
-#include <dlfcn.h>
-#include <link.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -34,6 +32,7 @@
 #include "nav/navviewdialog.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/tabctrl.h"
+#include "platform/keeplibraries.h"
 #include "shiptestutil.h"
 
 using namespace nav3dtest;
@@ -282,17 +281,6 @@ TEST(NavView3dProgram, AnOpenedLogShowsOnThe3dTab) {
 
 }  // namespace
 
-// The GL driver is unloaded when the application ends, and the leak checker would then show
-// what it keeps until exit with no library to name: every library stays loaded to the end.
-static void KeepLibrariesLoaded() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-
 int main(int argc, char* argv[]) {
     // A real display and software OpenGL, never the offscreen platform.
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -302,6 +290,6 @@ int main(int argc, char* argv[]) {
     DialogScript unattended;
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    KeepLibrariesLoaded();
+    KeepLoadedLibrariesToExit();
     return result;
 }

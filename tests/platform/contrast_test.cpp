@@ -33,3 +33,20 @@ TEST(Contrast, BlackOrWhiteTextOnAnyBackground) {
     };
     for (const auto& c : cases) EXPECT_EQ(ReadableTextColour(c.background), c.text) << std::hex << c.background;
 }
+
+TEST(Contrast, GreyOfSameLuminanceKeepsEveryPairsContrast) {
+    EXPECT_EQ(GreyOfSameLuminance(0x000000), 0x000000u);
+    EXPECT_EQ(GreyOfSameLuminance(0xFFFFFF), 0xFFFFFFu);
+    EXPECT_EQ(GreyOfSameLuminance(0x808080), 0x808080u);   // a grey stays itself
+    EXPECT_EQ(GreyOfSameLuminance(0xFF123456), GreyOfSameLuminance(0x123456));  // the top byte is no colour
+    // Curve, band and background colours of a spectrum: each pair keeps its ratio within the
+    // rounding to whole channel steps.
+    const uint32_t colours[] = {0xFF0000, 0x0000C0, 0x00C000, 0x00E0E0, 0x0080FF, 0x0000FF, 0x800080, 0xC0C0FF, 0xE0E0E0};
+    for (uint32_t a : colours) {
+        const uint32_t g = GreyOfSameLuminance(a);
+        EXPECT_TRUE((g & 0xFF) == (g >> 8 & 0xFF) && (g & 0xFF) == (g >> 16)) << std::hex << a;
+        for (uint32_t b : colours)
+            EXPECT_NEAR(ContrastRatio(g, GreyOfSameLuminance(b)), ContrastRatio(a, b), 0.03 * ContrastRatio(a, b))
+                << std::hex << a << " and " << b;
+    }
+}

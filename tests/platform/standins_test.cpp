@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <climits>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "platform/dialogtypes.h"
 #include "platform/instancelock.h"
@@ -30,6 +34,56 @@ TEST(WindowPlacement, ElevenLittleEndianValuesAndOnlyExactly44Bytes) {
     for (size_t size : {0, 43, 45}) {
         std::vector<uint8_t> other(size, 0);
         EXPECT_FALSE(WindowPlacement::FromBytes(other.data(), other.size())) << size;
+    }
+}
+
+TEST(WindowPlacement, UsedOnlyWhereItFitsTheScreensThereAreNow) {
+    const PlacementRect primary{0, 0, 1920, 1040}, right{1920, 0, 3200, 1024}, small{0, 0, 1024, 700};
+    using Screens = std::vector<PlacementRect>;
+    struct Case {
+        const char* what;
+        PlacementRect stored;
+        Screens screens;
+        std::optional<PlacementRect> used;  // none: the stored frame is ignored
+    };
+    const Case cases[] = {
+        {"on the primary", {100, 120, 900, 720}, {primary, right}, PlacementRect{100, 120, 900, 720}},
+        {"on the second screen", {2000, 10, 3000, 900}, {primary, right}, PlacementRect{2000, 10, 3000, 900}},
+        {"edges of 100,000 and 16,777,215", {100000, 100000, 16777215, 16777215}, {primary, right},
+         PlacementRect{0, 0, 1920, 1040}},
+        {"its monitor unplugged", {2000, 10, 3000, 900}, {primary}, PlacementRect{920, 10, 1920, 900}},
+        {"from a larger screen", {50, 40, 1850, 1000}, {small}, PlacementRect{0, 0, 1024, 700}},
+        {"partly off the bottom", {100, 600, 900, 1200}, {primary}, PlacementRect{100, 440, 900, 1040}},
+        {"mostly on the second screen", {1800, 100, 2600, 700}, {primary, right}, PlacementRect{1920, 100, 2720, 700}},
+        {"above every screen", {-500, -3000, 300, -2400}, {primary, right}, PlacementRect{0, 0, 800, 600}},
+        {"empty", {100, 100, 100, 600}, {primary}, std::nullopt},
+        {"inside out", {900, 120, 100, 720}, {primary}, std::nullopt},
+        {"beyond any window", {INT32_MIN, 0, INT32_MAX, 600}, {primary}, std::nullopt},
+        {"no screen", {100, 120, 900, 720}, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowPlacement p;
+        p.left = c.stored.left, p.top = c.stored.top, p.right = c.stored.right, p.bottom = c.stored.bottom;
+        const std::optional<FittedPlacement> fitted = FitPlacement(p, c.screens);
+        ASSERT_EQ(fitted.has_value(), c.used.has_value());
+        if (fitted) EXPECT_EQ(fitted->frame, *c.used);
+    }
+
+    // The window's minimum size holds even where the screen is smaller.
+    WindowPlacement p;
+    p.left = 50, p.top = 40, p.right = 1850, p.bottom = 1000;
+    EXPECT_EQ(FitPlacement(p, {small}, 750, 750)->frame, (PlacementRect{0, 0, 1024, 750}));
+
+    // Maximised when it was, also when closed minimised from maximised; never minimised.
+    const std::array<std::array<int32_t, 3>, 4> states{{{SW_SHOWNORMAL, 0, 0},
+                                                        {SW_SHOWMAXIMIZED, 0, 1},
+                                                        {SW_SHOWMINIMIZED, 0, 0},
+                                                        {SW_SHOWMINIMIZED, WPF_RESTORETOMAXIMIZED, 1}}};
+    p.right = 800, p.bottom = 600;
+    for (const auto& [show, flags, maximized] : states) {
+        p.showCmd = show, p.flags = flags;
+        EXPECT_EQ(FitPlacement(p, {primary})->maximized, maximized != 0) << show << " " << flags;
     }
 }
 

@@ -4,10 +4,12 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <cstring>
@@ -147,6 +149,29 @@ TEST_F(SetupDialogs, VoltagesOpenNoSmallerThanTheirBanksNeed) {
         }
         dlg.hide();
     });
+}
+
+// Placements damaged to edges of 100,000 and 16,777,215: every dialog opens on the screen and
+// no larger than it.
+TEST_F(SetupDialogs, DamagedPlacementsOpenOnTheScreen) {
+    app.m_strLayoutFile = std::string(VORLANTA_DATA_DIR) + "/Layout.xml";
+    WindowPlacement damaged;
+    damaged.left = damaged.top = 100000;
+    damaged.right = damaged.bottom = 16777215;
+    const auto bytes = damaged.ToBytes();
+    for (const char* entry : {"CopyWindowPos", "VoltageWindowPos", "SumServoConfigPos", "GyroSettingsWindowPos"})
+        profile.WriteProfileBinary("Setup", entry, bytes.data(), bytes.size());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto onScreen = [&](QWidget& dlg) {
+        EXPECT_FALSE(dlg.isMaximized());
+        EXPECT_TRUE(screen.contains(dlg.geometry()))
+            << dlg.metaObject()->className() << " " << dlg.width() << "x" << dlg.height();
+    };
+    Open<CServoCopyDialog>(CServoMatrixDialog::IDC_SERVO_COPY, onScreen);
+    Open<CServoVoltage>(CServoMatrixDialog::IDC_SERVO_VOLTAGES, onScreen);
+    Open<CSumServoConfig>(CServoMatrixDialog::IDC_SUM_SIGNAL, onScreen);
+    Open<CGyrosetting>(CServoMatrixDialog::IDC_GYRO_SETTINGS, onScreen);
+    EXPECT_EQ(script.modalDialogs.size(), 4u);
 }
 
 TEST_F(SetupDialogs, GyroOpenThenOkKeepsRecordsAndCancelRestoresClamps) {

@@ -357,6 +357,13 @@ void Device::Tick() {
         Unit& rx = m_State.Rx;
         Unit::SyncRun& run = rx.Sync;
         const auto now = steady_clock::now();
+        Unit& tx = m_State.Tx;
+        if (tx.StatusEveryMs && tx.Present && now - tx.LastStatus >= milliseconds(tx.StatusEveryMs)) {
+            tx.LastStatus = now;
+            FixedValues values;
+            values.TxStatus = tx.StatusWord;
+            out.push_back({ASYNC_MEASVALUES_FIXED, BuildFixedRecord(values)});
+        }
         if (run.Running) {
             const auto elapsed = duration_cast<milliseconds>(now - run.Started).count();
             LiveStatusValues status;

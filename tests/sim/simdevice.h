@@ -74,6 +74,11 @@ struct Unit {
         bool ReportIdle = false;   // an aborted run's last status is still to send
     } Sync;
     uint8_t ScanMode = 0;   // 0x0160 (transmitter) keeps the mode asked for and echoes it
+    // The transmitter's live values as it sends them on its own: every StatusEveryMs (0: never)
+    // a fixed record with this status word.
+    uint32_t StatusWord = 0;
+    uint32_t StatusEveryMs = 0;
+    std::chrono::steady_clock::time_point LastStatus;
     int MinMaxClears = 0;   // 0x0161 (transmitter): maximum spectra cleared
 };
 

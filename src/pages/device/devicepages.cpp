@@ -8,6 +8,7 @@
 #include "platform/bytes.h"
 #include "platform/format.h"
 #include "platform/textcodec.h"
+#include "setup/measvalues.h"
 
 std::string WarningAccuText(int position) { return Format("%.2lf V", position / 10.0); }
 std::string PercentText(int position) { return Format("%3d %%", position); }
@@ -77,10 +78,7 @@ std::string PositionText(int32_t latitude, int32_t longitude, uint16_t speedWord
     std::string text = Format(phrase(20045), std::fabs(latitude / unitsPerDegree), phrase(latitude >= 0 ? 20040 : 20041),
                               std::fabs(longitude / unitsPerDegree), phrase(longitude >= 0 ? 20042 : 20043),
                               altitude / 10.0, (speedWord & 0x7FFF) * 1.85539787 / 10.0, course / 100.0);
-    // The phrase separates its fields with ";" and may show decimals with ",".
-    std::replace(text.begin(), text.end(), ',', '.');
-    std::replace(text.begin(), text.end(), ';', ',');
-    return text;
+    return ListPositionFields(std::move(text));
 }
 
 std::string PositionTextOfValue(const uint8_t* value, const PhraseLookup& phrase) {
@@ -159,6 +157,18 @@ bool SetBtmPin(BTModuleRecord& record, const std::string& text) {
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = std::min(value * 10 + (text[i] - '0'), 100000L);
     if (negative) value = -value;
     record.Pin = static_cast<uint16_t>(std::clamp(value, 0L, 9999L));
+    return true;
+}
+
+bool PartnerAsk::OnRefresh(bool reported) {
+    m_bAsked = reported;
+    return reported;
+}
+
+bool PartnerAsk::OnLiveValues(bool reported, bool linkIdle) {
+    if (!reported) m_bAsked = false;
+    if (!reported || m_bAsked || !linkIdle) return false;
+    m_bAsked = true;
     return true;
 }
 

@@ -110,6 +110,19 @@ std::string BtmPinText(const BTModuleRecord& record);  // "%04d"
 // Reads a number as "%hd" would; bounded to 0..9999. False, and the PIN unchanged, without one.
 bool SetBtmPin(BTModuleRecord& record, const std::string& text);
 
+// When the partner transmitter's serial is asked for: by every refresh that finds a partner
+// reported, and once by the live values when the status reports one after a refresh that
+// found none (a transmitter read again before its first status arrived, as on a reconnect).
+class PartnerAsk {
+public:
+    // reported: the transmitter is connected and its status has bit 19. True: ask now.
+    bool OnRefresh(bool reported);
+    bool OnLiveValues(bool reported, bool linkIdle);
+
+private:
+    bool m_bAsked = false;
+};
+
 // What the page shows of the module and whether its texts are read.
 class BtmModuleState {
 public:

@@ -272,6 +272,7 @@ void CMUXBoardDialog::EndEdits() {
 void CMUXBoardDialog::UpdateSetupData() {
     m_bReadWaiting = false;
     m_Board = *m_Comm.GetBoardData(static_cast<int>(m_nBoard));
+    m_BoardBase = m_Board;
     const bool ready = m_Board.Status == BOARD_READY;
     const bool editable = BoardEditable(m_Board);
     if (!editable) EndEdits();
@@ -430,7 +431,8 @@ void CMUXBoardDialog::PrepareBoardData() { ::PrepareBoardData(m_Board.SetupData,
 void CMUXBoardDialog::ApplyToBoard() {
     if (!BoardEditable(m_Board)) return;
     PrepareBoardData();
-    m_Comm.SetBoardData(static_cast<int>(m_nBoard), &m_Board, MUXBLOCK_SETUP);
+    m_Comm.SetBoardData(static_cast<int>(m_nBoard), &m_Board, MUXBLOCK_SETUP, &m_BoardBase);
+    m_BoardBase = m_Board;
 }
 
 void CMUXBoardDialog::OnComboSelection(CXListCtrl* list, int row, int column) {

@@ -73,6 +73,8 @@ public:
     uint32_t m_nEditId = 0;
     uint32_t m_nBoard = 0;
     MuxBoardRecord m_Board;  // the page's copy of the chosen board
+    // m_Board as last taken from the link or handed to it: an apply sends only what differs.
+    MuxBoardRecord m_BoardBase;
     CXListCtrl* m_SensorList = nullptr;
     CXListCtrl* m_DigitalOutList = nullptr;
     MuxBoardModel m_Model;

@@ -232,6 +232,7 @@ void CRxDialog::UpdateLanguageData() {
     if (app.m_pLang) app.m_pLang->TranslateDialog(this, kTexts);
     SetDlgItemText(IDC_RX_SLAVEMODE, app.Phrase(app.m_RxSetupData.SlaveMode ? 20131 : 20130));
     if (app.m_bRxConnected) SetDlgItemText(IDC_RX_COUNTRY, app.GetCountryText(app.m_SystemInfo.Country));
+    ShowReadouts();  // their phrases and decimal separator are the language's
 }
 
 void CRxDialog::UpdateSetupData() {
@@ -275,9 +276,7 @@ void CRxDialog::ShowSetupData() {
     sldAutoPowerOff->setValue(AutoPowerOffPosition(setup.AutoPowerOff));
     sldFailSafeTimeout->setValue(setup.FailSafeTimeout);
     sldThresholdBatTest->setValue(setup.ThresholdBattTest);
-    for (int id : {int(IDC_RX_WARNACCU_SLIDER), int(IDC_RX_WARNRANGE_SLIDER), int(IDC_RX_WARNTEMP_SLIDER),
-                   int(IDC_RX_THRESHOLD_SLIDER), int(IDC_RX_POWEROFF_SLIDER), int(IDC_RX_FAILSAFE_SLIDER)})
-        OnSliderReleased(-id, Item<TrackBar>(id)->value());  // the readouts alone
+    ShowReadouts();
 
     LoadPicture(app.m_strModelImagePath);
     m_bShowingComment = true;
@@ -290,6 +289,12 @@ void CRxDialog::ShowSetupData() {
     SetDlgItemText(IDC_RX_SLAVEMODE, app.Phrase(setup.SlaveMode ? 20131 : 20130));
     CheckDlgButton(IDC_RX_SERVOSYNC, setup.ServoSync != 0);
     UpdateControlColors();
+}
+
+void CRxDialog::ShowReadouts() {
+    for (int id : {int(IDC_RX_WARNACCU_SLIDER), int(IDC_RX_WARNRANGE_SLIDER), int(IDC_RX_WARNTEMP_SLIDER),
+                   int(IDC_RX_THRESHOLD_SLIDER), int(IDC_RX_POWEROFF_SLIDER), int(IDC_RX_FAILSAFE_SLIDER)})
+        OnSliderReleased(-id, Item<TrackBar>(id)->value());  // the readouts alone
 }
 
 // A negative id writes the readout alone (the refresh); a positive one is the user's release.

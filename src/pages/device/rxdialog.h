@@ -78,6 +78,8 @@ protected:
 
 private:
     void OnSliderReleased(int id, int position);
+    // The sliders' readouts written anew from their positions.
+    void ShowReadouts();
     void OnDrawPicture(QPainter& painter, const QRect& client);
     void OnCommentEdited();
 

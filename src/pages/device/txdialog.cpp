@@ -88,7 +88,8 @@ const ID_Match kTexts[] = {
     {IDC_TX_REMOTE_GROUP, 61000}, {IDC_TX_REMOTE_LABEL, 61001}, {IDC_TX_REMOTE_APPLY, 61002},
     {IDC_BTM_GROUP, 62000}, {IDC_BTM_STATE_LABEL, 62001}, {IDC_BTM_PROTOCOL_LABEL, 62002},
     {IDC_BTM_POWER_LABEL, 62003}, {IDC_BTM_NAME_LABEL, 62004}, {IDC_BTM_LOG1_LABEL, 62005},
-    {IDC_BTM_LOG2_LABEL, 62006}, {IDC_BTM_PIN_LABEL, 62007}, {IDC_BTM_NOPIN, 62008},
+    {IDC_BTM_LOG2_LABEL, 62006}, {IDC_BTM_PIN_LABEL, 62007}, {IDC_BTM_NOPIN, 62008}, {IDC_BTM_INIT, 62009},
+    {IDC_TX_BIND, 61010}, {IDC_TX_QUICKBIND, 61011},
     {0, 0},
 };
 
@@ -178,7 +179,7 @@ void CTxDialog::BuildControls() {
                 break;
             }
             case Kind::Check:
-                w = new QCheckBox(QStringLiteral("Initialisieren: "));
+                w = new QCheckBox;
                 break;
             case Kind::Edit: {
                 auto* edit = new QLineEdit;
@@ -218,9 +219,6 @@ void CTxDialog::BuildControls() {
         Item<TrackBar>(id)->SetOnCommit([this, id](int position) { OnSliderReleased(id, position); });
     sldBTMTxPower->SetOnCommit([this](int position) { OnBtmTxPowerReleased(position); });
 
-    // Not translated: the captions of the template.
-    SetDlgItemText(IDC_TX_BIND, "Bind");
-    SetDlgItemText(IDC_TX_QUICKBIND, "Quick bind");
     ShowSet(*this, kPartnerSet, false);
     ShowDlgItem(IDC_TX_BIND, false);
     ShowDlgItem(IDC_TX_QUICKBIND, false);
@@ -284,17 +282,7 @@ void CTxDialog::UpdateSetupData() {
     const bool connected = app.m_bTxConnected != 0;
 
     // The partner transmitter, asked for only while the transmitter reports one.
-    m_bPartnerRead = false;
-    if (connected && DecodeTxStatus(app.m_TxStatusFlags).PartnerAvailable) {
-        uint32_t serial[2] = {};
-        if (app.m_Comm.GetRemoteTxSerial(serial)) {
-            const int64_t value = int64_t(uint64_t(serial[0]) | uint64_t(serial[1]) << 32);
-            SetDlgItemText(IDC_TX_REMOTE_EDIT, Format("%I64d", value));
-            m_bPartnerRead = true;
-        }
-    }
-    EnableSet(*this, kPartnerSet, m_bPartnerRead);
-    ShowPartnerAndBindButtons();
+    ReadPartner(m_PartnerAsk.OnRefresh(connected && DecodeTxStatus(app.m_TxStatusFlags).PartnerAvailable));
 
     if (!connected && !app.m_bModelOpen) {
         EnableSet(*this, kDeviceSet, false);
@@ -327,6 +315,18 @@ void CTxDialog::UpdateSetupData() {
     UpdateControlColors();
     if (app.m_pMainDlg) app.m_pMainDlg->UpdateFileMenu();
     app.UpdateTitle();
+}
+
+void CTxDialog::ReadPartner(bool ask) {
+    m_bPartnerRead = false;
+    uint32_t serial[2] = {};
+    if (ask && TheApp().m_Comm.GetRemoteTxSerial(serial)) {
+        const int64_t value = int64_t(uint64_t(serial[0]) | uint64_t(serial[1]) << 32);
+        SetDlgItemText(IDC_TX_REMOTE_EDIT, Format("%I64d", value));
+        m_bPartnerRead = true;
+    }
+    EnableSet(*this, kPartnerSet, m_bPartnerRead);
+    ShowPartnerAndBindButtons();
 }
 
 void CTxDialog::ShowSetupData() {
@@ -432,6 +432,12 @@ intptr_t CTxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
                 {
                     const TxStatus s = DecodeTxStatus(app.m_TxStatusFlags);
                     SetDlgItemText(IDC_TX_MODULATION, app.Phrase(int(s.ModulationText)));
+                    // A transmitter read before its status came reports its partner only now.
+                    const bool partner = app.m_bTxConnected && s.PartnerAvailable;
+                    if (m_PartnerAsk.OnLiveValues(partner, app.m_Comm.GetLinkState() == LINK_IDLE))
+                        ReadPartner(true);
+                    else if (m_bPartnerRead && !partner)
+                        ReadPartner(false);
                     if (app.m_TxHardwareInfo.DeviceType == kBluetoothTxType) {
                         const std::string state = m_BtmState.Update(
                             s.ModulePresent, app.m_Comm.GetLinkState() == LINK_IDLE,

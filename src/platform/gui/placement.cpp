@@ -4,7 +4,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -29,24 +28,22 @@ void SaveWindowPlacement(const QWidget& window, const std::string& section, cons
 bool RestoreWindowPlacement(QWidget& window, const std::string& section, const std::string& entry) {
     std::vector<uint8_t> bytes;
     AppProfile().GetProfileBinary(section, entry, bytes);
-    std::optional<WindowPlacement> p = WindowPlacement::FromBytes(bytes.data(), bytes.size());
-    if (!p) return false;
-    // The edges come from the profile: a frame that cannot be a window (empty, inside out, or
-    // beyond what a widget can span) is ignored like a value of the wrong size.
-    const auto fits = [](int64_t v) { return v >= -QWIDGETSIZE_MAX && v <= QWIDGETSIZE_MAX; };
-    const int64_t width = int64_t(p->right) - p->left, height = int64_t(p->bottom) - p->top;
-    if (!fits(p->left) || !fits(p->top) || !fits(p->right) || !fits(p->bottom) || width <= 0 || height <= 0)
-        return false;
-    QRect normal(p->left, p->top, int(width), int(height));
-    bool visible = false;
-    for (QScreen* screen : QGuiApplication::screens())
-        visible = visible || screen->availableGeometry().intersects(normal);
-    if (!visible && QGuiApplication::primaryScreen())
-        normal.moveTopLeft(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
-    window.setGeometry(normal);
-    // A window closed while minimised comes back as it was before (not minimised).
-    const bool maximized =
-        p->showCmd == SW_SHOWMAXIMIZED || (p->showCmd == SW_SHOWMINIMIZED && (p->flags & WPF_RESTORETOMAXIMIZED));
-    window.setWindowState(maximized ? Qt::WindowMaximized : Qt::WindowNoState);
+    const std::optional<WindowPlacement> stored = WindowPlacement::FromBytes(bytes.data(), bytes.size());
+    if (!stored) return false;
+    std::vector<PlacementRect> screens;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const auto add = [&](const QScreen* screen) {
+        const QRect r = screen->availableGeometry();
+        screens.push_back({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+    };
+    if (primary) add(primary);
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != primary) add(screen);
+    const std::optional<FittedPlacement> fitted =
+        FitPlacement(*stored, screens, window.minimumWidth(), window.minimumHeight());
+    if (!fitted) return false;
+    const PlacementRect& f = fitted->frame;
+    window.setGeometry(f.left, f.top, f.right - f.left, f.bottom - f.top);
+    window.setWindowState(fitted->maximized ? Qt::WindowMaximized : Qt::WindowNoState);
     return true;
 }

@@ -6,6 +6,6 @@
 class QWidget;
 
 void SaveWindowPlacement(const QWidget& window, const std::string& section, const std::string& entry);
-// Applies the stored placement; false (and the window untouched) when no value of exactly
-// 44 bytes is stored or its frame cannot be a window. A frame that lies on no screen any more is moved onto the primary one.
+// Applies the stored placement as it fits the screens there are now (FitPlacement); false (and
+// the window untouched) when no value of exactly 44 bytes is stored or its frame cannot be a window.
 bool RestoreWindowPlacement(QWidget& window, const std::string& section, const std::string& entry);
