@@ -409,6 +409,40 @@ TEST_F(DevicePages, ReceiverPageShowsLiveStatusAndValuesAndRunsItsCommands) {
     });
 }
 
+TEST_F(DevicePages, BatteryTestResultsGoWithTheReceiver) {
+    Sim([](sim::State& s) {
+        s.Rx.BatteryTest[0] = 3712;
+        return s.Rx.BatteryTest[1] = 3650;
+    });
+    Run([&](CVorlantaDlg& dlg) {
+        CRxDialog& page = dlg.m_RxPage;
+        programtest::ShowPage(dlg, page);
+        QWidget* button = page.GetDlgItem(IDC_RX_BATTEST);
+        Click(page, IDC_RX_BATTEST);
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST1), Format("%.2f V", 3.712));
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST2), Format("%.2f V", 3.65));
+
+        // Unplugged while the button is held: the results go, and the hold's end gives no
+        // button without a receiver.
+        device.Unplug();
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST1), "");
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST2), "");
+        Pump(2300);
+        EXPECT_FALSE(button->isEnabled());
+        Shoot(dlg, page, "rxbase_unplugged");
+
+        // Plugged back: a test can run, none is shown as if measured now.
+        ASSERT_TRUE(device.Plug());
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        SendSystemInfo();
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST1), "");
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST2), "");
+        EXPECT_TRUE(button->isEnabled());
+    });
+}
+
 TEST_F(DevicePages, CommentAndPictureBelongToTheModel) {
     const fs::path picture = folder.dir / "model.png";
     QImage image(200, 100, QImage::Format_RGB32);

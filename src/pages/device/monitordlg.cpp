@@ -158,6 +158,13 @@ void CMonitorDlg::hideEvent(QHideEvent* event) {
     m_LastMessage.clear();
 }
 
+// Off the page no move tells where the mouse went: forget the point, or the next repaint
+// would describe the cell it left.
+void CMonitorDlg::leaveEvent(QEvent* event) {
+    CTabDialog::leaveEvent(event);
+    OnMouseMove(QPoint(-1, -1));
+}
+
 void CMonitorDlg::OnMouseMove(const QPoint& point) {
     m_LastMouse = point;
     MonitorStatus status;

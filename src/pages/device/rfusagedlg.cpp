@@ -16,6 +16,7 @@
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
 #include "pages/device/txstatus.h"
+#include "platform/contrast.h"
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawing.h"
@@ -54,6 +55,16 @@ void StrokeWithOutline(QPainter& p, const QPen& pen, Draw draw) {
     draw();
     p.setPen(pen);
     draw();
+}
+
+// A lost transmitter's last spectra stay drawn, greyed as not live: greys of the colours' own
+// luminance keep the curves as far apart from the bands as in colour.
+QColor Shown(const QColor& colour, bool live) {
+    return live ? colour : ColorFromRef(GreyOfSameLuminance(ColorToRef(colour)));
+}
+QPen Shown(QPen pen, bool live) {
+    pen.setColor(Shown(pen.color(), live));
+    return pen;
 }
 
 int DialogFontHeight() {
@@ -240,10 +251,10 @@ void CRFUsageDlg::DrawSpectrum(QPainter& p, int n, const QRect& client, bool sho
         const uint8_t v = m_ChannelMap[c];
         const BandFill fill = ChannelBandFill(v);
         // Values 6..254 name no level: one fallback colour rather than a brush past the six.
-        const QBrush brush = fill == BandFill::Prohibited ? m_brProhibited
-                             : fill == BandFill::Level    ? m_brLevel[v]
-                                                          : QBrush(ColorFromRef(kUnknownBandColor));
-        p.fillRect(QRect(x0, top, x1 - x0, PH), brush);
+        const QColor colour = fill == BandFill::Prohibited ? m_brProhibited.color()
+                              : fill == BandFill::Level    ? m_brLevel[v].color()
+                                                           : ColorFromRef(kUnknownBandColor);
+        p.fillRect(QRect(x0, top, x1 - x0, PH), Shown(colour, enabled));
     }
 
     const int divsX = Divisions(int(Style(SPEC_DIVS_X))), divsY = Divisions(int(Style(SPEC_DIVS_Y)));
@@ -313,18 +324,19 @@ void CRFUsageDlg::DrawSpectrum(QPainter& p, int n, const QRect& client, bool sho
             for (const LivePoint& pt : points) q.emplace_back(pt.x, pt.y);
             StrokeWithOutline(p, pen, [&] { p.drawPolyline(q.data(), int(q.size())); });
         };
-        polyline(current, m_penRssi);
-        if (shown) polyline(maximum, m_penMaxRssi);
+        polyline(current, Shown(m_penRssi, enabled));
+        if (shown) polyline(maximum, Shown(m_penMaxRssi, enabled));
     }
 }
 
 void CRFUsageDlg::DrawLegend(QPainter& p, const QRect& client, bool shown) {
     const CVorlantaApp& app = TheApp();
     const int s = int(Style(SPEC_LEGEND_SPACING)), r = int(Style(SPEC_LEGEND_RECTSIZE));
+    const bool live = m_Areas[2]->isEnabled();
     p.fillRect(client, palette().color(QPalette::Button));
     p.setFont(m_FontLegend);
     const QFontMetrics fm(m_FontLegend);
-    const QColor text = palette().color(QPalette::ButtonText);
+    const QColor text = palette().color(live ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
     int x = 10;
     auto label = [&](const QString& t) {
         p.setPen(text);
@@ -332,13 +344,13 @@ void CRFUsageDlg::DrawLegend(QPainter& p, const QRect& client, bool shown) {
         x += fm.horizontalAdvance(t);
     };
     auto line = [&](const QPen& pen, int phrase) {
-        StrokeWithOutline(p, pen, [&] { p.drawLine(x, 10, x + r, 10); });
+        StrokeWithOutline(p, Shown(pen, live), [&] { p.drawLine(x, 10, x + r, 10); });
         x += r + s / 2;
         label(QString::fromStdString(app.Phrase(phrase)));
         x += s;
     };
     auto box = [&](const QBrush& brush) {
-        p.fillRect(QRect(x, 4, r, 10), brush);
+        p.fillRect(QRect(x, 4, r, 10), Shown(brush.color(), live));
         x += r;
     };
     line(m_penRssi, 70011);
