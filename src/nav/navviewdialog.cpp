@@ -29,6 +29,7 @@
 #include "nav/navview2d.h"
 #include "nav/navview3d.h"
 #include "platform/bytes.h"
+#include "platform/columnwidth.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/waitcursor.h"
@@ -319,7 +320,7 @@ void CNavViewDialog::EnsureColumns() {
         titles.push_back(m_LogHeader->GetDisplayName(i, true, m_Texts));
         int width = NavValueTable[i].width;
         if (widths.size() >= 4 * (p + 1)) {
-            width = std::clamp(static_cast<int32_t>(GetU32LE(widths.data() + 4 * p)), kMinColumnWidth, kMaxColumnWidth);
+            width = StoredColumnWidth(static_cast<int32_t>(GetU32LE(widths.data() + 4 * p)), kMaxColumnWidth);
         } else {
             // A column shows its heading whole until the user says otherwise.
             const QString cell = QString::fromStdString(WidestCellText(i, m_Texts.Phrase(NavValueTable[i].formatTextId)));

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -28,6 +29,7 @@
 #include "pages/device/devicepages.h"
 #include "pages/device/sensorpages.h"
 #include "pages/device/txstatus.h"
+#include "platform/bytes.h"
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawing.h"
@@ -665,6 +667,46 @@ TEST_F(DevicePages, ClimbsensePageSettingsAndLiveValues) {
         EXPECT_FALSE(page.IsDlgButtonChecked(IDC_CS_INTMODE_COUNT));
         EXPECT_FALSE(count->isEnabled());
     });
+}
+
+// Stored widths damaged to 0x7FFFFFFF or below 0: the list shows its rows and headings, and a
+// drag of a heading's edge stores what the user sees.
+TEST_F(DevicePages, SensorListWithDamagedStoredWidthsShowsAndTakesADrag) {
+    for (const uint32_t word : {0x7FFFFFFFu, 0xFFFFFF9Cu}) {
+        SCOPED_TRACE(word);
+        std::vector<uint8_t> stored(32);
+        for (int c = 0; c < 8; ++c) PutU32LE(stored.data() + 4 * c, word);
+        profile.WriteProfileBinary("Setup", "SensorListHeaderDetails", stored.data(), stored.size());
+        Run([&](CVorlantaDlg& dlg) {
+            CSensorDialog& page = dlg.m_SensorPage;
+            CXListCtrl* list = page.m_SensorList;
+            ShowTab(dlg, page);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(list->GetItemCount(), kSensorRows);
+            for (int c = 0; c < 8; ++c) {
+                EXPECT_GE(list->GetColumnWidth(c), 16) << c;
+                EXPECT_LE(list->GetColumnWidth(c), 2048) << c;
+            }
+            Shoot(dlg, page, word == 0x7FFFFFFFu ? "sensors_widest" : "sensors_negative");
+
+            QHeaderView* header = list->horizontalHeader();
+            QWidget* viewport = header->viewport();
+            const int before = list->GetColumnWidth(0);
+            const QPoint edge(header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2);
+            const QPoint to = edge + QPoint(word == 0x7FFFFFFFu ? -1900 : 100, 0);
+            QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, edge);
+            QMouseEvent move(QEvent::MouseMove, QPointF(to), viewport->mapToGlobal(QPointF(to)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+            QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+            QCoreApplication::processEvents();
+            EXPECT_NE(list->GetColumnWidth(0), before);
+            std::vector<uint8_t> saved;
+            ASSERT_TRUE(profile.GetProfileBinary("Setup", "SensorListHeaderDetails", saved));
+            ASSERT_EQ(saved.size(), 32u);
+            EXPECT_EQ(int(GetU32LE(saved.data())), list->GetColumnWidth(0));
+        });
+    }
 }
 
 TEST_F(DevicePages, SensorAndClimbsensePagesWithoutReceiver) {

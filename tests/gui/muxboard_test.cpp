@@ -31,6 +31,7 @@
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/inplaceedit.h"
+#include "platform/gui/statusbar.h"
 #include "platform/gui/tabctrl.h"
 #include "platform/gui/xlistctrl.h"
 #include "platform/messages.h"
@@ -434,6 +435,27 @@ TEST_F(MuxBoardPage, RestoreDefaultsStaysRestored) {
         Pump(300);
         EXPECT_EQ(Bus([](sim::MuxState& s) { return s.WrittenTokens; }),
                   (std::vector<std::pair<uint8_t, uint16_t>>{{0, 0x2003}}));
+    });
+}
+
+// A board that goes away while an edit waits for it: the user is told that the edit is not
+// written, and the board, back again, keeps what it held and the page shows it.
+TEST_F(MuxBoardPage, AnEditWaitingForABoardThatGoesAwayIsDroppedAndTheUserTold) {
+    sim::MuxDevice boards(folder.muxPort, bus);
+    ASSERT_TRUE(boards.Plug());
+    Run([&](CVorlantaDlg& dlg, CMUXBoardDialog& page) {
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
+        EditInPlace(page, IDC_MUX_RPM, "9");
+        boards.Unplug();
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_ABSENT; }));
+        EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), Format(app.Phrase(130062), 1));
+        Shoot(dlg, "muxboard_edit_not_written");
+        ASSERT_TRUE(boards.Plug());
+        ASSERT_TRUE(PumpUntil([&] { return BoardEditable(page.m_Board); }));
+        Pump(800);
+        EXPECT_TRUE(Bus([](sim::MuxState& s) { return s.WrittenTokens.empty(); }));
+        EXPECT_EQ(Bus([](sim::MuxState& s) { return +s.Boards[0].Setup.RPMDivide; }), 2);
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_RPM), "2");
     });
 }
 

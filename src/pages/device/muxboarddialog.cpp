@@ -72,6 +72,7 @@ constexpr Column kDigitalColumnDefs[kMuxDigitalColumns] = {
     {130036, CXListCtrl::AlignLeft}, {130037, CXListCtrl::AlignLeft}, {130038, CXListCtrl::AlignLeft},
     {130039, CXListCtrl::AlignRight}, {130040, CXListCtrl::AlignRight}};
 constexpr int kComboRows = 12;
+constexpr int kPhraseEditsNotWritten = 130062;
 
 const char* const kSensorWidthsKey = "MUXListHeaderDetails";
 const char* const kDigitalWidthsKey = "MUXListDigitalOutHeaderDetails";
@@ -392,6 +393,7 @@ void CMUXBoardDialog::PostValuesUpdatedToPages() {
 }
 
 void CMUXBoardDialog::ForgetGoneBoards() {
+    CVorlantaApp& app = TheApp();
     uint32_t gone = 0;
     for (int b = 0; b < MUX_BOARD_COUNT; ++b) {
         const uint32_t bit = MeasSenderOfBoard(b);
@@ -400,9 +402,12 @@ void CMUXBoardDialog::ForgetGoneBoards() {
         } else if (m_BoardsSeen & bit) {
             m_BoardsSeen &= ~bit;
             gone |= bit;
+            // Its edits are dropped when it is seen again: it may come back as another board.
+            if (IAppShell* shell = app.Shell(); shell && m_Comm.IsWritePending(b))
+                shell->SetStatusError(Format(app.Phrase(kPhraseEditsNotWritten), b + 1));
         }
     }
-    if (TheApp().MarkValuesAbsent(gone)) PostValuesUpdatedToPages();
+    if (app.MarkValuesAbsent(gone)) PostValuesUpdatedToPages();
 }
 
 intptr_t CMUXBoardDialog::OnValuesUpdated(uintptr_t, intptr_t) {
