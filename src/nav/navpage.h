@@ -76,7 +76,7 @@ constexpr uint32_t kColumnUtc = 59653;
 bool ApplyColumnCommand(NavColumnFlags& visible, uint32_t command, const HardwareInfo* typeHardware);
 // "NavViewHeaderShow": exactly 107 bytes, else every column.
 NavColumnFlags ColumnFlagsFromProfile(const std::vector<uint8_t>& stored);
-constexpr int kMinColumnWidth = 16, kMaxColumnWidth = 180;
+constexpr int kMaxColumnWidth = 180;  // the widest a stored column comes back
 
 // Fills the header from a connected device for a live log: its records from byte 8 of their
 // sections, and label records of the channels and servos (ids and names only; the writer

@@ -29,9 +29,11 @@
 #include "nav/navview2d.h"
 #include "nav/navview3d.h"
 #include "platform/bytes.h"
+#include "platform/columnwidth.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/waitcursor.h"
+#include "platform/heap.h"
 #include "platform/profile.h"
 
 namespace {
@@ -319,7 +321,7 @@ void CNavViewDialog::EnsureColumns() {
         titles.push_back(m_LogHeader->GetDisplayName(i, true, m_Texts));
         int width = NavValueTable[i].width;
         if (widths.size() >= 4 * (p + 1)) {
-            width = std::clamp(static_cast<int32_t>(GetU32LE(widths.data() + 4 * p)), kMinColumnWidth, kMaxColumnWidth);
+            width = StoredColumnWidth(static_cast<int32_t>(GetU32LE(widths.data() + 4 * p)), kMaxColumnWidth);
         } else {
             // A column shows its heading whole until the user says otherwise.
             const QString cell = QString::fromStdString(WidestCellText(i, m_Texts.Phrase(NavValueTable[i].formatTextId)));
@@ -507,6 +509,9 @@ void CNavViewDialog::LoadThroughPage(bool append) {
     else UpdateLanguageData();
     // The start info is the new log's; a log without samples has none.
     if (m_Samples.Empty()) SetStartInfo();
+    // The log replaced was read before the new one, below it in the heap: its memory goes
+    // back only when asked for.
+    if (!append) ReleaseFreeHeap();
     UpdateImportButton(false);
     // A read that stopped early keeps its rows and says where it stopped.
     if (!message.empty()) ShowMessageBox(this, message, app.Phrase(kNavFileErrorCaption), MB_OK | MB_ICONWARNING);
@@ -555,6 +560,7 @@ void CNavViewDialog::OnClear() {
     m_Samples.RecalcExtents(nullptr);
     RefreshTable(-1);
     if (m_p2dView) m_p2dView->SetPositionAll(0);
+    ReleaseFreeHeap();
     UpdateImportButton(true);
 }
 
