@@ -33,6 +33,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/waitcursor.h"
+#include "platform/heap.h"
 #include "platform/profile.h"
 
 namespace {
@@ -508,6 +509,9 @@ void CNavViewDialog::LoadThroughPage(bool append) {
     else UpdateLanguageData();
     // The start info is the new log's; a log without samples has none.
     if (m_Samples.Empty()) SetStartInfo();
+    // The log replaced was read before the new one, below it in the heap: its memory goes
+    // back only when asked for.
+    if (!append) ReleaseFreeHeap();
     UpdateImportButton(false);
     // A read that stopped early keeps its rows and says where it stopped.
     if (!message.empty()) ShowMessageBox(this, message, app.Phrase(kNavFileErrorCaption), MB_OK | MB_ICONWARNING);
@@ -556,6 +560,7 @@ void CNavViewDialog::OnClear() {
     m_Samples.RecalcExtents(nullptr);
     RefreshTable(-1);
     if (m_p2dView) m_p2dView->SetPositionAll(0);
+    ReleaseFreeHeap();
     UpdateImportButton(true);
 }
 

@@ -269,6 +269,38 @@ TEST_F(LiveViews, RfUsageShowsTheSpectraAndSwitchesScanMode) {
     });
 }
 
+TEST_F(LiveViews, RfUsageReadoutGoesWhenTheMouseLeavesThePage) {
+    Run([&](CVorlantaDlg& dlg) {
+        Connect();
+        CRFUsageDlg& page = dlg.m_RFUsagePage;
+        Show(dlg, page);
+        page.Area(1)->grab();
+        QWindow* window = dlg.windowHandle();
+        ASSERT_NE(window, nullptr);
+        // Over the lower spectrum, then straight out of the page onto the tabs while the
+        // transmitter's spectra keep the areas repainting.
+        const QPoint inside(page.m_Margins.left + 20, page.m_Margins.top + 5);
+        QTest::mouseMove(window, page.Area(1)->mapTo(&dlg, inside));
+        ASSERT_NE(StatusInfo(dlg).find("MHz"), std::string::npos) << StatusInfo(dlg);
+        QTest::mouseMove(window, dlg.TabCtrl()->mapTo(&dlg, QPoint(4, 4)));
+        EXPECT_EQ(StatusInfo(dlg), "");
+        for (uint8_t level : {0x40, 0x60}) {
+            const std::vector<uint8_t> spectrum = sim::FlatSpectrumRecord(level);
+            ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_SPECTRUM_2, spectrum.data(), spectrum.size()));
+            ASSERT_TRUE(PumpUntil([&] { return page.m_Spectrum[1][0] == level; }));
+            Pump(50);
+        }
+        EXPECT_EQ(StatusInfo(dlg), "");
+        // From a spectrum onto the page between the areas, the readout goes as well.
+        QTest::mouseMove(window, page.Area(0)->mapTo(&dlg, inside));
+        ASSERT_NE(StatusInfo(dlg), "");
+        const QRect gap(page.Area(0)->geometry().bottomLeft(), page.Area(1)->geometry().topRight());
+        ASSERT_GT(gap.height(), 2);
+        QTest::mouseMove(window, page.mapTo(&dlg, gap.center()));
+        EXPECT_EQ(StatusInfo(dlg), "");
+    });
+}
+
 TEST_F(LiveViews, RfUsageGreysTheSpectraOfALostTransmitter) {
     Run([&](CVorlantaDlg& dlg) {
         Connect();
