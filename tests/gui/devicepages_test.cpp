@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QStyle>
 #include <QTest>
 #include <QThread>
 
@@ -728,6 +730,84 @@ TEST_F(DevicePages, SensorAndClimbsensePagesWithoutReceiver) {
         EXPECT_FALSE(dlg.m_ClimbsensePage.m_sldIntervalIntegral->isEnabled());
         EXPECT_EQ(app.m_TxSetupData.SensorConfig.Row0Number, 99);
         EXPECT_EQ(app.m_TxSetupData.ClimbsenseConfig.CurrDelay, 9);
+    });
+}
+
+// An editor open when its device goes away takes nothing to the device plugged in next: the
+// transmitter's module name being typed, a receiver slider held down, a sensor cell being typed in.
+TEST_F(DevicePages, AnEditorOpenWhenTheDeviceGoesWritesNothingToTheNextOne) {
+    Run([&](CVorlantaDlg& dlg) {
+        auto unplug = [&] {
+            device.Unplug();
+            EXPECT_TRUE(PumpUntil([&] { return !app.m_bTxConnected && !app.m_bRxConnected; }));
+        };
+        auto plugAgain = [&] {
+            ASSERT_TRUE(device.Plug());
+            EXPECT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+            SendSystemInfo();
+            EXPECT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+        };
+        auto pressEnter = [&] {
+            if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Return);
+            Pump(20);
+        };
+        const sim::State before = Sim([](sim::State& s) { return s; });
+
+        // The module name, typed and not confirmed when the transmitter goes.
+        CTxDialog& tx = dlg.m_TxPage;
+        ShowTab(dlg, tx);
+        QTest::mouseDClick(tx.GetDlgItem(IDC_BTM_NAME), Qt::LeftButton);
+        QPointer<CEditNew> name = tx.m_pEditor;
+        ASSERT_NE(name, nullptr);
+        name->selectAll();
+        QTest::keyClicks(name, "Stale");
+        unplug();
+        EXPECT_EQ(tx.m_pEditor, nullptr);
+        EXPECT_TRUE(!name || !name->isVisible());
+        EXPECT_TRUE(tx.Item<NotifyLabel>(IDC_BTM_NAME)->Notify());
+        plugAgain();
+        pressEnter();
+        EXPECT_EQ(BtmName(app.m_TxSetupData.BTModule), BtmName(before.Tx.Setup.BTModule));
+
+        // A receiver slider held down when the receiver goes; moved and let go afterwards.
+        CRxDialog& rx = dlg.m_RxPage;
+        ShowTab(dlg, rx);
+        auto* bar = rx.Item<TrackBar>(IDC_RX_WARNRANGE_SLIDER);
+        const int length = bar->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, bar);
+        const QPoint handle(QStyle::sliderPositionFromValue(bar->minimum(), bar->maximum(), bar->value(),
+                                                            bar->width() - length) + length / 2,
+                            bar->height() / 2);
+        QTest::mousePress(bar, Qt::LeftButton, {}, handle);
+        QTest::mouseMove(bar, handle + QPoint(20, 0));
+        ASSERT_TRUE(bar->isSliderDown());
+        unplug();
+        EXPECT_FALSE(bar->isSliderDown());
+        QTest::mouseMove(bar, handle + QPoint(40, 0));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, handle + QPoint(40, 0));
+        EXPECT_EQ(app.m_RxSetupData.WarningRange, before.Rx.Setup.WarningRange);
+        plugAgain();
+
+        // A sensor limit typed and not confirmed when the receiver goes.
+        CSensorDialog& sensors = dlg.m_SensorPage;
+        ShowTab(dlg, sensors);
+        CXListCtrl* list = sensors.m_SensorList;
+        ClickCell(list, 1, 5);
+        auto* cell = qobject_cast<QLineEdit*>(list->OpenEditor());
+        ASSERT_NE(cell, nullptr);
+        cell->setText("77");
+        unplug();
+        EXPECT_EQ(list->OpenEditor(), nullptr);
+        pressEnter();
+        plugAgain();
+        pressEnter();
+
+        // Nothing reached either device, and the pages show what the devices hold.
+        Pump(800);
+        const sim::State after = Sim([](sim::State& s) { return s; });
+        EXPECT_EQ(BtmName(after.Tx.Setup.BTModule), BtmName(before.Tx.Setup.BTModule));
+        EXPECT_EQ(after.Rx.Setup.WarningRange, before.Rx.Setup.WarningRange);
+        EXPECT_EQ(std::memcmp(&after.Rx.Setup.SensorConfig, &before.Rx.Setup.SensorConfig, sizeof(SensorConfigRecord)), 0);
+        EXPECT_EQ(list->GetItemText(1, 5), "50");
     });
 }
 
