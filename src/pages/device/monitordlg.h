@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/hoverstatus.h"
 #include "app/tabdialog.h"
 #include "pages/device/monitorview.h"
 
@@ -36,13 +37,22 @@ public:
     void DrawCell(int controlId, QPainter& painter, const QRect& client);
 
     OwnerDrawWidget* Cell(int index) const { return m_Cells[index]; }
-    const std::string& LastStatusText() const { return m_LastMessage; }
+    const std::string& LastStatusText() const { return m_Status.Text(); }
     uint64_t RepaintCount() const { return m_RepaintCount; }
 
     MonitorCellLayout m_Layout;
     // The legend's sample cell as last drawn, and where it sits.
     MonitorCellLayout m_LegendLayout;
     MonitorLegendPlan m_LegendPlan;
+    // Where the legend's texts went and their font's pixel height, and its channel-failsafe
+    // mark: the texts must read whole.
+    struct DrawnText {
+        QRect rect;
+        int pixelSize = 0;
+    };
+    std::vector<DrawnText> m_LegendTexts;
+    QRect m_LegendMark;
+    QFont m_LegendFont;  // the cells' font, or a smaller one of at least 8 pt where that is too wide
     const QFont& CellTextFont() const { return m_Font; }
     // font, or a smaller one where text would not fit width.
     QFont FittedFont(const QFont& font, const QString& text, int width) const;
@@ -51,10 +61,6 @@ protected:
     void BuildControls() override;
     bool OnInitDialog() override;
     void OnSize(int cx, int cy) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void RepaintLimited();
@@ -63,7 +69,8 @@ private:
     void DrawLegend(QPainter& p, const QRect& client);
     // Measures in the cells' bold font, for the cell layout.
     MonitorFontMeasure CellMeasure() const;
-    QRect Box(QPainter& p, const LiveRect& r, bool raised, const QBrush* fill, const QString& text);
+    QRect Box(QPainter& p, const LiveRect& r, bool raised, const QBrush* fill, const QString& text,
+              std::vector<DrawnText>* drawn = nullptr);
     void DrawBar(QPainter& p, const MonitorBar& bar, int n, const QRect& inner);
     QColor Style(int index) const;
 
@@ -79,6 +86,6 @@ private:
     RepaintThrottle m_Throttle{kMonitorRepaintMs};
     LabelBytesCache m_ServoLabels, m_ChannelLabels;
     OwnerDrawWidget* m_Cells[kMonitorCells] = {};
-    std::string m_LastMessage;
+    HoverStatus m_Status{*this, [this](const QPoint& point) { OnMouseMove(point); }};
     uint64_t m_RepaintCount = 0;
 };

@@ -1,9 +1,7 @@
 #include "pages/device/rfusagedlg.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -11,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/appshell.h"
 #include "app/lang.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -43,6 +40,18 @@ QFont PageFont(int height, int weight, bool fixed) {
     f.setFixedPitch(fixed);
     f.setStyleHint(fixed ? QFont::Monospace : QFont::SansSerif);
     return f;
+}
+
+// A level curve over its outline: a wider stroke of black or white beneath it.
+template <class Draw>
+void StrokeWithOutline(QPainter& p, const QPen& pen, Draw draw) {
+    QPen outline = pen;
+    outline.setWidth(pen.width() + 2 * kCurveOutline);
+    outline.setColor(ColorFromRef(SpectrumCurveOutline(ColorToRef(pen.color()))));
+    p.setPen(outline);
+    draw();
+    p.setPen(pen);
+    draw();
 }
 
 // A lost transmitter's last spectra stay drawn, greyed as not live: greys of the colours' own
@@ -80,13 +89,11 @@ void CRFUsageDlg::BuildControls() {
         const int id = IDC_RF_SPECTRUM_1 + i;
         m_Areas[i] = AddControl(id, new OwnerDrawWidget, 7, 7 + 60 * i, 300, 55);
         m_Areas[i]->SetDrawHandler([this, id](QPainter& p, const QRect& r) { DrawArea(id, p, r); });
-        m_Areas[i]->setMouseTracking(true);
-        m_Areas[i]->installEventFilter(this);
+        m_Status.Watch(m_Areas[i]);
     }
     AddControl(IDC_RF_SCANMODE, new QPushButton, 7, 190, 80, 14);
     AddControl(IDC_RF_SHOWMINMAX, new QCheckBox, 95, 190, 80, 14);
     AddControl(IDC_RF_CLEARMINMAX, new QPushButton, 180, 190, 80, 14);
-    setMouseTracking(true);
 }
 
 bool CRFUsageDlg::OnInitDialog() {
@@ -161,22 +168,6 @@ void CRFUsageDlg::OnScanMode() {
 
 void CRFUsageDlg::OnClearMinMax() { TheApp().m_Comm.ClearMinMax(); }
 
-bool CRFUsageDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseMove) {
-        auto* area = static_cast<QWidget*>(watched);
-        OnMouseMove(area->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint()));
-    }
-    return CTabDialog::eventFilter(watched, event);
-}
-
-// The main window clears the status pane when another page is shown; the next hover here
-// must show its text again.
-void CRFUsageDlg::hideEvent(QHideEvent* event) {
-    CTabDialog::hideEvent(event);
-    m_LastMessage.clear();
-    m_Hover = QPoint(0, -1);
-}
-
 void CRFUsageDlg::OnMouseMove(const QPoint& point) {
     for (int i = 0; i < 2; ++i) {
         QWidget* area = m_Areas[i];
@@ -203,10 +194,7 @@ void CRFUsageDlg::ShowReadout() {
         const SpectrumPosition pos = PositionAt(m_Hover.x() - m_Margins.left, width);
         message = SpectrumReadout(TheApp(), pos, m_ChannelMap[pos.Channel], m_Spectrum[n][pos.Bin], m_MaxSpectrum[n][pos.Bin]);
     }
-    if (message != m_LastMessage) {
-        m_LastMessage = message;
-        if (IAppShell* shell = TheApp().Shell()) shell->SetStatusInfo(message);
-    }
+    m_Status.Show(message);
 }
 
 void CRFUsageDlg::DrawArea(int id, QPainter& p, const QRect& client) {
@@ -310,8 +298,7 @@ void CRFUsageDlg::DrawSpectrum(QPainter& p, int n, const QRect& client, bool sho
             std::vector<QPoint> q;
             q.reserve(points.size());
             for (const LivePoint& pt : points) q.emplace_back(pt.x, pt.y);
-            p.setPen(pen);
-            p.drawPolyline(q.data(), int(q.size()));
+            StrokeWithOutline(p, pen, [&] { p.drawPolyline(q.data(), int(q.size())); });
         };
         polyline(current, Shown(m_penRssi, enabled));
         if (shown) polyline(maximum, Shown(m_penMaxRssi, enabled));
@@ -333,8 +320,7 @@ void CRFUsageDlg::DrawLegend(QPainter& p, const QRect& client, bool shown) {
         x += fm.horizontalAdvance(t);
     };
     auto line = [&](const QPen& pen, int phrase) {
-        p.setPen(Shown(pen, live));
-        p.drawLine(x, 10, x + r, 10);
+        StrokeWithOutline(p, Shown(pen, live), [&] { p.drawLine(x, 10, x + r, 10); });
         x += r + s / 2;
         label(QString::fromStdString(app.Phrase(phrase)));
         x += s;
