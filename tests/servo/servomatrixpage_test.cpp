@@ -304,7 +304,17 @@ TEST_F(ServoPage, ARefillWithdrawsTheOpenDialogAndTakesNothingFromIt) {
     Click(2, -1);
     EXPECT_EQ(std::memcmp(before.get(), &d, sizeof d), 0);
 
-    // What the next receiver holds arrives while the dialog is open.
+    // The curve dialog outlives a re-read of its own receiver.
+    script.AnswerModal([&](QDialog&) {
+        page->CancelEdits();
+        EXPECT_TRUE(page->m_CurveDlg.m_bOpen);
+        page->m_CurveDlg.Command(IDOK);
+        return IDCANCEL;
+    });
+    RightClick(4, 4);
+
+    // What the next receiver holds arrives while the dialog is open: the curve dialog ends
+    // too, and no snapshot is put back over that receiver's setup.
     auto replaced = [&](QDialog&) {
         d.ServoHiLo = d.ServoHiLo + 1;
         d.ServoConfig[4].FrameRate = uint8_t(d.ServoConfig[4].FrameRate + 1);
@@ -312,13 +322,17 @@ TEST_F(ServoPage, ARefillWithdrawsTheOpenDialogAndTakesNothingFromIt) {
         page->CancelEdits();
         return IDCANCEL;
     };
-    script.AnswerModal(replaced);
+    script.AnswerModal([&](QDialog& dialog) {
+        const int result = replaced(dialog);
+        EXPECT_FALSE(page->m_CurveDlg.m_bOpen);
+        return result;
+    });
     RightClick(4, 4);
     script.AnswerModal(replaced);
     page->Item<QPushButton>(CServoMatrixDialog::IDC_SERVO_COPY)->click();
     EXPECT_EQ(d.ServoHiLo, before->ServoHiLo + 2);
     EXPECT_EQ(d.ServoConfig[4].FrameRate, uint8_t(before->ServoConfig[4].FrameRate + 2));
-    EXPECT_EQ(Asked("CServoCurveDialog"), 1);
+    EXPECT_EQ(Asked("CServoCurveDialog"), 2);
     EXPECT_EQ(Asked("CServoCopyDialog"), 1);
 }
 

@@ -73,6 +73,9 @@ public:
     void RefreshSync();
     void OnSyncTimer();
     bool IsSyncRunning() const;
+    // Ends the dialog as cancelled without a word to the receiver: the one it was opened on
+    // has been replaced by another.
+    void Withdraw() { EndWithTimerStopped(IDCANCEL); }
 
     ServoCurveModel m_Model;
     // The documented editor state, kept by the model.

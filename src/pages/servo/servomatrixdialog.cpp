@@ -125,18 +125,30 @@ void CServoMatrixDialog::UpdateSetupData() { Invalidate(true); }
 namespace {
 // The receiver whose setup the working image holds: a snapshot of one receiver's image is
 // never put back over another's.
-uint64_t ImageOwner() { return TheApp().m_RxProductionData.Serial; }
+CServoMatrixDialog::Owner ImageOwner() {
+    const CVorlantaApp& app = TheApp();
+    return {app.m_RxProductionData.Serial, app.m_RxHardwareInfo.DeviceType};
+}
 }  // namespace
 
 void CServoMatrixDialog::CancelEdits() {
     CTabDialog::CancelEdits();
     if (!m_pOpenEditor) return;
+    if (m_pOpenEditor == &m_CurveDlg) {
+        // The curve dialog outlives a re-read or a reconnect of its own receiver (a run ends
+        // with one); another receiver's setup ends it, and the old run is not aborted on that one.
+        if (ImageOwner() == m_EditorOwner) return;
+        m_bEditorWithdrawn = true;
+        m_CurveDlg.Withdraw();
+        return;
+    }
     m_bEditorWithdrawn = true;
-    m_pOpenEditor->Command(IDCANCEL);  // the dialog's own way out: a curve run is aborted
+    m_pOpenEditor->Command(IDCANCEL);  // the dialog's own way out
 }
 
 int CServoMatrixDialog::RunEditor(CDialogBase& dialog) {
     m_pOpenEditor = &dialog;
+    m_EditorOwner = ImageOwner();
     m_bEditorWithdrawn = false;
     const int result = dialog.DoModal();
     m_pOpenEditor = nullptr;
@@ -373,8 +385,14 @@ void CServoMatrixDialog::OnRButtonDown(const QPoint& pagePoint) {
     const auto setup = std::make_unique<SetupData>(app.m_RxSetupData);
     const DynamicData dynamic = app.m_RxDynamicData;
     m_CurveDlg.SetServoAndChannel(column, row);
-    const uint64_t owner = ImageOwner();
-    if (m_CurveDlg.DoModal() == IDCANCEL && ImageOwner() == owner) {
+    const Owner owner = ImageOwner();
+    const int result = RunEditor(m_CurveDlg);
+    if (result == kWithdrawn) {
+        // The image is another receiver's as read: there is nothing to put back or to write.
+        Invalidate(false);
+        return;
+    }
+    if (result == IDCANCEL && ImageOwner() == owner) {
         app.m_RxSetupData = *setup;
         app.m_RxDynamicData = dynamic;
     }
@@ -386,7 +404,7 @@ void CServoMatrixDialog::OnRButtonDown(const QPoint& pagePoint) {
 void CServoMatrixDialog::RunSetupDialog(CDialogBase& dialog) {
     CVorlantaApp& app = TheApp();
     const auto setup = std::make_unique<SetupData>(app.m_RxSetupData);
-    const uint64_t owner = ImageOwner();
+    const Owner owner = ImageOwner();
     if (RunEditor(dialog) != IDOK && ImageOwner() == owner) app.m_RxSetupData = *setup;
     app.OnRxSetupChanged();
     Invalidate(false);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "app/tabdialog.h"
 #include "pages/servo/gyrosetting.h"
@@ -38,9 +39,11 @@ public:
     void UpdateSetupData() override;
     // Also withdraws the dialog open over the page (label editor, delete question, setup
     // dialog): the setup it was opened on is about to be shown anew, perhaps another
-    // receiver's, and nothing of it goes there. The curve dialog stays: it follows the
-    // receiver by itself.
+    // receiver's, and nothing of it goes there. The curve dialog stays while the image is
+    // still its receiver's, and is withdrawn once another receiver's setup has taken its place.
     void CancelEdits() override;
+    // A receiver's serial number and device type.
+    using Owner = std::pair<uint64_t, uint16_t>;
     // A live-status payload from the receiver, read during the call only; the servo curve
     // dialog shows it while it is open.
     void OnLiveStatus(const uint8_t* payload);
@@ -105,6 +108,7 @@ private:
 
     OwnerDrawWidget* m_Grid = nullptr;
     CDialogBase* m_pOpenEditor = nullptr;
+    Owner m_EditorOwner{};  // of the image when the open dialog was opened
     bool m_bEditorWithdrawn = false;
     std::string m_strTip;  // of the hovered cell, empty off the cells
     // The widest input and output header texts as last measured: every paint and mouse move
