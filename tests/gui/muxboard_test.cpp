@@ -159,6 +159,15 @@ TEST_F(MuxBoardPage, ShowsTheBoardsAndEditsReachThem) {
         EXPECT_EQ(outputs->GetItemText(0, 4), Format("%.2f V", 4.5));
         EXPECT_EQ(outputs->GetItemText(1, 1), app.Phrase(150017));
         EXPECT_EQ(outputs->GetItemText(1, 2), "");
+        // Every cell of both lists reads as a text of the language, on either board type.
+        auto everyCellTranslated = [&] {
+            for (CXListCtrl* list : {sensors, outputs})
+                for (int r = 0; r < list->GetItemCount(); ++r)
+                    for (int c = 0; c < list->GetColumnCount(); ++c)
+                        EXPECT_EQ(list->GetItemText(r, c).find("[no translation]"), std::string::npos)
+                            << (list == sensors ? "sensors " : "outputs ") << r << "," << c;
+        };
+        everyCellTranslated();
 
         // Live values of the board in the live column.
         const std::vector<uint8_t> list = sim::BoardValueList(0, {sim::Value(0x5003, 4600), sim::Value(0x5103, 3300)});
@@ -264,6 +273,10 @@ TEST_F(MuxBoardPage, ShowsTheBoardsAndEditsReachThem) {
             EXPECT_EQ(Enabled(page, id), !off) << id;
         }
         EXPECT_EQ(page.GetDlgItemText(IDC_MUX_TYPE), "MUX cell monitor");
+        ASSERT_EQ(outputs->GetItemCount(), 3);
+        everyCellTranslated();
+        // Its outputs name no measurement of the choices: no value to read, none to type.
+        EXPECT_EQ(outputs->GetItemText(0, 4), "");
         // A file of the sensor board is refused here.
         script.AnswerFileName(file);
         page.OnLoad();

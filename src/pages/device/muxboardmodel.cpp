@@ -277,13 +277,15 @@ void MuxBoardModel::FillDigitalRows(const MuxBoardRecord& record, int) {
         if (kModes[modeChoice] == kDigitalOutOff) {
             for (int c = 2; c < 5; ++c) row.Cells[c] = TextCell(std::string(), MuxCellLook::NoValue);
         } else {
-            int measChoice = 0;
+            int measChoice = -1;
             for (int i = 0; i < 19; ++i) {
                 if (kDigitalOutMeasIds[i] == measId) {
                     measChoice = i;
                     break;
                 }
             }
+            const bool knownMeas = measChoice >= 0;
+            if (!knownMeas) measChoice = 0;
             row.Cells[2] = ChoiceCell(m_MeasTexts, measChoice);
             // Not delivered: no sensor entry has the value, or the first that has is not logged.
             bool delivered = false;
@@ -296,10 +298,16 @@ void MuxBoardModel::FillDigitalRows(const MuxBoardRecord& record, int) {
             if (!delivered) row.Cells[2].Look = MuxCellLook::RangeError;
             const uint8_t condition = out.Selection;
             row.Cells[3] = ChoiceCell(m_ConditionTexts, condition < m_ConditionTexts.size() ? condition : 0);
-            std::string text;
-            m_Values.FormatMeasValue(measId, out.Parameters, text);
-            row.Cells[4] = TextCell(text, MuxCellLook::Editable);
-            row.Cells[4].Edit = true;
+            if (knownMeas) {
+                std::string text;
+                m_Values.FormatMeasValue(measId, out.Parameters, text);
+                row.Cells[4] = TextCell(text, MuxCellLook::Editable);
+                row.Cells[4].Edit = true;
+            } else {
+                // A measurement that none of the choices names has no known type to read the
+                // value as; choosing a measurement gives it one.
+                row.Cells[4] = TextCell(std::string(), MuxCellLook::NoValue);
+            }
         }
         m_DigitalRows.push_back(std::move(row));
     }
