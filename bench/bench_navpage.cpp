@@ -2,7 +2,8 @@
 // first paint, page through the table, delete every second row, paint a plot at the default
 // window and with the whole log in view. Each step prints its time and peak memory beside a
 // floor measured in the same run:
-//   open:   the core reader alone (LoadFile into a list); best of three for both
+//   open:   the core reader alone (LoadFile into a list); best of three for both; then the
+//           memory resident after a log is opened over the one shown, and after Clear
 //   paging: the same view over a model of fixed texts, scrolled the same way
 //   plot:   one pass over the shown values' stored sub-samples in the window
 //
@@ -177,6 +178,19 @@ int main(int argc, char** argv) {
         std::printf("  -> memory taken: %.1f MB against the floor's %.1f MB (%+.2f %%, limit +1 %%)\n", openKb / 1024.0,
                     floorKb / 1024.0, 100.0 * double(openKb - floorKb) / double(floorKb));
 
+        // A log opened over the one shown: the new one is read before the old one goes, so the
+        // peak doubles, but what stays resident is one log's. Read with nothing trimmed after.
+        const long shownKb = StatusKb("VmRSS");
+        script.AnswerFileName(navPath);
+        Measure("open over the log shown", [&] { page.Command(IDC_NAV_OPEN); });
+        const long overKb = StatusKb("VmRSS");
+        const double fileMb = double(fs::file_size(navPath)) / 1048576.0;
+        const double limitMb = 1.5 * fileMb + open.baseKb / 1024.0;
+        std::printf("  -> resident with one log shown: %.1f MB after one open, %.1f MB after an open over it "
+                    "(limit %.1f MB: 1.5 x the file and %.1f MB of the program's own)%s\n",
+                    shownKb / 1024.0, overKb / 1024.0, limitMb, open.baseKb / 1024.0,
+                    overKb / 1024.0 <= limitMb ? "" : "  OVER");
+
         // Paging: the page's table, then the same view over fixed texts.
         const int rows = page.TableModel()->rowCount(), columns = page.TableModel()->columnCount();
         const int pages = 400;
@@ -276,6 +290,11 @@ int main(int argc, char** argv) {
             if (sum == 12345.678) std::printf(" ");
         }
         (void)list;
+
+        // Clear gives the log's memory back: what stays is the program's own.
+        page.Command(IDC_NAV_CLEAR);
+        std::printf("\nresident after Clear: %.1f MB (the program's own before the first open: %.1f MB)\n",
+                    StatusKb("VmRSS") / 1024.0, open.baseKb / 1024.0);
         return IDCANCEL;
     });
     app.InitInstance(env);

@@ -1,10 +1,16 @@
 #include "app/tabdialog.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QShowEvent>
 
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
+#include "platform/gui/inplaceedit.h"
+#include "platform/gui/trackbar.h"
+#include "platform/gui/xlistctrl.h"
 
 CTabDialog::CTabDialog(int templateId, QWidget* parent) : CDialogBase(templateId, parent) {}
 
@@ -24,6 +30,26 @@ void CTabDialog::resizeEvent(QResizeEvent* event) {
 void CTabDialog::showEvent(QShowEvent* event) {
     CDialogBase::showEvent(event);
     if (m_bArrangeOnShow) Relayout();
+}
+
+void CTabDialog::CancelEdits() {
+    // Ending one editor may refill the page and take others with it.
+    QList<QPointer<QWidget>> widgets;
+    for (QWidget* w : findChildren<QWidget*>()) widgets.append(w);
+    for (const QPointer<QWidget>& w : widgets) {
+        if (auto* edit = dynamic_cast<CEditNew*>(w.data())) edit->Cancel();
+        else if (auto* combo = dynamic_cast<CComboBoxNew*>(w.data())) combo->Cancel();
+    }
+    for (const QPointer<QWidget>& w : widgets) {
+        if (auto* list = dynamic_cast<CXListCtrl*>(w.data())) list->CancelEdit();
+        else if (auto* bar = dynamic_cast<TrackBar*>(w.data())) bar->CancelDrag();
+    }
+    // An open drop-down list is a popup of its combo box; asking a combo for its list would
+    // make one for every combo of the page.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        auto* box = qobject_cast<QComboBox*>(popup->parentWidget());
+        if (box && isAncestorOf(box)) box->hidePopup();
+    }
 }
 
 void CTabDialog::OnSize(int cx, int cy) {

@@ -19,6 +19,11 @@ public:
     virtual void LoadLayout() {}
     // The setup data or the devices present have changed: refill and enable the controls.
     virtual void UpdateSetupData() {}
+    // Ends every edit the user has open on the page without taking it: in-place editors (told
+    // not ok), list cell editors, open drop-down lists and slider drags. What they were opened
+    // on is about to be shown anew, or to belong to another device; an entry made there must
+    // not go to it.
+    virtual void CancelEdits();
 
     // Lays the page out in its current client area (what a size change does).
     void Relayout();

@@ -233,6 +233,7 @@ void CVorlantaDlg::ApplyLanguage() {
 
     UpdateFileMenu();
     ApplyLayout();
+    for (int i = 0; i < m_PageCount; ++i) m_Pages[i]->CancelEdits();
     for (int i = 0; i < m_PageCount; ++i) m_Pages[i]->UpdateLanguageData();
     UpdateTitle();
 
@@ -279,6 +280,8 @@ void CVorlantaDlg::UpdateFileMenu() {
 void CVorlantaDlg::UpdateAllPages() {
     // A device read or lost changes whether there is anything to save.
     UpdateFileMenu();
+    // What the pages' open editors were opened on is shown anew, perhaps of another device.
+    for (int i = 0; i < kMaxTabs && m_Pages[i]; ++i) m_Pages[i]->CancelEdits();
     for (int i = 0; i < kMaxTabs && m_Pages[i]; ++i) m_Pages[i]->UpdateSetupData();
 }
 

@@ -165,6 +165,12 @@ void CMUXPCComm::RequestRead(uint8_t board, uint32_t mask) {
     slot.ReadRequest |= mask;
 }
 
+bool CMUXPCComm::IsWritePending(int board) const {
+    if (board < 0 || board >= MUX_BOARD_COUNT) return false;
+    std::lock_guard lock(m_BlockMutex);
+    return (*m_Boards)[board].WriteRequest != 0;
+}
+
 PortSearchResult CMUXPCComm::FindComPort(uint32_t vendorId, uint32_t pid1, uint32_t pid2, uint32_t pid3) {
     return m_pLocator->Find(vendorId, {pid1, pid2, pid3});
 }

@@ -154,6 +154,9 @@ public:
     // gives it now. The write starts once no further record has come for the write hold.
     void SetBoardData(int board, const MuxBoardRecord* record, uint32_t mask, const MuxBoardRecord* base = nullptr);
     void RequestRead(uint8_t board, uint32_t mask);
+    // True while edits handed over for the board wait to be written. A board that goes away
+    // meanwhile has them dropped when it is seen again.
+    bool IsWritePending(int board) const;
     // Board commands; they wait for the worker's cycle in progress. A reset the board confirms
     // drops the setup edits still waiting for it: they were made on the settings it replaced,
     // which the user was told are lost.

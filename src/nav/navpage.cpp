@@ -45,6 +45,10 @@ const std::array<NavEventDescriptor, 24> NavEventTable = {{
     {82, 82040, 0, 0, 0},  {67, 82041, 0, 0, 0},  {68, 82001, 0, 0, 0},  {69, 82042, 0, 0, 0},
 }};
 
+std::string NavWidestEventTime(const NavValueText& texts) {
+    return Format(texts.Phrase(80052), 28, 12, 2088, 23, 58, 58, 255 * 4);
+}
+
 void AppendEventRows(const NavSample& sample, const NavValueText& texts, std::vector<NavEventRow>& rows) {
     const uint8_t* p = sample.EventPacket();
     if (!p) return;

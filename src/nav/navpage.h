@@ -42,6 +42,9 @@ extern const std::array<NavEventDescriptor, 24> NavEventTable;
 // at a length below 11 and at an entry that would run past the 139 carried bytes, and a
 // detail that its entry does not carry reads "-".
 void AppendEventRows(const NavSample& sample, const NavValueText& texts, std::vector<NavEventRow>& rows);
+// The widest time an event row can show: every field at its most digits (an entry's 4-ms
+// steps reach 1020 ms).
+std::string NavWidestEventTime(const NavValueText& texts);
 
 // A time in seconds since 1970 as local time through a strftime pattern; "" when it cannot
 // be shown.
@@ -73,7 +76,7 @@ constexpr uint32_t kColumnUtc = 59653;
 bool ApplyColumnCommand(NavColumnFlags& visible, uint32_t command, const HardwareInfo* typeHardware);
 // "NavViewHeaderShow": exactly 107 bytes, else every column.
 NavColumnFlags ColumnFlagsFromProfile(const std::vector<uint8_t>& stored);
-constexpr int kMinColumnWidth = 16, kMaxColumnWidth = 180;
+constexpr int kMaxColumnWidth = 180;  // the widest a stored column comes back
 
 // Fills the header from a connected device for a live log: its records from byte 8 of their
 // sections, and label records of the channels and servos (ids and names only; the writer

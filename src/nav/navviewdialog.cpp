@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -28,16 +29,49 @@
 #include "nav/navview2d.h"
 #include "nav/navview3d.h"
 #include "platform/bytes.h"
+#include "platform/columnwidth.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/waitcursor.h"
+#include "platform/heap.h"
 #include "platform/profile.h"
 
 namespace {
 
 const char kSetup[] = "Setup";
 
-// The width a header section needs to show title whole.
+// Room beyond the style's own measure of a text, half of it on each side.
+constexpr int kTextRoom = 4;
+
+// Headings with that room inside the style's margins: a right-aligned heading otherwise ends
+// on the column line, whatever the column's width.
+class RoomyHeaderStyle : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        auto drawInside = [&](auto label) {
+            label.rect.adjust(kTextRoom / 2, 0, -kTextRoom / 2, 0);
+            QProxyStyle::drawControl(element, &label, painter, widget);
+        };
+        if (element != CE_HeaderLabel) QProxyStyle::drawControl(element, option, painter, widget);
+        else if (const auto* v2 = qstyleoption_cast<const QStyleOptionHeaderV2*>(option)) drawInside(*v2);
+        else if (const auto* v1 = qstyleoption_cast<const QStyleOptionHeader*>(option)) drawInside(*v1);
+        else QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        const QSize s = QProxyStyle::sizeFromContents(type, option, size, widget);
+        return type == CT_HeaderSection ? s + QSize(kTextRoom, 0) : s;
+    }
+};
+
+void GiveHeadingsRoom(QHeaderView& header) {
+    auto* style = new RoomyHeaderStyle;
+    style->setParent(&header);
+    header.setStyle(style);
+}
+
+// The width a header section needs to show title whole within the style's margins.
 int HeadingWidth(const QHeaderView& header, const QString& title) {
     QStyleOptionHeader option;
     option.initFrom(&header);
@@ -45,14 +79,15 @@ int HeadingWidth(const QHeaderView& header, const QString& title) {
     return header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header).width();
 }
 
-// The width a cell needs to show text whole, with the grid line.
+// The width a cell needs to show text whole within the style's margins and the room, with the
+// grid line.
 int CellWidth(const QTableView& table, const QString& text) {
     QStyleOptionViewItem option;
     option.initFrom(&table);
     option.font = table.font();
     option.text = text;
     option.features = QStyleOptionViewItem::HasDisplay;
-    return table.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), &table).width() + 1;
+    return table.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), &table).width() + kTextRoom + 1;
 }
 
 // The widest text a column shows whatever the log holds: the times of a long log.
@@ -177,6 +212,7 @@ void CNavViewDialog::BuildControls() {
     table->verticalHeader()->hide();
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+    GiveHeadingsRoom(*table->horizontalHeader());
     table->horizontalHeader()->setSectionsMovable(true);
     table->horizontalHeader()->setHighlightSections(false);
     table->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -210,6 +246,7 @@ bool CNavViewDialog::OnInitDialog() {
     m_pEventList->setWordWrap(false);
     m_pEventList->verticalHeader()->hide();
     m_pEventList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    GiveHeadingsRoom(*m_pEventList->horizontalHeader());
     m_pEventList->setGeometry(1, 1, 200, 200);
     m_pEventList->hide();
     // The views lie over the tab control's display area, which would paint over them.
@@ -284,7 +321,7 @@ void CNavViewDialog::EnsureColumns() {
         titles.push_back(m_LogHeader->GetDisplayName(i, true, m_Texts));
         int width = NavValueTable[i].width;
         if (widths.size() >= 4 * (p + 1)) {
-            width = std::clamp(static_cast<int32_t>(GetU32LE(widths.data() + 4 * p)), kMinColumnWidth, kMaxColumnWidth);
+            width = StoredColumnWidth(static_cast<int32_t>(GetU32LE(widths.data() + 4 * p)), kMaxColumnWidth);
         } else {
             // A column shows its heading whole until the user says otherwise.
             const QString cell = QString::fromStdString(WidestCellText(i, m_Texts.Phrase(NavValueTable[i].formatTextId)));
@@ -302,9 +339,13 @@ void CNavViewDialog::EnsureColumns() {
     for (int c = 0; c < header->count(); ++c) header->moveSection(header->visualIndex(c), c);
     for (size_t c = 0; c < sizes.size(); ++c) header->resizeSection(int(c), sizes[c]);
 
+    // The time column shows a time whole, to its milliseconds.
     m_pEventModel->SetTitles(app.Phrase(80050), app.Phrase(80051));
-    m_pEventList->horizontalHeader()->resizeSection(0, 180);
-    m_pEventList->horizontalHeader()->resizeSection(1, 300);
+    QHeaderView* events = m_pEventList->horizontalHeader();
+    const QString widestTime = QString::fromStdString(NavWidestEventTime(m_Texts));
+    events->resizeSection(0, std::max({180, CellWidth(*m_pEventList, widestTime),
+                                       HeadingWidth(*events, QString::fromStdString(app.Phrase(80050)))}));
+    events->resizeSection(1, std::max(300, HeadingWidth(*events, QString::fromStdString(app.Phrase(80051)))));
 }
 
 void CNavViewDialog::showEvent(QShowEvent* event) {
@@ -468,6 +509,9 @@ void CNavViewDialog::LoadThroughPage(bool append) {
     else UpdateLanguageData();
     // The start info is the new log's; a log without samples has none.
     if (m_Samples.Empty()) SetStartInfo();
+    // The log replaced was read before the new one, below it in the heap: its memory goes
+    // back only when asked for.
+    if (!append) ReleaseFreeHeap();
     UpdateImportButton(false);
     // A read that stopped early keeps its rows and says where it stopped.
     if (!message.empty()) ShowMessageBox(this, message, app.Phrase(kNavFileErrorCaption), MB_OK | MB_ICONWARNING);
@@ -516,6 +560,7 @@ void CNavViewDialog::OnClear() {
     m_Samples.RecalcExtents(nullptr);
     RefreshTable(-1);
     if (m_p2dView) m_p2dView->SetPositionAll(0);
+    ReleaseFreeHeap();
     UpdateImportButton(true);
 }
 

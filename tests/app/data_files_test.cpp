@@ -144,6 +144,7 @@ std::vector<Requirement> Requirements() {
     list.push_back(navPage);
 
     list.push_back({"MUX board page questions", {130061, 130071}, {}});
+    list.push_back({"MUX board page notices", {130062}, {}});
     Requirement mux{"MUX board page, its lists and files",
                     {1002, 20105, 20108, 1300010, 130050, 130060, 130070, 130080, 130081, 130082, 130083, 130299, 130401,
                      150015, 150016, 150017, 150050, 150051, 150052, 150053},

@@ -312,7 +312,12 @@ TEST(MuxBoardEdits, ColumnWidths) {
     EXPECT_EQ(SensorColumnWidths(620, std::vector<uint8_t>(stored.begin(), stored.end() - 4)), defaults);
     EXPECT_EQ(SensorColumnWidths(620, SensorColumnDetails(0, {1, 2, 3, 4, 5})), defaults);
     EXPECT_EQ(DigitalColumnWidths({}), (std::array<int, 5>{80, 60, 200, 80, 120}));
-    EXPECT_EQ(DigitalColumnWidths(DigitalColumnDetails({1, 2, 3, 4, 5})), (std::array<int, 5>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(DigitalColumnWidths(DigitalColumnDetails({20, 30, 40, 50, 60})), (std::array<int, 5>{20, 30, 40, 50, 60}));
+    // Damaged values keep a heading to drag in every column, and none wider than a screen.
+    EXPECT_EQ(DigitalColumnWidths(DigitalColumnDetails({0, -5, 0x7FFFFFFF, 3, 2000})),
+              (std::array<int, 5>{16, 16, 2048, 16, 2000}));
+    EXPECT_EQ(SensorColumnWidths(500, SensorColumnDetails(1000, {0, -100, 0x7FFFFFFF, 2, 200})),
+              (std::array<int, 5>{16, 16, 2048, 16, 100}));
     EXPECT_EQ(DigitalColumnWidths(DigitalColumnDetails({1, 2, 3, 4})), (std::array<int, 5>{80, 60, 200, 80, 120}));
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pages/device/sensorpages.h"
+#include "platform/bytes.h"
 #include "platform/format.h"
 #include "setup/defaultsetup.h"
 
@@ -127,6 +128,19 @@ TEST(SensorList, ChoicesAndHeaderWidths) {
     EXPECT_EQ(defaults[7], 120);
     // A default narrower than its heading grows to it.
     EXPECT_EQ(SensorHeaderWidths(stored, {0, 0, 0, 0, 0, 0, 0, 135})[7], 135);
+
+    // Damaged words: every column keeps a heading to drag, none pushes the others out of sight.
+    const struct {
+        uint32_t word;
+        int width;
+    } damaged[] = {{0x7FFFFFFF, 2048}, {0xFFFFFFFF, 16}, {0x80000000, 16}, {0, 16}, {3, 16}, {2048, 2048}, {2049, 2048}};
+    for (const auto& d : damaged) {
+        std::vector<uint8_t> words(32);
+        for (int c = 0; c < 8; ++c) PutU32LE(words.data() + 4 * c, d.word);
+        EXPECT_EQ(SensorHeaderWidths(words), (std::array<int, 8>{d.width, d.width, d.width, d.width, d.width, d.width,
+                                                                 d.width, d.width}))
+            << std::hex << d.word;
+    }
 }
 
 TEST(Climbsense, SlidersAtTheDefaultsAndMoved) {

@@ -9,6 +9,7 @@
 
 #include "app/vorlantaapp.h"
 #include "fuzzfolder.h"
+#include "modelfuzzapp.h"
 #include "setup/defaultsetup.h"
 #include "setup/modelfile.h"
 #include "setup/tokens.h"
@@ -18,23 +19,7 @@ namespace {
 CVorlantaApp& App() {
     static CVorlantaApp* app = [] {
         auto* a = new CVorlantaApp;
-        const char* names[] = {"Rx A", "Rx B", "Rx C"};
-        const uint16_t types[] = {0xC012, 0x2006, 0xF016};
-        for (int i = 0; i < 3; ++i) {
-            a->m_RxTypes[i].Valid = 1;
-            a->m_RxTypes[i].Name = names[i];
-            HardwareInfo& hw = a->m_RxTypes[i].Hardware;
-            hw.DeviceType = types[i];
-            hw.Channels = 16;
-            hw.Servos = static_cast<uint8_t>(8 + 8 * i);
-            hw.ChannelsPerServo = static_cast<uint8_t>(1 + i);
-            hw.GyrosPerServo = 2;
-            hw.ServoCurves = static_cast<uint16_t>(64 << i);
-        }
-        a->m_TxTypes[0].Valid = 1;
-        a->m_TxTypes[0].Name = "Tx A";
-        a->m_TxTypes[0].Hardware.DeviceType = 0xD013;
-        a->InitDataModel(FuzzFolder::Path().string());
+        SetUpModelFuzzTypes(*a, FuzzFolder::Path().string());
         return a;
     }();
     return *app;

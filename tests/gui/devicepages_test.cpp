@@ -6,8 +6,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QStyle>
 #include <QTest>
 #include <QThread>
 
@@ -28,6 +31,7 @@
 #include "pages/device/devicepages.h"
 #include "pages/device/sensorpages.h"
 #include "pages/device/txstatus.h"
+#include "platform/bytes.h"
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawing.h"
@@ -409,6 +413,40 @@ TEST_F(DevicePages, ReceiverPageShowsLiveStatusAndValuesAndRunsItsCommands) {
     });
 }
 
+TEST_F(DevicePages, BatteryTestResultsGoWithTheReceiver) {
+    Sim([](sim::State& s) {
+        s.Rx.BatteryTest[0] = 3712;
+        return s.Rx.BatteryTest[1] = 3650;
+    });
+    Run([&](CVorlantaDlg& dlg) {
+        CRxDialog& page = dlg.m_RxPage;
+        programtest::ShowPage(dlg, page);
+        QWidget* button = page.GetDlgItem(IDC_RX_BATTEST);
+        Click(page, IDC_RX_BATTEST);
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST1), Format("%.2f V", 3.712));
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST2), Format("%.2f V", 3.65));
+
+        // Unplugged while the button is held: the results go, and the hold's end gives no
+        // button without a receiver.
+        device.Unplug();
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST1), "");
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST2), "");
+        Pump(2300);
+        EXPECT_FALSE(button->isEnabled());
+        Shoot(dlg, page, "rxbase_unplugged");
+
+        // Plugged back: a test can run, none is shown as if measured now.
+        ASSERT_TRUE(device.Plug());
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        SendSystemInfo();
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST1), "");
+        EXPECT_EQ(page.GetDlgItemText(IDC_RX_BATTEST2), "");
+        EXPECT_TRUE(button->isEnabled());
+    });
+}
+
 TEST_F(DevicePages, CommentAndPictureBelongToTheModel) {
     const fs::path picture = folder.dir / "model.png";
     QImage image(200, 100, QImage::Format_RGB32);
@@ -633,6 +671,46 @@ TEST_F(DevicePages, ClimbsensePageSettingsAndLiveValues) {
     });
 }
 
+// Stored widths damaged to 0x7FFFFFFF or below 0: the list shows its rows and headings, and a
+// drag of a heading's edge stores what the user sees.
+TEST_F(DevicePages, SensorListWithDamagedStoredWidthsShowsAndTakesADrag) {
+    for (const uint32_t word : {0x7FFFFFFFu, 0xFFFFFF9Cu}) {
+        SCOPED_TRACE(word);
+        std::vector<uint8_t> stored(32);
+        for (int c = 0; c < 8; ++c) PutU32LE(stored.data() + 4 * c, word);
+        profile.WriteProfileBinary("Setup", "SensorListHeaderDetails", stored.data(), stored.size());
+        Run([&](CVorlantaDlg& dlg) {
+            CSensorDialog& page = dlg.m_SensorPage;
+            CXListCtrl* list = page.m_SensorList;
+            ShowTab(dlg, page);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(list->GetItemCount(), kSensorRows);
+            for (int c = 0; c < 8; ++c) {
+                EXPECT_GE(list->GetColumnWidth(c), 16) << c;
+                EXPECT_LE(list->GetColumnWidth(c), 2048) << c;
+            }
+            Shoot(dlg, page, word == 0x7FFFFFFFu ? "sensors_widest" : "sensors_negative");
+
+            QHeaderView* header = list->horizontalHeader();
+            QWidget* viewport = header->viewport();
+            const int before = list->GetColumnWidth(0);
+            const QPoint edge(header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2);
+            const QPoint to = edge + QPoint(word == 0x7FFFFFFFu ? -1900 : 100, 0);
+            QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, edge);
+            QMouseEvent move(QEvent::MouseMove, QPointF(to), viewport->mapToGlobal(QPointF(to)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+            QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+            QCoreApplication::processEvents();
+            EXPECT_NE(list->GetColumnWidth(0), before);
+            std::vector<uint8_t> saved;
+            ASSERT_TRUE(profile.GetProfileBinary("Setup", "SensorListHeaderDetails", saved));
+            ASSERT_EQ(saved.size(), 32u);
+            EXPECT_EQ(int(GetU32LE(saved.data())), list->GetColumnWidth(0));
+        });
+    }
+}
+
 TEST_F(DevicePages, SensorAndClimbsensePagesWithoutReceiver) {
     Run([&](CVorlantaDlg& dlg) {
         app.m_TxSetupData.SensorConfig.Row0Number = 99;
@@ -652,6 +730,84 @@ TEST_F(DevicePages, SensorAndClimbsensePagesWithoutReceiver) {
         EXPECT_FALSE(dlg.m_ClimbsensePage.m_sldIntervalIntegral->isEnabled());
         EXPECT_EQ(app.m_TxSetupData.SensorConfig.Row0Number, 99);
         EXPECT_EQ(app.m_TxSetupData.ClimbsenseConfig.CurrDelay, 9);
+    });
+}
+
+// An editor open when its device goes away takes nothing to the device plugged in next: the
+// transmitter's module name being typed, a receiver slider held down, a sensor cell being typed in.
+TEST_F(DevicePages, AnEditorOpenWhenTheDeviceGoesWritesNothingToTheNextOne) {
+    Run([&](CVorlantaDlg& dlg) {
+        auto unplug = [&] {
+            device.Unplug();
+            EXPECT_TRUE(PumpUntil([&] { return !app.m_bTxConnected && !app.m_bRxConnected; }));
+        };
+        auto plugAgain = [&] {
+            ASSERT_TRUE(device.Plug());
+            EXPECT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+            SendSystemInfo();
+            EXPECT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+        };
+        auto pressEnter = [&] {
+            if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Return);
+            Pump(20);
+        };
+        const sim::State before = Sim([](sim::State& s) { return s; });
+
+        // The module name, typed and not confirmed when the transmitter goes.
+        CTxDialog& tx = dlg.m_TxPage;
+        ShowTab(dlg, tx);
+        QTest::mouseDClick(tx.GetDlgItem(IDC_BTM_NAME), Qt::LeftButton);
+        QPointer<CEditNew> name = tx.m_pEditor;
+        ASSERT_NE(name, nullptr);
+        name->selectAll();
+        QTest::keyClicks(name, "Stale");
+        unplug();
+        EXPECT_EQ(tx.m_pEditor, nullptr);
+        EXPECT_TRUE(!name || !name->isVisible());
+        EXPECT_TRUE(tx.Item<NotifyLabel>(IDC_BTM_NAME)->Notify());
+        plugAgain();
+        pressEnter();
+        EXPECT_EQ(BtmName(app.m_TxSetupData.BTModule), BtmName(before.Tx.Setup.BTModule));
+
+        // A receiver slider held down when the receiver goes; moved and let go afterwards.
+        CRxDialog& rx = dlg.m_RxPage;
+        ShowTab(dlg, rx);
+        auto* bar = rx.Item<TrackBar>(IDC_RX_WARNRANGE_SLIDER);
+        const int length = bar->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, bar);
+        const QPoint handle(QStyle::sliderPositionFromValue(bar->minimum(), bar->maximum(), bar->value(),
+                                                            bar->width() - length) + length / 2,
+                            bar->height() / 2);
+        QTest::mousePress(bar, Qt::LeftButton, {}, handle);
+        QTest::mouseMove(bar, handle + QPoint(20, 0));
+        ASSERT_TRUE(bar->isSliderDown());
+        unplug();
+        EXPECT_FALSE(bar->isSliderDown());
+        QTest::mouseMove(bar, handle + QPoint(40, 0));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, handle + QPoint(40, 0));
+        EXPECT_EQ(app.m_RxSetupData.WarningRange, before.Rx.Setup.WarningRange);
+        plugAgain();
+
+        // A sensor limit typed and not confirmed when the receiver goes.
+        CSensorDialog& sensors = dlg.m_SensorPage;
+        ShowTab(dlg, sensors);
+        CXListCtrl* list = sensors.m_SensorList;
+        ClickCell(list, 1, 5);
+        auto* cell = qobject_cast<QLineEdit*>(list->OpenEditor());
+        ASSERT_NE(cell, nullptr);
+        cell->setText("77");
+        unplug();
+        EXPECT_EQ(list->OpenEditor(), nullptr);
+        pressEnter();
+        plugAgain();
+        pressEnter();
+
+        // Nothing reached either device, and the pages show what the devices hold.
+        Pump(800);
+        const sim::State after = Sim([](sim::State& s) { return s; });
+        EXPECT_EQ(BtmName(after.Tx.Setup.BTModule), BtmName(before.Tx.Setup.BTModule));
+        EXPECT_EQ(after.Rx.Setup.WarningRange, before.Rx.Setup.WarningRange);
+        EXPECT_EQ(std::memcmp(&after.Rx.Setup.SensorConfig, &before.Rx.Setup.SensorConfig, sizeof(SensorConfigRecord)), 0);
+        EXPECT_EQ(list->GetItemText(1, 5), "50");
     });
 }
 

@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTest>
 #include <QThread>
+#include <QWindow>
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include "app/vorlantadlg.h"
 #include "link/usbids.h"
 #include "platform/bytes.h"
+#include "platform/contrast.h"
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawing.h"
@@ -134,6 +137,32 @@ TEST_F(LiveViews, MonitorDrawsEveryCellAndFollowsTheValueList) {
     });
 }
 
+TEST_F(LiveViews, MonitorHoverTextGoesWhenTheMouseLeavesTheCells) {
+    Run([&](CVorlantaDlg& dlg) {
+        Connect();
+        CMonitorDlg& page = dlg.m_MonitorPage;
+        Show(dlg, page);
+        page.Cell(0)->grab();
+        ASSERT_TRUE(page.m_Layout.Valid);
+        // The mouse as the window system moves it: over the bar of output 1, then out of the
+        // page onto the tabs, while the receiver's values keep the cells repainting.
+        QWindow* window = dlg.windowHandle();
+        ASSERT_NE(window, nullptr);
+        const LiveRect& bar = page.m_Layout.BarRect;
+        QTest::mouseMove(window, page.Cell(0)->mapTo(&dlg, QPoint(bar.left + bar.Width() / 2, bar.top + bar.Height() / 2)));
+        ASSERT_NE(StatusInfo(dlg), "");
+        QTest::mouseMove(window, dlg.TabCtrl()->mapTo(&dlg, QPoint(4, 4)));
+        EXPECT_EQ(StatusInfo(dlg), "");
+        for (int16_t v : {300, 600, 900}) {
+            const std::vector<uint8_t> list = sim::BuildValueList({sim::RawValue(0xF50E, sim::Packed12({v}))});
+            ASSERT_TRUE(device.SendFrame(sim::kRx, ASYNC_MEASVALUES, list.data(), list.size()));
+            ASSERT_TRUE(PumpUntil([&] { return app.GetLiveServoValue(0) == v; }));
+            Pump(50);
+        }
+        EXPECT_EQ(StatusInfo(dlg), "");
+    });
+}
+
 TEST_F(LiveViews, BigDisplayShowsValuesWithMinimumAndMaximumAndStoresTheChoice) {
     profile.WriteProfileInt("Setup", "BigDisplayIsShowMinMax_1", 1);
     profile.WriteProfileInt("Setup", "BigDisplayID_2", 0x1E905);  // past the table: empty and disabled
@@ -224,6 +253,102 @@ TEST_F(LiveViews, RfUsageShowsTheSpectraAndSwitchesScanMode) {
         // The readout under the mouse at the plot's left edge.
         page.OnMouseMove(page.Area(0)->mapTo(&page, QPoint(page.m_Margins.left, page.m_Margins.top + 2)));
         EXPECT_NE(page.LastStatusText().find("2401.00 MHz"), std::string::npos) << page.LastStatusText();
+    });
+}
+
+TEST_F(LiveViews, RfUsageReadoutGoesWhenTheMouseLeavesThePage) {
+    Run([&](CVorlantaDlg& dlg) {
+        Connect();
+        CRFUsageDlg& page = dlg.m_RFUsagePage;
+        Show(dlg, page);
+        page.Area(1)->grab();
+        QWindow* window = dlg.windowHandle();
+        ASSERT_NE(window, nullptr);
+        // Over the lower spectrum, then straight out of the page onto the tabs while the
+        // transmitter's spectra keep the areas repainting.
+        const QPoint inside(page.m_Margins.left + 20, page.m_Margins.top + 5);
+        QTest::mouseMove(window, page.Area(1)->mapTo(&dlg, inside));
+        ASSERT_NE(StatusInfo(dlg).find("MHz"), std::string::npos) << StatusInfo(dlg);
+        QTest::mouseMove(window, dlg.TabCtrl()->mapTo(&dlg, QPoint(4, 4)));
+        EXPECT_EQ(StatusInfo(dlg), "");
+        for (uint8_t level : {0x40, 0x60}) {
+            const std::vector<uint8_t> spectrum = sim::FlatSpectrumRecord(level);
+            ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_SPECTRUM_2, spectrum.data(), spectrum.size()));
+            ASSERT_TRUE(PumpUntil([&] { return page.m_Spectrum[1][0] == level; }));
+            Pump(50);
+        }
+        EXPECT_EQ(StatusInfo(dlg), "");
+        // From a spectrum onto the page between the areas, the readout goes as well.
+        QTest::mouseMove(window, page.Area(0)->mapTo(&dlg, inside));
+        ASSERT_NE(StatusInfo(dlg), "");
+        const QRect gap(page.Area(0)->geometry().bottomLeft(), page.Area(1)->geometry().topRight());
+        ASSERT_GT(gap.height(), 2);
+        QTest::mouseMove(window, page.mapTo(&dlg, gap.center()));
+        EXPECT_EQ(StatusInfo(dlg), "");
+    });
+}
+
+TEST_F(LiveViews, RfUsageGreysTheSpectraOfALostTransmitter) {
+    Run([&](CVorlantaDlg& dlg) {
+        Connect();
+        CRFUsageDlg& page = dlg.m_RFUsagePage;
+        Show(dlg, page);
+        std::vector<uint8_t> map(85, 0);
+        for (int c = 0; c < 80; ++c) map[c] = uint8_t(1 + c % 5);
+        map[80] = 255;
+        std::vector<uint8_t> path(255, 0xA0);
+        for (int b = 30; b < 33; ++b) path[b] = 0x20;  // channel 10 stands out
+        auto send = [&] {
+            for (const auto& [code, record] :
+                 {std::pair{ASYNC_CHANNEL_MAP, sim::BuildChannelMapRecord(map)}, {ASYNC_SPECTRUM_1, sim::BuildSpectrumRecord(path)},
+                  {ASYNC_MAX_SPECTRUM_1, sim::FlatSpectrumRecord(0xC0)}})
+                ASSERT_TRUE(device.SendFrame(sim::kUsb, code, record.data(), record.size()));
+            ASSERT_TRUE(PumpUntil([&] { return page.m_ChannelMap[10] == 1 && page.m_Spectrum[0][31] == 0x20; }));
+            Pump(60);
+        };
+        // Pixels in colour, and whether a column of the plot holds the given colour.
+        auto coloured = [](const QImage& image) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    n += (c.red() != c.green() || c.green() != c.blue()) ? 1 : 0;
+                }
+            return n;
+        };
+        auto columnHas = [&](const QImage& image, int x, uint32_t colour) {
+            for (int y = page.m_Margins.top; y < image.height() - page.m_Margins.bottom; ++y)
+                if (ColorToRef(image.pixelColor(x, y)) == colour) return true;
+            return false;
+        };
+        const uint32_t rssi = uint32_t(app.m_SpectrumStyle[SPEC_COLORS_RSSI]);
+        const uint32_t band = uint32_t(app.m_SpectrumStyle[SPEC_COLORS_LEVEL_0 + 1]);
+        send();
+        QImage image = page.Area(0)->grab().toImage();
+        const int x = page.m_Margins.left + int(10.5 * (image.width() - page.m_Margins.left - page.m_Margins.right) / 82.0);
+        EXPECT_TRUE(columnHas(image, x, rssi));
+        EXPECT_GT(coloured(image), image.width() * image.height() / 4);
+        Shot(page, "rfusage_live");
+
+        // Unplugged: the last spectra stay, every area greyed, the curve still apart from its band.
+        device.Unplug();
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bTxConnected; }));
+        Pump(60);
+        Shot(page, "rfusage_unplugged");
+        for (int area = 0; area < 3; ++area) EXPECT_EQ(coloured(page.Area(area)->grab().toImage()), 0) << area;
+        image = page.Area(0)->grab().toImage();
+        ASSERT_NE(GreyOfSameLuminance(rssi), GreyOfSameLuminance(band));
+        EXPECT_TRUE(columnHas(image, x, GreyOfSameLuminance(rssi)));
+        EXPECT_TRUE(columnHas(image, x, GreyOfSameLuminance(band)));
+
+        // Plugged back: live colours again.
+        ASSERT_TRUE(device.Plug());
+        Connect();
+        send();
+        image = page.Area(0)->grab().toImage();
+        EXPECT_TRUE(columnHas(image, x, rssi));
+        EXPECT_GT(coloured(image), image.width() * image.height() / 4);
+        Shot(page, "rfusage_replugged");
     });
 }
 

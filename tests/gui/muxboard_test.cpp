@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabBar>
 #include <QTest>
 #include <QThread>
@@ -31,6 +32,7 @@
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/inplaceedit.h"
+#include "platform/gui/statusbar.h"
 #include "platform/gui/tabctrl.h"
 #include "platform/gui/xlistctrl.h"
 #include "platform/messages.h"
@@ -438,6 +440,27 @@ TEST_F(MuxBoardPage, RestoreDefaultsStaysRestored) {
     });
 }
 
+// A board that goes away while an edit waits for it: the user is told that the edit is not
+// written, and the board, back again, keeps what it held and the page shows it.
+TEST_F(MuxBoardPage, AnEditWaitingForABoardThatGoesAwayIsDroppedAndTheUserTold) {
+    sim::MuxDevice boards(folder.muxPort, bus);
+    ASSERT_TRUE(boards.Plug());
+    Run([&](CVorlantaDlg& dlg, CMUXBoardDialog& page) {
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
+        EditInPlace(page, IDC_MUX_RPM, "9");
+        boards.Unplug();
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_ABSENT; }));
+        EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), Format(app.Phrase(130062), 1));
+        Shoot(dlg, "muxboard_edit_not_written");
+        ASSERT_TRUE(boards.Plug());
+        ASSERT_TRUE(PumpUntil([&] { return BoardEditable(page.m_Board); }));
+        Pump(800);
+        EXPECT_TRUE(Bus([](sim::MuxState& s) { return s.WrittenTokens.empty(); }));
+        EXPECT_EQ(Bus([](sim::MuxState& s) { return +s.Boards[0].Setup.RPMDivide; }), 2);
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_RPM), "2");
+    });
+}
+
 // An open name editor survives the write of another edit and a read of the board.
 TEST_F(MuxBoardPage, AnOpenEditorSurvivesWritesAndReads) {
     sim::MuxDevice boards(folder.muxPort, bus);
@@ -585,5 +608,92 @@ TEST_F(MuxBoardPage, ColumnsFollowLiveValuesAndEveryBoard) {
                 Shoot(dlg, (std::string("muxboard_switched_") + language + "_" + std::to_string(size.width())).c_str());
             }
         }
+    });
+}
+
+// An edit belongs to the board it was opened on: a change of board tab, the board going away
+// or a change of language cancels it, and nothing is written to the board shown afterwards.
+TEST_F(MuxBoardPage, AnEditGoesToTheBoardItWasMadeOnOrNowhere) {
+    sim::MuxDevice boards(folder.muxPort, bus);
+    ASSERT_TRUE(boards.Plug());
+    Run([&](CVorlantaDlg& dlg, CMUXBoardDialog& page) {
+        ASSERT_TRUE(PumpUntil([&] {
+            return page.m_Board.Status == BOARD_READY && page.m_Comm.GetBoardData(1)->Status == BOARD_READY;
+        }));
+        const sim::MuxState before = Bus([](sim::MuxState& s) {
+            s.WrittenTokens.clear();
+            return s;
+        });
+        QTabBar* tabs = page.m_Tabs->Bar();
+        auto clickTab = [&](int k) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(k).center());
+            Pump(20);
+        };
+        auto pressEnter = [&] {
+            if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Return);
+            Pump(20);
+        };
+        // Typed on the first board, the second board's tab clicked, then Enter.
+        for (int id : {int(IDC_MUX_RPM), int(IDC_MUX_NAME)}) {
+            SCOPED_TRACE(id);
+            clickTab(0);
+            ASSERT_EQ(page.m_nBoard, 0u);
+            QTest::mouseDClick(page.GetDlgItem(id), Qt::LeftButton);
+            QPointer<CEditNew> editor = page.m_pEdit;
+            ASSERT_NE(editor, nullptr);
+            editor->selectAll();
+            QTest::keyClicks(editor, id == IDC_MUX_RPM ? "33" : "Elsewhere");
+            clickTab(1);
+            ASSERT_EQ(page.m_nBoard, 1u);
+            EXPECT_EQ(page.m_pEdit, nullptr);
+            EXPECT_TRUE(!editor || !editor->isVisible());
+            pressEnter();
+            EXPECT_EQ(page.GetDlgItemText(IDC_MUX_TYPE), "MUX cell monitor");
+            EXPECT_EQ(page.GetDlgItemText(IDC_MUX_NAME), BoardName(before.Boards[1].Setup));
+            // Back on the first board: it shows what it holds, and no editor.
+            clickTab(0);
+            EXPECT_EQ(page.m_pEdit, nullptr);
+            EXPECT_EQ(page.GetDlgItemText(IDC_MUX_RPM), Format("%d", int(before.Boards[0].Setup.RPMDivide)));
+        }
+        // A value typed in the first board's list, then the second board's tab.
+        clickTab(0);
+        CXListCtrl* outputs = page.m_DigitalOutList;
+        ASSERT_GE(outputs->GetItemCount(), 1);
+        QTest::mouseClick(outputs->viewport(), Qt::LeftButton, {}, outputs->visualRect(outputs->model()->index(0, 4)).center());
+        Pump(20);
+        auto* cell = qobject_cast<QLineEdit*>(outputs->OpenEditor());
+        ASSERT_NE(cell, nullptr);
+        cell->selectAll();
+        QTest::keyClicks(cell, "7");
+        clickTab(1);
+        EXPECT_EQ(outputs->OpenEditor(), nullptr);
+        pressEnter();
+
+        // The second board's name editor, and the board goes away; then a language change.
+        QTest::mouseDClick(page.GetDlgItem(IDC_MUX_NAME), Qt::LeftButton);
+        ASSERT_NE(page.m_pEdit, nullptr);
+        QTest::keyClicks(page.m_pEdit, "Gone");
+        Bus([](sim::MuxState& s) { s.BoardCount = 1; });
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_ABSENT; }));
+        EXPECT_EQ(page.m_pEdit, nullptr);
+        pressEnter();
+        Bus([](sim::MuxState& s) { s.BoardCount = 2; });
+        ASSERT_TRUE(PumpUntil([&] { return BoardEditable(page.m_Board); }));
+        QTest::mouseDClick(page.GetDlgItem(IDC_MUX_NAME), Qt::LeftButton);
+        ASSERT_NE(page.m_pEdit, nullptr);
+        QTest::keyClicks(page.m_pEdit, "Translated");
+        dlg.OnLanguage(ID_LANGUAGE_FIRST + (app.m_pLang->GetLanguage() == 0 ? 1 : 0));
+        Pump(20);
+        EXPECT_EQ(page.m_pEdit, nullptr);
+        pressEnter();
+
+        // Past the write hold: no board received anything.
+        Pump(1000);
+        EXPECT_TRUE(Bus([](sim::MuxState& s) { return s.WrittenTokens; }).empty());
+        Bus([&](sim::MuxState& s) {
+            for (int b = 0; b < 2; ++b) {
+                EXPECT_EQ(std::memcmp(&s.Boards[b].Setup, &before.Boards[b].Setup, sizeof(SetupData)), 0) << b;
+            }
+        });
     });
 }

@@ -26,6 +26,7 @@
 #include "app/lang.h"
 #include "app/menuresources.h"
 #include "app/optionsstore.h"
+#include "app/stabctrl.h"
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -67,7 +68,8 @@ struct SmallLog {
     std::unique_ptr<NavLogHeader> header = std::make_unique<NavLogHeader>();
     NavSampleList list;
 
-    explicit SmallLog(int seconds) {
+    // The second event comes lastTicks 4-ms steps into its second.
+    explicit SmallLog(int seconds, uint8_t lastTicks = 20) {
         HardwareInfo hw{};
         hw.DeviceType = kLogDevice;
         hw.Channels = 16;
@@ -103,7 +105,7 @@ struct SmallLog {
                 navtest::FillEvent(*b, 1325462400 + s, 26);
                 uint8_t* e = b->EventPacket + 9;
                 e[0] = 1, e[1] = 10, e[2] = 1, e[3] = 2;        // reset, reason 2
-                e[4] = 16, e[5] = 20, e[6] = 8;                 // RF connected, two numbers
+                e[4] = 16, e[5] = lastTicks, e[6] = 8;          // RF connected, two numbers
                 PutU32LE(e + 7, 7);
                 PutU32LE(e + 11, 9);
             }
@@ -767,5 +769,69 @@ TEST_F(NavViewTest, StoreWritesTheFormatOfTheChosenFilter) {
         script.AnswerFileName(Path("track.gpx"), 2);
         page.Command(IDC_NAV_STORE);
         EXPECT_NE(navtest::ReadAll(Path("track.gpx")).find("<gpx"), std::string::npos);
+    });
+}
+
+// Every heading and cell of the flight log and of its event list keeps the style's margins to
+// both column lines, with the room the views keep before they elide a text, in both languages
+// and at both window sizes.
+TEST_F(NavViewTest, FlightLogTextsKeepTheStyleMarginsToTheColumnLines) {
+    SmallLog log(3, 255);  // an event at 1020 ms: the widest time
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        script.AnswerFileName(Path("flight.nav"));
+        page.Command(IDC_NAV_OPEN);
+        ASSERT_EQ(page.TableModel()->rowCount(), 3);
+        ASSERT_GT(page.EventModel()->rowCount(), 0);
+        auto check = [&](QTableView& table, const std::string& where) {
+            QHeaderView* header = table.horizontalHeader();
+            QAbstractItemModel* model = table.model();
+            const int headingMargin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            // A cell's text keeps its margins, room for the view not to elide it, and the grid line.
+            const int cellRoom = 2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1) + 4 + 1;
+            const QFontMetrics cells(table.font());
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const std::string title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString();
+                for (int r = 0; r < model->rowCount(); ++r) {
+                    const QString text = model->data(model->index(r, c), Qt::DisplayRole).toString();
+                    EXPECT_GE(header->sectionSize(c), cells.horizontalAdvance(text) + cellRoom)
+                        << where << " cell " << text.toStdString() << " under " << title;
+                }
+                // The heading as drawn: clear pixels between its text and both column lines (the
+                // section's last pixel is its line).
+                header->setOffset(header->sectionPosition(c));
+                const int x0 = header->sectionViewportPosition(c), width = header->sectionSize(c) - 1;
+                const QImage image = header->grab(QRect(x0, 0, width, header->height())).toImage();
+                ASSERT_EQ(image.width(), width) << where << " heading " << title << " not in view";
+                int first = -1, last = -1;
+                for (int x = 0; x < width; ++x)
+                    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+                        if (qGray(image.pixel(x, y)) < 100) {
+                            if (first < 0) first = x;
+                            last = x;
+                            break;
+                        }
+                ASSERT_GE(first, 0) << where << " heading " << title << " not drawn";
+                EXPECT_GE(first, headingMargin) << where << " heading " << title;
+                EXPECT_GE(width - 1 - last, headingMargin) << where << " heading " << title;
+            }
+            header->setOffset(0);
+        };
+        for (const auto& [language, name] : {std::pair{ID_LANGUAGE_FIRST + 1, "en"}, std::pair{ID_LANGUAGE_FIRST, "de"}}) {
+            dlg.Command(language);
+            for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+                dlg.resize(size);
+                QCoreApplication::processEvents();
+                const std::string where = std::string(name) + " " + std::to_string(size.width());
+                check(*page.Table(), where + " table");
+                check(*page.EventList(), where + " events");
+                Shot(dlg, ("flightlog_" + where).c_str());
+                page.ViewTabs()->SetCurSel(2);
+                QCoreApplication::processEvents();
+                Shot(dlg, ("flightlog_events_" + where).c_str());
+                page.ViewTabs()->SetCurSel(0);
+            }
+        }
     });
 }

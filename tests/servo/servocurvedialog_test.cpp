@@ -93,6 +93,22 @@ TEST_F(CurveDialog, ScriptedRunOfTheFixedValue) {
     EXPECT_EQ(widths.size(), 44u);
 }
 
+// Stored widths damaged beyond any screen or below 0: every column keeps a heading to drag.
+TEST_F(CurveDialog, DamagedStoredWidthsKeepEveryColumnInReach) {
+    const int32_t damaged[8] = {INT32_MAX, -1, 0, INT32_MIN, 5, 3000, 70, 0x7FFFFFFF};
+    profile.WriteProfileBinary("Setup", "CurveHeaderDetails", damaged, sizeof damaged);
+    dlg->SetServoAndChannel(5, 16);
+    script.AnswerModal([&](QDialog&) {
+        for (int c = 0; c < 8; ++c) {
+            EXPECT_GE(dlg->m_pServoList->GetColumnWidth(c), 16) << c;
+            EXPECT_LE(dlg->m_pServoList->GetColumnWidth(c), 2048) << c;
+        }
+        EXPECT_EQ(dlg->m_pServoList->GetColumnWidth(6), 70);
+        return IDCANCEL;
+    });
+    dlg->DoModal();
+}
+
 TEST_F(CurveDialog, ServoListEditsRefillTheList) {
     app.m_RxSetupData.ServoConfig[4].Input[0].Input = 3;  // servos 3 and 4 on channel 3
     dlg->SetServoAndChannel(3, 3);

@@ -286,6 +286,42 @@ TEST_F(ServoPage, MemberDialogsRestoreTheImageOnCancel) {
     }
 }
 
+// A refill of the pages while a dialog edits over the page (another receiver read, the
+// receiver gone) withdraws it: a label typed in it is not taken. The snapshot of a curve or
+// setup dialog is not put back over another receiver's setup that arrived meanwhile.
+TEST_F(ServoPage, ARefillWithdrawsTheOpenDialogAndTakesNothingFromIt) {
+    SetupData& d = app.m_RxSetupData;
+    const auto before = std::make_unique<SetupData>(d);
+    script.AnswerModal([&](QDialog& dialog) {
+        auto& editor = static_cast<CLineEdit&>(dialog);
+        auto* edit = editor.Item<QLineEdit>(CLineEdit::IDC_TEXT);
+        edit->selectAll();
+        edit->insert("Meant for one");
+        page->CancelEdits();
+        editor.Command(IDOK);
+        return IDOK;
+    });
+    Click(2, -1);
+    EXPECT_EQ(std::memcmp(before.get(), &d, sizeof d), 0);
+
+    // What the next receiver holds arrives while the dialog is open.
+    auto replaced = [&](QDialog&) {
+        d.ServoHiLo = d.ServoHiLo + 1;
+        d.ServoConfig[4].FrameRate = uint8_t(d.ServoConfig[4].FrameRate + 1);
+        app.m_RxProductionData.Serial = app.m_RxProductionData.Serial + 1;
+        page->CancelEdits();
+        return IDCANCEL;
+    };
+    script.AnswerModal(replaced);
+    RightClick(4, 4);
+    script.AnswerModal(replaced);
+    page->Item<QPushButton>(CServoMatrixDialog::IDC_SERVO_COPY)->click();
+    EXPECT_EQ(d.ServoHiLo, before->ServoHiLo + 2);
+    EXPECT_EQ(d.ServoConfig[4].FrameRate, uint8_t(before->ServoConfig[4].FrameRate + 2));
+    EXPECT_EQ(Asked("CServoCurveDialog"), 1);
+    EXPECT_EQ(Asked("CServoCopyDialog"), 1);
+}
+
 TEST_F(ServoPage, RightClicksThatOpenNothing) {
     SetupData& d = app.m_RxSetupData;
     d.FailsafeChannel = 14;

@@ -1,15 +1,12 @@
 #include "pages/device/monitordlg.h"
 
-#include <QEvent>
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "app/appshell.h"
 #include "app/lang.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -69,11 +66,9 @@ void CMonitorDlg::BuildControls() {
         auto* cell = AddControl(kMonitorFirstCellId + i, new OwnerDrawWidget, 1, 1, 1, 1);
         const int id = kMonitorFirstCellId + i;
         cell->SetDrawHandler([this, id](QPainter& p, const QRect& r) { DrawCell(id, p, r); });
-        cell->setMouseTracking(true);
-        cell->installEventFilter(this);
+        m_Status.Watch(cell);
         m_Cells[i] = cell;
     }
-    setMouseTracking(true);
 }
 
 bool CMonitorDlg::OnInitDialog() {
@@ -138,26 +133,6 @@ void CMonitorDlg::OnSize(int cx, int cy) {
     m_Layout.Valid = false;
 }
 
-bool CMonitorDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseMove) {
-        auto* cell = static_cast<QWidget*>(watched);
-        OnMouseMove(cell->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint()));
-    }
-    return CTabDialog::eventFilter(watched, event);
-}
-
-void CMonitorDlg::mouseMoveEvent(QMouseEvent* event) {
-    OnMouseMove(event->position().toPoint());
-    CTabDialog::mouseMoveEvent(event);
-}
-
-// The main window clears the status pane when another page is shown; the next hover here
-// must show its text again.
-void CMonitorDlg::hideEvent(QHideEvent* event) {
-    CTabDialog::hideEvent(event);
-    m_LastMessage.clear();
-}
-
 void CMonitorDlg::OnMouseMove(const QPoint& point) {
     m_LastMouse = point;
     MonitorStatus status;
@@ -171,10 +146,7 @@ void CMonitorDlg::OnMouseMove(const QPoint& point) {
         status = MonitorStatusMessage(TheApp(), Matrix(), m_Layout, i, local.x(), local.y());
     }
     if (under) under->setCursor(status.Found ? Qt::CrossCursor : Qt::ArrowCursor);
-    if (status.Text != m_LastMessage) {
-        m_LastMessage = status.Text;
-        if (IAppShell* shell = TheApp().Shell()) shell->SetStatusInfo(m_LastMessage);
-    }
+    m_Status.Show(status.Text);
 }
 
 void CMonitorDlg::RebuildLabelBrushes() {

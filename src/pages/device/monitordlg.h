@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/hoverstatus.h"
 #include "app/tabdialog.h"
 #include "pages/device/monitorview.h"
 
@@ -36,7 +37,7 @@ public:
     void DrawCell(int controlId, QPainter& painter, const QRect& client);
 
     OwnerDrawWidget* Cell(int index) const { return m_Cells[index]; }
-    const std::string& LastStatusText() const { return m_LastMessage; }
+    const std::string& LastStatusText() const { return m_Status.Text(); }
     uint64_t RepaintCount() const { return m_RepaintCount; }
 
     MonitorCellLayout m_Layout;
@@ -51,9 +52,6 @@ protected:
     void BuildControls() override;
     bool OnInitDialog() override;
     void OnSize(int cx, int cy) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void RepaintLimited();
@@ -78,6 +76,6 @@ private:
     RepaintThrottle m_Throttle{kMonitorRepaintMs};
     LabelBytesCache m_ServoLabels, m_ChannelLabels;
     OwnerDrawWidget* m_Cells[kMonitorCells] = {};
-    std::string m_LastMessage;
+    HoverStatus m_Status{*this, [this](const QPoint& point) { OnMouseMove(point); }};
     uint64_t m_RepaintCount = 0;
 };

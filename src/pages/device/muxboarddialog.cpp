@@ -73,6 +73,7 @@ constexpr Column kDigitalColumnDefs[kMuxDigitalColumns] = {
     {130036, CXListCtrl::AlignLeft}, {130037, CXListCtrl::AlignLeft}, {130038, CXListCtrl::AlignLeft},
     {130039, CXListCtrl::AlignRight}, {130040, CXListCtrl::AlignRight}};
 constexpr int kComboRows = 12;
+constexpr int kPhraseEditsNotWritten = 130062;
 
 const char* const kSensorWidthsKey = "MUXListHeaderDetails";
 const char* const kDigitalWidthsKey = "MUXListDigitalOutHeaderDetails";
@@ -281,13 +282,21 @@ void CMUXBoardDialog::EndEdits() {
     }
 }
 
+CMUXBoardDialog::BoardIdentity CMUXBoardDialog::IdentityOf(uint32_t board, const MuxBoardRecord& copy) {
+    return {board, copy.HardwareInfo.DeviceType, copy.ProductionData.Serial, BoardEditable(copy)};
+}
+
 void CMUXBoardDialog::UpdateSetupData() {
     m_bReadWaiting = false;
     m_Board = *m_Comm.GetBoardData(static_cast<int>(m_nBoard));
     m_BoardBase = m_Board;
     const bool ready = m_Board.Status == BOARD_READY;
     const bool editable = BoardEditable(m_Board);
-    if (!editable) EndEdits();
+    // Another tab, another board on this tab, or a board that takes no edit: what the open
+    // editors hold was meant for the board shown until now, and goes nowhere.
+    const BoardIdentity shown = IdentityOf(m_nBoard, m_Board);
+    if (shown != m_Shown || !editable) CancelEdits();
+    m_Shown = shown;
     for (int id : kBoardControls) EnableDlgItem(id, ready);
     for (int id : kEditControls) EnableDlgItem(id, editable);
     EnableDlgItem(IDC_MUX_LOAD, editable || !ready);  // a file is an edit too
@@ -366,7 +375,8 @@ intptr_t CMUXBoardDialog::OnBoardStatus(uintptr_t, intptr_t) {
     const MuxBoardRecord& link = *m_Comm.GetBoardData(static_cast<int>(m_nBoard));
     if (!BoardRefreshes(link, m_Board)) return 0;
     // A refill now would close the combo the user has open and drop the choice in it.
-    if (RefreshWaitsForEditor(link, m_Board) && ListEditing()) m_bReadWaiting = true;
+    if (RefreshWaitsForEditor(link, m_Board) && IdentityOf(m_nBoard, link) == m_Shown && ListEditing())
+        m_bReadWaiting = true;
     else UpdateSetupData();
     return 0;
 }
@@ -377,8 +387,9 @@ bool CMUXBoardDialog::TakeWaitingRead(CXListCtrl* list, int row, int column) {
     if (!m_bReadWaiting) return true;
     const bool sensors = list == m_SensorList;
     const std::vector<std::string> before = m_Model.ShownRow(sensors, row, column);
+    const BoardIdentity owner = m_Shown;
     UpdateSetupData();
-    return BoardEditable(m_Board) && m_Model.ShownRow(sensors, row, column) == before;
+    return m_Shown == owner && BoardEditable(m_Board) && m_Model.ShownRow(sensors, row, column) == before;
 }
 
 void CMUXBoardDialog::OnTabSelChange() {
@@ -404,6 +415,7 @@ void CMUXBoardDialog::PostValuesUpdatedToPages() {
 }
 
 void CMUXBoardDialog::ForgetGoneBoards() {
+    CVorlantaApp& app = TheApp();
     uint32_t gone = 0;
     for (int b = 0; b < MUX_BOARD_COUNT; ++b) {
         const uint32_t bit = MeasSenderOfBoard(b);
@@ -412,9 +424,12 @@ void CMUXBoardDialog::ForgetGoneBoards() {
         } else if (m_BoardsSeen & bit) {
             m_BoardsSeen &= ~bit;
             gone |= bit;
+            // Its edits are dropped when it is seen again: it may come back as another board.
+            if (IAppShell* shell = app.Shell(); shell && m_Comm.IsWritePending(b))
+                shell->SetStatusError(Format(app.Phrase(kPhraseEditsNotWritten), b + 1));
         }
     }
-    if (TheApp().MarkValuesAbsent(gone)) PostValuesUpdatedToPages();
+    if (app.MarkValuesAbsent(gone)) PostValuesUpdatedToPages();
 }
 
 intptr_t CMUXBoardDialog::OnValuesUpdated(uintptr_t, intptr_t) {
@@ -498,6 +513,7 @@ void CMUXBoardDialog::OnDblClkValue(int id) {
     if (!label || !label->isEnabled()) return;
     label->SetNotify(false);
     m_nEditId = uint32_t(id);
+    m_EditOwner = m_Shown;
     m_pEdit = new CEditNew;
     const uint32_t style = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | ES_RIGHT;
     if (id == IDC_MUX_NAME)
@@ -512,7 +528,7 @@ void CMUXBoardDialog::OnDblClkValue(int id) {
 
 void CMUXBoardDialog::OnValueEdited(uintptr_t cookie, bool ok, std::string& text) {
     auto* page = reinterpret_cast<CMUXBoardDialog*>(cookie);
-    if (ok && BoardEditable(page->m_Board)) {
+    if (ok && BoardEditable(page->m_Board) && IdentityOf(page->m_nBoard, page->m_Board) == page->m_EditOwner) {
         CWaitCursor wait;
         if (page->m_nEditId == IDC_MUX_NAME) {
             SetBoardName(page->m_Board.SetupData, text);

@@ -71,6 +71,15 @@ public:
     CEditNew* m_pEdit = nullptr;
     CEditNew* m_pEdit2 = nullptr;  // never opened; ended with m_pEdit
     uint32_t m_nEditId = 0;
+
+    // Which board a copy came from: its tab, type and serial number.
+    struct BoardIdentity {
+        uint32_t Board = 0;
+        uint16_t DeviceType = 0;
+        uint64_t Serial = 0;
+        bool Editable = false;
+        bool operator==(const BoardIdentity&) const = default;
+    };
     uint32_t m_nBoard = 0;
     MuxBoardRecord m_Board;  // the page's copy of the chosen board
     // m_Board as last taken from the link or handed to it: an apply sends only what differs.
@@ -91,6 +100,7 @@ protected:
 
 private:
     void EndEdits();
+    static BoardIdentity IdentityOf(uint32_t board, const MuxBoardRecord& copy);
     void ShowLists();
     // The live column from the values the program holds.
     void ShowLiveValues();
@@ -109,4 +119,8 @@ private:
     IntervalGate m_LiveGate{200};
     uint32_t m_BoardsSeen = 0;  // MeasSender bits of the boards the link reported present
     bool m_bReadWaiting = false;  // a read arrived while a list editor was open
+    // The board the page shows, and the one the in-place editor was opened on: every editor
+    // belongs to the board it was opened on, and is cancelled when the page shows another.
+    BoardIdentity m_Shown;
+    BoardIdentity m_EditOwner;
 };

@@ -5,6 +5,7 @@
 
 #include "link/muxpccomm.h"
 #include "platform/bytes.h"
+#include "platform/columnwidth.h"
 #include "platform/format.h"
 #include "platform/utf.h"
 #include "setup/measvalues.h"
@@ -454,8 +455,9 @@ std::array<int, kMuxSensorColumns> SensorColumnWidths(int clientWidth, const std
     const bool usable = stored.size() == 4 * (kMuxSensorColumns + 1) && LittleU32(stored.data()) != 0;
     const int64_t base = usable ? LittleU32(stored.data()) : kDefaultsSum;
     for (int c = 0; c < kMuxSensorColumns; ++c) {
-        const int64_t w = usable ? LittleU32(stored.data() + 4 * (c + 1)) : kDefaults[c];
-        widths[c] = static_cast<int>(std::clamp<int64_t>(int64_t{clientWidth} * w / base, 0, 100000));
+        const int64_t w = usable ? static_cast<int32_t>(LittleU32(stored.data() + 4 * (c + 1))) : kDefaults[c];
+        const int64_t scaled = int64_t{clientWidth} * w / base;
+        widths[c] = usable ? StoredColumnWidth(scaled) : static_cast<int>(std::clamp<int64_t>(scaled, 0, 100000));
     }
     if (usable) return widths;
     // Columns that must grow to their texts take the room from those that have some to spare,
@@ -494,7 +496,7 @@ std::array<int, kMuxDigitalColumns> DigitalColumnWidths(const std::vector<uint8_
         return widths;
     }
     for (int c = 0; c < kMuxDigitalColumns; ++c)
-        widths[c] = static_cast<int>(std::min<uint32_t>(LittleU32(stored.data() + 4 * c), 100000));
+        widths[c] = StoredColumnWidth(static_cast<int32_t>(LittleU32(stored.data() + 4 * c)));
     return widths;
 }
 

@@ -1,9 +1,7 @@
 #include "pages/device/rfusagedlg.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -11,11 +9,11 @@
 #include <cstring>
 #include <vector>
 
-#include "app/appshell.h"
 #include "app/lang.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
 #include "pages/device/txstatus.h"
+#include "platform/contrast.h"
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawing.h"
@@ -44,6 +42,16 @@ QFont PageFont(int height, int weight, bool fixed) {
     return f;
 }
 
+// A lost transmitter's last spectra stay drawn, greyed as not live: greys of the colours' own
+// luminance keep the curves as far apart from the bands as in colour.
+QColor Shown(const QColor& colour, bool live) {
+    return live ? colour : ColorFromRef(GreyOfSameLuminance(ColorToRef(colour)));
+}
+QPen Shown(QPen pen, bool live) {
+    pen.setColor(Shown(pen.color(), live));
+    return pen;
+}
+
 int DialogFontHeight() {
     const QFont f = TheApp().m_pMainDlg ? QFont(TheApp().m_pMainDlg->m_Font) : QFont();
     return f.pixelSize() > 0 ? f.pixelSize() : QFontMetrics(f).height();
@@ -69,13 +77,11 @@ void CRFUsageDlg::BuildControls() {
         const int id = IDC_RF_SPECTRUM_1 + i;
         m_Areas[i] = AddControl(id, new OwnerDrawWidget, 7, 7 + 60 * i, 300, 55);
         m_Areas[i]->SetDrawHandler([this, id](QPainter& p, const QRect& r) { DrawArea(id, p, r); });
-        m_Areas[i]->setMouseTracking(true);
-        m_Areas[i]->installEventFilter(this);
+        m_Status.Watch(m_Areas[i]);
     }
     AddControl(IDC_RF_SCANMODE, new QPushButton, 7, 190, 80, 14);
     AddControl(IDC_RF_SHOWMINMAX, new QCheckBox, 95, 190, 80, 14);
     AddControl(IDC_RF_CLEARMINMAX, new QPushButton, 180, 190, 80, 14);
-    setMouseTracking(true);
 }
 
 bool CRFUsageDlg::OnInitDialog() {
@@ -150,22 +156,6 @@ void CRFUsageDlg::OnScanMode() {
 
 void CRFUsageDlg::OnClearMinMax() { TheApp().m_Comm.ClearMinMax(); }
 
-bool CRFUsageDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseMove) {
-        auto* area = static_cast<QWidget*>(watched);
-        OnMouseMove(area->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint()));
-    }
-    return CTabDialog::eventFilter(watched, event);
-}
-
-// The main window clears the status pane when another page is shown; the next hover here
-// must show its text again.
-void CRFUsageDlg::hideEvent(QHideEvent* event) {
-    CTabDialog::hideEvent(event);
-    m_LastMessage.clear();
-    m_Hover = QPoint(0, -1);
-}
-
 void CRFUsageDlg::OnMouseMove(const QPoint& point) {
     for (int i = 0; i < 2; ++i) {
         QWidget* area = m_Areas[i];
@@ -192,10 +182,7 @@ void CRFUsageDlg::ShowReadout() {
         const SpectrumPosition pos = PositionAt(m_Hover.x() - m_Margins.left, width);
         message = SpectrumReadout(TheApp(), pos, m_ChannelMap[pos.Channel], m_Spectrum[n][pos.Bin], m_MaxSpectrum[n][pos.Bin]);
     }
-    if (message != m_LastMessage) {
-        m_LastMessage = message;
-        if (IAppShell* shell = TheApp().Shell()) shell->SetStatusInfo(message);
-    }
+    m_Status.Show(message);
 }
 
 void CRFUsageDlg::DrawArea(int id, QPainter& p, const QRect& client) {
@@ -228,10 +215,10 @@ void CRFUsageDlg::DrawSpectrum(QPainter& p, int n, const QRect& client, bool sho
         const uint8_t v = m_ChannelMap[c];
         const BandFill fill = ChannelBandFill(v);
         // Values 6..254 name no level: one fallback colour rather than a brush past the six.
-        const QBrush brush = fill == BandFill::Prohibited ? m_brProhibited
-                             : fill == BandFill::Level    ? m_brLevel[v]
-                                                          : QBrush(ColorFromRef(kUnknownBandColor));
-        p.fillRect(QRect(x0, top, x1 - x0, PH), brush);
+        const QColor colour = fill == BandFill::Prohibited ? m_brProhibited.color()
+                              : fill == BandFill::Level    ? m_brLevel[v].color()
+                                                           : ColorFromRef(kUnknownBandColor);
+        p.fillRect(QRect(x0, top, x1 - x0, PH), Shown(colour, enabled));
     }
 
     const int divsX = Divisions(int(Style(SPEC_DIVS_X))), divsY = Divisions(int(Style(SPEC_DIVS_Y)));
@@ -302,18 +289,19 @@ void CRFUsageDlg::DrawSpectrum(QPainter& p, int n, const QRect& client, bool sho
             p.setPen(pen);
             p.drawPolyline(q.data(), int(q.size()));
         };
-        polyline(current, m_penRssi);
-        if (shown) polyline(maximum, m_penMaxRssi);
+        polyline(current, Shown(m_penRssi, enabled));
+        if (shown) polyline(maximum, Shown(m_penMaxRssi, enabled));
     }
 }
 
 void CRFUsageDlg::DrawLegend(QPainter& p, const QRect& client, bool shown) {
     const CVorlantaApp& app = TheApp();
     const int s = int(Style(SPEC_LEGEND_SPACING)), r = int(Style(SPEC_LEGEND_RECTSIZE));
+    const bool live = m_Areas[2]->isEnabled();
     p.fillRect(client, palette().color(QPalette::Button));
     p.setFont(m_FontLegend);
     const QFontMetrics fm(m_FontLegend);
-    const QColor text = palette().color(QPalette::ButtonText);
+    const QColor text = palette().color(live ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
     int x = 10;
     auto label = [&](const QString& t) {
         p.setPen(text);
@@ -321,14 +309,14 @@ void CRFUsageDlg::DrawLegend(QPainter& p, const QRect& client, bool shown) {
         x += fm.horizontalAdvance(t);
     };
     auto line = [&](const QPen& pen, int phrase) {
-        p.setPen(pen);
+        p.setPen(Shown(pen, live));
         p.drawLine(x, 10, x + r, 10);
         x += r + s / 2;
         label(QString::fromStdString(app.Phrase(phrase)));
         x += s;
     };
     auto box = [&](const QBrush& brush) {
-        p.fillRect(QRect(x, 4, r, 10), brush);
+        p.fillRect(QRect(x, 4, r, 10), Shown(brush.color(), live));
         x += r;
     };
     line(m_penRssi, 70011);

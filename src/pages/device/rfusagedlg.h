@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/hoverstatus.h"
 #include "app/tabdialog.h"
 #include "pages/device/rfusageview.h"
 
@@ -48,7 +49,7 @@ public:
     void DrawArea(int id, QPainter& painter, const QRect& client);
 
     OwnerDrawWidget* Area(int index) const { return m_Areas[index]; }
-    const std::string& LastStatusText() const { return m_LastMessage; }
+    const std::string& LastStatusText() const { return m_Status.Text(); }
 
     uint8_t m_ChannelMap[kChannels];
     uint8_t m_Spectrum[2][kBins];
@@ -58,8 +59,6 @@ public:
 protected:
     void BuildControls() override;
     bool OnInitDialog() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void InvalidateArea(int index);
@@ -74,6 +73,6 @@ private:
     QPen m_penRssi, m_penMaxRssi, m_penGrid;
     QPoint m_Hover{0, -1};
     bool m_bLastShown = false;
-    std::string m_LastMessage;
     OwnerDrawWidget* m_Areas[3] = {};
+    HoverStatus m_Status{*this, [this](const QPoint& point) { OnMouseMove(point); }};
 };

@@ -238,6 +238,7 @@ void CRxDialog::UpdateLanguageData() {
 void CRxDialog::UpdateSetupData() {
     CVorlantaApp& app = TheApp();
     const bool connected = app.m_bRxConnected != 0;
+    if (!connected) ForgetBatteryTest();
     if (!connected && !app.m_bModelOpen) {
         EnableSet(*this, kDeviceSet, false);
     } else {
@@ -509,6 +510,14 @@ void CRxDialog::OnBatteryTest() {
     }
     SetDlgItemText(IDC_RX_BATTEST1, texts[0]);
     SetDlgItemText(IDC_RX_BATTEST2, texts[1]);
+}
+
+// A test's results belong to the receiver that ran it, and its hold of the button ends with it.
+void CRxDialog::ForgetBatteryTest() {
+    m_pBatteryTimer->stop();
+    m_BatteryTest[0] = m_BatteryTest[1] = kNoValue;
+    SetDlgItemText(IDC_RX_BATTEST1, "");
+    SetDlgItemText(IDC_RX_BATTEST2, "");
 }
 
 void CRxDialog::OnTimer(int id) {

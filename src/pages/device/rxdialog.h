@@ -82,6 +82,7 @@ private:
     void ShowReadouts();
     void OnDrawPicture(QPainter& painter, const QRect& client);
     void OnCommentEdited();
+    void ForgetBatteryTest();
 
     uint8_t m_LastCountry = 255;  // the last country shown by the live values
     bool m_bShowingComment = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/bytes.h"
+#include "platform/columnwidth.h"
 #include "platform/format.h"
 #include "platform/scan.h"
 
@@ -200,7 +201,8 @@ std::array<int, kSensorColumns> SensorHeaderWidths(const std::vector<uint8_t>& s
                                                    const std::array<int, kSensorColumns>& minimum) {
     std::array<int, kSensorColumns> widths;
     if (stored.size() == kSensorColumns * sizeof(uint32_t)) {
-        for (int c = 0; c < kSensorColumns; ++c) widths[c] = static_cast<int>(GetU32LE(stored.data() + 4 * c));
+        for (int c = 0; c < kSensorColumns; ++c)
+            widths[c] = StoredColumnWidth(static_cast<int32_t>(GetU32LE(stored.data() + 4 * c)));
         return widths;
     }
     widths.fill(kSensorColumnWidth);

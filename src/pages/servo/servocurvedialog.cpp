@@ -20,6 +20,7 @@
 #include "app/vorlantadlg.h"
 #include "link/asyncrecords.h"
 #include "platform/clock.h"
+#include "platform/columnwidth.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/trackbar.h"
 #include "platform/gui/xlistctrl.h"
@@ -281,7 +282,10 @@ void CServoCurveDialog::UpdateLanguageData() {
     std::memcpy(widths, kDefaultWidths, sizeof widths);
     m_bColumnWidthsStored =
         AppProfile().GetProfileBinary("Setup", "CurveHeaderDetails", stored) && stored.size() == sizeof widths;
-    if (m_bColumnWidthsStored) std::memcpy(widths, stored.data(), sizeof widths);
+    if (m_bColumnWidthsStored) {
+        std::memcpy(widths, stored.data(), sizeof widths);
+        for (int& width : widths) width = StoredColumnWidth(width);
+    }
     while (m_pServoList->GetColumnCount() > 0) m_pServoList->DeleteColumn(0);
     for (int c = 0; c < 8; ++c) m_pServoList->InsertColumn(c, app.Phrase(kColumnPhrases[c]), CXListCtrl::AlignLeft, widths[c]);
     m_Model.BuildRateTexts();

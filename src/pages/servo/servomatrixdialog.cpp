@@ -122,6 +122,27 @@ void CServoMatrixDialog::LoadLayout() {
 
 void CServoMatrixDialog::UpdateSetupData() { Invalidate(true); }
 
+namespace {
+// The receiver whose setup the working image holds: a snapshot of one receiver's image is
+// never put back over another's.
+uint64_t ImageOwner() { return TheApp().m_RxProductionData.Serial; }
+}  // namespace
+
+void CServoMatrixDialog::CancelEdits() {
+    CTabDialog::CancelEdits();
+    if (!m_pOpenEditor) return;
+    m_bEditorWithdrawn = true;
+    m_pOpenEditor->Command(IDCANCEL);  // the dialog's own way out: a curve run is aborted
+}
+
+int CServoMatrixDialog::RunEditor(CDialogBase& dialog) {
+    m_pOpenEditor = &dialog;
+    m_bEditorWithdrawn = false;
+    const int result = dialog.DoModal();
+    m_pOpenEditor = nullptr;
+    return m_bEditorWithdrawn ? kWithdrawn : result;
+}
+
 void CServoMatrixDialog::Invalidate(bool erase) {
     if (m_Grid) m_Grid->Invalidate(erase);
 }
@@ -317,7 +338,7 @@ void CServoMatrixDialog::OnLButtonDown(const QPoint& pagePoint) {
         if (state == CELL_ASSIGNED && column < kFailsafeChannelOutput && !m_bNoDeleteConfirm) {
             CDeleteDialog confirm(this);
             confirm.m_bOption = m_bNoDeleteConfirm;
-            if (confirm.DoModal() != IDOK) return;
+            if (RunEditor(confirm) != IDOK) return;
             m_bNoDeleteConfirm = confirm.m_bOption;
         }
         m_Model.ClickCell(row, column);
@@ -336,7 +357,7 @@ void CServoMatrixDialog::EditLabel(bool isChannel, int index) {
     editor.m_strDefault = isChannel ? GetChannelName(index, false, false) : GetServoName(index, false, false);
     editor.m_TextColor = label.Textcolor;
     editor.m_BkColor = label.Backgroundcolor;
-    if (editor.DoModal() == IDOK)
+    if (RunEditor(editor) == IDOK)
         m_Model.SetName(isChannel, index, Utf8ToUtf16(editor.m_strText), editor.m_TextColor, editor.m_BkColor);
 }
 
@@ -352,7 +373,8 @@ void CServoMatrixDialog::OnRButtonDown(const QPoint& pagePoint) {
     const auto setup = std::make_unique<SetupData>(app.m_RxSetupData);
     const DynamicData dynamic = app.m_RxDynamicData;
     m_CurveDlg.SetServoAndChannel(column, row);
-    if (m_CurveDlg.DoModal() == IDCANCEL) {
+    const uint64_t owner = ImageOwner();
+    if (m_CurveDlg.DoModal() == IDCANCEL && ImageOwner() == owner) {
         app.m_RxSetupData = *setup;
         app.m_RxDynamicData = dynamic;
     }
@@ -364,7 +386,8 @@ void CServoMatrixDialog::OnRButtonDown(const QPoint& pagePoint) {
 void CServoMatrixDialog::RunSetupDialog(CDialogBase& dialog) {
     CVorlantaApp& app = TheApp();
     const auto setup = std::make_unique<SetupData>(app.m_RxSetupData);
-    if (dialog.DoModal() == IDCANCEL) app.m_RxSetupData = *setup;
+    const uint64_t owner = ImageOwner();
+    if (RunEditor(dialog) != IDOK && ImageOwner() == owner) app.m_RxSetupData = *setup;
     app.OnRxSetupChanged();
     Invalidate(false);
 }

@@ -36,6 +36,11 @@ public:
     void UpdateLanguageData() override;
     void LoadLayout() override;
     void UpdateSetupData() override;
+    // Also withdraws the dialog open over the page (label editor, delete question, setup
+    // dialog): the setup it was opened on is about to be shown anew, perhaps another
+    // receiver's, and nothing of it goes there. The curve dialog stays: it follows the
+    // receiver by itself.
+    void CancelEdits() override;
     // A live-status payload from the receiver, read during the call only; the servo curve
     // dialog shows it while it is open.
     void OnLiveStatus(const uint8_t* payload);
@@ -87,6 +92,10 @@ private:
     void EditLabel(bool isChannel, int index);
     // Runs a member dialog on a snapshot of the receiver image: Cancel restores it.
     void RunSetupDialog(CDialogBase& dialog);
+    // DoModal of a dialog that edits the setup; kWithdrawn when CancelEdits ended it: its
+    // entries are not taken.
+    static constexpr int kWithdrawn = -1;
+    int RunEditor(CDialogBase& dialog);
     void OnResetAssignments();
     intptr_t OnValuesUpdated(uintptr_t, intptr_t);
     void Invalidate(bool erase);
@@ -95,6 +104,8 @@ private:
     void EnableButtons();
 
     OwnerDrawWidget* m_Grid = nullptr;
+    CDialogBase* m_pOpenEditor = nullptr;
+    bool m_bEditorWithdrawn = false;
     std::string m_strTip;  // of the hovered cell, empty off the cells
     // The widest input and output header texts as last measured: every paint and mouse move
     // asks for them, and they change only with a header text or the font.

@@ -43,6 +43,11 @@ void CEditNew::EndEdit() {
     callback(m_Cookie, m_bOk != 0, text);
 }
 
+void CEditNew::Cancel() {
+    m_bOk = 0;
+    EndEdit();
+}
+
 void CEditNew::Release() {
     m_Callback = nullptr;
     hide();

@@ -41,6 +41,8 @@ public:
                                int limit, InPlaceEditCallback callback, uintptr_t cookie);
     // Reports the text with the ok flag as last set; once only.
     void EndEdit();
+    // Ends the edit as Escape does: reported not ok, whatever was typed.
+    void Cancel();
     // Ends the editor's life: no further report, deleted once control is back in the loop.
     void Release();
     int ControlId() const { return m_nId; }
@@ -65,6 +67,8 @@ public:
     virtual bool CreateInPlace(uint32_t style, const QRect& rect, QWidget* parent, int id,
                                const std::vector<std::string>& texts, const std::vector<uint32_t>& data, int select,
                                InPlaceComboCallback callback, uintptr_t cookie);
+    // Ends the choice as a loss of focus does: reported not ok.
+    void Cancel() { Report(false, 0xFFFFFFFFu); }
     void Release();
     int ControlId() const { return m_nId; }
 

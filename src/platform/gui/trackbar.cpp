@@ -1,5 +1,9 @@
 #include "platform/gui/trackbar.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+
 TrackBar::TrackBar(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {
     // A user action is reported before the value changes; the change that follows is the
     // user's. A drag is reported once, at the release, unless the bar reports continuously.
@@ -16,7 +20,21 @@ TrackBar::TrackBar(Qt::Orientation orientation, QWidget* parent) : QSlider(orien
     });
 }
 
+void TrackBar::CancelDrag() {
+    if (!isSliderDown()) return;
+    m_bCancelling = true;
+    // The slider lets go of its handle as at a release, so that the moves and the release the
+    // mouse still sends are ignored.
+    const QPointF at = mapFromGlobal(QCursor::pos());
+    QMouseEvent release(QEvent::MouseButtonRelease, at, mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(this, &release);
+    setSliderDown(false);
+    m_bCancelling = false;
+    m_bUserAction = false;
+}
+
 void TrackBar::Commit() {
+    if (m_bCancelling) return;
     m_bUserAction = false;
     m_bReported = true;
     m_LastReported = value();

@@ -14,6 +14,9 @@ public:
     void SetOnCommit(std::function<void(int position)> onCommit) { m_OnCommit = std::move(onCommit); }
     void SetContinuous(bool continuous) { m_bContinuous = continuous; }
     bool IsContinuous() const { return m_bContinuous; }
+    // Ends a drag in progress without reporting it; the rest of the drag moves nothing. The
+    // value it was dragged over belonged to what the bar showed before the program sets it anew.
+    void CancelDrag();
 
 private:
     void Commit();
@@ -23,4 +26,5 @@ private:
     bool m_bContinuous = false;
     int m_LastReported = 0;
     bool m_bReported = false;
+    bool m_bCancelling = false;
 };

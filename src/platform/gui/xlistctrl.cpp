@@ -234,10 +234,7 @@ int CXListCtrl::InsertItem(int row, const std::string& text) {
 
 void CXListCtrl::DeleteAllItems() {
     // An open editor belongs to a row that goes.
-    if (QWidget* editor = OpenEditor()) {
-        editor->setProperty(kChosenProperty, false);
-        editor->hide();
-    }
+    CancelEdit();
     setRowCount(0);
 }
 
@@ -343,6 +340,17 @@ bool CXListCtrl::HasFocus() const {
 
 QWidget* CXListCtrl::OpenEditor() const { return static_cast<CellDelegate*>(itemDelegate())->OpenEditor(); }
 
+void CXListCtrl::CancelEdit() {
+    ++m_nRowsShown;
+    QWidget* editor = OpenEditor();
+    if (!editor) return;
+    editor->setProperty(kChosenProperty, false);
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) combo->hidePopup();
+    // Closed by the view, the editor is taken out of the delegate's sight before it loses the
+    // focus, so nothing typed in it is stored.
+    closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
 QItemSelectionModel::SelectionFlags CXListCtrl::selectionCommand(const QModelIndex& index, const QEvent* event) const {
     // One row stays selected: clicks beside the rows or with Ctrl never empty the selection.
     if (!index.isValid()) return QItemSelectionModel::NoUpdate;
@@ -433,8 +441,13 @@ bool CXListCtrl::eventFilter(QObject* watched, QEvent* event) {
 void CXListCtrl::Notify(Notice notice, int row, int column) {
     // Queued: the editor has closed and the view is done with it before the page refills.
     ++m_nQueuedNotices;
-    QMetaObject::invokeMethod(this, [this, notice, row, column] {
+    QMetaObject::invokeMethod(this, [this, notice, row, column, shown = m_nRowsShown] {
         --m_nQueuedNotices;
+        // An entry made in rows that a refill or a cancel has replaced meanwhile is not the
+        // rows' now; the editor's end is still told.
+        const bool entry = notice == Notice::ComboSelection || notice == Notice::EditEnd ||
+                           notice == Notice::CheckboxClicked;
+        if (entry && shown != m_nRowsShown) return;
         switch (notice) {
         case Notice::ComboSelection: if (m_OnComboSelection) m_OnComboSelection(row, column); break;
         case Notice::ComboEnd: if (m_OnComboEnd) m_OnComboEnd(row, column); break;

@@ -76,6 +76,10 @@ public:
 
     // The cell editor that is open, or null (for tests and the delegate).
     QWidget* OpenEditor() const;
+    // Closes the open cell editor without taking its entry, and drops the reports of the
+    // user's last action that have not run yet: the rows they name are about to show something
+    // else. DeleteAllItems does the same.
+    void CancelEdit();
     // An editor is open, or the callbacks of the user's last action have not run yet: a refill
     // now would take the user's entry away.
     bool IsEditing() const { return OpenEditor() || m_nQueuedNotices > 0; }
@@ -104,6 +108,7 @@ private:
     uint32_t m_HeaderTextColor = 0;
     int m_nUserAction = 0;
     int m_nQueuedNotices = 0;
+    uint32_t m_nRowsShown = 0;  // counts the refills; a report of earlier rows is not run
     int m_nSelectedByUser = -1;
     bool m_bHeaderPressed = false;
     bool m_bHeaderResized = false;
