@@ -650,6 +650,7 @@ TEST_F(MuxBoardPage, AnEditGoesToTheBoardItWasMadeOnOrNowhere) {
             pressEnter();
             EXPECT_EQ(page.GetDlgItemText(IDC_MUX_TYPE), "MUX cell monitor");
             EXPECT_EQ(page.GetDlgItemText(IDC_MUX_NAME), BoardName(before.Boards[1].Setup));
+            Shoot(page, id == IDC_MUX_RPM ? "muxboard_edit_left_rpm" : "muxboard_edit_left_name");
             // Back on the first board: it shows what it holds, and no editor.
             clickTab(0);
             EXPECT_EQ(page.m_pEdit, nullptr);

@@ -16,6 +16,7 @@
 #include "app/connectfiledlg.h"
 #include "app/menuresources.h"
 #include "app/vorlantadlg.h"
+#include "pages/servo/servocurvedialog.h"
 #include "pages/servo/servomatrixgrid.h"
 #include "platform/format.h"
 #include "platform/gui/statusbar.h"
@@ -225,6 +226,13 @@ void ReadWhole::CheckDialogs(const std::string& shotSuffix) {
                 }
                 std::vector<readwhole::Finding> found = readwhole::Check(&d);
                 for (const readwhole::Finding& f : readwhole::ScrollingTexts(&d)) found.push_back(f);
+                // The curve dialog's servo list shows every column without scrolling.
+                if (auto* curve = dynamic_cast<CServoCurveDialog*>(&d)) {
+                    const CXListCtrl* list = curve->m_pServoList;
+                    if (list->horizontalHeader()->length() > list->viewport()->width())
+                        found.push_back({"servo list", "columns need " + std::to_string(list->horizontalHeader()->length()) +
+                                                           " px, shows " + std::to_string(list->viewport()->width())});
+                }
                 Shot(d, name + "_" + language + shotSuffix);
                 d.hide();
                 if (!found.empty())
