@@ -405,7 +405,10 @@ void Diag_2D::DrawPlotArea(QPainter& p, const QRect& r) {
         auto width = [&](int64_t t) {
             return bigMetrics.horizontalAdvance(QString::fromStdString(TimeLabelText(t, *texts)));
         };
-        for (const PlotGridLine& line : ComputeTimeGrid(a, m_Position, m_Window, width)) {
+        const QString raster = QString::fromStdString(RasterText(RasterStep(m_Window, a.Width()), *texts));
+        const int rasterLeft = r.left() + 2;
+        const int rasterRight = raster.isEmpty() ? rasterLeft : rasterLeft + bigMetrics.horizontalAdvance(raster);
+        for (const PlotGridLine& line : ComputeTimeGrid(a, m_Position, m_Window, rasterRight, width)) {
             p.setPen(DottedPen(line.cursor ? 0 : kGrey));
             p.drawLine(line.x, a.yBottom, line.x, a.yTop);
             if (!line.label) continue;
@@ -414,8 +417,7 @@ void Diag_2D::DrawPlotArea(QPainter& p, const QRect& r) {
                        QString::fromStdString(TimeLabelText(line.timeMs, *texts)));
         }
         p.setPen(Qt::black);
-        p.drawText(r.left() + 2, a.yBottom + 2 + bigMetrics.ascent(),
-                   QString::fromStdString(RasterText(RasterStep(m_Window, a.Width()), *texts)));
+        p.drawText(rasterLeft, a.yBottom + 2 + bigMetrics.ascent(), raster);
     }
     if (!page || n == 0 || a.Width() <= 0) return;
     const NavSampleList& list = page->Samples();

@@ -83,12 +83,17 @@ class Scanner {
 public:
     Scanner(std::string_view text, size_t from) : m_s(text), m_i(from) {}
 
+    // On a mismatch nothing is taken, so another pattern can be tried at the same place.
     bool Literal(std::string_view pattern) {
+        const size_t from = m_i;
         for (char c : pattern) {
             if (c == ' ') {
                 SkipSpace();
             } else {
-                if (m_i >= m_s.size() || m_s[m_i] != c) return false;
+                if (m_i >= m_s.size() || m_s[m_i] != c) {
+                    m_i = from;
+                    return false;
+                }
                 ++m_i;
             }
         }
@@ -150,6 +155,24 @@ private:
 bool ScanTagNumber(std::string_view text, std::string_view tag, double& out) {
     Scanner sc(text, 0);
     return sc.Literal(tag) && sc.Double(out);
+}
+
+// The position of a track point's start tag: lat and lon in either order, each in double or
+// single quotes, as XML allows.
+bool ScanPosition(std::string_view tag, double& lat, double& lon) {
+    Scanner sc(tag, 0);
+    auto openQuote = [&sc]() -> std::string_view { return sc.Literal("\"") ? "\"" : sc.Literal("'") ? "'" : ""; };
+    if (!sc.Literal("<trkpt ")) return false;
+    const bool latFirst = sc.Literal("lat=");
+    if (!latFirst && !sc.Literal("lon=")) return false;
+    const std::string_view quote = openQuote();
+    double first = 0, second = 0;
+    if (quote.empty() || !sc.Double(first, true) || !sc.Literal(quote) || !sc.Literal(latFirst ? " lon=" : " lat=") ||
+        openQuote().empty() || !sc.Double(second, true))
+        return false;
+    lat = latFirst ? first : second;
+    lon = latFirst ? second : first;
+    return true;
 }
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -217,11 +240,8 @@ NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list) {
         window.Skip(1);
         if (!inside) {
             if (!tag.starts_with("<trkpt")) continue;
-            Scanner sc(tag, 0);
             double lat = 0, lon = 0;
-            if (!(sc.Literal("<trkpt lat=\"") && sc.Double(lat, true) && sc.Literal("\" lon=\"") &&
-                  sc.Double(lon, true)))
-                continue;
+            if (!ScanPosition(tag, lat, lon)) continue;
             inside = true;
             pointStart = at;
             std::memcpy(before.get(), bundle.get(), sizeof(PacketBundle));

@@ -204,8 +204,8 @@ std::string TimeLabelText(int64_t t, const NavValueText& texts) {
                   static_cast<int>(t % 1000));
 }
 
-std::vector<PlotGridLine> ComputeTimeGrid(const PlotArea& a, int32_t position, uint32_t window,
-                                      const std::function<int(int64_t)>& textWidth) {
+std::vector<PlotGridLine> ComputeTimeGrid(const PlotArea& a, int32_t position, uint32_t window, int rasterRight,
+                                          const std::function<int(int64_t)>& textWidth) {
     std::vector<PlotGridLine> lines;
     const int64_t step = RasterStep(window, a.Width());
     if (step == 0 || window == 0) return lines;
@@ -217,7 +217,7 @@ std::vector<PlotGridLine> ComputeTimeGrid(const PlotArea& a, int32_t position, u
         if (line.timeMs < 0) return;
         const int width = textWidth(line.timeMs);
         const int left = line.x - width / 2, right = left + width;
-        if (left <= a.xLeft) return;
+        if (left <= a.xLeft || left <= rasterRight + kLabelGap) return;
         if (leftSide ? right + kLabelGap >= lastLeft : left <= lastRight + kLabelGap) return;
         line.label = true;
         line.labelLeft = left;

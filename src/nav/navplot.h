@@ -107,9 +107,10 @@ struct PlotGridLine {
     int64_t timeMs;   // label time
     int labelLeft;    // label's left edge
 };
-// The grid lines and labels around the cursor; textWidth measures a label's text.
-std::vector<PlotGridLine> ComputeTimeGrid(const PlotArea& area, int32_t position, uint32_t window,
-                                      const std::function<int(int64_t)>& textWidth);
+// The grid lines and labels around the cursor; textWidth measures a label's text. The raster
+// text shares the labels' row and ends at rasterRight: labels keep their gap from it too.
+std::vector<PlotGridLine> ComputeTimeGrid(const PlotArea& area, int32_t position, uint32_t window, int rasterRight,
+                                          const std::function<int(int64_t)>& textWidth);
 // A label's text: minutes, seconds, milliseconds through phrase 4.
 std::string TimeLabelText(int64_t timeMs, const NavValueText& texts);
 

@@ -6,6 +6,8 @@
 
 // The least ratio at which normal-sized text reads for most people.
 inline constexpr double kMinTextContrast = 4.5;
+// The least ratio at which a line or a shape stands out from what lies around it.
+inline constexpr double kMinGraphicContrast = 3.0;
 
 // Relative luminance (0..1) of a 0x00BBGGRR colour.
 double RelativeLuminance(uint32_t colorRef);

@@ -576,6 +576,29 @@ TEST_F(DataFiles, DrawnTextsStandOutFromTheirBackgrounds) {
         EXPECT_GE(ContrastRatio(pair.text, pair.background), kMinTextContrast) << pair.what;
 }
 
+// The RF-usage page's level curves run over every band colour: each curve, with its outline,
+// stands out from each band and from the other curve, and reads inside its own outline.
+TEST_F(DataFiles, SpectrumCurvesStandOutFromEveryBand) {
+    ProgramOptions p;
+    LoadProgramOptions(s_Options, s_Lang, 0xF0F0F0, p);
+    const int32_t* spec = p.m_SpectrumStyle;
+    struct Colour {
+        std::string what;
+        uint32_t ref;
+    };
+    std::vector<Colour> bands = {{"prohibited", uint32_t(spec[SPEC_COLORS_PROHIBITED])}, {"no level", kUnknownBandColor}};
+    for (int i = 0; i < 6; ++i) bands.push_back({"level " + std::to_string(i), uint32_t(spec[SPEC_COLORS_LEVEL_0 + i])});
+    const Colour curves[] = {{"level curve", uint32_t(spec[SPEC_COLORS_RSSI])},
+                             {"maximum curve", uint32_t(spec[SPEC_COLORS_MAXRSSI])}};
+    for (const Colour& curve : curves) {
+        EXPECT_GE(ContrastRatio(curve.ref, SpectrumCurveOutline(curve.ref)), kMinGraphicContrast) << curve.what;
+        for (const Colour& band : bands)
+            EXPECT_GE(SpectrumCurveContrast(curve.ref, band.ref), kMinGraphicContrast) << curve.what << " on " << band.what;
+    }
+    // Where the two meet, the one drawn last still shows which it is.
+    EXPECT_GE(SpectrumCurveContrast(curves[1].ref, curves[0].ref), kMinGraphicContrast);
+}
+
 // Captions that were left half in English: the German text shares no word with the English.
 TEST_F(DataFiles, GermanCaptionsAreGerman) {
     auto words = [](const std::string& text) {

@@ -2,6 +2,7 @@
 // and opens a model, and reconciles the model with the receiver when it comes back.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include "link/usbids.h"
 #include "pages/servo/lineedit.h"
 #include "pages/servo/servocurvedialog.h"
+#include "platform/gui/xlistctrl.h"
 #include "pages/servo/servomatrixdialog.h"
 #include "pages/servo/sumservoconfig.h"
 #include "platform/bytes.h"
@@ -463,10 +465,15 @@ TEST_F(CurveDeviceTest, ServoDialogsReadWholeAtTheirMinimumSizesInBothLanguages)
             dlg.Command(language);
             atMinimumSize([&] { RightClick(page, 2, 1); },
                           [&](QDialog& d) {
-                              EXPECT_EQ(d.size(), QSize(750, 550));
+                              // At least 750 by 550, wider where the servo list's columns need it.
+                              EXPECT_EQ(d.size(), d.minimumSize());
+                              EXPECT_GE(d.width(), 750);
+                              EXPECT_EQ(d.height(), 550);
+                              const CXListCtrl* list = static_cast<CServoCurveDialog&>(d).m_pServoList;
+                              EXPECT_LE(list->horizontalHeader()->length(), list->viewport()->width());
                               if (const char* shots = std::getenv("VORLANTA_SCREENSHOTS"))
                                   d.grab().save(QString::fromStdString(
-                                      Format("%s/curvedialog_750x550_%s.png", shots,
+                                      Format("%s/curvedialog_minimum_%s.png", shots,
                                              language == ID_LANGUAGE_FIRST ? "de" : "en")));
                               // The list of curves shows three rows.
                               const QListWidget* curves = static_cast<CServoCurveDialog&>(d).m_pCurveList;

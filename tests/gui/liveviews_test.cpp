@@ -210,7 +210,9 @@ TEST_F(LiveViews, RfUsageShowsTheSpectraAndSwitchesScanMode) {
         Connect();
         CRFUsageDlg& page = dlg.m_RFUsagePage;
         Show(dlg, page);
+        // Every level's band, so that the curves run over each colour.
         std::vector<uint8_t> map(85, 0);
+        for (int c = 0; c < 82; ++c) map[c] = uint8_t(c % 6);
         map[10] = 3;
         map[40] = 5;
         map[60] = 200;  // no level: the fallback colour
@@ -231,6 +233,17 @@ TEST_F(LiveViews, RfUsageShowsTheSpectraAndSwitchesScanMode) {
         // Channel 60's band is the fallback grey, not a level colour.
         const int x = page.m_Margins.left + int((60 + 0.5) * (image.width() - page.m_Margins.left - page.m_Margins.right) / 82.0);
         EXPECT_EQ(ColorToRef(image.pixelColor(x, page.m_Margins.top + 3)), kUnknownBandColor);
+        // The level curve shows over a band of its own blue and over the darkest band: the
+        // pixels along it stand out from the band.
+        const int hf = page.m_Margins.bottom / 2;
+        const SpectrumPlot plot = ComputeSpectrumPlot(image.width(), image.height(), hf, page.m_Margins.left - hf);
+        for (int c : {4, 5, 16, 17}) {
+            const uint32_t band = uint32_t(app.m_SpectrumStyle[SPEC_COLORS_LEVEL_0 + c % 6]);
+            const int cx = (BandLeft(plot, c) + BandLeft(plot, c + 1)) / 2, y = LevelY(plot, SpectrumLevel(0xA0));
+            double best = 1;
+            for (int dy = -3; dy <= 3; ++dy) best = std::max(best, ContrastRatio(ColorToRef(image.pixelColor(cx, y + dy)), band));
+            EXPECT_GE(best, kMinGraphicContrast) << "channel " << c;
+        }
 
         // The status word is unknown: scan mode reads off, so a click asks first.
         app.m_TxStatusFlags = 0xFFFFFFFF;
@@ -495,7 +508,7 @@ TEST_F(LiveViews, MonitorCellAndLegendTextsStayInsideTheirBoxes) {
         CMonitorDlg& page = dlg.m_MonitorPage;
         for (uint32_t language : {ID_LANGUAGE_FIRST + 1, ID_LANGUAGE_FIRST}) {
             dlg.Command(language);
-            for (const QSize size : {QSize(917, 618), QSize(1400, 900)}) {
+            for (const QSize size : {QSize(917, 618), QSize(1024, 700), QSize(1400, 900)}) {
                 programtest::ShowPage(dlg, page);
                 dlg.show();
                 dlg.resize(size);
@@ -510,25 +523,21 @@ TEST_F(LiveViews, MonitorCellAndLegendTextsStayInsideTheirBoxes) {
                 const QString group = QString::fromStdString(app.Phrase(90720));
                 const int box = page.m_Layout.CouplingRect.Width() - 3;
                 EXPECT_LE(QFontMetrics(page.FittedFont(page.CellTextFont(), group, box)).horizontalAdvance(group), box);
-                // The legend: annotations left of its sample cell, labels right of it, and the
-                // sample's own texts in their boxes.
-                auto P = [&](int id) { return QString::fromStdString(app.Phrase(id)); };
-                const int legendWidth = page.Cell(kMonitorLegend)->width();
-                const MonitorLegendPlan& plan = page.m_LegendPlan;
-                EXPECT_GT(plan.cellWidth, 0);
-                for (int i = 0; i < 7; ++i) EXPECT_LE(fm.horizontalAdvance(P(90605 + i)), plan.cellLeft - 8);
-                for (int id : {90614, 90616, 90618})
-                    EXPECT_LE(fm.horizontalAdvance(P(id)), legendWidth - plan.cellLeft - plan.cellWidth - 12);
-                const MonitorCellLayout& l = page.m_LegendLayout;
-                const struct {
-                    int phrase;
-                    LiveRect box;
-                } samples[] = {{90601, l.NameRect}, {90602, l.CouplingRect}, {90603, l.VoltageRect}, {90604, l.FrameRateRect}};
-                for (const auto& s : samples) {
-                    const QRect inner(0, 0, s.box.Width() - 3, s.box.Height() - 3);
-                    const QFont drawn = page.FittedFont(page.CellTextFont(), P(s.phrase), inner.width());
-                    EXPECT_TRUE(readwhole::TextInRect(QFontMetrics(drawn), P(s.phrase), inner))
-                        << app.Phrase(s.phrase) << " at " << size.width();
+                // The legend: every text at the cells' font (or a smaller one of at least 8 pt),
+                // inside the legend, apart from the others and from the channel-failsafe mark.
+                const QRect legend = page.Cell(kMonitorLegend)->rect();
+                const int normal = page.CellTextFont().pixelSize();
+                const int eightPoint = (8 * page.logicalDpiY() + 71) / 72;
+                EXPECT_TRUE(page.m_LegendPlan.fits) << size.width();
+                EXPECT_GE(page.m_LegendLayout.RowHeight, QFontMetrics(page.m_LegendFont).height() + 2);
+                const std::vector<CMonitorDlg::DrawnText>& texts = page.m_LegendTexts;
+                EXPECT_EQ(texts.size(), 22u);
+                for (size_t i = 0; i < texts.size(); ++i) {
+                    const QRect& r = texts[i].rect;
+                    EXPECT_TRUE(texts[i].pixelSize >= normal || texts[i].pixelSize >= eightPoint) << i;
+                    EXPECT_TRUE(legend.contains(r)) << i << " at " << size.width();
+                    EXPECT_FALSE(r.intersects(page.m_LegendMark)) << i << " at " << size.width();
+                    for (size_t j = 0; j < i; ++j) EXPECT_FALSE(r.intersects(texts[j].rect)) << i << ", " << j << " at " << size.width();
                 }
                 Shot(dlg, ("monitor_" + std::to_string(size.width())).c_str());
             }

@@ -267,11 +267,6 @@ TEST(MonitorScales, FontFitsTheLongestCellTextAndTheLegendSharesItsWidth) {
     EXPECT_EQ(FitMonitorFontHeight(8, texts, width), 8);    // fits already: stays
     EXPECT_EQ(FitMonitorFontHeight(20, {{"x", 0}}, width), 1);
 
-    const MonitorLegendPlan plan = PlanMonitorLegend(300, 100, 60);
-    EXPECT_EQ(plan.cellLeft, 108);
-    EXPECT_EQ(plan.cellWidth, 300 - 108 - 60 - 12);
-    EXPECT_EQ(PlanMonitorLegend(100, 100, 60).cellWidth, 0);
-
     // The texts of a laid-out cell name the boxes they go in.
     MonitorCellLayout l;
     MonitorFontMeasure measure;
@@ -281,4 +276,93 @@ TEST(MonitorScales, FontFitsTheLongestCellTextAndTheLegendSharesItsWidth) {
     ASSERT_FALSE(cell.empty());
     EXPECT_EQ(cell.front().width, l.CouplingRect.Width() - 3);
     EXPECT_EQ(cell.back().width, l.FrameRateRect.Width() - 3);
+}
+
+// The legend's sample cell: between the annotations and the labels, with boxes wide enough for
+// their texts (the last input row's text left of the failsafe mark), inside the legend.
+TEST(MonitorLegend, SampleBoxesHoldTheirTexts) {
+    MonitorFontMeasure measure;
+    measure.dialogFontHeight = 12;
+    const struct {
+        int width, height;
+        MonitorLegendTexts texts;
+        bool fits;
+    } cases[] = {
+        // The German texts at 8 and 12 pixels on the legends of 1024x700 and 1400x900.
+        {247, 149, {73, 66, 37, 41, 18, 47, 10, 16, 23}, true},
+        {340, 199, {109, 99, 56, 61, 27, 71, 15, 24, 35}, true},
+        // English at 10 pixels: lower title rows leave the rows below a line each.
+        {245, 149, {62, 80, 44, 37, 23, 45, 12, 22, 31}, true},
+        // Wide legends keep a cell's bar.
+        {600, 199, {109, 99, 56, 61, 27, 71, 15, 24, 35}, true},
+        // No room left for a bar, or for the rows' lines.
+        {200, 149, {73, 66, 37, 41, 18, 47, 10}, false},
+        {247, 110, {73, 66, 37, 41, 18, 47, 10}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+        const MonitorLegendPlan plan = PlanMonitorLegend(c.width, c.height, 40, 40, c.texts);
+        EXPECT_EQ(plan.fits, c.fits);
+        if (!plan.fits) continue;
+        EXPECT_GE(plan.cellLeft, c.texts.annotations + 8);
+        EXPECT_LE(plan.cellLeft + plan.cellWidth + c.texts.labels + 5, c.width);
+        EXPECT_LE(plan.barWidth, plan.cellWidth * 40 / 100);
+        if (c.width == 600) {
+            EXPECT_EQ(plan.barWidth, plan.cellWidth * 40 / 100);
+        }
+        MonitorCellLayout l;
+        ComputeMonitorLegendLayout(l, {0, 0, plan.cellWidth, c.height}, plan, measure);
+        EXPECT_EQ(l.BarWidth, plan.barWidth);
+        EXPECT_GE(l.RowHeight, c.texts.line + 2);
+        EXPECT_GE(l.TitleHeight, c.texts.line + 2);
+        auto inner = [](const LiveRect& r) { return r.Width() - 3; };
+        EXPECT_GE(inner(l.NumberRect), c.texts.number);
+        EXPECT_GE(inner(l.NameRect), c.texts.name);
+        EXPECT_EQ(l.NameRect.left, l.NumberRect.right + 1);
+        EXPECT_GE(inner(l.CouplingRect), c.texts.coupling);
+        EXPECT_GE(inner(l.VoltageRect), c.texts.voltage);
+        EXPECT_GE(inner(l.FrameRateRect), c.texts.rate);
+        EXPECT_LE(l.FrameRateRect.right, l.CouplingRect.right);
+        EXPECT_GE(l.FrameRateRect.left, l.VoltageRect.right);
+        const LiveRect last{l.InputRow[4].left + 1, l.InputRow[4].top + 1, l.InputRow[4].right - 2, l.InputRow[4].bottom - 2};
+        EXPECT_GE(LegendFailsafeX(last) - 2 - last.left, c.texts.rows);
+        // One pixel inside the legend at the top and bottom: the frame around it shows.
+        EXPECT_GE(l.NumberRect.top - 1, 1);
+        EXPECT_LE(l.BarRect.bottom + 1, c.height - 1);
+        EXPECT_LE(l.InputRow[4].bottom, c.height - 1);
+    }
+}
+
+// The legend's font: the cells' own where everything fits, else the first smaller one that
+// fits, never below the least.
+TEST(MonitorLegend, FontShrinksOnlyAsFarAsItMust) {
+    // Texts of the German legend at 11 pixels, in proportion at other heights.
+    auto texts = [](int h) {
+        auto at = [h](int w11) { return w11 * h / 11; };
+        return MonitorLegendTexts{at(100), at(91), at(51), at(56), at(25), at(65), h + 2};
+    };
+    const struct {
+        int width, normal, least, height;
+        bool fits;
+    } cases[] = {{400, 14, 11, 14, true}, {340, 14, 11, 12, true}, {247, 8, 11, 8, true}, {200, 14, 11, 11, false}};
+    for (const auto& c : cases) {
+        const MonitorLegendFit fit = FitMonitorLegend(c.width, 199, 40, 40, c.normal, c.least, texts);
+        EXPECT_EQ(fit.fontHeight, c.height) << c.width;
+        EXPECT_EQ(fit.plan.fits, c.fits) << c.width;
+    }
+}
+
+TEST(MonitorLegend, SpreadLabelsKeepApartInsideTheirRoom) {
+    const struct {
+        std::vector<int> ys;
+        int line, top, bottom;
+        std::vector<int> want;
+    } cases[] = {
+        {{10, 40, 70}, 12, 0, 100, {10, 40, 70}},          // apart already
+        {{10, 40, 45, 70}, 12, 0, 100, {10, 40, 52, 70}},  // the lower of a crowded pair moves down
+        {{10, 40, 45, 50}, 12, 0, 100, {10, 40, 52, 64}},
+        {{2, 90, 97}, 12, 0, 100, {6, 82, 94}},            // kept inside the room
+        {{50, 50, 50}, 10, 0, 100, {50, 60, 70}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SpreadLabels(c.ys, c.line, c.top, c.bottom), c.want);
 }

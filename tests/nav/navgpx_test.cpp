@@ -30,10 +30,11 @@ TEST(NavGpxReader, HandMadeTrack) {
     auto header = std::make_unique<NavLogHeader>();
     NavSampleList list;
     ASSERT_EQ(header->LoadFile(kFixtures + "/track.gpx", "gpx", false, list, {}).status, NavFileStatus::Ok);
-    ASSERT_EQ(list.Size(), 3u);  // the point with lon before lat is skipped
+    ASSERT_EQ(list.Size(), 4u);
     const NavSample* a = list.NavSampleHead();
     const NavSample* b = a->next;
-    const NavSample* c = b->next;
+    const NavSample* lonFirst = b->next;
+    const NavSample* c = lonFirst->next;
     EXPECT_NEAR(a->latitude(), 48.12345, 1.0 / 60000);
     EXPECT_NEAR(a->longitude(), 9.54321, 1.0 / 60000);
     EXPECT_DOUBLE_EQ(a->altitude(), 512.3);
@@ -44,8 +45,11 @@ TEST(NavGpxReader, HandMadeTrack) {
     EXPECT_EQ(b->value(kNavSpeed), a->value(kNavSpeed));
     EXPECT_EQ(b->value(kNavCourse), a->value(kNavCourse));
     EXPECT_EQ(b->value(kNavUtcTime), 1372593601);
+    EXPECT_NEAR(lonFirst->latitude(), 48.1, 1.0 / 60000);
+    EXPECT_NEAR(lonFirst->longitude(), 9.5, 1.0 / 60000);
+    EXPECT_DOUBLE_EQ(lonFirst->altitude(), 600.0);
     // Values that do not parse ("nan", "abc") change nothing.
-    EXPECT_DOUBLE_EQ(c->altitude(), 513.0);
+    EXPECT_DOUBLE_EQ(c->altitude(), lonFirst->altitude());
     EXPECT_EQ(c->value(kNavSpeed), a->value(kNavSpeed));
     EXPECT_EQ(c->value(kNavUtcTime), 1372593603);
     // Only time, position, altitude, speed and course: the rest decodes from zero bytes.
@@ -62,7 +66,7 @@ TEST(NavGpxReader, LinesItCannotRead) {
     };
     const Case cases[] = {
         {"no track", "<gpx>\n</gpx>\n", 0, NavFileStatus::Ok},
-        {"lon before lat", "<trkpt lon=\"1\" lat=\"2\">\n</trkpt>\n", 0, NavFileStatus::Ok},
+        {"quotes that do not match", "<trkpt lat=\"1' lon=\"2\">\n</trkpt>\n", 0, NavFileStatus::Ok},
         {"point never closed", "<trkpt lat=\"1\" lon=\"2\">\n<ele>3</ele>\n", 0, NavFileStatus::Truncated},
         {"blanks and CR LF", "  <trkpt  lat=\" 1.5\"   lon=\"+2\" >\r\n  <time>2000-01-01T00:00:00Z</time>\r\n </trkpt>",
          1, NavFileStatus::Ok},
@@ -147,6 +151,14 @@ TEST(NavGpxReader, PointsReadWhateverTheirLineLayout) {
                "\n</ele>\n<time>" + p.time + "</time><course>\n" + p.course + "</course>\n<speed>" + p.speed +
                "</speed></trkpt\n>\n";
     };
+    // Attributes in the other order and in either quote, as XML allows.
+    auto lonFirst = [&](const Pt& p, const char* q1, const char* q2) {
+        return std::string("<trkpt lon=") + q1 + p.lon + q1 + " lat=" + q2 + p.lat + q2 + ">" + inner(p, "") +
+               "</trkpt>\n";
+    };
+    auto singleQuotes = [&](const Pt& p) {
+        return std::string("<trkpt lat='") + p.lat + "'\tlon='" + p.lon + "'>\n" + inner(p, "\n") + "</trkpt>\n";
+    };
     auto file = [](const std::string& points, const char* nl = "\n") {
         return std::string("<?xml version=\"1.0\"?>") + nl + "<gpx version=\"1.0\"><trk><name>x</name><trkseg>" + nl +
                points + "</trkseg></trk></gpx>" + nl;
@@ -163,6 +175,10 @@ TEST(NavGpxReader, PointsReadWhateverTheirLineLayout) {
         {"mixed", file(oneLine(pts[0]) + lines(pts[1]) + oneLine(pts[2]) + lines(pts[3]))},
         {"tags split across lines", file(split(pts[0]) + split(pts[1]) + split(pts[2]) + split(pts[3]))},
         {"the whole file on one line", file(oneLine(pts[0]) + oneLine(pts[1]) + oneLine(pts[2]) + oneLine(pts[3]), "")},
+        {"lon before lat", file(lonFirst(pts[0], "\"", "\"") + lonFirst(pts[1], "\"", "\"") +
+                                lonFirst(pts[2], "\"", "\"") + lonFirst(pts[3], "\"", "\""))},
+        {"single quotes, either order", file(singleQuotes(pts[0]) + lonFirst(pts[1], "'", "'") +
+                                             lonFirst(pts[2], "'", "\"") + singleQuotes(pts[3]))},
         {"CR LF", file(lines(pts[0]) + lines(pts[1]) + lines(pts[2]) + lines(pts[3]), "\r\n")},
     };
     NavLoadResult result;
@@ -198,6 +214,7 @@ TEST(NavGpxReader, PointsOnOneLineThatCannotBeTaken) {
          good + "<trkpt lat=\"95\" lon=\"2\"><ele>3</ele></trkpt>" + good + "\n", 2, 1, NavFileStatus::Ok},
         {"a refused time", good + "<trkpt lat=\"1\" lon=\"2\"><time>2020-13-01T00:00:00Z</time></trkpt>", 1, 1,
          NavFileStatus::Ok},
+        {"a refused point with lon first", good + "<trkpt lon='181' lat='1'/>" + good, 2, 1, NavFileStatus::Ok},
         // An empty point has its position only.
         {"an empty point", good + "<trkpt lat=\"3\" lon=\"4\"/>" + good, 3, 0, NavFileStatus::Ok},
         {"the last point cut short", good + "<trkpt lat=\"1\" lon=\"2\"><ele>3</e", 1, 0, NavFileStatus::Truncated},
@@ -210,10 +227,10 @@ TEST(NavGpxReader, PointsOnOneLineThatCannotBeTaken) {
         EXPECT_EQ(result.status, c.status) << c.what;
     }
     NavLoadResult result;
-    const auto empty = ReadGpx(cases[2].text, result);
+    const auto empty = ReadGpx(cases[3].text, result);
     EXPECT_DOUBLE_EQ(empty->NavSampleHead()->next->latitude(), 3);
     EXPECT_EQ(empty->NavSampleHead()->next->value(kNavUtcTime), 1577836800);
-    ReadGpx(cases[3].text, result);
+    ReadGpx(cases[4].text, result);
     EXPECT_EQ(result.stopOffset, good.size());
 }
 

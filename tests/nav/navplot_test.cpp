@@ -165,7 +165,7 @@ TEST(NavPlot, TimeGridAndRaster) {
 
     // A 200-pixel plot at cursor 0: lines every 120 s; no labels before the log's start.
     const PlotArea a{0, 200, 0, 84};
-    const std::vector<PlotGridLine> lines = ComputeTimeGrid(a, 0, 640000, [](int64_t) { return 20; });
+    const std::vector<PlotGridLine> lines = ComputeTimeGrid(a, 0, 640000, 0, [](int64_t) { return 20; });
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines[0].cursor);
     EXPECT_EQ(lines[0].x, 100);
@@ -176,6 +176,41 @@ TEST(NavPlot, TimeGridAndRaster) {
         }
         EXPECT_GT(l.x, 0);
         EXPECT_LT(l.x, 200);
+    }
+}
+
+// The time labels share their row with the raster text ("30 s") at the plot's left edge: no
+// label covers it or another label, wherever the cursor stands, at the usual plot widths with
+// and without value margins.
+TEST(NavPlot, TimeLabelsKeepClearOfTheRasterTextAndEachOther) {
+    constexpr int kLabelWidth = 62, kGap = 10;  // "0:50.000" in the plot's 14-pixel font
+    const struct {
+        int right, shown, rasterWidth;
+        uint32_t window;
+    } cases[] = {
+        {1100, 0, 30, 640000}, {1100, 1, 30, 640000}, {1100, 6, 30, 640000}, {700, 0, 30, 640000},
+        {700, 0, 45, 96000},   {1300, 0, 38, 4000},   {400, 0, 30, 640000},  {700, 0, 120, 640000},
+    };
+    for (const auto& c : cases) {
+        const PlotArea a = ComputePlotArea(0, 0, c.right, 100, c.shown);
+        const int rasterLeft = 2, rasterRight = rasterLeft + c.rasterWidth;
+        int labelled = 0;
+        for (int32_t position = 0; position <= int32_t(2 * c.window); position += int32_t(c.window / 640)) {
+            SCOPED_TRACE(::testing::Message() << "right " << c.right << ", shown " << c.shown << ", window "
+                                              << c.window << ", cursor " << position);
+            std::vector<std::pair<int, int>> spans;
+            for (const PlotGridLine& l : ComputeTimeGrid(a, position, c.window, rasterRight,
+                                                         [&](int64_t) { return kLabelWidth; })) {
+                if (!l.label) continue;
+                EXPECT_GT(l.labelLeft, rasterRight + kGap - 1);
+                for (const auto& [left, right] : spans)
+                    EXPECT_TRUE(l.labelLeft >= right + kGap || l.labelLeft + kLabelWidth + kGap <= left);
+                spans.emplace_back(l.labelLeft, l.labelLeft + kLabelWidth);
+            }
+            labelled += !spans.empty();
+            if (HasFailure()) return;
+        }
+        EXPECT_GT(labelled, 0);
     }
 }
 

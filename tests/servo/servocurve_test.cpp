@@ -103,6 +103,36 @@ TEST_F(Curve, TransformsAndHitTest) {
     EXPECT_FALSE(m.OnLButtonDown(10, 10));
 }
 
+// The margins' captions lie in their margins, inside the graph control and apart from each
+// other, from the smallest graph the dialog shows to a large one.
+TEST_F(Curve, MarginCaptionsStayInTheirMargins) {
+    auto inside = [](const CurveRect& r, const CurveRect& in) {
+        return r.left >= in.left && r.top >= in.top && r.right <= in.right && r.bottom <= in.bottom;
+    };
+    auto apart = [](const CurveRect& a, const CurveRect& b) {
+        return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+    };
+    const struct {
+        int w, h;
+        bool sync;
+    } cases[] = {{300, 200, false}, {300, 200, true}, {640, 240, false}, {1800, 900, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << (c.sync ? " sync" : ""));
+        m.SetClientSize(c.w, c.h);
+        m.m_bSyncCurve = c.sync;
+        const std::vector<MarginCaption> captions =
+            m.MarginCaptions([](int phrase, bool) { return phrase == 50332 ? 110 : 90; }, 15, 13);
+        ASSERT_EQ(captions.size(), c.sync ? 2u : 4u);
+        const CurveRect g = m.Graph(), client = m.Client();
+        for (size_t i = 0; i < captions.size(); ++i) {
+            EXPECT_TRUE(inside(captions[i].rect, client)) << captions[i].phrase;
+            EXPECT_TRUE(apart(captions[i].rect, g)) << captions[i].phrase;
+            for (size_t j = 0; j < i; ++j) EXPECT_TRUE(apart(captions[i].rect, captions[j].rect));
+        }
+    }
+    m.m_bSyncCurve = false;
+}
+
 TEST_F(Curve, DragsAndKeysStayInTheirRanges) {
     m.SetServoAndChannel(3, 3);
     // The upper limit stops one above the lower one.

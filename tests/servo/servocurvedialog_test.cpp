@@ -23,7 +23,8 @@ struct CurveDialog : ::testing::Test, AppFixtureBase {
     std::unique_ptr<CServoCurveDialog> dlg;
 
     void SetUp() override {
-        lang = MakeTestLang("[50303]\n1=Fixed value\n2=Festwert\n");
+        lang = MakeTestLang("[50303]\n1=Fixed value\n2=Festwert\n[50330]\n1=Stick\n2=Kn\xfcppel\n"
+                            "[50331]\n1=Servo travel\n2=Servoweg\n");
         HardwareInfo hw = ReceiverHardware(0xC001, 8, 2, 96);
         hw.GyroTypes[0] = 1;
         hw.GyroTypes[2] = 2;
@@ -188,6 +189,48 @@ TEST_F(CurveDialog, PaintsEachCurveKind) {
         // A graph without room: the background only.
         image = Paint(40, 40);
         EXPECT_EQ(image.pixelColor(20, 20), QColor(255, 255, 255));
+        dlg->Command(IDCANCEL);
+        return IDCANCEL;
+    });
+    dlg->DoModal();
+}
+
+// The live marks of the servo and of its channel run through the margins, where the captions
+// are: they pass beneath them, and the captions stay whole.
+TEST_F(CurveDialog, LiveMarksPassBeneathTheMarginCaptions) {
+    app.BuildMeasValueTable([](const std::string&, int&) { return false; });
+    dlg->SetServoAndChannel(3, 3);
+    script.AnswerModal([&](QDialog&) {
+        Paint();
+        const ServoCurveModel& m = dlg->m_Model;
+        const CurveRect g = m.Graph(), c = m.Client();
+        // Servo 3 at the height of the left caption, channel 3 under the bottom caption's start
+        // (12-bit packed values; value 3 takes the low nibble of byte 4 and byte 5).
+        auto store = [&](uint16_t measId, int16_t v) {
+            uint8_t packed[24] = {};
+            packed[4] = uint8_t((v >> 8) & 0x0F);
+            packed[5] = uint8_t(v & 0xFF);
+            app.StoreMeasValueRaw(measId, packed, sizeof packed, true);
+        };
+        store(0xF50E, int16_t(m.YToOutput(g.bottom - 12)));
+        store(0xF70D, int16_t(m.XToInput(g.left + 12)));
+        const QImage image = Paint();
+        const QColor mark(0, 0, 255);  // white labels: the active-line colour
+        auto marked = [&](int x0, int y0, int x1, int y1) {
+            for (int x = x0; x <= x1; ++x)
+                for (int y = y0; y <= y1; ++y)
+                    if (image.pixelColor(x, y) == mark) return true;
+            return false;
+        };
+        const int y = m.OutputToY(app.GetLiveServoValue(3)), x = m.InputToX(app.GetLiveChannelValue(3));
+        EXPECT_TRUE(marked(0, y, 3, y));  // the marks are there, left of the captions
+        EXPECT_TRUE(marked(x, c.bottom - 2, x, c.bottom - 1));
+        EXPECT_FALSE(marked(g.left / 2 - 2, y - 2, g.left / 2 + 2, y + 2));
+        EXPECT_FALSE(marked(x - 2, (c.bottom + g.bottom) / 2 - 2, x + 2, (c.bottom + g.bottom) / 2 + 2));
+        // The thick marks end at the graph's edges, clear of the axis labels inside it; only
+        // their one-pixel lines go on.
+        EXPECT_FALSE(marked(g.left + 1, y - 4, g.left + 4, y - 1));
+        EXPECT_FALSE(marked(x - 4, g.bottom - 4, x - 1, g.bottom - 1));
         dlg->Command(IDCANCEL);
         return IDCANCEL;
     });

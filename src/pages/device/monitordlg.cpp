@@ -183,14 +183,17 @@ MonitorFontMeasure CMonitorDlg::CellMeasure() const {
     return measure;
 }
 
-QRect CMonitorDlg::Box(QPainter& p, const LiveRect& r, bool raised, const QBrush* fill, const QString& text) {
+QRect CMonitorDlg::Box(QPainter& p, const LiveRect& r, bool raised, const QBrush* fill, const QString& text,
+                       std::vector<DrawnText>* drawn) {
     DrawThinEdge(p, Q(r), raised);
     const QRect inner = Q({r.left + 1, r.top + 1, r.right - 2, r.bottom - 2});
     if (fill) p.fillRect(inner, *fill);
     if (!text.isEmpty()) {
         const QFont font = p.font();
-        p.setFont(FittedFont(font, text, inner.width()));
+        const QFont fitted = FittedFont(font, text, inner.width());
+        p.setFont(fitted);
         p.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, text);
+        if (drawn) drawn->push_back({QFontMetrics(fitted).boundingRect(inner, Qt::AlignCenter | Qt::TextSingleLine, text), fitted.pixelSize()});
         p.setFont(font);
     }
     return inner;
@@ -347,19 +350,45 @@ void CMonitorDlg::DrawLegend(QPainter& p, const QRect& client) {
     const int T = client.top(), R = client.left() + client.width();
     const QColor text = ColorFromRef(app.m_ServoMatrixColors[8]);
     auto P = [&](int id) { return QString::fromStdString(app.Phrase(id)); };
-    // The sample cell takes the room that the annotations and labels on its sides leave.
-    const QFontMetrics fm(m_Font);
-    int annotations = 0, labels = 0;
-    for (int i = 0; i < 7; ++i) annotations = std::max(annotations, fm.horizontalAdvance(P(90605 + i)));
-    for (int id : {90614, 90616, 90618}) labels = std::max(labels, fm.horizontalAdvance(P(id)));
-    const MonitorLegendPlan plan = PlanMonitorLegend(client.width(), annotations, labels);
+    auto F = [&](int id, int v) { return QString::fromStdString(Format(app.Phrase(id), v)); };
+    // The sample cell takes the room that the annotations and labels on its sides leave, its
+    // bar column what its boxes' texts leave; the texts are never smaller than the cells' or
+    // than 8 points.
+    const QFont dialogFont = app.m_pMainDlg->m_Font;
+    auto measure = [&](int h) {
+        const QFontMetrics m(CellFont(dialogFont, h, 400));
+        MonitorLegendTexts widths;
+        widths.line = m.height();
+        widths.number = QFontMetrics(CellFont(dialogFont, h, 700)).horizontalAdvance(P(90600));
+        widths.name = m.horizontalAdvance(P(90601));
+        for (int i = 0; i < 7; ++i) widths.annotations = std::max(widths.annotations, m.horizontalAdvance(P(90605 + i)));
+        for (int id : {90614, 90616, 90618}) widths.labels = std::max(widths.labels, m.horizontalAdvance(P(id)));
+        widths.coupling = m.horizontalAdvance(P(90602));
+        widths.voltage = m.horizontalAdvance(P(90603));
+        widths.rate = m.horizontalAdvance(P(90604));
+        for (int i = 1; i <= 5; ++i) {
+            widths.rows = std::max(widths.rows, m.horizontalAdvance(F(90613, i)));
+            if (i <= 2) widths.rows = std::max(widths.rows, m.horizontalAdvance(F(90612, i)));
+        }
+        return widths;
+    };
+    const int eightPoint = (8 * logicalDpiY() + 71) / 72;
+    const MonitorLegendFit fit = FitMonitorLegend(client.width(), client.height(), app.m_MonitorStyle[MON_WIDTH_SERVOBAR],
+                                                  app.m_MonitorStyle[MON_HEIGHT_TITLEBAR], m_Font.pixelSize(), eightPoint, measure);
+    m_LegendFont = CellFont(dialogFont, fit.fontHeight, 400);
+    const QFontMetrics fm(m_LegendFont);
+    const MonitorLegendPlan plan = fit.plan;
     m_LegendPlan = plan;
     MonitorCellLayout l;
-    ComputeMonitorLayout(l, {0, client.top(), plan.cellWidth, client.top() + client.height()},
-                         app.m_MonitorStyle[MON_WIDTH_SERVOBAR], app.m_MonitorStyle[MON_HEIGHT_TITLEBAR], CellMeasure());
+    ComputeMonitorLegendLayout(l, {0, client.top(), plan.cellWidth, client.top() + client.height()}, plan, CellMeasure());
     m_LegendLayout = l;
+    m_LegendTexts.clear();
     const int X = client.left() + plan.cellLeft;
     auto moved = [&](const LiveRect& r) { return r.Moved(X, 0); };
+    auto label = [&](const QRect& room, int flags, const QString& t) {
+        p.drawText(room, flags | Qt::TextSingleLine, t);
+        m_LegendTexts.push_back({fm.boundingRect(room, flags | Qt::TextSingleLine, t), m_LegendFont.pixelSize()});
+    };
     constexpr int n = kMonitorLegend;
 
     p.setPen(Qt::black);
@@ -367,15 +396,15 @@ void CMonitorDlg::DrawLegend(QPainter& p, const QRect& client) {
     p.drawRect(QRect(QPoint(l.NumberRect.left - 1 + X, l.NumberRect.top - 1), QPoint(l.NameRect.right + X, l.BarRect.bottom)));
     p.setBrush(Qt::NoBrush);
 
-    p.setFont(m_BoldFont);
+    p.setFont(CellFont(dialogFont, fit.fontHeight, 700));
     p.setPen(Style(MON_INDEX));
-    Box(p, moved(l.NumberRect), true, &m_brBackground, P(90600));
-    p.setFont(m_Font);
+    Box(p, moved(l.NumberRect), true, &m_brBackground, P(90600), &m_LegendTexts);
+    p.setFont(m_LegendFont);
     p.setPen(text);
-    Box(p, moved(l.NameRect), true, &m_brName[n], P(90601));
-    Box(p, moved(l.CouplingRect), false, &m_brMaster, P(90602));
-    Box(p, moved(l.VoltageRect), false, nullptr, P(90603));
-    Box(p, moved(l.FrameRateRect), false, nullptr, P(90604));
+    Box(p, moved(l.NameRect), true, &m_brName[n], P(90601), &m_LegendTexts);
+    Box(p, moved(l.CouplingRect), false, &m_brMaster, P(90602), &m_LegendTexts);
+    Box(p, moved(l.VoltageRect), false, nullptr, P(90603), &m_LegendTexts);
+    Box(p, moved(l.FrameRateRect), false, nullptr, P(90604), &m_LegendTexts);
 
     const QRect inner = Box(p, moved(l.BarRect), false, nullptr, QString());
     MonitorCellLayout zones = l;
@@ -384,19 +413,24 @@ void CMonitorDlg::DrawLegend(QPainter& p, const QRect& client) {
     const MonitorBar bar = ComputeMonitorBar(zones, L(inner), -1536, 1536, 768, true, -256, true);
     DrawBar(p, bar, n, inner);
 
-    // Annotations on the left, each with a line to its element.
-    const int ys[7] = {l.NumberRect.top + l.NumberRect.Height() / 2, bar.Range.top, zones.UpperZone.bottom,
-                       bar.Position.top, bar.FailsafeY, zones.LowerZone.top, bar.Range.bottom};
+    // Annotations on the left, each with a line to its element; lines that would crowd each
+    // other move apart and the line bends to them.
+    const std::vector<int> ys = {l.NumberRect.top + l.NumberRect.Height() / 2, bar.Range.top, zones.UpperZone.bottom,
+                                 bar.Position.top, bar.FailsafeY, zones.LowerZone.top, bar.Range.bottom};
+    // A text line takes more than the font's height where its glyphs reach out.
+    const int line = fm.boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, P(90605)).height();
+    const std::vector<int> at = SpreadLabels(ys, line, T, T + client.height());
     for (int i = 0; i < 7; ++i) {
         p.setPen(Qt::black);
-        p.drawLine(X + 2, ys[i], X - 5, ys[i]);
+        p.drawLine(X + 2, ys[i], X - 4, ys[i]);
+        p.drawLine(X - 4, ys[i], X - 7, at[i]);
         p.setPen(text);
-        p.drawText(QRect(QPoint(client.left(), ys[i] - 20), QPoint(X - 6, ys[i] + 19)),
-                   Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, P(90605 + i));
+        label(QRect(client.left(), at[i] - line / 2, X - 9 - client.left(), line), Qt::AlignRight | Qt::AlignVCenter,
+              P(90605 + i));
     }
 
     for (int i = 0; i < 2; ++i) {
-        const QRect row = Box(p, moved(l.GyroRow[i]), false, &m_brWindow, QString::fromStdString(Format(app.Phrase(90612), i + 1)));
+        const QRect row = Box(p, moved(l.GyroRow[i]), false, &m_brWindow, F(90612, i + 1), &m_LegendTexts);
         const int right = row.left() + row.width(), ym = row.top() + row.height() / 2;
         p.setPen(Qt::black);
         p.drawLine(right - 2, ym, right + 5, ym);
@@ -413,23 +447,29 @@ void CMonitorDlg::DrawLegend(QPainter& p, const QRect& client) {
         const int h = row.Height();
         const LiveRect box{row.right + 7, T + (4 * i + 5) * (h / 2), R - 5, T + (4 * i + 7) * (h / 2)};
         const QRect sample = Box(p, box, false, samples[i].brush, QString());
-        const QRect label = sample.adjusted(-3, -1, 7, 2).translated(0, sample.height() + 3);
-        p.drawText(label, Qt::AlignCenter | Qt::TextSingleLine, P(samples[i].phrase));
+        label(sample.adjusted(-3, -1, 7, 2).translated(0, sample.height() + 3), Qt::AlignCenter, P(samples[i].phrase));
     }
 
     for (int k = 0; k < 5; ++k) {
-        const QRect row = Box(p, moved(l.InputRow[k]), false, &m_brWindow, QString::fromStdString(Format(app.Phrase(90613), k + 1)));
-        if (k != 4) continue;
+        if (k != 4) {
+            Box(p, moved(l.InputRow[k]), false, &m_brWindow, F(90613, k + 1), &m_LegendTexts);
+            continue;
+        }
+        // The last row's text keeps left of the channel-failsafe mark.
+        const QRect row = Box(p, moved(l.InputRow[k]), false, &m_brWindow, QString());
         const LiveRect r = L(row);
-        const int xf = r.left + r.Width() / 2 + MonitorScale(1536, r.Width());
+        const int xf = LegendFailsafeX(r);
+        label(QRect(r.left, r.top, xf - 2 - r.left, r.Height()), Qt::AlignCenter, F(90613, k + 1));
         p.setPen(m_penFailsafe);
         p.drawLine(xf, r.top, xf, r.top + r.Height() / 3);
         p.drawLine(xf, r.bottom, xf, r.bottom - r.Height() / 3);
+        const int pen = std::max(1, m_penFailsafe.width());
+        m_LegendMark = QRect(xf - pen / 2, r.top - 4, pen, r.Height() + 4);
         p.setPen(Qt::black);
         p.drawLine(xf, r.top + 2, xf, r.top - 4);
         p.drawLine(xf, r.top - 4, r.right + 7, r.top - 4);
         p.setPen(text);
-        p.drawText(QRect(QPoint(r.right + 7, r.top - 14), QPoint(R - 1, r.top + 5)),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, P(90618));
+        label(QRect(QPoint(r.right + 7, r.top - 14), QPoint(R - 1, r.top + 5)), Qt::AlignLeft | Qt::AlignVCenter,
+              P(90618));
     }
 }

@@ -44,6 +44,15 @@ public:
     // The legend's sample cell as last drawn, and where it sits.
     MonitorCellLayout m_LegendLayout;
     MonitorLegendPlan m_LegendPlan;
+    // Where the legend's texts went and their font's pixel height, and its channel-failsafe
+    // mark: the texts must read whole.
+    struct DrawnText {
+        QRect rect;
+        int pixelSize = 0;
+    };
+    std::vector<DrawnText> m_LegendTexts;
+    QRect m_LegendMark;
+    QFont m_LegendFont;  // the cells' font, or a smaller one of at least 8 pt where that is too wide
     const QFont& CellTextFont() const { return m_Font; }
     // font, or a smaller one where text would not fit width.
     QFont FittedFont(const QFont& font, const QString& text, int width) const;
@@ -60,7 +69,8 @@ private:
     void DrawLegend(QPainter& p, const QRect& client);
     // Measures in the cells' bold font, for the cell layout.
     MonitorFontMeasure CellMeasure() const;
-    QRect Box(QPainter& p, const LiveRect& r, bool raised, const QBrush* fill, const QString& text);
+    QRect Box(QPainter& p, const LiveRect& r, bool raised, const QBrush* fill, const QString& text,
+              std::vector<DrawnText>* drawn = nullptr);
     void DrawBar(QPainter& p, const MonitorBar& bar, int n, const QRect& inner);
     QColor Style(int index) const;
 

@@ -1,6 +1,7 @@
 #include "pages/device/monitorview.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "app/vorlantaapp.h"
@@ -46,12 +47,14 @@ double Percent(int v, double full) { return v * 100.0 / full; }
 
 }  // namespace
 
-void ComputeMonitorLayout(MonitorCellLayout& l, const LiveRect& c, int servoBarPercent, int titleBarPercent,
-                          const MonitorFontMeasure& measure) {
+namespace {
+
+void LayOutCell(MonitorCellLayout& l, const LiveRect& c, int barWidth, int titleHeight,
+                const MonitorFontMeasure& measure) {
     const int L = c.left, T = c.top, R = c.right, B = c.bottom, W = c.Width(), H = c.Height();
     l.Border = 1;
-    l.BarWidth = W * servoBarPercent / 100;
-    l.TitleHeight = (H * titleBarPercent / 3) / 100;
+    l.BarWidth = barWidth;
+    l.TitleHeight = titleHeight;
     l.RowHeight = (H - 3 * l.TitleHeight) / 7;
     const int wanted = 3 * l.TitleHeight / 4;
     l.FontHeight = std::min(wanted, measure.dialogFontHeight);
@@ -90,6 +93,80 @@ void ComputeMonitorLayout(MonitorCellLayout& l, const LiveRect& c, int servoBarP
     l.Valid = true;
 }
 
+// The legend's last input row keeps its text left of the channel-failsafe mark, which stands
+// at this share of the row right of its centre (1536 of 4096), and 2 pixels from it.
+constexpr double kFailsafeMarkShare = 0.5 + 1536.0 / 4096.0;
+constexpr int kMinLegendBar = 12;
+
+}  // namespace
+
+void ComputeMonitorLayout(MonitorCellLayout& l, const LiveRect& c, int servoBarPercent, int titleBarPercent,
+                          const MonitorFontMeasure& measure) {
+    LayOutCell(l, c, c.Width() * servoBarPercent / 100, (c.Height() * titleBarPercent / 3) / 100, measure);
+}
+
+MonitorLegendPlan PlanMonitorLegend(int legendWidth, int legendHeight, int barPercent, int titleBarPercent,
+                                    const MonitorLegendTexts& t) {
+    MonitorLegendPlan plan;
+    // Each annotation ends 9 pixels left of the cell, its line bends on the way; the labels
+    // on the right start 4 pixels after the cell's last box and end at the edge.
+    plan.cellLeft = t.annotations + 10;
+    plan.cellWidth = std::max(0, legendWidth - plan.cellLeft - t.labels - 5);
+    const int W = plan.cellWidth;
+    // Box draws its text inside the edges: 3 pixels of a box's width are not the text's.
+    const int rowInner = static_cast<int>(std::ceil((t.rows + 3) / kFailsafeMarkShare));
+    const int right = std::max({t.coupling + 3, t.voltage + 3 + 1 + t.rate + 3, rowInner + 3});
+    const int bar = std::min(W * barPercent / 100, W - 2 - right);
+    // The sample's seven rows under its three title rows each hold a line of text.
+    const int H = legendHeight - 2, rowNeed = t.line + 2;
+    plan.titleHeight = std::max(1, std::min((H * titleBarPercent / 3) / 100, (H - 7 * rowNeed) / 3));
+    plan.numberWidth = t.number + 4;
+    plan.fits = W > 0 && bar >= kMinLegendBar && plan.titleHeight >= rowNeed && W - plan.numberWidth - 5 >= t.name;
+    plan.barWidth = std::max(bar, std::min(kMinLegendBar, W * barPercent / 100));
+    const int column = W - plan.barWidth - 2;  // right of the bar
+    // Half of the row as in a cell, unless the voltage's text needs more and the rate's leaves it.
+    plan.voltageWidth = std::max(1, std::min(std::max((W - plan.barWidth) / 2 - 1, t.voltage + 3), column - t.rate - 4));
+    return plan;
+}
+
+MonitorLegendFit FitMonitorLegend(int legendWidth, int legendHeight, int barPercent, int titleBarPercent, int normal,
+                                  int least, const std::function<MonitorLegendTexts(int)>& texts) {
+    MonitorLegendFit fit;
+    for (int h = std::max(normal, 1); h >= std::max(std::min(least, normal), 1); --h) {
+        fit.fontHeight = h;
+        fit.plan = PlanMonitorLegend(legendWidth, legendHeight, barPercent, titleBarPercent, texts(h));
+        if (fit.plan.fits) break;
+    }
+    return fit;
+}
+
+void ComputeMonitorLegendLayout(MonitorCellLayout& l, const LiveRect& client, const MonitorLegendPlan& plan,
+                                const MonitorFontMeasure& measure) {
+    const LiveRect cell{client.left, client.top + 1, client.left + plan.cellWidth, client.bottom - 1};
+    LayOutCell(l, cell, plan.barWidth, plan.titleHeight, measure);
+    l.NumberWidth = std::max(l.NumberWidth, plan.numberWidth);
+    l.NumberRect.right = cell.left + l.NumberWidth;
+    l.NameRect.left = cell.left + l.NumberWidth + 1;
+    l.VoltageRect.right = l.VoltageRect.left + plan.voltageWidth;
+    l.FrameRateRect = {l.VoltageRect.right + 1, l.VoltageRect.top, l.CouplingRect.right, l.VoltageRect.bottom};
+}
+
+int LegendFailsafeX(const LiveRect& row) { return row.left + row.Width() / 2 + MonitorScale(1536, row.Width()); }
+
+std::vector<int> SpreadLabels(const std::vector<int>& ys, int lineHeight, int top, int bottom) {
+    std::vector<size_t> order(ys.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ys[a] < ys[b]; });
+    std::vector<int> c = ys;
+    const int half = lineHeight / 2;
+    // Down from the top, then back up from the bottom where the last ones ran out of room.
+    int last = top + half - lineHeight;
+    for (size_t i : order) last = c[i] = std::max(c[i], last + lineHeight);
+    int next = bottom - (lineHeight - half) + lineHeight;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) next = c[*it] = std::min(c[*it], next - lineHeight);
+    return c;
+}
+
 std::vector<MonitorCellText> MonitorCellTexts(const MonitorCellLayout& l,
                                               const std::function<std::string(int phrase)>& phrase) {
     // Box draws inside the edges: one pixel on the left and top, two on the right and bottom.
@@ -113,15 +190,6 @@ int FitMonitorFontHeight(int start, const std::vector<MonitorCellText>& texts,
         if (fits) return h;
     }
     return 1;
-}
-
-MonitorLegendPlan PlanMonitorLegend(int legendWidth, int annotationsWidth, int labelsWidth) {
-    MonitorLegendPlan plan;
-    // Each annotation ends 6 pixels left of the cell, with its line; the labels on the right
-    // start 7 pixels after the cell and keep 5 from the edge.
-    plan.cellLeft = annotationsWidth + 8;
-    plan.cellWidth = std::max(0, legendWidth - plan.cellLeft - labelsWidth - 12);
-    return plan;
 }
 
 int MonitorScale(int v, int extent) {

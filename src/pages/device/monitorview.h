@@ -83,11 +83,43 @@ int FitMonitorFontHeight(int start, const std::vector<MonitorCellText>& texts,
                          const std::function<int(int height, const std::string& text)>& textWidth);
 
 // The legend: its annotations on the left of a sample cell, the sample labels on its right.
-struct MonitorLegendPlan {
-    int cellLeft = 0;   // from the legend's left edge
-    int cellWidth = 0;  // what is left between the two columns of texts
+// The sample's bar column gives its boxes the room their texts need in the legend's font.
+struct MonitorLegendTexts {
+    int annotations = 0;  // the widest annotation, left of the sample
+    int labels = 0;       // the widest label, right of it
+    int coupling = 0, voltage = 0, rate = 0;
+    int rows = 0;  // the widest gyro or input row text
+    int line = 0;  // the height of a line of text
+    int number = 0, name = 0;  // the number box's text in bold, the name box's
 };
-MonitorLegendPlan PlanMonitorLegend(int legendWidth, int annotationsWidth, int labelsWidth);
+struct MonitorLegendPlan {
+    int cellLeft = 0;      // from the legend's left edge
+    int cellWidth = 0;     // what is left between the two columns of texts
+    int barWidth = 0;      // of the sample's bar column
+    int voltageWidth = 0;  // of its voltage box; the rate box takes the rest of the row
+    int titleHeight = 0;   // a cell's, or less where the rows below would be too low for a line
+    int numberWidth = 0;   // of the number box, for its text
+    bool fits = false;     // every text has its room
+};
+MonitorLegendPlan PlanMonitorLegend(int legendWidth, int legendHeight, int barPercent, int titleBarPercent,
+                                    const MonitorLegendTexts& texts);
+// The legend's font: the largest pixel height from normal down to least at which the plan
+// fits, or least when none does; texts measures the legend's texts at a height.
+struct MonitorLegendFit {
+    int fontHeight = 0;
+    MonitorLegendPlan plan;
+};
+MonitorLegendFit FitMonitorLegend(int legendWidth, int legendHeight, int barPercent, int titleBarPercent, int normal,
+                                  int least, const std::function<MonitorLegendTexts(int height)>& texts);
+// The sample cell of a legend with the client rectangle: laid out as a cell one pixel inside
+// the legend's top and bottom, so that its frame shows whole, with the plan's bar and boxes.
+void ComputeMonitorLegendLayout(MonitorCellLayout& layout, const LiveRect& client, const MonitorLegendPlan& plan,
+                                const MonitorFontMeasure& measure);
+// The channel-failsafe mark of the legend's last input row, in the row's inner rectangle.
+int LegendFailsafeX(const LiveRect& row);
+// Centres of text lines lineHeight high for the wanted centres ys, moved as little as keeps
+// them apart and, where there is room, inside top..bottom; the order stays.
+std::vector<int> SpreadLabels(const std::vector<int>& ys, int lineHeight, int top, int bottom);
 
 // v × extent / 4096 rounded away from zero by half (toward zero for v <= 0 as the device's
 // scale does): the offset of a value from the centre of a bar or row of that extent.

@@ -42,6 +42,18 @@ QFont PageFont(int height, int weight, bool fixed) {
     return f;
 }
 
+// A level curve over its outline: a wider stroke of black or white beneath it.
+template <class Draw>
+void StrokeWithOutline(QPainter& p, const QPen& pen, Draw draw) {
+    QPen outline = pen;
+    outline.setWidth(pen.width() + 2 * kCurveOutline);
+    outline.setColor(ColorFromRef(SpectrumCurveOutline(ColorToRef(pen.color()))));
+    p.setPen(outline);
+    draw();
+    p.setPen(pen);
+    draw();
+}
+
 // A lost transmitter's last spectra stay drawn, greyed as not live: greys of the colours' own
 // luminance keep the curves as far apart from the bands as in colour.
 QColor Shown(const QColor& colour, bool live) {
@@ -286,8 +298,7 @@ void CRFUsageDlg::DrawSpectrum(QPainter& p, int n, const QRect& client, bool sho
             std::vector<QPoint> q;
             q.reserve(points.size());
             for (const LivePoint& pt : points) q.emplace_back(pt.x, pt.y);
-            p.setPen(pen);
-            p.drawPolyline(q.data(), int(q.size()));
+            StrokeWithOutline(p, pen, [&] { p.drawPolyline(q.data(), int(q.size())); });
         };
         polyline(current, Shown(m_penRssi, enabled));
         if (shown) polyline(maximum, Shown(m_penMaxRssi, enabled));
@@ -309,8 +320,7 @@ void CRFUsageDlg::DrawLegend(QPainter& p, const QRect& client, bool shown) {
         x += fm.horizontalAdvance(t);
     };
     auto line = [&](const QPen& pen, int phrase) {
-        p.setPen(Shown(pen, live));
-        p.drawLine(x, 10, x + r, 10);
+        StrokeWithOutline(p, Shown(pen, live), [&] { p.drawLine(x, 10, x + r, 10); });
         x += r + s / 2;
         label(QString::fromStdString(app.Phrase(phrase)));
         x += s;

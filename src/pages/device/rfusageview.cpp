@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/vorlantaapp.h"
+#include "platform/contrast.h"
 #include "platform/format.h"
 
 SpectrumPlot ComputeSpectrumPlot(int areaWidth, int areaHeight, int fontHeight, int scaleTextWidth) {
@@ -16,6 +17,12 @@ SpectrumPlot ComputeSpectrumPlot(int areaWidth, int areaHeight, int fontHeight, 
     p.ChannelWidth = p.Width / double(kUsedChannels);
     p.BinWidth = p.Width / double(kUsedBins);
     return p;
+}
+
+uint32_t SpectrumCurveOutline(uint32_t curve) { return ReadableTextColour(curve); }
+
+double SpectrumCurveContrast(uint32_t curve, uint32_t band) {
+    return std::max(ContrastRatio(curve, band), ContrastRatio(SpectrumCurveOutline(curve), band));
 }
 
 int BandLeft(const SpectrumPlot& p, int c) { return static_cast<int>(c * p.ChannelWidth + p.Left()); }

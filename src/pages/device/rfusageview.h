@@ -52,6 +52,14 @@ inline BandFill ChannelBandFill(uint8_t v) {
 // Colour of channel-map values 6..254: a neutral grey (0x00BBGGRR).
 constexpr uint32_t kUnknownBandColor = 0x00A0A0A0;
 
+// The level curves run over bands of every colour, dark and light, which no single colour
+// stands out from: each is drawn over a wider stroke of black or white, whichever differs
+// more from the curve (0x00BBGGRR), so that either the curve or its outline shows on a band.
+constexpr int kCurveOutline = 1;  // pixels of outline on each side of a curve
+uint32_t SpectrumCurveOutline(uint32_t curve);
+// How well a curve with its outline stands out from a band: the better of the two contrasts.
+double SpectrumCurveContrast(uint32_t curve, uint32_t band);
+
 // The plot inside an area: margins from the font height and the width of "+888".
 struct SpectrumPlot {
     LiveRect Margins;  // left, top, right, bottom margins

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 
 #include <cstring>
@@ -323,6 +324,7 @@ void CServoCurveDialog::FillServoList(int channel, bool select) {
     if (!m_bColumnWidthsStored)
         for (int c = 0; c < m_pServoList->GetColumnCount(); ++c)
             m_pServoList->SetColumnWidth(c, std::max(m_pServoList->GetColumnWidth(c), m_pServoList->ColumnTextWidth(c)));
+    FitListColumns();
     if (outputRow >= 0) {
         if (select)
             SelectServoRow(outputRow);
@@ -330,6 +332,20 @@ void CServoCurveDialog::FillServoList(int channel, bool select) {
             m_pServoList->SetCurSel(outputRow);
     }
     m_bFilling = false;
+}
+
+// The dialog is never so narrow that the list hides a column at its own width (the wider of
+// its default and its texts), with room for the frame and, when the rows need it, a vertical
+// scroll bar.
+void CServoCurveDialog::FitListColumns() {
+    int columns = 0;
+    for (int c = 0; c < m_pServoList->GetColumnCount() && c < 8; ++c)
+        columns += std::max(kDefaultWidths[c], m_pServoList->ColumnTextWidth(c));
+    int list = columns + 2 * m_pServoList->frameWidth();
+    const int rowsHeight = m_pServoList->horizontalHeader()->height() + m_pServoList->verticalHeader()->length();
+    if (rowsHeight > m_pServoList->height() - 2 * m_pServoList->frameWidth())
+        list += m_pServoList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pServoList);
+    FitMinimumSize(width() - m_pServoList->width() + list, 0);
 }
 
 void CServoCurveDialog::SelectServoRow(int row) {

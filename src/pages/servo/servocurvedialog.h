@@ -110,7 +110,10 @@ private:
     intptr_t OnValuesUpdated(uintptr_t, intptr_t);
     void FillCombo(QComboBox* box, const std::vector<ComboEntry>& entries, int selected);
     void AfterGyroEdit();
+    void FitListColumns();
     void DrawCurveEntry(QPainter& painter, const CurveListEntry& entry, bool active);
+    // The live input of an entry's curve: a thick mark in the margin below the graph.
+    void DrawLiveInput(QPainter& painter, const CurveListEntry& entry);
 
     QFont m_Fonts[3];
     std::vector<CurveListEntry> m_CurveEntries;

@@ -85,28 +85,31 @@ void CServoCurveDialog::DrawServoCurve(QPainter& p, const QRect& widgetRect) {
             g.top + g.Height() / 2 - fm2.height() - 2);
     const int outputPhrase = sync ? 50323 : m_Model.m_bHLCurve ? 50324 : m_Model.m_bSensCurve ? 50325 : 50321;
     caption(outputPhrase, g.left + g.Width() / 2 + 2, g.top + fm2.height() + 2);
-    caption(sync ? 50334 : 50330, g.left + 8, (client.bottom() + g.bottom - fm2.height()) / 2);
-    p.setFont(m_Fonts[2]);
-    const QFontMetrics fm3(m_Fonts[2]);
-    DrawRotatedText(p, (g.left - fm3.height()) / 2, g.bottom - 8, 900, QString::fromStdString(app.Phrase(50331)));
-    if (!sync) {
-        p.setFont(m_Fonts[1]);
-        const QString top = QString::fromStdString(app.Phrase(50332));
-        caption(50332, g.right - fm2.horizontalAdvance(top) - 8, (g.top - fm2.height()) / 2);
-        p.setFont(m_Fonts[2]);
-        const QString right = QString::fromStdString(app.Phrase(50333));
-        DrawRotatedText(p, (client.right() + g.right - fm3.height()) / 2, g.top + 8 + fm3.horizontalAdvance(right), 900,
-                        right);
-    }
 
-    // The live output of a servo.
+    // The live output of a servo: a mark in the left margin that ends at the graph's edge.
     if (m_nOutput >= 0 && m_nOutput < 30) {
         const QColor colour = ColorFromRef(LabelColour(image.Servoname[m_nOutput].Backgroundcolor));
         const int y = m_Model.OutputToY(app.GetLiveServoValue(m_nOutput));
-        p.setPen(QPen(colour, 8));
+        p.setPen(QPen(colour, 8, Qt::SolidLine, Qt::FlatCap));
         p.drawLine(client.left(), y, g.left, y);
         p.setPen(QPen(colour, 1));
         p.drawLine(g.left, y, client.right(), y);
+    }
+    for (const CurveListEntry& e : m_CurveEntries) DrawLiveInput(p, e);
+
+    // The margins' captions over the live marks that pass beneath them, on the area's colour.
+    const QFontMetrics fm3(m_Fonts[2]);
+    auto width = [&](int phrase, bool turned) {
+        return (turned ? fm3 : fm2).horizontalAdvance(QString::fromStdString(app.Phrase(phrase)));
+    };
+    p.setPen(Qt::black);
+    for (const MarginCaption& c : m_Model.MarginCaptions(width, fm2.height(), fm3.height())) {
+        p.fillRect(ToQRect(c.rect), ColorFromRef(st[AreaNormal]));
+        p.setFont(m_Fonts[c.turned ? 2 : 1]);
+        if (c.turned)
+            DrawRotatedText(p, c.rect.left, c.rect.bottom, 900, QString::fromStdString(app.Phrase(c.phrase)));
+        else
+            caption(c.phrase, c.rect.left, c.rect.top);
     }
 
     // The servo failsafe marker.
@@ -126,7 +129,6 @@ void CServoCurveDialog::DrawCurveEntry(QPainter& p, const CurveListEntry& e, boo
     const int32_t* st = app.m_ServoCurveStyle;
     const SetupData& image = app.m_RxSetupData;
     const CurveRect g = m_Model.Graph();
-    const CurveRect client = m_Model.Client();
     const QBrush inactiveBrush(ColorFromRef(st[PointInactive]));
     const QBrush activeBrush(ColorFromRef(st[PointActive]));
     const QPen curvePen = StylePen(active ? st[LineActive] : st[LineInactive], active ? st[WidthActive] : st[WidthInactive]);
@@ -164,17 +166,6 @@ void CServoCurveDialog::DrawCurveEntry(QPainter& p, const CurveListEntry& e, boo
         if (ch < 16) {
             const int slot = output < 30 ? m_Model.FindInputSlot(output, ch) : -1;
             const MSServoEntry* ms = slot >= 0 ? &image.MSServoConfig[output].Entry[slot] : nullptr;
-            const QColor channelColour = ColorFromRef(LabelColour(image.Channelname[ch].Backgroundcolor));
-            int x = m_Model.InputToX(app.GetLiveChannelValue(ch));
-            QColor liveColour = channelColour;
-            if (ms && ms->Kind != 0xFF) {
-                liveColour = ColorFromRef(app.m_ServoMatrixColors[5]);
-                if (ms->Byte2 != 255) x = m_Model.InputToX(app.GetLiveGyroValue(ms->Byte1, ms->Byte2));
-            }
-            p.setPen(QPen(liveColour, 8));
-            p.drawLine(x, g.bottom, x, client.bottom);
-            p.setPen(QPen(channelColour, 1));
-            p.drawLine(x, g.top, x, g.bottom);
             if ((image.FailSafeType[ch] & 0x60) != 0x20) {
                 const bool sel = active && m_nSelPoint == kMarkerChannelFailsafe;
                 Dot(p, m_Model.InputToX(app.m_RxDynamicData.FailSafeValues[ch]), g.top / 2, radius, Qt::NoPen,
@@ -192,9 +183,6 @@ void CServoCurveDialog::DrawCurveEntry(QPainter& p, const CurveListEntry& e, boo
     } else {
         const int m = app.FindGroupMaster(uint8_t(output));
         if (m >= 0 && m < m_Model.ServoCount()) {
-            const int x = m_Model.InputToX(app.GetLiveServoValue(m));
-            p.setPen(QPen(ColorFromRef(LabelColour(image.Servoname[m].Backgroundcolor)), 8));
-            p.drawLine(x, g.bottom, x, client.bottom);
             const QPen inactive = StylePen(st[LineInactive], st[WidthInactive]);
             valueLine(image.ServoConfig[m].LimitLow, inactive);
             valueLine(image.ServoConfig[m].LimitHigh, inactive);
@@ -222,4 +210,38 @@ void CServoCurveDialog::DrawCurveEntry(QPainter& p, const CurveListEntry& e, boo
             Dot(p, at.x(), at.y(), 2, StylePen(st[LineInactive], st[WidthInactive]), Qt::NoBrush);
         }
     }
+}
+
+void CServoCurveDialog::DrawLiveInput(QPainter& p, const CurveListEntry& e) {
+    if (!m_Model.IsCurveSlot(e.item)) return;
+    CVorlantaApp& app = TheApp();
+    const SetupData& image = app.m_RxSetupData;
+    const CurveRect g = m_Model.Graph();
+    const CurveRect client = m_Model.Client();
+    const int output = m_nOutput;
+    auto mark = [&](int x, const QColor& colour) {
+        p.setPen(QPen(colour, 8, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(x, g.bottom, x, client.bottom);
+    };
+    if (m_bChannelInput && m_Model.IsMember(output)) {
+        const int m = app.FindGroupMaster(uint8_t(output));
+        if (m >= 0 && m < m_Model.ServoCount())
+            mark(m_Model.InputToX(app.GetLiveServoValue(m)), ColorFromRef(LabelColour(image.Servoname[m].Backgroundcolor)));
+        return;
+    }
+    uint8_t ch = 255;
+    app.FindCurveUser(int16_t(e.item), &ch);
+    if (ch >= 16) return;
+    const int slot = output < 30 ? m_Model.FindInputSlot(output, ch) : -1;
+    const MSServoEntry* ms = slot >= 0 ? &image.MSServoConfig[output].Entry[slot] : nullptr;
+    const QColor channelColour = ColorFromRef(LabelColour(image.Channelname[ch].Backgroundcolor));
+    int x = m_Model.InputToX(app.GetLiveChannelValue(ch));
+    QColor liveColour = channelColour;
+    if (ms && ms->Kind != 0xFF) {
+        liveColour = ColorFromRef(app.m_ServoMatrixColors[5]);
+        if (ms->Byte2 != 255) x = m_Model.InputToX(app.GetLiveGyroValue(ms->Byte1, ms->Byte2));
+    }
+    mark(x, liveColour);
+    p.setPen(QPen(channelColour, 1));
+    p.drawLine(x, g.top, x, g.bottom);
 }

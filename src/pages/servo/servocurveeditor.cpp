@@ -211,6 +211,24 @@ std::vector<AxisLabel> ServoCurveModel::AxisLabels() const {
     return labels;
 }
 
+std::vector<MarginCaption> ServoCurveModel::MarginCaptions(const std::function<int(int, bool)>& textWidth, int h,
+                                                           int turnedH) const {
+    std::vector<MarginCaption> captions;
+    if (!GraphUsable()) return captions;
+    const CurveRect g = Graph(), c = m_Client;
+    const int bottom = m_bSyncCurve ? 50334 : 50330;
+    const int y = (c.bottom + g.bottom - h) / 2;
+    captions.push_back({bottom, {g.left + 8, y, g.left + 8 + textWidth(bottom, false), y + h}, false});
+    const int x = (g.left - turnedH) / 2, w = textWidth(50331, true);
+    captions.push_back({50331, {x, g.bottom - 8 - w, x + turnedH, g.bottom - 8}, true});
+    if (m_bSyncCurve) return captions;
+    const int top = textWidth(50332, false), topY = (g.top - h) / 2;
+    captions.push_back({50332, {g.right - top - 8, topY, g.right - 8, topY + h}, false});
+    const int right = textWidth(50333, true), rightX = (c.right + g.right - turnedH) / 2;
+    captions.push_back({50333, {rightX, g.top + 8, rightX + turnedH, g.top + 8 + right}, true});
+    return captions;
+}
+
 bool ServoCurveModel::HitTestCurvePoint(bool bAll, int x, int y, uint16_t& id) const {
     if (!IsCurveSelected() || !GraphUsable()) return false;
     int best = kHitDistance;

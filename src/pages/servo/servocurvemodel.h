@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,14 @@ struct AxisLabel {
     std::string text;
     int x = 0, y = 0;
     bool rightAligned = false;  // x is where the text ends
+};
+
+// A caption in the graph's margins and the room its text takes; a turned caption reads
+// upwards. Live positions run through the margins and pass beneath the captions.
+struct MarginCaption {
+    int phrase = 0;
+    CurveRect rect;
+    bool turned = false;
 };
 
 // One cell of the servo list.
@@ -195,6 +204,11 @@ public:
     // Grid lines for the steps of the style (a step of 0 or less draws no lines that way).
     std::vector<GridLine> GridLines(int stepH, int stepV) const;
     std::vector<AxisLabel> AxisLabels() const;
+    // The captions below and left of the graph and, but for a synchronised servo's curve, above
+    // and right of it. textWidth measures a phrase in the font of its caption (the turned one
+    // for left and right); height and turnedHeight are the two fonts' text heights.
+    std::vector<MarginCaption> MarginCaptions(const std::function<int(int phrase, bool turned)>& textWidth, int height,
+                                              int turnedHeight) const;
     bool HitTestCurvePoint(bool bAll, int x, int y, uint16_t& id) const;
     // Mouse and keys; true when something was hit or changed (the dialog redraws).
     bool OnLButtonDown(int x, int y);
