@@ -10,6 +10,8 @@ public:
     virtual void SetWindowTitle(const std::string& title) = 0;
     virtual void SetStatusInfo(const std::string& text) = 0;
     virtual void SetStatusError(const std::string& text) = 0;
+    // A phrase in the error pane: a language switch shows it in the new language.
+    virtual void SetStatusErrorPhrase(int phraseId) = 0;
     virtual void SetProgress(int percent) = 0;
 };
 

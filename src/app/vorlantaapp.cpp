@@ -160,7 +160,7 @@ CurvePool CVorlantaApp::Pool() { return CurvePool(m_RxSetupData, RxTypeHardware(
 void CVorlantaApp::CheckSetupdata() {
     m_strCheckStatus = Phrase(11200);
     Pool().CheckSetupdata();
-    if (m_pShell) m_pShell->SetStatusError(m_strCheckStatus);
+    if (m_pShell) m_pShell->SetStatusErrorPhrase(11200);
 }
 
 void CVorlantaApp::AssignServoCurve(int16_t* curveIndex, uint8_t user, uint8_t* usedCurves) {

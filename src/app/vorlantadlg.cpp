@@ -236,6 +236,7 @@ void CVorlantaDlg::ApplyLanguage() {
     for (int i = 0; i < m_PageCount; ++i) m_Pages[i]->CancelEdits();
     for (int i = 0; i < m_PageCount; ++i) m_Pages[i]->UpdateLanguageData();
     UpdateTitle();
+    if (m_StatusErrorPhrase) SetStatusErrorPhrase(m_StatusErrorPhrase);
 
     // The new layouts take effect at once.
     OnSize(m_pClient->width(), m_pClient->height());
@@ -254,7 +255,13 @@ void CVorlantaDlg::SetStatusInfo(const std::string& text) {
 }
 
 void CVorlantaDlg::SetStatusError(const std::string& text) {
+    m_StatusErrorPhrase = 0;
     if (m_StatusBar) m_StatusBar->SetPaneText(PANE_ERROR, text);
+}
+
+void CVorlantaDlg::SetStatusErrorPhrase(int phraseId) {
+    SetStatusError(TheApp().Phrase(phraseId));
+    m_StatusErrorPhrase = phraseId;
 }
 
 void CVorlantaDlg::SetProgress(int percent) {

@@ -63,6 +63,7 @@ public:
     void SetWindowTitle(const std::string& title) override;
     void SetStatusInfo(const std::string& text) override;
     void SetStatusError(const std::string& text) override;
+    void SetStatusErrorPhrase(int phraseId) override;
     void SetProgress(int percent) override;
     void UpdateFileMenu();
 
@@ -125,6 +126,8 @@ public:
     // What the status icons show: devices present and link state (-1: nothing yet).
     int m_ShownPresent = -1;
     uint32_t m_ShownLinkState = 0;
+    // The phrase that the error pane shows, 0 for a text of no phrase.
+    int m_StatusErrorPhrase = 0;
 
 protected:
     void BuildControls() override;

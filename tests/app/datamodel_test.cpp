@@ -121,7 +121,7 @@ TEST_F(DataModel, NamesCountriesAndFlags) {
 
 TEST_F(DataModel, SetupCheckReportsInTheErrorPane) {
     app.OnRxSetupChanged();
-    EXPECT_EQ(shell.error, "Setup checked");
+    EXPECT_EQ(shell.errorPhrase, 11200);
     EXPECT_EQ(app.m_strCheckStatus, "Setup checked");
     EXPECT_EQ(+app.m_RxSetupData.Curve[0].Mask, 0x01010101u);
 }

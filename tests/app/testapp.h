@@ -17,10 +17,11 @@
 
 struct RecordingShell : IAppShell {
     std::string title, info, error;
-    int progress = 0;
+    int errorPhrase = 0, progress = 0;
     void SetWindowTitle(const std::string& t) override { title = t; }
     void SetStatusInfo(const std::string& t) override { info = t; }
     void SetStatusError(const std::string& t) override { error = t; }
+    void SetStatusErrorPhrase(int id) override { errorPhrase = id; }
     void SetProgress(int p) override { progress = p; }
 };
 

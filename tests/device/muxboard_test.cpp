@@ -295,7 +295,12 @@ TEST(MuxBoardEdits, ColumnWidths) {
     EXPECT_EQ(SensorColumnWidths(620, {}), defaults);
     EXPECT_EQ(SensorColumnWidths(310, {})[1], 100);
     // The 65 pixels the first column gains come from the others, in proportion to their room.
-    EXPECT_EQ(SensorColumnWidths(310, {}, {95, 0, 0, 0, 0}), (std::array<int, 5>{95, 76, 46, 46, 46}));
+    EXPECT_EQ(SensorColumnWidths(310, {}, {95, 0, 0, 0, 0}), (std::array<int, 5>{95, 76, 46, 46, 47}));
+    // What rounding leaves goes to the last column: the columns end where the list does.
+    for (int client : {969, 988, 1364}) {
+        const std::array<int, 5> w = SensorColumnWidths(client, {}, {60, 200, 120, 90, 300});
+        EXPECT_EQ(w[0] + w[1] + w[2] + w[3] + w[4], client) << client;
+    }
     // Where every column is at its least already, the list scrolls.
     EXPECT_EQ(SensorColumnWidths(100, {}, {50, 50, 50, 50, 50}), (std::array<int, 5>{50, 50, 50, 50, 50}));
     EXPECT_EQ(DigitalColumnWidths({}, {0, 84, 0, 0, 0}), (std::array<int, 5>{80, 84, 200, 80, 120}));

@@ -365,15 +365,20 @@ TEST_F(LiveViews, RfUsageGreysTheSpectraOfALostTransmitter) {
     });
 }
 
-TEST_F(LiveViews, ATabChangeClearsTheServoMatrixHoverText) {
+TEST_F(LiveViews, TheServoMatrixHoverTextGoesWithATabChangeOrTheMouse) {
     Run([&](CVorlantaDlg& dlg) {
         Connect();
         CServoMatrixDialog& servo = dlg.m_ServoMatrixPage;
         Show(dlg, servo);
-        const QPoint p = servo.CellRect(0, 5).center();
-        QMouseEvent move(QEvent::MouseMove, QPointF(p), servo.mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QCoreApplication::sendEvent(&servo, &move);
+        QWindow* window = dlg.windowHandle();
+        ASSERT_NE(window, nullptr);
+        const QPoint cell = servo.mapTo(&dlg, servo.CellRect(0, 5).center());
+        QTest::mouseMove(window, cell);
+        ASSERT_NE(StatusInfo(dlg), "");
+        // Straight from the cell out of the page onto the tabs.
+        QTest::mouseMove(window, dlg.TabCtrl()->mapTo(&dlg, QPoint(4, 4)));
+        EXPECT_EQ(StatusInfo(dlg), "");
+        QTest::mouseMove(window, cell);
         ASSERT_NE(StatusInfo(dlg), "");
         Show(dlg, dlg.m_TxPage);
         EXPECT_EQ(StatusInfo(dlg), "");

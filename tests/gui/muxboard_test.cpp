@@ -42,6 +42,7 @@
 #include "setup/defaultsetup.h"
 #include "setup/tokentable.h"
 #include "programtest.h"
+#include "readwhole.h"
 #include "shiptestutil.h"
 #include "simmux.h"
 #include "simmuxsensors.h"
@@ -566,6 +567,60 @@ TEST_F(MuxBoardPage, AnOpenListComboSurvivesAReadAndItsChoiceGoesOnWhatWasRead) 
         EXPECT_EQ(sensors->GetItemText(0, 3), chosen);
         Pump(100);
         EXPECT_TRUE(Bus([](sim::MuxState& s) { return s.WrittenTokens.empty(); }));
+    });
+}
+
+// Live values and a board with fewer rows: the sensor list's columns follow what it shows and
+// fill it, without waiting for an edit to refit them. The GPS position takes the language's
+// decimal separator.
+TEST_F(MuxBoardPage, ColumnsFollowLiveValuesAndEveryBoard) {
+    sim::MuxDevice boards(folder.muxPort, bus);
+    ASSERT_TRUE(boards.Plug());
+    Run([&](CVorlantaDlg& dlg, CMUXBoardDialog& page) {
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Comm.GetBoardData(1)->Status == BOARD_READY; }));
+        CXListCtrl* sensors = page.m_SensorList;
+        auto columnsWidth = [&] {
+            int sum = 0;
+            for (int c = 0; c < sensors->GetColumnCount(); ++c) sum += sensors->GetColumnWidth(c);
+            return sum;
+        };
+        for (const char* language : {"en", "de"}) {
+            dlg.Command(std::string(language) == "en" ? ID_LANGUAGE_FIRST + 1 : ID_LANGUAGE_FIRST);
+            for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+                SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()));
+                dlg.resize(size);
+                // The sensor board shown without values; its position arrives while it is shown.
+                app.MarkValuesAbsent(~0u);
+                page.m_Tabs->Bar()->setCurrentIndex(0);
+                Pump(30);
+                ASSERT_EQ(sensors->GetItemCount(), 13);
+                ASSERT_EQ(sensors->GetItemText(12, 4), "");
+                const std::vector<uint8_t> list =
+                    sim::BoardValueList(0, {sim::PositionValue(0xEB0C, {288822720, -705451920, true, 666, 25234, 27000})});
+                ASSERT_TRUE(PumpUntil([&] {
+                    boards.SendFrame(ASYNC_MEASVALUES, 0, list.data(), list.size());  // as the board goes on sending
+                    Pump(20);
+                    return !sensors->GetItemText(12, 4).empty();
+                }));
+                Pump(30);
+                std::vector<readwhole::Finding> cut;
+                readwhole::CheckCells(sensors, cut, "sensor list");
+                EXPECT_TRUE(cut.empty()) << readwhole::Report(cut);
+                const std::string position = sensors->GetItemText(12, 4);
+                EXPECT_EQ(position.rfind(std::string("48") + UiDecimalSeparator() + "13712", 0), 0u) << position;
+                EXPECT_NE(position.find(UiDecimalSeparator() == ',' ? "; " : ", "), std::string::npos) << position;
+                Shoot(dlg, (std::string("muxboard_gps_") + language + "_" + std::to_string(size.width())).c_str());
+
+                // The cell monitor's four rows need no scroll bar: the columns fill the list.
+                page.m_Tabs->Bar()->setCurrentIndex(1);
+                Pump(30);
+                ASSERT_EQ(sensors->GetItemCount(), 4);
+                EXPECT_FALSE(sensors->verticalScrollBar()->isVisible());
+                EXPECT_EQ(columnsWidth(), sensors->viewport()->width());
+                Shoot(dlg, (std::string("muxboard_switched_") + language + "_" + std::to_string(size.width())).c_str());
+            }
+        }
     });
 }
 

@@ -18,8 +18,9 @@
 #include "app/vorlantadlg.h"
 #include "pages/servo/servocurvedialog.h"
 #include "pages/servo/servomatrixgrid.h"
-#include "platform/gui/xlistctrl.h"
+#include "platform/format.h"
 #include "platform/gui/statusbar.h"
+#include "platform/gui/xlistctrl.h"
 #include "programtest.h"
 #include "readwhole.h"
 #include "simdevice.h"
@@ -83,6 +84,30 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
         programtest::ShowPage(dlg, dlg.m_MuxBoardPage);
         ASSERT_TRUE(PumpUntil([&] { return dlg.m_MuxBoardPage.m_Board.Status == BOARD_READY; }));
+        // The texts that only devices in use fill: their live records, with the longest values.
+        device.With([](sim::State& s) {
+            s.Tx.ModuleTexts[0] = "BTM-2.10";  // as long as the module's field takes
+            s.Live = sim::LongestLiveRecords();
+            s.LiveEveryMs = 100;
+        });
+        const std::vector<uint8_t> values = sim::BoardValueList(
+            0, {sim::Value(0x5003, 12600), sim::Value(0x5103, 25200), sim::Value(0x5203, 12345),
+                sim::Value(0x5303, 12345), sim::Value(0x5403, 25200), sim::Value(0x5C03, 25200),
+                sim::Value(0x6403, 25200), sim::Value(0x6C03, 25200), sim::Value(0x7403, 25200),
+                sim::Value(0x7C01, 1), sim::Value(0x7D01, 5), sim::Value(0x7E02, -1234),
+                sim::PositionValue(0xEB0C, {288822720, -705451920, true, 666, 25234, 27000})});
+        ASSERT_TRUE(boards.SendFrame(ASYNC_MEASVALUES, 0, values.data(), values.size()));
+        ASSERT_TRUE(PumpUntil([&] {
+            return !dlg.m_RxPage.GetDlgItemText(IDC_RX_GPS).empty() &&
+                   dlg.m_TxPage.GetDlgItemText(IDC_BTM_STATE).find("BTM-2.10") != std::string::npos &&
+                   !dlg.m_MuxBoardPage.m_SensorList->GetItemText(12, 4).empty();
+        }));
+    }
+    // After a language switch: the next live records have been shown in the new language.
+    void AwaitLiveTexts(CVorlantaDlg& dlg) {
+        EXPECT_TRUE(PumpUntil([&] {
+            return dlg.m_RxPage.GetDlgItemText(IDC_RX_GPS).find(UiDecimalSeparator()) != std::string::npos;
+        }));
     }
     // The findings of one window, printed or failed as the list of known pages says.
     void Expect(const std::string& key, const std::string& where, const std::vector<readwhole::Finding>& found) {
@@ -126,6 +151,7 @@ TEST_F(ReadWhole, EveryPageAtEverySizeInBothLanguages) {
         };
         for (const Language& language : {Language{"en", ID_LANGUAGE_FIRST + 1}, Language{"de", ID_LANGUAGE_FIRST}}) {
             dlg.Command(language.command);
+            AwaitLiveTexts(dlg);
             Pump(20);
             for (const QSize size : {first, QSize(1024, 700), QSize(1400, 900)}) {
                 dlg.setWindowState(Qt::WindowNoState);

@@ -263,6 +263,33 @@ TEST_F(ShellTest, LanguageSwitchTranslatesEverything) {
     }));
 }
 
+// The setup check's verdict stays in the error pane after a language switch, in the new
+// language; a text of no phrase is left as it is.
+TEST_F(ShellTest, TheErrorPaneFollowsALanguageSwitch) {
+    ShipAll("rxbase,txbase");
+    EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+        dlg.show();
+        script.AnswerModal([&](QDialog& d) {
+            auto& dialog = static_cast<CNewModel&>(d);
+            auto* rx = dialog.Item<QComboBox>(IDC_NEWMODEL_RX_TYPE);
+            rx->setCurrentIndex(0);
+            emit rx->activated(0);
+            dialog.Command(IDOK);
+            return IDCANCEL;  // not taken: OK ended the dialog
+        });
+        dlg.Command(ID_FILE_NEW);
+        ASSERT_EQ(app.m_bModelOpen, 1);
+        EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), "Setup checked");
+        dlg.Command(ID_LANGUAGE_FIRST);  // German
+        EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), "Einstellungen geprüft");
+        dlg.Command(ID_LANGUAGE_FIRST + 1);
+        EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), "Setup checked");
+        dlg.SetStatusError("");
+        dlg.Command(ID_LANGUAGE_FIRST);
+        EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), "");
+    }));
+}
+
 TEST_F(ShellTest, ComboBoxesAndTheirListsTakeTheLanguageFont) {
     ShipAll("servo,rxbase");
     EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {

@@ -68,6 +68,28 @@ State FreshKnownDevices() {
     return s;
 }
 
+std::vector<std::pair<uint16_t, std::vector<uint8_t>>> LongestLiveRecords() {
+    FixedValues fixed;
+    fixed.Time = 1767225599;  // 31.12.2025 23:59:59 UTC
+    fixed.TxStatus = 0x100000 | 0x20;  // module present, modulation known
+    fixed.Temperature = -20;
+    fixed.Battery = 12600;
+    fixed.Usb = 5120;
+    fixed.Lqi[0] = fixed.Lqi[1] = 100;
+    fixed.Rssi[0] = fixed.Rssi[1] = -76;  // -110 dBm
+    LiveStatusValues live;
+    live.HasA = live.HasB = true;
+    live.A.Clock = 1767225599;
+    live.A.Where = {2888227, -7054519, true, 666, 25234, 27000};  // 48.13712 N, 117.57532 W, 2523.4 m, 123.6 km/h
+    live.A.Rssi[0] = live.A.Rssi[1] = -76;
+    live.B.TotalCurrent = 12345;
+    live.B.Battery[0] = live.B.Battery[1] = 12600;
+    live.B.Usb = 5120;
+    live.B.Lqi[0] = live.B.Lqi[1] = 100;
+    live.B.Temperature = -20;
+    return {{ASYNC_MEASVALUES_FIXED, BuildFixedRecord(fixed)}, {ASYNC_LIVE_STATUS, BuildLiveStatus(live)}};
+}
+
 State DefaultState() {
     State s;
     HardwareInfo rx{};
@@ -357,6 +379,10 @@ void Device::Tick() {
         Unit& rx = m_State.Rx;
         Unit::SyncRun& run = rx.Sync;
         const auto now = steady_clock::now();
+        if (m_State.LiveEveryMs && now - m_State.LastLive >= milliseconds(m_State.LiveEveryMs)) {
+            m_State.LastLive = now;
+            out.insert(out.end(), m_State.Live.begin(), m_State.Live.end());
+        }
         Unit& tx = m_State.Tx;
         if (tx.StatusEveryMs && tx.Present && now - tx.LastStatus >= milliseconds(tx.StatusEveryMs)) {
             tx.LastStatus = now;

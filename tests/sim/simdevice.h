@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/pccomm.h"
@@ -95,7 +96,17 @@ struct State {
     SystemInfo Info{};
     std::vector<Request> Requests;
     std::vector<uint16_t> WrittenTokens;  // ids of every token record received, in order
+    // Live records (code, payload) that the USB interface sends on its own, all of them every
+    // LiveEveryMs (0: never), as devices in use do.
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> Live;
+    uint32_t LiveEveryMs = 0;
+    std::chrono::steady_clock::time_point LastLive;
 };
+
+// Live records of a transmitter and receiver in use whose values give their longest texts:
+// a module present with an 8-character version, a GPS position with three-digit longitude,
+// four-digit altitude and three-digit speed, the weakest signals and the coldest readings.
+std::vector<std::pair<uint16_t, std::vector<uint8_t>>> LongestLiveRecords();
 
 enum class Fault {
     Drop,      // the request is lost on its way: not carried out, no reply

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include <array>
 #include <cstring>
@@ -172,6 +173,7 @@ void CMUXBoardDialog::BuildControls() {
         AddControl(id, new QPushButton, 0, 0, 10, 10);
     m_SensorList = AddControl(IDC_MUX_SENSOR_LIST, new CXListCtrl, 0, 0, 10, 10);
     m_DigitalOutList = AddControl(IDC_MUX_DIGITAL_LIST, new CXListCtrl, 0, 0, 10, 10);
+    m_SensorList->viewport()->installEventFilter(this);
     for (CXListCtrl* list : {m_SensorList, m_DigitalOutList}) {
         list->SetOnComboSelection([this, list](int row, int column) { OnComboSelection(list, row, column); });
         list->SetOnComboEnd([this, list](int row, int column) { OnComboEnd(list, row, column); });
@@ -215,6 +217,16 @@ void CMUXBoardDialog::showEvent(QShowEvent* event) {
     // Arranged while it was hidden, the sensor list did not yet know whether its rows need the
     // scroll bar; its columns share what it now leaves.
     SetSensorWidths();
+}
+
+bool CMUXBoardDialog::eventFilter(QObject* watched, QEvent* event) {
+    // The sensor list's scroll bar came or went after a refill: its columns share the width
+    // the rows now have, rather than leave the scroll bar's strip empty.
+    if (event->type() == QEvent::Resize && m_SensorList && watched == m_SensorList->viewport()) {
+        const auto* resize = static_cast<const QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width()) SetSensorWidths();
+    }
+    return CTabDialog::eventFilter(watched, event);
 }
 
 template <size_t N>
@@ -431,14 +443,22 @@ void CMUXBoardDialog::ShowLiveValues() {
     const uint32_t text = ColorToRef(colours.color(QPalette::Active, QPalette::WindowText));
     const uint32_t grey = ColorToRef(colours.color(QPalette::Disabled, QPalette::WindowText));
     const uint32_t window = ColorToRef(colours.color(QPalette::Active, QPalette::Base));
+    bool changed = false;
     for (int r = m_SensorList->GetItemCount() - 1; r >= 0; --r) {
         std::string value;
         bool present = false;
         if (!m_Model.LiveValue(m_Board, r, value, present)) continue;
         if (present) m_SensorList->SetItemColors(r, 4, text, window);
         else m_SensorList->SetItemColors(r, 4, grey, app.m_SensorsColors[2]);
-        if (m_SensorList->GetItemText(r, 4) != value) m_SensorList->SetItemText(r, 4, value);
+        if (m_SensorList->GetItemText(r, 4) == value) continue;
+        m_SensorList->SetItemText(r, 4, value);
+        changed = true;
     }
+    // A value wider than its column widens it now; narrower ones leave the columns as they are,
+    // so that they do not move with every value.
+    if (changed && m_SensorList->GetColumnCount() == kMuxSensorColumns &&
+        m_SensorList->ColumnTextWidth(4) > m_SensorList->GetColumnWidth(4))
+        SetSensorWidths();
 }
 
 void CMUXBoardDialog::PrepareBoardData() { ::PrepareBoardData(m_Board.SetupData, m_Model.m_pPortTable); }

@@ -96,6 +96,7 @@ protected:
     bool OnInitDialog() override;
     void OnSize(int cx, int cy) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void EndEdits();

@@ -488,6 +488,11 @@ std::array<int, kMuxSensorColumns> SensorColumnWidths(int clientWidth, const std
             if (widths[c] > least) widths[c] -= static_cast<int>(((widths[c] - least) * taken + slack - 1) / slack);
         }
     }
+    // The pixels that rounding left over go to the last column, so that the columns end where
+    // the list does.
+    int64_t sum = 0;
+    for (int w : widths) sum += w;
+    if (sum < clientWidth) widths[kMuxSensorColumns - 1] += static_cast<int>(clientWidth - sum);
     return widths;
 }
 

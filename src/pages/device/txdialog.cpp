@@ -205,8 +205,9 @@ void CTxDialog::BuildControls() {
     sldWarningTemperature = Item<TrackBar>(IDC_TX_WARNTEMP_SLIDER);
     sldVolume = Item<TrackBar>(IDC_TX_VOLUME_SLIDER);
     sldBTMTxPower = Item<TrackBar>(IDC_BTM_POWER_SLIDER);
-    // The hint and the version with its module's version take two lines where the page is narrow.
-    for (int id : {int(IDC_BTM_NOPIN), int(IDC_TX_FW)}) Item<QLabel>(id)->setWordWrap(true);
+    // The hint, the version with its module's version and the module's state with its version
+    // take two lines where the page is narrow.
+    for (int id : {int(IDC_BTM_NOPIN), int(IDC_TX_FW), int(IDC_BTM_STATE)}) Item<QLabel>(id)->setWordWrap(true);
 
     // Only the user's choices change the setup.
     connect(cbModulation, &QComboBox::activated, this, [this] { OnModulationSelected(); });

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/appshell.h"
 #include "app/optionsstore.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -93,7 +92,6 @@ void CServoMatrixDialog::BuildControls() {
 
 bool CServoMatrixDialog::OnInitDialog() {
     for (auto& row : m_Model.m_CellState) std::fill(std::begin(row), std::end(row), CELL_FREE);
-    setMouseTracking(true);
     return true;
 }
 
@@ -303,11 +301,6 @@ bool CServoMatrixDialog::event(QEvent* event) {
     return CTabDialog::event(event);
 }
 
-void CServoMatrixDialog::mouseMoveEvent(QMouseEvent* event) {
-    CTabDialog::mouseMoveEvent(event);
-    OnMouseMove(event->position().toPoint());
-}
-
 void CServoMatrixDialog::mousePressEvent(QMouseEvent* event) {
     CTabDialog::mousePressEvent(event);
     if (event->button() == Qt::LeftButton) OnLButtonDown(event->position().toPoint());
@@ -316,12 +309,11 @@ void CServoMatrixDialog::mousePressEvent(QMouseEvent* event) {
 
 void CServoMatrixDialog::OnMouseMove(const QPoint& pagePoint) {
     CVorlantaApp& app = TheApp();
-    IAppShell* shell = app.Shell();
     int column = 0, row = 0;
     if (!HitTest(pagePoint, column, row) || column < 0 || row < 0) {
         QToolTip::hideText();
         m_strTip.clear();
-        if (shell) shell->SetStatusInfo(std::string());
+        m_Status.Show(std::string());
         return;
     }
     const std::string status = MatrixStatusText(m_Model, app, row, column);
@@ -331,7 +323,7 @@ void CServoMatrixDialog::OnMouseMove(const QPoint& pagePoint) {
     m_strTip = tip;
     s_LastTipColumn = column;
     s_LastTipRow = row;
-    if (shell) shell->SetStatusInfo(status);
+    m_Status.Show(status);
 }
 
 void CServoMatrixDialog::OnLButtonDown(const QPoint& pagePoint) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "app/hoverstatus.h"
 #include "app/tabdialog.h"
 #include "pages/servo/gyrosetting.h"
 #include "pages/servo/servocopydialog.h"
@@ -85,7 +86,6 @@ protected:
     bool OnInitDialog() override;
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
@@ -111,6 +111,7 @@ private:
     Owner m_EditorOwner{};  // of the image when the open dialog was opened
     bool m_bEditorWithdrawn = false;
     std::string m_strTip;  // of the hovered cell, empty off the cells
+    HoverStatus m_Status{*this, [this](const QPoint& point) { OnMouseMove(point); }};
     // The widest input and output header texts as last measured: every paint and mouse move
     // asks for them, and they change only with a header text or the font.
     struct HeaderWidths {
