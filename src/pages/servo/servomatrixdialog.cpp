@@ -125,7 +125,10 @@ namespace {
 // never put back over another's.
 CServoMatrixDialog::Owner ImageOwner() {
     const CVorlantaApp& app = TheApp();
-    return {app.m_RxProductionData.Serial, app.m_RxHardwareInfo.DeviceType};
+    // Packed records: their fields are read by value, never bound to a reference.
+    const uint64_t serial = static_cast<uint64_t>(app.m_RxProductionData.Serial);
+    const uint16_t type = app.m_RxHardwareInfo.DeviceType;
+    return {serial, type};
 }
 }  // namespace
 
