@@ -11,11 +11,6 @@
 #include "setup/defaultsetup.h"
 #include "setup/tokentable.h"
 
-namespace {
-// The check settles any image within a few passes; the bound only keeps the loop finite.
-constexpr int kImportCheckPasses = 8;
-}  // namespace
-
 RxTypeRecord* CVorlantaApp::FindImportType(const NavLogHeader& header) {
     if (!header.Hardwaredata.Present || !header.ProductionData.Present || !header.DynamicData.Present ||
         !header.SetupData.Present || header.TokenCount() == 0)
@@ -73,14 +68,7 @@ void CVorlantaApp::ImportLogConfiguration(const NavLogHeader& header, RxTypeReco
     // as the receiver page sets it at every refresh, which would otherwise mark the model modified.
     m_RxSetupData.LocalTimeOffset = offset;
 
-    // A logged image can take the check more than one pass to settle (a group member copies
-    // its master before the master's inputs are sorted). Settled here, the check of the change
-    // notification below finds nothing to change and the imported model stays unmodified.
-    for (int pass = 0; pass < kImportCheckPasses; ++pass) {
-        const SetupData before = m_RxSetupData;
-        CheckSetupdata();
-        if (std::memcmp(&before, &m_RxSetupData, sizeof before) == 0) break;
-    }
+    CheckSetupdata();
     m_RxSetupDataSaved = m_RxSetupData;
     CheckTxSetupdata();
     m_TxSetupDataSaved = m_TxSetupData;

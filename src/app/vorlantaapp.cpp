@@ -159,7 +159,15 @@ CurvePool CVorlantaApp::Pool() { return CurvePool(m_RxSetupData, RxTypeHardware(
 
 void CVorlantaApp::CheckSetupdata() {
     m_strCheckStatus = Phrase(11200);
-    Pool().CheckSetupdata();
+    // One pass can leave work for the next (a group member takes its master's inputs before the
+    // master's are sorted). Settled here, the next check finds nothing to change, so a model is
+    // not marked modified by a check alone. The bound only keeps the loop finite.
+    constexpr int kPasses = 8;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const SetupData before = m_RxSetupData;
+        Pool().CheckSetupdata();
+        if (std::memcmp(&before, &m_RxSetupData, sizeof before) == 0) break;
+    }
     if (m_pShell) m_pShell->SetStatusErrorPhrase(11200);
 }
 

@@ -69,6 +69,19 @@ TEST_F(DataModel, EditsMarkTheModelAndReachTheDevice) {
     EXPECT_FALSE(app.m_bModelOpen || app.m_bModified);
 }
 
+TEST_F(DataModel, AnOpenedModelIsNotMarkedByTheCheckAlone) {
+    // A member before its master, whose inputs stand out of order: one pass of the check copies
+    // them unsorted; a model opened so was marked modified by the next refresh with no edit.
+    app.m_RxSetupData.ServoConfig[0].Flags = 0x41;
+    app.m_RxSetupData.ServoConfig[1].Flags = 0xC1;
+    app.m_RxSetupData.ServoConfig[1].Input[0].Input = 5;
+    app.m_RxSetupData.ServoConfig[1].Input[1].Input = 2;
+    OpenModel();
+    app.OnRxSetupChanged();
+    EXPECT_FALSE(app.m_bModified);
+    EXPECT_EQ(app.m_RxSetupData.ServoConfig[0].Input[0].Input, app.m_RxSetupData.ServoConfig[1].Input[0].Input);
+}
+
 TEST_F(DataModel, DynamicDataAndTransmitterEdits) {
     OpenModel();
     app.m_bTxConnected = 1;
