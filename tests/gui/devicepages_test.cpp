@@ -811,6 +811,53 @@ TEST_F(DevicePages, AnEditorOpenWhenTheDeviceGoesWritesNothingToTheNextOne) {
     });
 }
 
+// Another receiver switched on in place of the one shown, across an unplug of the USB
+// interface: the page never shows the new receiver under the old one's serial or the old
+// setup as the new receiver's; once the new one is read whole it shows its serial and setup,
+// and an edit made on the old one that still waited reaches neither.
+TEST_F(DevicePages, AnotherReceiverIsShownOnlyOnceItIsReadWhole) {
+    Run([&](CVorlantaDlg& dlg) {
+        CRxDialog& rx = dlg.m_RxPage;
+        ShowTab(dlg, rx);
+        const sim::Unit old = Sim([](sim::State& s) { return s.Rx; });
+        EXPECT_EQ(rx.GetDlgItemText(IDC_RX_SERIAL), std::to_string(old.Production.Serial));
+        Shoot(dlg, rx, "receiver_before_swap");
+
+        device.AddFault({CMD_WRITE_TOKENS, 0, 1, sim::Fault::Drop});
+        app.m_RxSetupData.FailSafeTimeout = 1234;
+        app.OnRxSetupChanged();
+        ASSERT_TRUE(PumpUntil([&] { return Sim([](sim::State& s) { return !s.Requests.empty() && s.Requests.back().Cmd == CMD_WRITE_TOKENS; }); }));
+
+        const sim::Unit other = Sim([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
+        const std::string newSerial = std::to_string(other.Production.Serial);
+        bool shownWrong = false;
+        auto watch = [&] {
+            const std::string shown = rx.GetDlgItemText(IDC_RX_SERIAL);
+            if (app.m_bRxConnected && shown != newSerial && shown != std::to_string(old.Production.Serial)) shownWrong = true;
+            // Connected under the old serial after the swap would show the old receiver as the new one.
+            if (app.m_bRxConnected && app.m_RxProductionData.Serial == old.Production.Serial) shownWrong = true;
+        };
+        ASSERT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AcrossAnUnplug));
+        device.ClearFaults();
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        ASSERT_TRUE(device.SendSystemInfo());
+        ASSERT_TRUE(PumpUntil([&] {
+            watch();
+            return app.m_bRxConnected && app.m_bTxConnected && rx.GetDlgItemText(IDC_RX_SERIAL) == newSerial;
+        }));
+        EXPECT_FALSE(shownWrong);
+        EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), app.Phrase(11207));
+        EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, +other.Setup.FailSafeTimeout);
+        Shoot(dlg, rx, "receiver_after_swap");
+
+        // An edit now goes to the new receiver; the one made on the old receiver never does.
+        app.m_RxSetupData.WarningAccu = 5300;
+        app.OnRxSetupChanged();
+        EXPECT_TRUE(PumpUntil([&] { return Sim([](sim::State& s) { return s.Rx.Setup.WarningAccu == 5300; }); }));
+        EXPECT_NE(Sim([](sim::State& s) { return +s.Rx.Setup.FailSafeTimeout; }), 1234);
+    });
+}
+
 // A language switch reaches the captions that were left in the template's words and the
 // readouts that show numbers: German commas on the receiver page at once.
 TEST_F(DevicePages, PagesFollowALanguageSwitch) {

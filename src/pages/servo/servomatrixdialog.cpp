@@ -128,7 +128,8 @@ CServoMatrixDialog::Owner ImageOwner() {
     // Packed records: their fields are read by value, never bound to a reference.
     const uint64_t serial = static_cast<uint64_t>(app.m_RxProductionData.Serial);
     const uint16_t type = app.m_RxHardwareInfo.DeviceType;
-    return {serial, type};
+    // Another receiver behind the link is another owner even with the same serial and type.
+    return {serial, type, app.m_RxDeviceEpoch};
 }
 }  // namespace
 
