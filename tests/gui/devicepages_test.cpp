@@ -37,6 +37,7 @@
 #include "platform/gui/drawing.h"
 #include "platform/gui/inplaceedit.h"
 #include "platform/gui/notifylabel.h"
+#include "platform/gui/statusbar.h"
 #include "platform/gui/tabctrl.h"
 #include "platform/gui/trackbar.h"
 #include "platform/gui/xlistctrl.h"
