@@ -4,7 +4,7 @@
 // through one reused buffer, and the same into fresh memory of the file's size (a load keeps
 // its data, so it must also touch new pages for it). The steps whose times are compared (the
 // floors, the load and the append) run three times each and count their best: single timings
-// on a shared machine are noisy.
+// on a shared machine are noisy. The GPX export is also read back, best of three.
 //
 //   bench_nav [seconds] [folder]     (default 36000 seconds, the temporary folder)
 #include <sys/mman.h>
@@ -156,6 +156,21 @@ int main(int argc, char** argv) {
             if (header->StoreFile(out, ext, list, settings, texts) != NavFileStatus::Ok) std::printf("export failed\n");
         });
         std::printf("  %.1f MB written\n", std::filesystem::file_size(out) / 1048576.0);
+        if (std::string(ext) == "gpx") {
+            // The track read back, as a track from another program would be.
+            double best = 0;
+            for (int run = 0; run < 3; ++run) {
+                auto gpxHeader = std::make_unique<NavLogHeader>();
+                NavSampleList track;
+                Measure(run == 0 ? "load gpx into the list" : "load gpx again (best of three)", [&] {
+                    if (gpxHeader->LoadFile(out, "gpx", false, track, {}).status != NavFileStatus::Ok)
+                        std::printf("gpx load failed\n");
+                });
+                if (run == 0 || g_steps.back().seconds < best) best = g_steps.back().seconds;
+                if (run == 0) std::printf("  %zu points\n", track.Size());
+            }
+            std::printf("  gpx load, best of three: %.3f s\n", best);
+        }
         std::filesystem::remove(out);
     }
     Measure("append the log once more", [&] {
