@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr size_t kChunk = 1 << 20;
+constexpr size_t kChunk = 64 * 1024;
 constexpr uint64_t kMostReserved = uint64_t(1) << 28;
 
 // A scanf-style walk over some text: a blank in a pattern matches any run of white space.
@@ -266,13 +266,9 @@ std::string ReadAll(NavByteSource& in) {
     std::string text;
     // The size is only a hint: a folder, for one, gives a size it does not have.
     text.reserve(static_cast<size_t>(std::min<uint64_t>(in.Size(), kMostReserved)));
-    for (;;) {
-        const size_t have = text.size();
-        text.resize(have + kChunk);
-        const size_t got = in.Read(text.data() + have, kChunk);
-        text.resize(have + got);
-        if (got == 0) return text;
-    }
+    std::vector<char> chunk(kChunk);
+    while (const size_t got = in.Read(chunk.data(), chunk.size())) text.append(chunk.data(), got);
+    return text;
 }
 
 }  // namespace
@@ -295,14 +291,17 @@ NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list) {
         result.stopOffset = static_cast<uint64_t>(parsed.offset);
         pugi::xml_node last;
         for (pugi::xml_node point = NextTrackPoint(doc, doc); point; point = NextTrackPoint(point, doc)) last = point;
-        const size_t start = last ? static_cast<size_t>(last.offset_debug() - 1) : 0;
-        // Offsets are those of the text after its conversion to UTF-8: in a file of another
-        // encoding the point is only known to be whole when something follows it.
-        const bool open = parsed.encoding == pugi::encoding_utf8 ? OpenAt(text, start, static_cast<size_t>(parsed.offset))
-                                                                 : !FollowedByANode(last, doc);
-        if (last && open) {
-            result.stopOffset = start;
-            cutPoint = last;
+        if (last) {
+            const size_t start = static_cast<size_t>(last.offset_debug() - 1);
+            // Offsets are those of the text after its conversion to UTF-8: in a file of another
+            // encoding the point is only known to be whole when something follows it.
+            const bool open = parsed.encoding == pugi::encoding_utf8
+                                  ? OpenAt(text, start, static_cast<size_t>(parsed.offset))
+                                  : !FollowedByANode(last, doc);
+            if (open) {
+                result.stopOffset = start;
+                cutPoint = last;
+            }
         }
     }
 

@@ -389,6 +389,25 @@ TEST(NavGpxReader, CutOrBrokenXml) {
     }
 }
 
+// A track in UTF-16 with its byte-order mark reads as the same track in UTF-8.
+TEST(NavGpxReader, Utf16Track) {
+    auto utf16 = [](const std::string& ascii) {
+        std::string out = "\xFF\xFE";
+        for (char c : ascii) out += std::string{c, '\0'};
+        return out;
+    };
+    const std::string whole = "<gpx><trk><trkseg>" + Point("1", "2") + Point("3", "4", "<ele>5</ele>");
+    NavLoadResult result;
+    const auto list = ReadGpx(utf16(whole + "</trkseg></trk></gpx>"), result);
+    EXPECT_EQ(result.status, NavFileStatus::Ok);
+    ASSERT_EQ(list->Size(), 2u);
+    EXPECT_NEAR(list->NavSampleTail()->latitude(), 3, 1e-9);
+    EXPECT_DOUBLE_EQ(list->NavSampleTail()->altitude(), 5);
+    const auto cut = ReadGpx(utf16(whole + "<trkpt lat=\"5\" lon=\"6\"><ele>"), result);
+    EXPECT_EQ(result.status, NavFileStatus::Truncated);
+    EXPECT_EQ(cut->Size(), 2u);
+}
+
 // A file without a track point says so, also an empty one; one whose points are all refused
 // says that they were skipped.
 TEST(NavGpxReader, FilesWithoutPoints) {
