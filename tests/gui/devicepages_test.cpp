@@ -887,7 +887,12 @@ TEST_F(DevicePages, AnotherReceiverIsShownOnlyOnceItIsReadWhole) {
         };
         ASSERT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AcrossAnUnplug));
         device.ClearFaults();
-        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        // From the moment the window has heard of the unplug.
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        ASSERT_TRUE(PumpUntil([&] {
+            watch();
+            return app.m_Comm.GetConnectState() == CONNECT_OK;
+        }));
         ASSERT_TRUE(device.SendSystemInfo());
         ASSERT_TRUE(PumpUntil([&] {
             watch();
