@@ -529,13 +529,15 @@ TEST_F(LiveViews, MonitorCellAndLegendTextsStayInsideTheirBoxes) {
                 const int normal = page.CellTextFont().pixelSize();
                 const int eightPoint = (8 * page.logicalDpiY() + 71) / 72;
                 EXPECT_TRUE(page.m_LegendPlan.fits) << size.width();
-                EXPECT_GE(page.m_LegendLayout.RowHeight, QFontMetrics(page.m_LegendFont).height() + 2);
                 const std::vector<CMonitorDlg::DrawnText>& texts = page.m_LegendTexts;
                 EXPECT_EQ(texts.size(), 22u);
                 for (size_t i = 0; i < texts.size(); ++i) {
                     const QRect& r = texts[i].rect;
                     EXPECT_TRUE(texts[i].pixelSize >= normal || texts[i].pixelSize >= eightPoint) << i;
                     EXPECT_TRUE(legend.contains(r)) << i << " at " << size.width();
+                    // Its room holds the whole line, ascent and descent: nothing is clipped.
+                    EXPECT_GE(texts[i].room.height(), texts[i].line) << i << " at " << size.width();
+                    EXPECT_TRUE(legend.contains(texts[i].room)) << i << " at " << size.width();
                     EXPECT_FALSE(r.intersects(page.m_LegendMark)) << i << " at " << size.width();
                     for (size_t j = 0; j < i; ++j) EXPECT_FALSE(r.intersects(texts[j].rect)) << i << ", " << j << " at " << size.width();
                 }
