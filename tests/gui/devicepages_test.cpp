@@ -130,12 +130,13 @@ TEST_F(DevicePages, TransmitterPageShowsTheDeviceAndItsLiveValuesAndEditsReachIt
         EXPECT_TRUE(page.GetDlgItem(IDC_BTM_NAME)->isEnabled());
         EXPECT_EQ(page.GetDlgItemText(IDC_BTM_PIN), "****");
 
-        // Live values without a status yet: nothing known, nothing highlighted, no module.
+        // Live values without a status yet: nothing known, nothing highlighted, nothing said of
+        // the module.
         Send(ASYNC_MEASVALUES, sim::BuildValueList({sim::Value(0xFE03, 7100)}));
         ASSERT_TRUE(PumpUntil([&] { return page.GetDlgItemText(IDC_TX_ACCU) == Format("%.2f V", 7.1); }));
         EXPECT_EQ(app.m_TxStatusFlags, kTxStatusUnknown);
         EXPECT_EQ(page.GetDlgItemText(IDC_TX_MODULATION), app.Phrase(60217));
-        EXPECT_EQ(page.GetDlgItemText(IDC_BTM_STATE), app.Phrase(62010));
+        EXPECT_EQ(page.GetDlgItemText(IDC_BTM_STATE), "");
         for (int id : {IDC_TX_ACCU, IDC_TX_MODULATION, IDC_TX_LQI0, IDC_TX_TEMP}) EXPECT_FALSE(page.ControlBackground(id));
         EXPECT_FALSE(page.GetDlgItem(IDC_TX_TEMP)->isEnabled());
 
@@ -312,6 +313,52 @@ TEST_F(DevicePages, APluggedBackTransmitterShowsItsPartnerAgain) {
         EXPECT_EQ(page.GetDlgItemText(IDC_TX_REMOTE_EDIT), "4712");
         EXPECT_GT(asks(), asked);
         Shoot(dlg, page, "txbase_replugged");
+    });
+}
+
+TEST_F(DevicePages, TheModuleStateClaimsNothingWhileTheTransmitterIsAway) {
+    const uint32_t modulePresent = 0x20000020u | 0x100000;
+    Sim([&](sim::State& s) {
+        s.Tx.StatusWord = modulePresent;
+        s.Tx.StatusEveryMs = 50;
+        return 0;
+    });
+    Run([&](CVorlantaDlg& dlg) {
+        CTxDialog& page = dlg.m_TxPage;
+        programtest::ShowPage(dlg, page);
+        const std::string present = app.Phrase(62011);
+        auto state = [&] { return page.GetDlgItemText(IDC_BTM_STATE); };
+        auto reads = [&] {
+            return Sim([](sim::State& s) {
+                return std::count_if(s.Requests.begin(), s.Requests.end(), [](const sim::Request& r) { return r.Cmd == 0x0171; });
+            });
+        };
+        ASSERT_TRUE(PumpUntil([&] { return state().rfind(present, 0) == 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return reads() > 0; }));
+        const auto readBefore = reads();
+
+        // Unplugged: nothing is said of a module the program cannot see.
+        device.Unplug();
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bTxConnected; }));
+        Pump(200);
+        EXPECT_EQ(state(), "");
+        Shoot(dlg, page, "txbase_unplugged");
+
+        // Back, read again before its first status: still nothing known of the module.
+        Sim([](sim::State& s) { return s.Tx.StatusEveryMs = 0; });
+        ASSERT_TRUE(device.Plug());
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        SendSystemInfo();
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+        Pump(200);
+        EXPECT_EQ(state(), "");
+        // Its status reports the module: present, and its texts are read anew.
+        Sim([](sim::State& s) { return s.Tx.StatusEveryMs = 50; });
+        EXPECT_TRUE(PumpUntil([&] { return state().rfind(present, 0) == 0; }));
+        EXPECT_TRUE(PumpUntil([&] { return reads() > readBefore; }));
+        // And a status without the module says so.
+        Sim([&](sim::State& s) { return s.Tx.StatusWord = modulePresent & ~0x100000u; });
+        EXPECT_TRUE(PumpUntil([&] { return state() == app.Phrase(62010); }));
     });
 }
 

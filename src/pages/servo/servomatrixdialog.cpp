@@ -118,7 +118,11 @@ void CServoMatrixDialog::LoadLayout() {
     m_nCellSize = 1;
 }
 
-void CServoMatrixDialog::UpdateSetupData() { Invalidate(true); }
+void CServoMatrixDialog::UpdateSetupData() {
+    // The curve dialog outlives its receiver's going and coming back.
+    if (m_CurveDlg.m_bOpen) m_CurveDlg.UpdateSetupData();
+    Invalidate(true);
+}
 
 namespace {
 // The receiver whose setup the working image holds: a snapshot of one receiver's image is
