@@ -123,7 +123,8 @@ std::vector<Requirement> Requirements() {
         nav.phrases.push_back(NavFileStatusPhrase(status));
     nav.phrases.push_back(kNavSkippedPointsPhrase);
     nav.phrases.push_back(kNavSkippedPointPhrase);
-    nav.phrases.push_back(kNavHeaderOnlyPhrase);
+    for (int id : {kNavHeaderOnlyPhrase, kNavOpenFailedPhrase, kNavReadFailedPhrase, kNavNoTrackPointsPhrase})
+        nav.phrases.push_back(id);
     list.push_back(nav);
 
     Requirement navPage{"navigation page, its menus, plots and export dialogs",
