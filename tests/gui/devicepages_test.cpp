@@ -719,6 +719,46 @@ TEST_F(DevicePages, ClimbsensePageSettingsAndLiveValues) {
     });
 }
 
+// The sliders' ticks as drawn stand apart at both window sizes, the long ranges of the
+// motor-battery alarm (445 positions) and the capacity alarm (198) among them, enabled or not.
+TEST_F(DevicePages, ClimbsenseSliderTicksStandApart) {
+    Run([&](CVorlantaDlg& dlg) {
+        CClimbsenseDialog& page = dlg.m_ClimbsensePage;
+        ShowTab(dlg, page);
+        for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+            dlg.setWindowState(Qt::WindowNoState);
+            dlg.resize(size);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(dlg.size(), size);
+            for (int i = 0; i < kClimbsenseSliders; ++i) {
+                TrackBar* bar = page.Item<TrackBar>(ClimbsenseSlider(i).slider);
+                SCOPED_TRACE(::testing::Message() << "slider " << i << " at " << size.width() << ", " << bar->width() << " px");
+                const QImage image = bar->grab().toImage();
+                const QColor back = image.pixelColor(0, image.height() - 1);
+                // The ticks' row below the groove: the one with the most marks; a mark is a run of
+                // columns that differ from the background.
+                std::vector<int> best;
+                for (int y = image.height() / 2; y < image.height(); ++y) {
+                    std::vector<int> starts;
+                    bool last = false;
+                    for (int x = 0; x < image.width(); ++x) {
+                        const QColor c = image.pixelColor(x, y);
+                        const bool mark = std::abs(c.lightness() - back.lightness()) > 24;
+                        if (mark && !last) starts.push_back(x);
+                        last = mark;
+                    }
+                    if (starts.size() > best.size()) best = starts;
+                }
+                ASSERT_GE(best.size(), 2u);
+                int closest = image.width();
+                for (size_t k = 1; k < best.size(); ++k) closest = std::min(closest, best[k] - best[k - 1]);
+                EXPECT_GE(closest, kMinTickSpacing - 1) << best.size() << " ticks";
+            }
+            Shoot(dlg, page, ("climbsense_ticks_" + std::to_string(size.width())).c_str());
+        }
+    });
+}
+
 // Stored widths damaged to 0x7FFFFFFF or below 0: the list shows its rows and headings, and a
 // drag of a heading's edge stores what the user sees.
 TEST_F(DevicePages, SensorListWithDamagedStoredWidthsShowsAndTakesADrag) {
