@@ -444,7 +444,13 @@ void CLayoutSplit::Measure(float& width, float& height) const {
             float childW = 0, childH = 0, splitW = 0, splitH = 0;
             if (child->childSplit) child->childSplit->Measure(splitW, splitH);
             LayoutSize window;
-            if (item.control) window = item.control->WindowSize();
+            if (item.control) {
+                window = item.control->WindowSize();
+                // Sized from its text, as Initialize will size it: not from where it was put before.
+                if (item.widthFromContent)
+                    window.cx = std::max(item.control->TextExtent(nullptr, "").cx, item.control->TextWidthNeeded());
+                if (item.heightFromContent) window.cy = item.control->TextExtent(nullptr, "A").cy + 4;
+            }
             if (item.widthRelative)
                 childW = 0;
             else if (item.width != -1)

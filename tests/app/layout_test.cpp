@@ -301,4 +301,20 @@ TEST_F(LayoutTest, FixedWidthsGrowToTheirTextsAndColumnsStayStraight) {
     EXPECT_EQ(W(1).rect, (LayoutRect{5, 5, 65, 25}));
     EXPECT_EQ(W(2).rect, (LayoutRect{65, 5, 105, 25}));
     EXPECT_EQ(W(3).rect.left, 110);
+
+    // Its rows of "content" items count with their texts, not with where they were put before.
+    const std::string contentRow =
+        "<verticalsplit><item width='50' padding='5'><horizontalsplit>"
+        "<item height='20'><verticalsplit><item id='a' width='content'/><item id='b' width='content'/></verticalsplit></item>"
+        "</horizontalsplit></item><item id='c' width='max'/></verticalsplit>";
+    CLayout& n = Make(contentRow);
+    W(1).text = "Open";  // 24 wide
+    W(1).needed = 0;
+    W(2).text = "Live data";
+    W(2).needed = 70;
+    W(1).size = W(2).size = {10, 10};
+    n.Arrange({0, 0, 400, 100});
+    EXPECT_EQ(W(1).rect, (LayoutRect{5, 5, 29, 25}));
+    EXPECT_EQ(W(2).rect, (LayoutRect{29, 5, 99, 25}));
+    EXPECT_EQ(W(3).rect.left, 104);
 }

@@ -136,6 +136,7 @@ protected:
     sim::MuxDevice boards{folder.muxPort, bus};
     std::map<std::string, size_t> stillCut;
     void CheckDialogs(const std::string& shotSuffix);
+    void CheckStartedIn(const char* language, int index, QSize size);
 };
 
 }  // namespace
@@ -185,6 +186,52 @@ TEST_F(ReadWhole, EveryPageAtEverySizeInBothLanguages) {
         }
     });
 }
+
+// Started in a language at a size, the pages whose rows of buttons and device texts grow with
+// the language read whole with no device and once the devices are connected.
+void ReadWhole::CheckStartedIn(const char* language, int index, QSize size) {
+    profile.WriteProfileInt("Setup", "Language", index);
+    profile.WriteProfileInt("Setup", "ActiveMainTab", 4);
+    device.Unplug();
+    boards.Unplug();
+    RunProgram([&](CVorlantaDlg& dlg) {
+        dlg.setWindowState(Qt::WindowNoState);
+        dlg.resize(size);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        Pump(20);
+        ASSERT_EQ(dlg.size(), size);
+        auto check = [&](const char* state) {
+            for (CTabDialog* page : {static_cast<CTabDialog*>(&dlg.m_NavViewPage), static_cast<CTabDialog*>(&dlg.m_TxPage),
+                                     static_cast<CTabDialog*>(&dlg.m_RxPage)}) {
+                programtest::ShowPage(dlg, *page);
+                Pump(10);
+                const std::string at = KeyOf(dlg, page) + "_started_" + state + "_" + language + "_" +
+                                       std::to_string(size.width()) + "x" + std::to_string(size.height());
+                Expect(KeyOf(dlg, page), at, readwhole::Check(page));
+                Shot(dlg, at);
+            }
+        };
+        check("alone");
+        // Serials as long as a signed 64-bit value gets in digits.
+        device.With([](sim::State& s) {
+            s.Rx.Production.Serial = INT64_MAX;
+            s.Tx.Production.Serial = INT64_MAX - 1;
+        });
+        ASSERT_TRUE(device.Plug());
+        ASSERT_TRUE(boards.Plug());
+        Connect(dlg);
+        if (HasFatalFailure()) return;
+        check("connected");
+        EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_SERIAL), "9223372036854775807");
+        EXPECT_EQ(dlg.m_TxPage.GetDlgItemText(IDC_TX_SERIAL), "9223372036854775806");
+    });
+}
+
+TEST_F(ReadWhole, StartedInGermanAt1024x700) { CheckStartedIn("de", 0, QSize(1024, 700)); }
+TEST_F(ReadWhole, StartedInGermanAt1400x900) { CheckStartedIn("de", 0, QSize(1400, 900)); }
+TEST_F(ReadWhole, StartedInEnglishAt1024x700) { CheckStartedIn("en", 1, QSize(1024, 700)); }
+TEST_F(ReadWhole, StartedInEnglishAt1400x900) { CheckStartedIn("en", 1, QSize(1400, 900)); }
 
 // Closed on the MUX tab, the program starts with it showing: its lists are laid out while the
 // window takes its size.
