@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "app/stabctrl.h"
@@ -82,8 +83,10 @@ struct Stream {
 
 constexpr double kMemoryRiseLimitMb = 50;
 // Two takes of an added busy share agree when they differ by at most this share of a core, or
-// by this part of their mean.
-constexpr double kBusyNoiseShare = 0.005, kBusyNoisePart = 0.25;
+// by this part of their mean. A view whose cost followed the rate would add tens of per cent at
+// the highest rate, far beyond either.
+constexpr double kBusyNoiseShare = 0.01, kBusyNoisePart = 0.25;
+constexpr double kBusyCheckSlack = 0.005;  // what the 1.5 x check allows above the figure
 constexpr int kBusyTakes = 5;
 
 struct PhaseResult {
@@ -164,6 +167,12 @@ void Print(const char* page, const char* rateName, bool dropsFlagged, const Phas
                 idlePeakKb / 1024.0, riseMb, riseMb > kMemoryRiseLimitMb ? " ABOVE 50 MB" : "");
 }
 
+std::string Format1(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
 // The busy share a page adds over the floor at one rate. At the highest rate the floor
 // dispatches more records than a page whose repaints hold the GUI thread (the others are
 // dropped), so the floor's share is scaled to the page's records.
@@ -175,10 +184,13 @@ double AddedBusy(const PhaseResult& page, const PhaseResult& floor) {
 // A take can come out negative or far from the next when other load on the machine skews one
 // of its phases: such a take counts as failed, and the share is taken again until two takes
 // in a row agree and are not negative; NaN when that does not happen within kBusyTakes.
-double SteadyAddedBusy(double firstTake, const std::function<double()>& take) {
+// Every take is added to takes.
+double SteadyAddedBusy(double firstTake, const std::function<double()>& take, std::string& takes) {
     double last = firstTake;
+    takes = Format1(100.0 * last);
     for (int i = 1; i < kBusyTakes; ++i) {
         const double next = take();
+        takes.append(" ").append(Format1(100.0 * next));
         const bool agree =
             std::fabs(next - last) <= std::max(kBusyNoiseShare, kBusyNoisePart * 0.5 * std::fabs(next + last));
         if (last >= 0 && next >= 0 && agree) return 0.5 * (last + next);
@@ -271,13 +283,18 @@ int main(int argc, char** argv) {
             };
             for (int p = 1; p < 3; ++p) {
                 double added[2];
+                std::string takes[2];
                 for (int k = 0; k < 2; ++k)
-                    added[k] = SteadyAddedBusy(AddedBusy(first[p][k], first[0][k]), [&] { return takeAdded(p, k); });
-                const char* verdict = std::isnan(added[0]) || std::isnan(added[1]) ? "NOT MEASURED (negative or noisy)"
-                                      : added[1] <= 1.5 * added[0] + kBusyNoiseShare ? "within 1.5 x"
+                    added[k] = SteadyAddedBusy(AddedBusy(first[p][k], first[0][k]), [&] { return takeAdded(p, k); },
+                                               takes[k]);
+                const bool measured = !std::isnan(added[0]) && !std::isnan(added[1]);
+                const char* verdict = !measured                                    ? "NOT MEASURED (negative or noisy)"
+                                      : added[1] <= 1.5 * added[0] + kBusyCheckSlack ? "within 1.5 x"
                                                                                     : "ABOVE 1.5 x";
                 std::printf("%-12s added busy share: %.1f %% at 1000/s, %.1f %% at max: %s\n", pages[p].name,
                             100.0 * added[0], 100.0 * added[1], verdict);
+                std::printf("%-12s takes in %%: %s at 1000/s; %s at max\n", pages[p].name, takes[0].c_str(),
+                            takes[1].c_str());
             }
             // Highest rate without a drop, floor page shown, short phases.
             show(&dlg.m_RxPage);
