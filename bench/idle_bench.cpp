@@ -153,10 +153,14 @@ void MeasureProgram(const char* what, const std::string& program, const std::str
         ticks -= before == threadsBefore.end() ? 0 : before->second;
     }
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
+    // A program that ended early (one that could not be started among them) is a zombie by now.
+    const bool ended = waitpid(child, nullptr, WNOHANG) == child;
+    if (!ended) {
+        kill(child, SIGTERM);
+        waitpid(child, nullptr, 0);
+    }
     std::filesystem::remove_all(home);
-    if (allBefore < 0 || allAfter < 0) {
+    if (ended || allBefore < 0 || allAfter < 0) {
         std::printf("%-28s the program did not run\n", what);
         return;
     }
@@ -173,7 +177,8 @@ void MeasureProgram(const char* what, const std::string& program, const std::str
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
-    const std::string program = argc > 2 ? argv[2] : "";
+    // Absolute: the program is started from its own folder.
+    const std::string program = argc > 2 ? std::filesystem::absolute(argv[2]).string() : "";
     unsetenv(LINK_PORT_ENV);
     unsetenv(MUX_PORT_ENV);
 
