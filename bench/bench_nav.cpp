@@ -4,10 +4,11 @@
 // through one reused buffer, and the same into fresh memory of the file's size (a load keeps
 // its data, so it must also touch new pages for it). The steps whose times are compared (the
 // floors, the load and the append) run three times each and count their best: single timings
-// on a shared machine are noisy.
+// on a shared machine are noisy. The GPX export is also read back, best of three.
 //
 //   bench_nav [seconds] [folder]     (default 36000 seconds, the temporary folder)
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,19 +41,27 @@ struct Step {
     std::string name;
     double seconds;
     long baseKb, peakKb;
+    double cpuSeconds;  // of this process: less moved by other work on a shared machine
 };
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 std::vector<Step> g_steps;
 
 void Measure(const std::string& name, const std::function<void()>& work) {
     ResetPeak();
     const long base = StatusKb("VmRSS");
+    const double cpuStart = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     work();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    g_steps.push_back({name, seconds, base, StatusKb("VmHWM")});
-    std::printf("%-28s %8.3f s   peak %8.1f MB   (%.1f MB above the start of the step)\n", name.c_str(), seconds,
-                g_steps.back().peakKb / 1024.0, (g_steps.back().peakKb - base) / 1024.0);
+    g_steps.push_back({name, seconds, base, StatusKb("VmHWM"), CpuSeconds() - cpuStart});
+    std::printf("%-28s %8.3f s (cpu %.3f s)   peak %8.1f MB   (%.1f MB above the start of the step)\n", name.c_str(),
+                seconds, g_steps.back().cpuSeconds, g_steps.back().peakKb / 1024.0, (g_steps.back().peakKb - base) / 1024.0);
     std::fflush(stdout);
 }
 
@@ -156,6 +165,22 @@ int main(int argc, char** argv) {
             if (header->StoreFile(out, ext, list, settings, texts) != NavFileStatus::Ok) std::printf("export failed\n");
         });
         std::printf("  %.1f MB written\n", std::filesystem::file_size(out) / 1048576.0);
+        if (std::string(ext) == "gpx") {
+            // The track read back, as a track from another program would be.
+            double best = 0, bestCpu = 0;
+            for (int run = 0; run < 3; ++run) {
+                auto gpxHeader = std::make_unique<NavLogHeader>();
+                NavSampleList track;
+                Measure(run == 0 ? "load gpx into the list" : "load gpx again (best of three)", [&] {
+                    if (gpxHeader->LoadFile(out, "gpx", false, track, {}).status != NavFileStatus::Ok)
+                        std::printf("gpx load failed\n");
+                });
+                if (run == 0 || g_steps.back().seconds < best) best = g_steps.back().seconds;
+                if (run == 0 || g_steps.back().cpuSeconds < bestCpu) bestCpu = g_steps.back().cpuSeconds;
+                if (run == 0) std::printf("  %zu points\n", track.Size());
+            }
+            std::printf("  gpx load, best of three: %.3f s (cpu %.3f s)\n", best, bestCpu);
+        }
         std::filesystem::remove(out);
     }
     Measure("append the log once more", [&] {

@@ -1,20 +1,27 @@
-// The navigation page with a ten-hour log, offscreen: open it through the page up to the
+// The navigation page with a ten-hour log: open it through the page up to the
 // first paint, page through the table, delete every second row, paint a plot at the default
 // window and with the whole log in view. Each step prints its time and peak memory beside a
 // floor measured in the same run:
-//   open:   the core reader alone (LoadFile into a list); best of three for both; then the
-//           memory resident after a log is opened over the one shown, and after Clear
-//   paging: the same view over a model of fixed texts, scrolled the same way
+//   open:   as the user waits for it, from the file dialog's close (the Open button clicked,
+//           the name answered at once) through the event loop to the table's first paint with
+//           the log; the floor is the core reader alone (LoadFile into a fresh list). Best of
+//           three for both; then the memory resident after a log is opened over the one shown,
+//           and after Clear
+//   paging: each page turned and painted, then the same page repainted where it stands: the
+//           least work a page turn needs is to paint the page. The scroll bar is kept out of
+//           both (its repaint is the same for any table), and timed on its own
 //   plot:   one pass over the shown values' stored sub-samples in the window
 //
-//   bench_navpage [seconds]     (default 36000)
-#include <QAbstractTableModel>
+//   bench_navpage [seconds]     (default 36000; offscreen unless QT_QPA_PLATFORM names a platform)
 #include <QApplication>
-#include <QHeaderView>
+#include <QEvent>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -46,6 +53,10 @@ namespace {
 
 constexpr int kOpenRuns = 3;
 
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
 struct Step {
     double seconds;
     long peakKb, baseKb;
@@ -54,9 +65,9 @@ struct Step {
 Step Measure(const char* name, const std::function<void()>& work) {
     ResetPeak();
     const long base = StatusKb("VmRSS");
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     work();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = Since(start);
     const Step step{seconds, StatusKb("VmHWM"), base};
     std::printf("%-44s %9.4f s   peak %8.1f MB (%.1f MB above its start)\n", name, seconds, step.peakKb / 1024.0,
                 (step.peakKb - base) / 1024.0);
@@ -69,32 +80,56 @@ void Compare(const char* what, const Step& step, const Step& floor, double limit
     std::printf("  -> %s: %.2f x the floor's time (limit %.1f)%s\n", what, ratio, limit, ratio <= limit ? "" : "  OVER");
 }
 
-// The floor of paging: the same columns and rows, each cell a fixed text.
-class FixedTextModel : public QAbstractTableModel {
+// Waits for the watched widget to be painted while a condition holds. The wait ends on a timer
+// queued at that paint, so it takes in the paint and the window's flush after it.
+class PaintWatch : public QObject {
 public:
-    FixedTextModel(int rows, int columns) : m_rows(rows), m_columns(columns) {}
-    int rowCount(const QModelIndex& = {}) const override { return m_rows; }
-    int columnCount(const QModelIndex& = {}) const override { return m_columns; }
-    QVariant data(const QModelIndex&, int role) const override {
-        if (role == Qt::DisplayRole) return m_text;
-        if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
-        return {};
+    PaintWatch(QWidget* widget, std::function<bool()> condition) : m_widget(widget), m_condition(std::move(condition)) {
+        widget->installEventFilter(this);
+    }
+    ~PaintWatch() override { m_widget->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object == m_widget && event->type() == QEvent::Paint && !m_seen && m_condition()) {
+            m_seen = true;
+            QTimer::singleShot(0, this, [this] { m_done = true; });
+        }
+        return false;
+    }
+    // Runs the event loop until then; false after timeoutMs without it.
+    bool Wait(int timeoutMs) {
+        const auto start = Clock::now();
+        while (!m_done) {
+            if (Since(start) * 1e3 > timeoutMs) return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
+        return true;
     }
 
 private:
-    int m_rows, m_columns;
-    QString m_text = QStringLiteral("12.34 V");
+    QWidget* m_widget;
+    std::function<bool()> m_condition;
+    bool m_seen = false, m_done = false;
 };
 
-// Scrolls the table page by page from the top to the end, painting each page.
-int PageThrough(QTableView& table, int pages) {
+// Scrolls the table page by page from the top towards the end: each page turned and painted,
+// then painted again where it stands. Returns the pages turned. A repaint paints whatever of the
+// window is dirty, so the scroll bar, whose handle moves at each turn, does not repaint here.
+int PageThrough(QTableView& table, int pages, double& turning, double& inPlace) {
     QScrollBar* bar = table.verticalScrollBar();
+    bar->setUpdatesEnabled(false);
+    turning = inPlace = 0;
     int painted = 0;
     for (int i = 0; i < pages && (i == 0 || bar->value() < bar->maximum()); ++i) {
+        auto start = Clock::now();
         bar->setValue(bar->value() + bar->pageStep());
         table.viewport()->repaint();
+        turning += Since(start);
+        start = Clock::now();
+        table.viewport()->repaint();
+        inPlace += Since(start);
         ++painted;
     }
+    bar->setUpdatesEnabled(true);
     return painted;
 }
 
@@ -102,15 +137,22 @@ int PageThrough(QTableView& table, int pages) {
 double PagesAt(QTableView& table, bool end, int repeats) {
     QScrollBar* bar = table.verticalScrollBar();
     bar->setValue(end ? bar->maximum() : 0);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     for (int i = 0; i < repeats; ++i) table.viewport()->repaint();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeats;
+    return Since(start) / repeats;
+}
+
+// The table's scroll bar repainted many times: its share of a page turn.
+double ScrollBarRepaint(QTableView& table, int repeats) {
+    const auto start = Clock::now();
+    for (int i = 0; i < repeats; ++i) table.verticalScrollBar()->repaint();
+    return Since(start) / repeats;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const uint32_t seconds = argc > 1 ? uint32_t(std::strtoul(argv[1], nullptr, 10)) : 36000;
@@ -148,12 +190,28 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         QTableView* table = page.Table();
 
+        // The open as the user waits for it: the Open button clicked and the file dialog's
+        // answer given at once, then the event loop until the table's first paint with rows.
+        // handlerSeconds: the part until the click's handler returned.
+        auto* openButton = page.Item<QPushButton>(IDC_NAV_OPEN);
+        double handlerSeconds = 0;
+        const auto openAsUser = [&] {
+            PaintWatch watch(table->viewport(), [&] { return page.TableModel()->rowCount() > 0; });
+            script.AnswerFileName(navPath);
+            const auto start = Clock::now();
+            openButton->click();
+            handlerSeconds = Since(start);
+            if (!watch.Wait(120000)) std::fprintf(stderr, "the table was not painted with the log\n");
+        };
+
         // Floor of the open: the core reader alone, into a list of its own. It and the open
-        // through the page take turns three times, each into an empty list, so that both see
-        // the same load of the machine; each counts its best time, the memory figures are the
-        // first runs'.
+        // through the page take turns three times, each with the page cleared before it, so that
+        // both see the same load of the machine and the same heap; each counts its best time,
+        // the memory figures are the first runs'.
         Step floorOpen{}, floorOpenBest{}, open{}, openBest{};
         for (int run = 0; run < kOpenRuns; ++run) {
+            if (run > 0) page.Command(IDC_NAV_CLEAR);
+            QCoreApplication::processEvents();
             {
                 auto header = std::make_unique<NavLogHeader>();
                 auto list = std::make_unique<NavSampleList>();
@@ -162,14 +220,10 @@ int main(int argc, char** argv) {
                 if (run == 0) floorOpen = floorOpenBest = step;
                 floorOpenBest.seconds = std::min(floorOpenBest.seconds, step.seconds);
             }
-            if (run > 0) page.Command(IDC_NAV_CLEAR);
-            QCoreApplication::processEvents();
-            script.AnswerFileName(navPath);
-            const Step step = Measure(run == 0 ? "open through the page to the first paint" : "open again (best of three)",
-                                      [&] {
-                page.Command(IDC_NAV_OPEN);
-                table->viewport()->repaint();
-            });
+            const Step step = Measure(run == 0 ? "open, dialog closed to the table's first paint" : "open again (best of three)",
+                                      openAsUser);
+            std::printf("  of which the click's handler %.4f s, the event loop to the paint %.4f s\n", handlerSeconds,
+                        step.seconds - handlerSeconds);
             if (run == 0) open = openBest = step;
             openBest.seconds = std::min(openBest.seconds, step.seconds);
         }
@@ -181,8 +235,7 @@ int main(int argc, char** argv) {
         // A log opened over the one shown: the new one is read before the old one goes, so the
         // peak doubles, but what stays resident is one log's. Read with nothing trimmed after.
         const long shownKb = StatusKb("VmRSS");
-        script.AnswerFileName(navPath);
-        Measure("open over the log shown", [&] { page.Command(IDC_NAV_OPEN); });
+        Measure("open over the log shown", openAsUser);
         const long overKb = StatusKb("VmRSS");
         const double fileMb = double(fs::file_size(navPath)) / 1048576.0;
         const double limitMb = 1.5 * fileMb + open.baseKb / 1024.0;
@@ -191,32 +244,19 @@ int main(int argc, char** argv) {
                     shownKb / 1024.0, overKb / 1024.0, limitMb, open.baseKb / 1024.0,
                     overKb / 1024.0 <= limitMb ? "" : "  OVER");
 
-        // Paging: the page's table, then the same view over fixed texts.
-        const int rows = page.TableModel()->rowCount(), columns = page.TableModel()->columnCount();
+        // Paging: each page turned and painted, then painted again where it stands.
+        const int rows = page.TableModel()->rowCount();
         const int pages = 400;
         table->verticalScrollBar()->setValue(0);
         int painted = 0;
-        const Step paging = Measure("page through the table", [&] { painted = PageThrough(*table, pages); });
+        double turning = 0, inPlace = 0;
+        Measure("page through the table, each page painted twice", [&] { painted = PageThrough(*table, pages, turning, inPlace); });
+        std::printf("  %d pages: a page turned %.3f ms, the same page repainted where it stands %.3f ms\n", painted,
+                    turning / painted * 1e3, inPlace / painted * 1e3);
+        Compare("paging", Step{turning, 0, 0}, Step{inPlace, 0, 0}, 1.5);
         const double pageTop = PagesAt(*table, false, 50), pageEnd = PagesAt(*table, true, 50);
-
-        QTableView fixedView(table->parentWidget());
-        FixedTextModel fixed(rows, columns);
-        fixedView.setModel(&fixed);
-        fixedView.setGeometry(table->geometry());
-        fixedView.verticalHeader()->hide();
-        fixedView.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        fixedView.verticalHeader()->setDefaultSectionSize(table->verticalHeader()->defaultSectionSize());
-        for (int c = 0; c < columns; ++c) fixedView.horizontalHeader()->resizeSection(c, table->horizontalHeader()->sectionSize(c));
-        fixedView.show();
-        table->hide();
-        QCoreApplication::processEvents();
-        const Step floorPaging = Measure("floor: fixed texts paged the same way", [&] { PageThrough(fixedView, painted); });
-        const double fixedTop = PagesAt(fixedView, false, 50), fixedEnd = PagesAt(fixedView, true, 50);
-        fixedView.hide();
-        table->show();
-        Compare("paging", paging, floorPaging, 1.5);
-        std::printf("  -> one page at the top %.3f ms, at the end %.3f ms (fixed texts: %.3f ms, %.3f ms)\n",
-                    pageTop * 1e3, pageEnd * 1e3, fixedTop * 1e3, fixedEnd * 1e3);
+        std::printf("  -> one page repainted at the top %.3f ms, at the end %.3f ms; the scroll bar alone %.3f ms\n",
+                    pageTop * 1e3, pageEnd * 1e3, ScrollBarRepaint(*table, 50) * 1e3);
 
         // Delete every second row.
         QItemSelection every;

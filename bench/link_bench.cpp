@@ -1,7 +1,9 @@
 // The link's setup read and write against the simulated device with no added delay, per
 // request, beside the floor: the same request frames sent and answered in a bare loop over
-// the pseudo-terminal of a second, identical simulated device. Each floor run follows its
-// link run at once, so that both meet the same load of the machine.
+// the pseudo-terminal of a second, identical simulated device. Link runs and floor passes
+// take turns in groups, so that both meet the same load of the machine; each group sets the
+// best link run against the best floor pass, and the ratios of all groups print as best and
+// median. The limit holds for the median: a busy machine slows single runs of either side.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -68,6 +70,19 @@ double Median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+double Min(const std::vector<double>& values) { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
+
+// The best runs of both sides of each group, and each group's ratio.
+struct Groups {
+    std::vector<double> link, floor, ratio;
+    void Add(const std::vector<double>& linkRuns, const std::vector<double>& floorPasses) {
+        if (linkRuns.empty() || floorPasses.empty()) return;
+        link.push_back(Min(linkRuns));
+        floor.push_back(Min(floorPasses));
+        ratio.push_back(link.back() / std::max(floor.back(), 1e-9));
+    }
+};
+
 std::vector<std::vector<uint8_t>> RequestFrames(sim::Device& device, size_t from, uint16_t cmd) {
     return device.With([&](sim::State& s) {
         std::vector<std::vector<uint8_t>> frames;
@@ -79,20 +94,23 @@ std::vector<std::vector<uint8_t>> RequestFrames(sim::Device& device, size_t from
     });
 }
 
-// Sends each frame and waits for its whole reply; returns the mean time per request.
-double BareLoop(SerialPort& port, const std::vector<std::vector<uint8_t>>& frames, int rounds) {
+// Sends each frame and waits for its whole reply; returns the mean time per request from start
+// (by default, the first frame's sending), or a negative value when a reply did not come.
+double BareLoop(SerialPort& port, const std::vector<std::vector<uint8_t>>& frames, int rounds,
+                Clock::time_point start = Clock::now()) {
     uint8_t buffer[512];
-    const auto start = Clock::now();
     size_t count = 0;
     for (int round = 0; round < rounds; ++round) {
         for (const auto& frame : frames) {
             port.Write(frame.data(), frame.size(), 100);
             std::vector<uint8_t> reply;
             while (reply.size() < 7 || reply.size() < static_cast<size_t>(reply[5] | (reply[6] << 8))) {
-                const int n = port.Read(buffer, sizeof buffer, 100);
+                const int n = port.Read(buffer, sizeof buffer, 1000);
                 if (n <= 0) {
                     std::fprintf(stderr, "no reply in the bare loop\n");
-                    return 0;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    port.PurgeAll();  // a late reply must not answer the next pass
+                    return -1;
                 }
                 reply.insert(reply.end(), buffer, buffer + n);
             }
@@ -126,66 +144,82 @@ int main() {
     link->SetDeviceIds(LINK_USB_VID, LINK_USB_PID, 0, 0);
     if (!WaitUntil([&] { return link->IsLoaded(0x63); })) return 1;
 
-    constexpr int kRuns = 11;
+    constexpr int kGroups = 7;
+    constexpr int kTurns = 4;            // link runs and floor passes per group
     constexpr double kReadLimit = 2.0;   // link read per request, times the floor's
     constexpr double kWriteLimit = 2.0;  // link write from the end of the hold, times the idle floor's
     const size_t tokenCount = CPCComm::BuildRxTokenList(device.With([](sim::State& s) { return s.Rx.Hardware; })).size();
+    const auto keep = [](std::vector<double>& into, double value) {
+        if (value > 0) into.push_back(value);
+    };
 
     // Whole receiver setup: from the event of the block before it to its own event; then the
     // same request frames bare.
-    std::vector<double> readPerRequest, readFloor;
+    Groups read;
     size_t readRequests = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        const size_t readFrom = device.With([](sim::State& s) { return s.Requests.size(); });
-        const auto from = Clock::now();
-        link->InvalidateBlocks(false, true);
-        link->RequestRead(false, true);
-        if (!WaitUntil([&] { return link->IsLoaded(0x7E); })) return 1;
-        Clock::time_point before{}, after{};
-        for (const auto& m : sink.Since(from)) {
-            if (m.Message != WM_COMM_EVENT || m.WParam != COMMEVENT_BLOCK_READ) continue;
-            if (m.LParam == (BLOCK_RX | BLOCK_PRODUCTION)) before = m.At;
-            if (m.LParam == (BLOCK_RX | BLOCK_SETUP)) after = m.At;
+    for (int group = 0; group < kGroups; ++group) {
+        std::vector<double> linkRuns, floorPasses;
+        for (int turn = 0; turn < kTurns; ++turn) {
+            const size_t readFrom = device.With([](sim::State& s) { return s.Requests.size(); });
+            const auto from = Clock::now();
+            link->InvalidateBlocks(false, true);
+            link->RequestRead(false, true);
+            if (!WaitUntil([&] { return link->IsLoaded(0x7E); })) return 1;
+            Clock::time_point before{}, after{};
+            for (const auto& m : sink.Since(from)) {
+                if (m.Message != WM_COMM_EVENT || m.WParam != COMMEVENT_BLOCK_READ) continue;
+                if (m.LParam == (BLOCK_RX | BLOCK_PRODUCTION)) before = m.At;
+                if (m.LParam == (BLOCK_RX | BLOCK_SETUP)) after = m.At;
+            }
+            const auto readFrames = RequestFrames(device, readFrom, 0x0110);
+            readRequests = readFrames.size();
+            linkRuns.push_back(Micros(after - before) / static_cast<double>(readRequests));
+            keep(floorPasses, BareLoop(port, readFrames, 1));
         }
-        const auto readFrames = RequestFrames(device, readFrom, 0x0110);
-        readRequests = readFrames.size();
-        readPerRequest.push_back(Micros(after - before) / static_cast<double>(readRequests));
-        readFloor.push_back(BareLoop(port, readFrames, 1));
+        read.Add(linkRuns, floorPasses);
     }
     link->RevertEdits(false, true);
 
     // A few changed tokens, timed from the end of the hold and from the start of the write;
-    // then the same frames bare, back to back and after an idle pause as the link writes.
-    std::vector<double> writeFromHold, writeFromStart, writeFloor, coldWriteFloor;
+    // then the same frames bare, back to back, and after an idle pause as long as the hold,
+    // timed from the pause's end as the link's write is from the hold's.
+    Groups write, writeFromStart;
     size_t writeRequests = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        SetupData& rx = *link->GetRxSetupData();
-        rx.WarningAccu = static_cast<uint16_t>(4000 + run);
-        rx.DevName[1] = static_cast<char16_t>(u'a' + run);
-        rx.Curve[17].Points[4] = static_cast<int16_t>(run * 10);
-        rx.ServoConfig[2].Failsafe = static_cast<uint16_t>(run + 1);
-        for (int s = 0; s < 4; ++s) rx.Servoname[s].Textcolor = 0x010101u * static_cast<uint32_t>(run + s);
-        const size_t writeFrom = device.With([](sim::State& s) { return s.Requests.size(); });
-        const auto requested = Clock::now();
-        link->RequestWrite(BLOCK_RX | BLOCK_SETUP);
-        const auto holdEnd = requested + std::chrono::milliseconds(timing.WriteHoldMs);
-        if (!WaitUntil([&] {
-                return device.With([&](sim::State& s) { return std::memcmp(&s.Rx.Setup, &rx, sizeof rx) == 0; });
-            }))
-            return 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        Clock::time_point start{}, end{};
-        for (const auto& m : sink.Since(requested)) {
-            if (m.Message == WM_COMM_STATE && m.LParam == LINK_WRITING && start == Clock::time_point{}) start = m.At;
-            if (m.Message == WM_COMM_STATE && m.WParam == FRAME_REPLIED && m.LParam == 0) end = m.At;
+    int change = 0;
+    for (int group = 0; group < kGroups; ++group) {
+        std::vector<double> fromHold, fromStart, coldPasses, hotPasses;
+        for (int turn = 0; turn < kTurns; ++turn, ++change) {
+            SetupData& rx = *link->GetRxSetupData();
+            rx.WarningAccu = static_cast<uint16_t>(4000 + change);
+            rx.DevName[1] = static_cast<char16_t>(u'a' + change % 26);
+            rx.Curve[17].Points[4] = static_cast<int16_t>(change * 10);
+            rx.ServoConfig[2].Failsafe = static_cast<uint16_t>(change + 1);
+            for (int s = 0; s < 4; ++s) rx.Servoname[s].Textcolor = 0x010101u * static_cast<uint32_t>(change + s);
+            const size_t writeFrom = device.With([](sim::State& s) { return s.Requests.size(); });
+            const auto requested = Clock::now();
+            link->RequestWrite(BLOCK_RX | BLOCK_SETUP);
+            const auto holdEnd = requested + std::chrono::milliseconds(timing.WriteHoldMs);
+            if (!WaitUntil([&] {
+                    return device.With([&](sim::State& s) { return std::memcmp(&s.Rx.Setup, &rx, sizeof rx) == 0; });
+                }))
+                return 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            Clock::time_point start{}, end{};
+            for (const auto& m : sink.Since(requested)) {
+                if (m.Message == WM_COMM_STATE && m.LParam == LINK_WRITING && start == Clock::time_point{}) start = m.At;
+                if (m.Message == WM_COMM_STATE && m.WParam == FRAME_REPLIED && m.LParam == 0) end = m.At;
+            }
+            const auto writeFrames = RequestFrames(device, writeFrom, 0x0111);
+            writeRequests = writeFrames.size();
+            fromHold.push_back(Micros(end - holdEnd) / static_cast<double>(writeRequests));
+            fromStart.push_back(Micros(end - start) / static_cast<double>(writeRequests));
+            keep(hotPasses, BareLoop(port, writeFrames, 10));
+            const auto pauseEnd = Clock::now() + std::chrono::milliseconds(timing.WriteHoldMs);
+            std::this_thread::sleep_until(pauseEnd);
+            keep(coldPasses, BareLoop(port, writeFrames, 1, pauseEnd));
         }
-        const auto writeFrames = RequestFrames(device, writeFrom, 0x0111);
-        writeRequests = writeFrames.size();
-        writeFromHold.push_back(Micros(end - holdEnd) / static_cast<double>(writeRequests));
-        writeFromStart.push_back(Micros(end - start) / static_cast<double>(writeRequests));
-        writeFloor.push_back(BareLoop(port, writeFrames, 10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(timing.WriteHoldMs));
-        coldWriteFloor.push_back(BareLoop(port, writeFrames, 1));
+        write.Add(fromHold, coldPasses);
+        writeFromStart.Add(fromStart, hotPasses);
     }
     link->Stop();
     port.Close();
@@ -193,20 +227,24 @@ int main() {
     device.Unplug();
     std::filesystem::remove_all(dir);
 
-    const auto ratio = [](double value, double limit) {
-        std::printf("%.2f (limit %.1f)%s\n", value, limit, value <= limit ? "" : "  OVER");
+    const auto ratios = [](const Groups& g, double limit) {
+        const double median = Median(g.ratio);
+        std::printf("  ratio best %.2f, median %.2f (limit %.1f on the median)%s\n", Min(g.ratio), median, limit,
+                    median <= limit ? "" : "  OVER");
     };
-    const double read = Median(readPerRequest), floor = Median(readFloor);
-    std::printf("medians of %d runs, each link run followed by its floor run, microseconds per request\n", kRuns);
+    std::printf("%d groups of %d link runs and %d floor passes taking turns; microseconds per request, each group's\n"
+                "best as best / median over the groups\n",
+                kGroups, kTurns, kTurns);
     std::printf("receiver setup read, %zu tokens in %zu requests\n", tokenCount, readRequests);
-    std::printf("  link %8.1f   floor %8.1f   ratio ", read, floor);
-    ratio(read / floor, kReadLimit);
-    const double fromHold = Median(writeFromHold), fromStart = Median(writeFromStart);
-    const double hot = Median(writeFloor), cold = Median(coldWriteFloor);
+    std::printf("  link %8.1f / %8.1f   floor %8.1f / %8.1f\n", Min(read.link), Median(read.link), Min(read.floor),
+                Median(read.floor));
+    ratios(read, kReadLimit);
     std::printf("write of 8 changed tokens in %zu requests\n", writeRequests);
-    std::printf("  link from the end of the hold %8.1f   from the start of the write %8.1f\n", fromHold, fromStart);
-    std::printf("  floor back to back %8.1f   after an idle pause %8.1f\n", hot, cold);
-    std::printf("  ratio from the end of the hold to the idle floor ");
-    ratio(fromHold / cold, kWriteLimit);
+    std::printf("  link from the end of the hold %8.1f / %8.1f   from the start of the write %8.1f / %8.1f\n",
+                Min(write.link), Median(write.link), Min(writeFromStart.link), Median(writeFromStart.link));
+    std::printf("  floor from the end of an idle pause %8.1f / %8.1f   back to back %8.1f / %8.1f\n", Min(write.floor),
+                Median(write.floor), Min(writeFromStart.floor), Median(writeFromStart.floor));
+    std::printf("  from the end of the hold to the idle floor's:\n");
+    ratios(write, kWriteLimit);
     return 0;
 }

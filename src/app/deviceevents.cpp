@@ -33,6 +33,9 @@ constexpr uint16_t kServoBankNoValue = 0xF800;
 constexpr uint16_t kPositionIds[] = {0xEB0A, 0xEB0C};
 constexpr size_t kPositionBytes = 14;
 
+constexpr int kPhraseTxEditsDropped = 11206;
+constexpr int kPhraseRxEditsDropped = 11207;
+
 constexpr uint32_t kTxBlocks = BLOCK_TX | BLOCK_HARDWARE | BLOCK_PRODUCTION | BLOCK_SETUP | BLOCK_DYNAMIC | BLOCK_VERSION;
 constexpr uint32_t kRxBlocks = BLOCK_RX | BLOCK_HARDWARE | BLOCK_PRODUCTION | BLOCK_SETUP | BLOCK_DYNAMIC | BLOCK_VERSION;
 
@@ -274,10 +277,17 @@ void DeviceEvents::OnNavigationPacket(const T_AsyncDataCollector& record) {
 void DeviceEvents::OnSystemInfo() {
     SystemInfo info{};
     ReadSystemInfo(m_App.m_AsyncData.Data, kSystemInfoSize, info);
+    // Another device under a new ident: the link has dropped its blocks already.
+    CheckReplaced();
     const PresenceCheck check = CheckSystemInfo(m_App.m_SystemInfo, info, m_App.m_bTxConnected, m_App.m_bRxConnected);
     m_App.m_SystemInfo = info;
-    m_App.m_Comm.InvalidateBlocks(check.TxIdentChanged, check.RxIdentChanged);
-    m_App.m_Comm.RequestRead(check.TxPresenceChanged, check.RxPresenceChanged);
+    // A device present under another ident than the last record's is read whole. Its edits
+    // still to be written stay: the link drops them if the device is not the one they were
+    // made for.
+    const bool txReread = check.TxPresent && check.TxIdentChanged;
+    const bool rxReread = check.RxPresent && check.RxIdentChanged;
+    m_App.m_Comm.RereadBlocks(txReread, rxReread);
+    m_App.m_Comm.RequestRead(check.TxPresenceChanged || txReread, check.RxPresenceChanged || rxReread);
     ForgetLostValues(check.TxPresent, check.RxPresent);
     // A device that left the radio link is no longer connected, as when the port goes.
     if ((!check.RxPresent && m_App.m_bRxConnected) || (!check.TxPresent && m_App.m_bTxConnected)) SyncDevicePresence();
@@ -294,8 +304,49 @@ void DeviceEvents::ForgetLostValues(bool txPresent, bool rxPresent) {
     if (m_App.MarkValuesAbsent(lost)) m_Targets.PostValuesUpdated();
 }
 
+void DeviceEvents::CheckReplaced() {
+    CVorlantaApp& app = m_App;
+    CPCComm& link = app.m_Comm;
+    const bool tx = app.m_bTxConnected && link.DeviceEpoch(true) != app.m_TxDeviceEpoch;
+    const bool rx = app.m_bRxConnected && link.DeviceEpoch(false) != app.m_RxDeviceEpoch;
+    // Edits made for the device before are not written to the one now there.
+    const bool txDropped = link.TakeEditsDropped(true);
+    const bool rxDropped = link.TakeEditsDropped(false);
+    m_TxEditsDropped = m_TxEditsDropped || txDropped;
+    m_RxEditsDropped = m_RxEditsDropped || rxDropped;
+    if (txDropped) ShowDroppedNotice(true, false);
+    if (rxDropped) ShowDroppedNotice(false, false);
+    if (!tx && !rx) return;
+    Trace("Device replaced: tx %d, rx %d\n", tx ? 1 : 0, rx ? 1 : 0);
+    uint32_t lost = 0;
+    if (tx) {
+        app.m_bTxConnected = 0;
+        app.m_TxDeviceEpoch = link.DeviceEpoch(true);
+        lost |= MEAS_SENDER_TX;
+    }
+    if (rx) {
+        app.m_bRxConnected = 0;
+        // The editors opened on the receiver before see that their receiver is gone.
+        app.m_RxDeviceEpoch = link.DeviceEpoch(false);
+        lost |= MEAS_SENDER_RX | m_MuxThroughReceiver;
+        m_MuxThroughReceiver = 0;
+    }
+    if (app.MarkValuesAbsent(lost)) m_Targets.PostValuesUpdated();
+    m_Targets.UpdateAllPages();
+    m_Targets.InvalidateWindow();
+    m_Targets.UpdateStatusIcons();
+}
+
+void DeviceEvents::ShowDroppedNotice(bool tx, bool last) {
+    bool& pending = tx ? m_TxEditsDropped : m_RxEditsDropped;
+    if (!pending) return;
+    if (IAppShell* shell = m_App.Shell()) shell->SetStatusErrorPhrase(tx ? kPhraseTxEditsDropped : kPhraseRxEditsDropped);
+    if (last) pending = false;
+}
+
 void DeviceEvents::OnCommEvent(uint32_t code, uint32_t mask) {
     Trace("Commevent %08x,%08x\n", code, mask);
+    CheckReplaced();
     if (code == COMMEVENT_BLOCK_READ) {
         OnBlockRead(mask);
     } else if (code == COMMEVENT_FW_TOO_OLD) {
@@ -305,16 +356,21 @@ void DeviceEvents::OnCommEvent(uint32_t code, uint32_t mask) {
 }
 
 void DeviceEvents::OnBlockRead(uint32_t mask) {
-    if ((mask & BLOCK_TX) && m_App.m_Comm.IsLoaded(kTxBlocks)) OnTransmitterRead(mask);
-    if ((mask & BLOCK_RX) && m_App.m_Comm.IsLoaded(kRxBlocks) && !m_App.m_bRxConnected) OnReceiverRead();
+    CPCComm& link = m_App.m_Comm;
+    // Taken before the blocks are looked at: a device replaced after this is noticed by the
+    // next event, and its blocks are then not loaded.
+    const uint32_t txEpoch = link.DeviceEpoch(true), rxEpoch = link.DeviceEpoch(false);
+    if ((mask & BLOCK_TX) && link.IsLoaded(kTxBlocks)) OnTransmitterRead(mask, txEpoch);
+    if ((mask & BLOCK_RX) && link.IsLoaded(kRxBlocks) && !m_App.m_bRxConnected) OnReceiverRead(rxEpoch);
 }
 
-void DeviceEvents::OnTransmitterRead(uint32_t mask) {
+void DeviceEvents::OnTransmitterRead(uint32_t mask, uint32_t epoch) {
     CVorlantaApp& app = m_App;
     CPCComm& link = app.m_Comm;
     if (!app.m_bTxConnected) {
         // The first complete read: the transmitter's data is taken without a question.
         app.m_bTxConnected = 1;
+        app.m_TxDeviceEpoch = epoch;
         link.RevertEdits(true, false);
         app.m_TxHardwareInfo = *link.GetTxHardwareInfo();
         app.m_TxProductionData = *link.GetTxProductionData();
@@ -323,6 +379,7 @@ void DeviceEvents::OnTransmitterRead(uint32_t mask) {
         app.m_pTxType = TakeTypeRow(app.m_TxTypes, app.m_pTxType, app.m_TxHardwareInfo);
         m_Targets.InvalidateWindow();
         m_Targets.UpdateAllPages();
+        ShowDroppedNotice(true, true);
     } else if (Names(mask, BLOCK_TX | BLOCK_DYNAMIC)) {
         link.RevertEdits(true, false);
         app.m_TxDynamicData = *link.GetTxDynamicData();
@@ -332,11 +389,12 @@ void DeviceEvents::OnTransmitterRead(uint32_t mask) {
     }
 }
 
-void DeviceEvents::OnReceiverRead() {
+void DeviceEvents::OnReceiverRead(uint32_t epoch) {
     CVorlantaApp& app = m_App;
     CPCComm& link = app.m_Comm;
     // Set first: reads that arrive while the dialog is open start no second reconciliation.
     app.m_bRxConnected = 1;
+    app.m_RxDeviceEpoch = epoch;
     link.RevertEdits(false, true);
 
     int choice = CONNECTFILE_TAKE_DEVICE;
@@ -354,8 +412,9 @@ void DeviceEvents::OnReceiverRead() {
             }
             choice = m_Targets.AskConnectFile();
         }
-        // The receiver went away while the dialogs were open: its blocks are no longer the
-        // device's, and the next connection reconciles again.
+        // The receiver went away or was replaced while the dialogs were open: its blocks are
+        // no longer the device's, and the next connection reconciles again.
+        CheckReplaced();
         if (!app.m_bRxConnected || !link.IsLoaded(kRxBlocks)) return;
     }
 
@@ -377,9 +436,11 @@ void DeviceEvents::OnReceiverRead() {
     app.OnRxSetupChanged();
     app.OnTxSetupChanged();
     m_Targets.UpdateAllPages();
+    ShowDroppedNotice(false, true);
 }
 
 void DeviceEvents::OnCommState() {
+    CheckReplaced();
     m_Targets.UpdateStatusIcons();
     const CPCComm& link = m_App.m_Comm;
     ForgetLostValues(link.IsTxPresent(), link.IsRxPresent());

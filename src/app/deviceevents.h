@@ -42,7 +42,9 @@ private:
     uint64_t m_Last = 0;
 };
 
-// A system-info record against the last one and the connected flags.
+// A system-info record against the last one and the connected flags. Whether a connected
+// device is another one is the link's to tell (CPCComm::DeviceEpoch): it hears every record
+// first, and also the serials in the records it reads.
 struct PresenceCheck {
     bool TxPresent = false, RxPresent = false;
     bool TxPresenceChanged = false, RxPresenceChanged = false;
@@ -107,8 +109,13 @@ public:
 
 private:
     void OnBlockRead(uint32_t mask);
-    void OnTransmitterRead(uint32_t mask);
-    void OnReceiverRead();
+    void OnTransmitterRead(uint32_t mask, uint32_t epoch);
+    void OnReceiverRead(uint32_t epoch);
+    // A connected device that the link found to be another one counts as lost: its values go,
+    // its pages grey and its open editors end; its first complete read comes anew.
+    void CheckReplaced();
+    // After the first complete read of the device (tx or rx) the notice is said a last time.
+    void ShowDroppedNotice(bool tx, bool last);
     void OnNavigationPacket(const T_AsyncDataCollector& record);
     // A device that is not present takes its values with it, and the MUX boards' values that
     // came through the receiver go with the receiver.
@@ -120,4 +127,7 @@ private:
     uint32_t m_RecordCount = 0;
     uint64_t m_LastRecordTrace = 0;
     uint32_t m_MuxThroughReceiver = 0;  // MeasSender bits of boards whose values this link carried
+    // The notice that edits were not written, said again once the next device is read: the
+    // setup check of that read reports in the same pane.
+    bool m_TxEditsDropped = false, m_RxEditsDropped = false;
 };

@@ -25,12 +25,12 @@ void SetHardwareFlags(uint16_t deviceType, RxHardwareFlags* flags, const SetupDa
 
 void CommSetupLink::WriteSetup(bool rx, const SetupData& image) {
     *(rx ? m_comm.GetRxSetupData() : m_comm.GetTxSetupData()) = image;
-    m_comm.RequestWrite(BLOCK_SETUP | (rx ? BLOCK_RX : BLOCK_TX));
+    m_comm.RequestWrite(BLOCK_SETUP | (rx ? BLOCK_RX : BLOCK_TX), rx ? m_rxEpoch : m_txEpoch);
 }
 
 void CommSetupLink::WriteDynamic(bool rx, const DynamicData& data) {
     *(rx ? m_comm.GetRxDynamicData() : m_comm.GetTxDynamicData()) = data;
-    m_comm.RequestWrite(BLOCK_DYNAMIC | (rx ? BLOCK_RX : BLOCK_TX));
+    m_comm.RequestWrite(BLOCK_DYNAMIC | (rx ? BLOCK_RX : BLOCK_TX), rx ? m_rxEpoch : m_txEpoch);
 }
 
 CVorlantaApp::CVorlantaApp(const LinkTiming& linkTiming) : m_Comm(linkTiming) {

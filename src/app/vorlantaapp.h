@@ -37,15 +37,20 @@ struct RxHardwareFlags {
 // Derives the receiver's flags; the servo count follows the working image's sum signal.
 void SetHardwareFlags(uint16_t deviceType, RxHardwareFlags* flags, const SetupData& rxImage, const HardwareInfo& rxHardware);
 
-// Hands edited blocks to the embedded link: copy into its work copy, then request the write.
+// Hands edited blocks to the embedded link: copy into its work copy, then request the write,
+// which the link takes only while the device is still the one the data model's copy came from
+// (its device epoch, one for the transmitter and one for the receiver).
 class CommSetupLink : public ISetupLink {
 public:
-    explicit CommSetupLink(CPCComm& comm) : m_comm(comm) {}
+    CommSetupLink(CPCComm& comm, const uint32_t& txEpoch, const uint32_t& rxEpoch)
+        : m_comm(comm), m_txEpoch(txEpoch), m_rxEpoch(rxEpoch) {}
     void WriteSetup(bool rx, const SetupData& image) override;
     void WriteDynamic(bool rx, const DynamicData& data) override;
 
 private:
     CPCComm& m_comm;
+    const uint32_t& m_txEpoch;
+    const uint32_t& m_rxEpoch;
 };
 
 class CVorlantaApp : public ProgramOptions, public DeviceTypeTables, public MeasValueTable {
@@ -131,6 +136,9 @@ public:
     SystemInfo m_SystemInfo{};
     T_AsyncDataCollector m_AsyncData{};  // the record from the link being dispatched
     uint8_t m_bTxConnected = 0, m_bRxConnected = 0;
+    // The link's device epochs (CPCComm::DeviceEpoch) of the devices whose data the model took
+    // at their first complete read; another device behind the link has another epoch.
+    uint32_t m_TxDeviceEpoch = 0, m_RxDeviceEpoch = 0;
     TxTypeRecord* m_pTxType = nullptr;
     RxTypeRecord* m_pRxType = nullptr;
     RxHardwareFlags m_RxHardwareFlags;
@@ -155,7 +163,7 @@ public:
 private:
     CurvePool Pool();
 
-    CommSetupLink m_CommLink{m_Comm};
+    CommSetupLink m_CommLink{m_Comm, m_TxDeviceEpoch, m_RxDeviceEpoch};
     IAppShell* m_pShell = nullptr;
     ISetupLink* m_pSetupLink = &m_CommLink;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <type_traits>
 
 #include "link/usbids.h"
 #include "platform/clock.h"
@@ -221,6 +222,7 @@ void CPCComm::OnSystemInfo(const SystemInfo& info) {
     m_bRxPresent.store(rx, std::memory_order_release);
     m_bTxPresent.store(tx, std::memory_order_release);
     MarkVersionAndDynamic(!tx, !rx);
+    ObserveSystemIdents(info);
 }
 
 // ---- worker ----
@@ -289,6 +291,7 @@ CPCComm::Step CPCComm::RunCycle() {
         }
         m_bRxPresent.store(::IsRxPresent(info), std::memory_order_release);
         m_bTxPresent.store(::IsTxPresent(info), std::memory_order_release);
+        ObserveSystemIdents(info);
         SetConnectState(CONNECT_OK);
         SetLinkState(LINK_IDLE);
     } else if (m_bPortFound && m_bPortOpen) {
@@ -363,7 +366,9 @@ CPCComm::Step CPCComm::ReadStep(DeviceBlock<T>& block, uint32_t mask, const char
     {
         std::lock_guard lock(m_BlockMutex);
         block.Current = *record;
-        // Re-marked while the read ran: what came may be stale, so the block is read again.
+        CheckIdentity((mask & BLOCK_TX) != 0, *record);
+        // Re-marked while the read ran (or dropped as another device's): what came may be
+        // stale, so the block is read again.
         counted = generation == block.ReadGeneration;
         if (counted) {
             block.bLoaded.store(true, std::memory_order_release);
@@ -372,6 +377,31 @@ CPCComm::Step CPCComm::ReadStep(DeviceBlock<T>& block, uint32_t mask, const char
     }
     if (counted) Post(WM_COMM_EVENT, COMMEVENT_BLOCK_READ, mask);
     return Step::Transferred;
+}
+
+template <typename T>
+void CPCComm::CheckIdentity(bool tx, const T& record) {
+    if constexpr (std::is_same_v<T, ProductionData>) {
+        ObserveIdentity(tx, IdentityField::Production, static_cast<uint64_t>(record.Serial));
+    } else if constexpr (std::is_same_v<T, DynamicData>) {
+        const uint64_t serial = static_cast<uint64_t>(tx ? record.TxSerial : record.RxSerial);
+        const IdentityMatch match = ObserveIdentity(tx, IdentityField::Dynamic, serial);
+        DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
+        if (match == IdentityMatch::Other || !identity.Unverified) return;
+        // Back after a gap: its own serial decides, else the ident the interface told; without
+        // either, what is kept of the device before is not taken for its own.
+        if (match == IdentityMatch::Same || (match == IdentityMatch::Unknown && serial == 0 && identity.IdentMatched)) {
+            identity.Unverified = false;
+            return;
+        }
+        ReplaceDevice(tx);
+        identity.DynamicSerial = serial;
+    }
+}
+
+bool CPCComm::IsUnverified(bool tx) const {
+    std::lock_guard lock(m_BlockMutex);
+    return (tx ? m_TxIdentity : m_RxIdentity).Unverified;
 }
 
 template <typename T, typename Set>
@@ -404,12 +434,12 @@ CPCComm::Step CPCComm::WriteStep(DeviceBlock<T>& block, bool compareFirst, Set s
     return Step::Transferred;
 }
 
-CPCComm::Step CPCComm::SetupStep(bool tx) {
+CPCComm::Step CPCComm::SetupStep(bool tx, bool mayWrite) {
     DeviceBlock<SetupData>& setup = tx ? m_TxSetup : m_RxSetup;
     DeviceBlock<HardwareInfo>& hardware = tx ? m_TxHardware : m_RxHardware;
     const uint8_t dest = tx ? ADDR_TX : ADDR_RX;
     const bool wantsRead = setup.bReadRequest && !setup.bLoaded;
-    const bool wantsWrite = setup.bWriteRequest && setup.bLoaded && MonotonicUs() > m_WriteHoldUntil;
+    const bool wantsWrite = mayWrite && setup.bWriteRequest && setup.bLoaded && MonotonicUs() > m_WriteHoldUntil;
     if (!wantsRead && !wantsWrite) return Step::Continue;
     // The token list follows the device's hardware info.
     if (!hardware.bLoaded) {
@@ -484,25 +514,32 @@ CPCComm::Step CPCComm::RunDeviceSteps(bool tx) {
     DeviceBlock<HardwareInfo>& hardware = tx ? m_TxHardware : m_RxHardware;
     DeviceBlock<ProductionData>& production = tx ? m_TxProduction : m_RxProduction;
     DeviceBlock<DynamicData>& dynamic = tx ? m_TxDynamic : m_RxDynamic;
+    // Nothing is written to a device that came back until it has shown that it is the same
+    // one: the edits waiting were made on the data of the device before.
+    const bool mayWrite = !IsUnverified(tx);
+    m_WritingTx = tx;
+    m_WritingEpoch = DeviceEpoch(tx);
     Step step;
     step = ReadStep(hardware, device | BLOCK_HARDWARE, tx ? "hd-tx\n" : "hd-rx\n",
                     [&](HardwareInfo* out) { return GetHardwareInfo(dest, out); });
     if (step != Step::Continue) return step;
-    step = WriteStep(hardware, false, [&](const HardwareInfo& in) { return SetHardwareInfo(dest, &in); });
+    if (mayWrite) step = WriteStep(hardware, false, [&](const HardwareInfo& in) { return SetHardwareInfo(dest, &in); });
     if (step != Step::Continue) return step;
     step = ReadStep(production, device | BLOCK_PRODUCTION, tx ? "pd-tx\n" : "pd-rx download\n",
                     [&](ProductionData* out) { return GetProductionData(dest, out); });
     if (step != Step::Continue) return step;
-    step = WriteStep(production, false, [&](const ProductionData& in) {
-        Trace("%s", tx ? "pd-tx\n" : "pd-rx upload\n");
-        return SetProductionData(dest, &in);
-    });
+    if (mayWrite) {
+        step = WriteStep(production, false, [&](const ProductionData& in) {
+            Trace("%s", tx ? "pd-tx\n" : "pd-rx upload\n");
+            return SetProductionData(dest, &in);
+        });
+    }
     if (step != Step::Continue) return step;
-    step = SetupStep(tx);
+    step = SetupStep(tx, mayWrite);
     if (step != Step::Continue) return step;
     step = ReadStep(dynamic, device | BLOCK_DYNAMIC, tx ? "dd-tx\n" : "dd-rx\n",
                     [&](DynamicData* out) { return GetDynamicData(dest, out); });
-    if (step != Step::Continue) return step;
+    if (step != Step::Continue || !mayWrite) return step;
     return WriteStep(dynamic, true, [&](const DynamicData& in) {
         Trace("%s", tx ? "dd-tx\n" : "dd-rx\n");
         return SetDynamicData(dest, &in);

@@ -99,6 +99,18 @@ struct DeviceBlock {
     uint32_t ReadGeneration = 0;  // counts re-markings, so that a read that raced one does not count
 };
 
+// Who the device is whose blocks the link holds: what it has told of itself so far (0: not
+// known). A device that tells another value of any of these is another device.
+struct DeviceIdentity {
+    uint64_t Ident = 0;             // the system info's
+    uint64_t ProductionSerial = 0;  // its production data's
+    uint64_t DynamicSerial = 0;     // its own serial in its dynamic data
+    // Set when the device came back (or the link reconnected) while blocks of it were kept:
+    // until its dynamic data is read again, the kept blocks may be another device's.
+    bool Unverified = false;
+    bool IdentMatched = false;  // since then, the system info told the known ident
+};
+
 struct VersionBlock {
     std::atomic<bool> bLoaded{false};
     std::atomic<bool> bReadRequest{false};
@@ -142,11 +154,23 @@ public:
     // Hands the named blocks' work copies over: what changed in them since the last hand-over
     // or revert is written after the write hold.
     void RequestWrite(uint32_t mask);
+    // The same for one device's blocks, only while that device is still the one of the given
+    // epoch: an edit made on another device's data never reaches this one.
+    void RequestWrite(uint32_t mask, uint32_t deviceEpoch);
     // Sets the work copies to what the devices hold with the edits still to be written.
     void RevertEdits(bool tx, bool rx);
     void InvalidateBlocks(bool tx, bool rx);
+    // Reads every block of the devices again; edits still to be written are laid over what
+    // is read, unless the device turns out to be another one.
+    void RereadBlocks(bool tx, bool rx);
     // True while a write to the receiver's blocks waits or runs.
     bool IsRxWritePending() const;
+    // Counts the times another device took the place of the one whose blocks the link held
+    // (another identity in its system info, production or dynamic data, or one that could not
+    // be confirmed after it came back). Each time, its blocks are dropped and read whole again.
+    uint32_t DeviceEpoch(bool tx) const { return (tx ? m_TxEpoch : m_RxEpoch).load(std::memory_order_acquire); }
+    // True once after edits that waited for a device were dropped because another took its place.
+    bool TakeEditsDropped(bool tx) { return (tx ? m_bTxEditsDropped : m_bRxEditsDropped).exchange(false); }
     void RequestSetTime() { m_bSetTimeRequest.store(true, std::memory_order_release); }
 
     // The work copies, for the GUI thread only; an edit reaches the device through RequestWrite.
@@ -259,6 +283,9 @@ protected:
     void Post(uint32_t message, uintptr_t wParam, intptr_t lParam);
     uint32_t ReplyTimeout(uint32_t ms) const;
     bool Stopping() const { return m_bStopWorker.load(std::memory_order_acquire); }
+    // The device being written to was found to be another one: the rest of what was meant for
+    // the one before is not sent.
+    bool WriteAbandoned() const { return DeviceEpoch(m_WritingTx) != m_WritingEpoch; }
 
     CommFrame m_TxFrame{};
     CommFrame m_ReplyFrame{};
@@ -281,11 +308,17 @@ private:
 
     Step RunCycle();
     Step RunDeviceSteps(bool tx);
+    enum class IdentityField { System, Production, Dynamic };
+    enum class IdentityMatch { Unknown, Same, Other };
     template <typename T, typename Get>
     Step ReadStep(DeviceBlock<T>& block, uint32_t mask, const char* trace, Get get);
+    // Block lock held: a record read that tells who the device is.
+    template <typename T>
+    void CheckIdentity(bool tx, const T& record);
     template <typename T, typename Set>
     Step WriteStep(DeviceBlock<T>& block, bool compareFirst, Set set);
-    Step SetupStep(bool tx);
+    Step SetupStep(bool tx, bool mayWrite);
+    bool IsUnverified(bool tx) const;
     void IdleSleep();
     bool OpenPort();
     void ClosePort();
@@ -293,6 +326,12 @@ private:
     void DropConnection(PortSearch reason);
     void MarkVersionAndDynamic(bool tx, bool rx);
     void OnSystemInfo(const SystemInfo& info);
+    // Block lock held. What a device tells of itself, against the identity of the blocks held,
+    // which keeps it; another device's blocks are dropped and asked for again.
+    IdentityMatch ObserveIdentity(bool tx, IdentityField field, uint64_t value);
+    void ObserveSystemIdents(const SystemInfo& info);
+    void ReplaceDevice(bool tx);
+    void HandOverLocked(uint32_t mask);
 
     const LinkTiming m_Timing;
     std::unique_ptr<PortLocator> m_pLocator;
@@ -313,6 +352,8 @@ private:
     bool m_bPortFound = false;
     bool m_bPortOpen = false;
     uint32_t m_ConnectCountdown = 0;
+    bool m_WritingTx = false;       // worker: the device of this cycle's steps
+    uint32_t m_WritingEpoch = 0;    // and its epoch when they began
     std::string m_PortPath;
     std::string m_OpenedPortIdentity;
     bool m_bFactoryMode = false;
@@ -325,6 +366,9 @@ private:
     DeviceBlock<SetupData> m_RxSetup, m_TxSetup;
     DeviceBlock<DynamicData> m_RxDynamic, m_TxDynamic;
     VersionBlock m_TxVersion, m_RxVersion;
+    DeviceIdentity m_TxIdentity, m_RxIdentity;
+    std::atomic<uint32_t> m_TxEpoch{0}, m_RxEpoch{0};
+    std::atomic<bool> m_bTxEditsDropped{false}, m_bRxEditsDropped{false};
     TxExtInfo m_TxExt{};
     TxVersionRecord m_TxVersionView{};
     VersionInfo m_RxVersionView{};

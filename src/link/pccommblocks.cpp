@@ -75,6 +75,24 @@ void CPCComm::RequestRead(bool tx, bool rx) {
 
 void CPCComm::RequestWrite(uint32_t mask) {
     std::lock_guard lock(m_BlockMutex);
+    HandOverLocked(mask);
+}
+
+void CPCComm::RequestWrite(uint32_t mask, uint32_t deviceEpoch) {
+    std::lock_guard lock(m_BlockMutex);
+    // An edit made on the data of the device before is not written, and the user is told so.
+    if ((mask & BLOCK_TX) && m_TxEpoch.load(std::memory_order_relaxed) != deviceEpoch) {
+        m_bTxEditsDropped.store(true, std::memory_order_release);
+        return;
+    }
+    if ((mask & BLOCK_RX) && m_RxEpoch.load(std::memory_order_relaxed) != deviceEpoch) {
+        m_bRxEditsDropped.store(true, std::memory_order_release);
+        return;
+    }
+    HandOverLocked(mask);
+}
+
+void CPCComm::HandOverLocked(uint32_t mask) {
     m_WriteHoldUntil.store(MonotonicUs() + uint64_t{m_Timing.WriteHoldMs} * 1000, std::memory_order_release);
     if (Names(mask, BLOCK_TX, BLOCK_SETUP)) HandOver(m_TxSetup);
     if (Names(mask, BLOCK_RX, BLOCK_SETUP)) HandOver(m_RxSetup);
@@ -112,6 +130,9 @@ bool CPCComm::IsRxWritePending() const {
 
 void CPCComm::InvalidateBlocks(bool tx, bool rx) {
     std::lock_guard lock(m_BlockMutex);
+    // Nothing is kept that could be another device's.
+    if (tx) m_TxIdentity.Unverified = false;
+    if (rx) m_RxIdentity.Unverified = false;
     if (tx) {
         ClearBlock(m_TxHardware);
         ClearBlock(m_TxProduction);
@@ -131,6 +152,20 @@ void CPCComm::InvalidateBlocks(bool tx, bool rx) {
     }
 }
 
+void CPCComm::RereadBlocks(bool tx, bool rx) {
+    std::lock_guard lock(m_BlockMutex);
+    auto mark = [](auto&... blocks) {
+        ((blocks.bReadRequest.store(true, std::memory_order_release), blocks.bLoaded.store(false, std::memory_order_release),
+          ++blocks.ReadGeneration),
+         ...);
+    };
+    if (tx) {
+        mark(m_TxHardware, m_TxProduction, m_TxSetup, m_TxDynamic, m_TxVersion);
+        m_TxExt.Present = 0;
+    }
+    if (rx) mark(m_RxHardware, m_RxProduction, m_RxSetup, m_RxDynamic, m_RxVersion);
+}
+
 void CPCComm::MarkVersionAndDynamic(bool tx, bool rx) {
     std::lock_guard lock(m_BlockMutex);
     auto mark = [](VersionBlock& version, DeviceBlock<DynamicData>& dynamic) {
@@ -141,11 +176,75 @@ void CPCComm::MarkVersionAndDynamic(bool tx, bool rx) {
         dynamic.bLoaded.store(false, std::memory_order_release);
         ++dynamic.ReadGeneration;
     };
+    // The device that answers next may be another one: blocks kept of this one count only once
+    // it has told who it is.
+    auto keeps = [](auto& hardware, auto& production, auto& setup) {
+        return hardware.bLoaded.load(std::memory_order_acquire) || production.bLoaded.load(std::memory_order_acquire) ||
+               setup.bLoaded.load(std::memory_order_acquire);
+    };
+    auto doubt = [](DeviceIdentity& identity, bool kept) {
+        identity.Unverified = identity.Unverified || kept;
+        identity.IdentMatched = false;
+    };
     if (tx) {
         mark(m_TxVersion, m_TxDynamic);
         m_TxExt.Present = 0;
+        doubt(m_TxIdentity, keeps(m_TxHardware, m_TxProduction, m_TxSetup));
     }
-    if (rx) mark(m_RxVersion, m_RxDynamic);
+    if (rx) {
+        mark(m_RxVersion, m_RxDynamic);
+        doubt(m_RxIdentity, keeps(m_RxHardware, m_RxProduction, m_RxSetup));
+    }
+}
+
+CPCComm::IdentityMatch CPCComm::ObserveIdentity(bool tx, IdentityField field, uint64_t value) {
+    if (value == 0) return IdentityMatch::Unknown;  // a device that does not tell confirms nothing
+    DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
+    uint64_t& known = field == IdentityField::System       ? identity.Ident
+                      : field == IdentityField::Production ? identity.ProductionSerial
+                                                           : identity.DynamicSerial;
+    const IdentityMatch match = known == 0 ? IdentityMatch::Unknown : known == value ? IdentityMatch::Same : IdentityMatch::Other;
+    if (match == IdentityMatch::Other) ReplaceDevice(tx);
+    known = value;
+    return match;
+}
+
+void CPCComm::ObserveSystemIdents(const SystemInfo& info) {
+    std::lock_guard lock(m_BlockMutex);
+    // An absent device's ident says nothing of the one whose blocks are kept.
+    if (::IsTxPresent(info) && ObserveIdentity(true, IdentityField::System, info.TxIdent) == IdentityMatch::Same)
+        m_TxIdentity.IdentMatched = true;
+    if (::IsRxPresent(info) && ObserveIdentity(false, IdentityField::System, info.RxIdent) == IdentityMatch::Same)
+        m_RxIdentity.IdentMatched = true;
+}
+
+void CPCComm::ReplaceDevice(bool tx) {
+    auto drop = [](auto&... blocks) {
+        bool waiting = false;
+        ((waiting = waiting || blocks.bWriteRequest.load(std::memory_order_acquire) || !blocks.Edits.Empty()), ...);
+        (ClearBlock(blocks), ...);
+        (blocks.bReadRequest.store(true, std::memory_order_release), ...);
+        return waiting;
+    };
+    VersionBlock& version = tx ? m_TxVersion : m_RxVersion;
+    version.bLoaded.store(false, std::memory_order_release);
+    version.bReadRequest.store(true, std::memory_order_release);
+    ++version.ReadGeneration;
+    bool dropped;
+    if (tx) {
+        dropped = drop(m_TxHardware, m_TxProduction, m_TxSetup, m_TxDynamic);
+        m_TxExt.Present = 0;
+    } else {
+        dropped = drop(m_RxHardware, m_RxProduction, m_RxSetup, m_RxDynamic);
+        // The transmitter's dynamic data names the receiver connected to it.
+        m_TxDynamic.bReadRequest.store(true, std::memory_order_release);
+        m_TxDynamic.bLoaded.store(false, std::memory_order_release);
+        ++m_TxDynamic.ReadGeneration;
+    }
+    (tx ? m_TxIdentity : m_RxIdentity) = DeviceIdentity{};
+    if (dropped) (tx ? m_bTxEditsDropped : m_bRxEditsDropped).store(true, std::memory_order_release);
+    (tx ? m_TxEpoch : m_RxEpoch).fetch_add(1, std::memory_order_acq_rel);
+    Trace("%s replaced by another device\n", tx ? "transmitter" : "receiver");
 }
 
 const VersionInfo* CPCComm::GetRxVersion() {

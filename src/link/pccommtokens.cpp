@@ -142,6 +142,11 @@ bool CPCComm::ReadTokens(uint8_t dest, uint32_t count, uint16_t* ids, SetupToken
 bool CPCComm::WriteTokens(uint8_t dest, uint32_t count, SetupToken* records, bool flag) {
     uint32_t sent = 0;
     for (;;) {
+        if (WriteAbandoned()) {
+            Trace("token write abandoned: another device\n");
+            PostTransferProgress(0);
+            return false;
+        }
         BuildRequestFrame(CMD_WRITE_TOKENS, 4, dest);
         size_t used = 0;
         const uint16_t n = PackWireRecords(records, count, m_TxFrame.Data + 4, kWriteBudget, used);
@@ -160,7 +165,7 @@ bool CPCComm::WriteTokens(uint8_t dest, uint32_t count, SetupToken* records, boo
                 ok = true;
                 break;
             }
-            if (Stopping()) break;
+            if (Stopping() || WriteAbandoned()) break;
         }
         if (ok) sent += n;
         PostTransferProgress(static_cast<uint16_t>(uint64_t{sent} * 100 / count));

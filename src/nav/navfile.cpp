@@ -425,12 +425,19 @@ int NavFileStatusPhrase(NavFileStatus status) {
     return 0;
 }
 
-std::string NavLoadMessage(const NavLoadResult& result, const std::function<std::string(int)>& phrase) {
+std::string NavLoadMessage(const NavLoadResult& result, const std::string& path,
+                           const std::function<std::string(int)>& phrase) {
     std::string text;
+    const bool unreadable = result.status == NavFileStatus::OpenFailed || result.status == NavFileStatus::ReadFailed;
     if (result.status == NavFileStatus::Truncated) {
         text = Format(phrase(result.noSamples ? kNavHeaderOnlyPhrase : 20155), result.stopOffset);
+    } else if (unreadable && result.systemError != 0) {
+        const int which = result.status == NavFileStatus::OpenFailed ? kNavOpenFailedPhrase : kNavReadFailedPhrase;
+        text = Format(phrase(which), path, std::strerror(result.systemError));
     } else if (result.status != NavFileStatus::Ok) {
         text = phrase(NavFileStatusPhrase(result.status));
+    } else if (result.noTrackPoints) {
+        text = phrase(kNavNoTrackPointsPhrase);
     }
     if (result.skippedPoints > 0) {
         if (!text.empty()) text += "\n";
@@ -628,6 +635,7 @@ NavLoadResult NavLogHeader::LoadFile(const std::string& path, const std::string&
     NavFileSource file;
     if (!file.Open(path)) {
         result.status = NavFileStatus::OpenFailed;
+        result.systemError = file.Error();
         return result;
     }
     ProgressSource in(file, options);
@@ -649,6 +657,7 @@ NavLoadResult NavLogHeader::LoadFile(const std::string& path, const std::string&
         result = ReadGpxStream(in, read);
     }
     in.Finish();
+    if (result.status == NavFileStatus::ReadFailed) result.systemError = file.Error();
     // A log cut short keeps what came before the cut, if only its header (a configuration
     // that can still be imported); one that gives nothing whole before it is no log at all.
     if (result.status == NavFileStatus::Truncated && read.Size() == 0) {

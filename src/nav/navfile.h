@@ -50,6 +50,9 @@ constexpr int kNavFileErrorCaption = 1002;
 constexpr int kNavSkippedPointsPhrase = 20156;
 constexpr int kNavSkippedPointPhrase = 20157;  // the same for one point
 constexpr int kNavHeaderOnlyPhrase = 20158;    // Truncated with header sections and no samples
+constexpr int kNavOpenFailedPhrase = 20159;    // OpenFailed with the file's name and the system's reason
+constexpr int kNavReadFailedPhrase = 20160;    // ReadFailed the same way
+constexpr int kNavNoTrackPointsPhrase = 20161;  // a GPX file without a track point
 
 // Why a navigation-file read stopped (the codes the header dump writes).
 enum NavReadStopCode : int {
@@ -83,11 +86,14 @@ struct NavLoadResult {
     uint64_t stopOffset = 0;   // Truncated or Damaged: the byte where reading stopped
     size_t skippedPoints = 0;  // GPX track points whose values were refused
     bool noSamples = false;    // Truncated before any whole sample: only header sections were read
+    bool noTrackPoints = false;  // a GPX file read whole that holds no track point
+    int systemError = 0;         // OpenFailed or ReadFailed: the system's error number
 };
 
-// What to tell the user about a read, in the phrases that phrase gives; empty for a complete
-// read with nothing skipped.
-std::string NavLoadMessage(const NavLoadResult& result, const std::function<std::string(int)>& phrase);
+// What to tell the user about a read of the file at path, in the phrases that phrase gives;
+// empty for a complete read with nothing skipped.
+std::string NavLoadMessage(const NavLoadResult& result, const std::string& path,
+                           const std::function<std::string(int)>& phrase);
 
 struct NavReadOptions {
     // Option "enablewritelogheaderinfo_value": write the header text dump while reading.
@@ -154,9 +160,9 @@ public:
 // of its own, so that a failed read can be thrown away). dump, when open, gets the header
 // text dump. The whole file is read as an older-layout log when its marker words turn up.
 NavReadStop ReadNavStream(NavByteSource& in, NavLogHeader& header, NavSampleList& list, NavOutFile* dump);
-// Reads a GPX 1.0 track, its elements on lines of their own or several to a line. A point with
-// a position, time or number out of range gives no sample and is counted; a point still open at
-// the end stops the read there (Truncated, at its "<trkpt").
+// Reads a GPX 1.0 track as XML. A point without a readable position, or with a position, time or
+// number out of range, gives no sample and is counted. The XML ending early or broken stops the
+// read there (Truncated): at the "<trkpt" of a point still open, else where the error is.
 NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list);
 // Writes the header sections and every sample's packets.
 NavFileStatus WriteNavFile(const std::string& path, const NavLogHeader& header, const NavSampleList& list);

@@ -1,6 +1,8 @@
-// The GPX track reader. It takes the elements wherever they stand: one per line, as the GPX
-// export writes them, or a whole point on one line, as many other writers do. Numbers are read
-// as the C library's scanf would in the "C" locale.
+// The GPX track reader. The file is read as XML: attributes by name in any order, comments,
+// CDATA and processing instructions as XML has them, character references decoded. Numbers
+// are read as the C library's scanf would in the "C" locale.
+#include <pugixml.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -20,63 +22,8 @@
 
 namespace {
 
-constexpr size_t kMaxElement = 8191;  // the most of an element looked at from its '<' on
-constexpr size_t kChunk = 65536;
-
-// The source from one '<' to the next, each with at least kMaxElement bytes after it in view
-// when the source has them.
-class TagWindow {
-public:
-    explicit TagWindow(NavByteSource& in) : m_in(in), m_buffer(kChunk + kMaxElement) {}
-
-    // Moves to the next '<' from the current position on; false at the end of the source.
-    bool NextTag() {
-        for (;;) {
-            const void* lt = std::memchr(m_buffer.data() + m_pos, '<', m_end - m_pos);
-            if (lt) {
-                m_pos = static_cast<size_t>(static_cast<const char*>(lt) - m_buffer.data());
-                Keep(kMaxElement);
-                return true;
-            }
-            m_pos = m_end;
-            if (!Keep(1)) return false;
-        }
-    }
-
-    // The bytes from the current position on, at most kMaxElement of them.
-    std::string_view View() const {
-        return {m_buffer.data() + m_pos, std::min(m_end - m_pos, kMaxElement)};
-    }
-    uint64_t Offset() const { return m_base + m_pos; }
-    void Skip(size_t n) { m_pos += std::min(n, m_end - m_pos); }
-
-private:
-    // Reads on until n bytes from the current position are held or the source ends.
-    bool Keep(size_t n) {
-        if (m_end - m_pos >= n) return true;
-        if (!m_done) {
-            std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_end - m_pos);
-            m_base += m_pos;
-            m_end -= m_pos;
-            m_pos = 0;
-            while (m_end < m_buffer.size()) {
-                const size_t got = m_in.Read(m_buffer.data() + m_end, m_buffer.size() - m_end);
-                if (got == 0) {
-                    m_done = true;
-                    break;
-                }
-                m_end += got;
-            }
-        }
-        return m_end - m_pos >= n;
-    }
-
-    NavByteSource& m_in;
-    std::vector<char> m_buffer;
-    size_t m_pos = 0, m_end = 0;
-    uint64_t m_base = 0;
-    bool m_done = false;
-};
+constexpr size_t kChunk = 64 * 1024;
+constexpr uint64_t kMostReserved = uint64_t(1) << 28;
 
 // A scanf-style walk over some text: a blank in a pattern matches any run of white space.
 class Scanner {
@@ -133,6 +80,26 @@ public:
         return true;
     }
 
+    // Exactly n digits, no sign or space.
+    bool Digits(size_t n, int& out) {
+        int v = 0;
+        for (size_t k = 0; k < n; ++k, ++m_i) {
+            if (m_i >= m_s.size() || !std::isdigit(static_cast<unsigned char>(m_s[m_i]))) return false;
+            v = v * 10 + (m_s[m_i] - '0');
+        }
+        out = v;
+        return true;
+    }
+
+    // One digit or more, their value unused.
+    bool SkipDigits() {
+        const size_t from = m_i;
+        while (m_i < m_s.size() && std::isdigit(static_cast<unsigned char>(m_s[m_i]))) ++m_i;
+        return m_i > from;
+    }
+
+    bool AtEnd() const { return m_i >= m_s.size(); }
+
 private:
     // The value of a number too large or too small for a double: infinite, or zero.
     double OutOfRange(size_t from, const char* end) const {
@@ -152,42 +119,49 @@ private:
     size_t m_i;
 };
 
-bool ScanTagNumber(std::string_view text, std::string_view tag, double& out) {
-    Scanner sc(text, 0);
-    return sc.Literal(tag) && sc.Double(out);
+// An attribute's number: the number alone, white space around it allowed. A number too large
+// for a double reads as infinite, so that it is refused as out of range.
+bool ScanAttributeNumber(const char* text, double& out) {
+    const std::string_view value(text);
+    Scanner sc(value, 0);
+    return sc.Double(out, true) && sc.Literal(" ") && sc.AtEnd();
 }
 
-// The position of a track point's start tag: lat and lon in either order, each in double or
-// single quotes, as XML allows.
-bool ScanPosition(std::string_view tag, double& lat, double& lon) {
-    Scanner sc(tag, 0);
-    auto openQuote = [&sc]() -> std::string_view { return sc.Literal("\"") ? "\"" : sc.Literal("'") ? "'" : ""; };
-    if (!sc.Literal("<trkpt ")) return false;
-    const bool latFirst = sc.Literal("lat=");
-    if (!latFirst && !sc.Literal("lon=")) return false;
-    const std::string_view quote = openQuote();
-    double first = 0, second = 0;
-    if (quote.empty() || !sc.Double(first, true) || !sc.Literal(quote) || !sc.Literal(latFirst ? " lon=" : " lat=") ||
-        openQuote().empty() || !sc.Double(second, true))
-        return false;
-    lat = latFirst ? first : second;
-    lon = latFirst ? second : first;
-    return true;
-}
+// An element's number: as scanf's "%lf" takes it, from the start of the text.
+bool ScanElementNumber(std::string_view text, double& out) { return Scanner(text, 0).Double(out); }
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 enum class TimeScan { NotRead, Invalid, Valid };
 
+// The zone of a time after its seconds: none or "Z" (UTC), or an offset "+hh:mm" or "+hhmm"
+// from UTC. False for anything else, which would make the time some other one.
+bool ScanZone(Scanner& sc, int& offsetSeconds) {
+    offsetSeconds = 0;
+    if (sc.Literal("Z")) return true;
+    const bool east = sc.Literal("+");
+    if (!east && !sc.Literal("-")) return true;
+    int hours = 0, minutes = 0;
+    if (!sc.Digits(2, hours)) return false;
+    sc.Literal(":");
+    if (!sc.Digits(2, minutes) || hours > 14 || minutes > 59) return false;
+    offsetSeconds = (east ? 1 : -1) * (hours * 3600 + minutes * 60);
+    return true;
+}
+
 // A time whose six numbers are read but name no UTC calendar time that fits the packet
-// (1970 to 2106) is Invalid: taken as it stands it would land on some other day.
+// (1970 to 2106), or whose zone cannot be read, is Invalid: taken as it stands it would land
+// on some other time. A fraction of the second is cut off: the packet holds whole seconds.
 TimeScan ScanTime(std::string_view text, uint32_t& out) {
     Scanner sc(text, 0);
     int year, month, day, hour, minute, second;
-    if (!(sc.Literal("<time >") && sc.Int(4, year) && sc.Literal("-") && sc.Int(2, month) && sc.Literal("-") &&
-          sc.Int(2, day) && sc.Literal("T") && sc.Int(2, hour) && sc.Literal(":") && sc.Int(2, minute) &&
-          sc.Literal(":") && sc.Int(2, second)))
+    if (!(sc.Int(4, year) && sc.Literal("-") && sc.Int(2, month) && sc.Literal("-") && sc.Int(2, day) &&
+          sc.Literal("T") && sc.Int(2, hour) && sc.Literal(":") && sc.Int(2, minute) && sc.Literal(":") &&
+          sc.Int(2, second)))
         return TimeScan::NotRead;
+    int offset = 0;
+    if (sc.Literal(".") && !sc.SkipDigits()) return TimeScan::Invalid;
+    if (!ScanZone(sc, offset) || !sc.Literal(" ") || !sc.AtEnd()) return TimeScan::Invalid;
     static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) return TimeScan::Invalid;
     const int days = kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
@@ -201,7 +175,7 @@ TimeScan ScanTime(std::string_view text, uint32_t& out) {
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
-    const std::time_t t = timegm(&tm);  // UTC whatever the machine's time zone
+    const std::time_t t = timegm(&tm) - offset;  // UTC whatever the machine's time zone
     if (t < 0 || t > static_cast<std::time_t>(UINT32_MAX)) return TimeScan::Invalid;
     out = static_cast<uint32_t>(t);
     return TimeScan::Valid;
@@ -211,20 +185,176 @@ bool ValidPosition(double lat, double lon) {
     return std::isfinite(lat) && std::isfinite(lon) && lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180;
 }
 
+bool IsElement(const pugi::xml_node& node, const char* name) {
+    return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+}
+
+// The text of an element: its character data and CDATA sections, joined.
+std::string_view ElementText(const pugi::xml_node& element, std::string& scratch) {
+    const char* embedded = element.value();  // the text of an element that holds text alone
+    if (!element.first_child()) return embedded;
+    scratch = embedded;
+    for (pugi::xml_node part = element.first_child(); part; part = part.next_sibling())
+        if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata) scratch += part.value();
+    return scratch;
+}
+
+// The next track point after node in document order, the first one when node is the document.
+// A point's own content is not searched: a point inside a point is part of it.
+pugi::xml_node NextTrackPoint(pugi::xml_node node, const pugi::xml_node& document) {
+    pugi::xml_node next = node == document ? node.first_child() : pugi::xml_node();
+    while (node) {
+        if (!next) {
+            // The next node after node's content: its sibling, or one of an ancestor.
+            while (node != document && !node.next_sibling()) node = node.parent();
+            if (node == document) return {};
+            next = node.next_sibling();
+        }
+        if (IsElement(next, "trkpt")) return next;
+        node = next;
+        next = node.first_child();
+    }
+    return {};
+}
+
+// Whether anything follows node in document order, so that it was read to its end.
+bool FollowedByANode(pugi::xml_node node, const pugi::xml_node& document) {
+    for (; node && node != document; node = node.parent())
+        if (node.next_sibling()) return true;
+    return false;
+}
+
+// Whether the element whose start tag begins at from is still open where the parser stopped.
+// The text before the stop was read without error, so a walk from tag to tag will do.
+bool OpenAt(std::string_view text, size_t from, size_t stop) {
+    text = text.substr(0, std::min(stop, text.size()));
+    int depth = 0;
+    size_t i = from;
+    auto skipPast = [&](std::string_view end) {
+        const size_t at = text.find(end, i);
+        i = at == std::string_view::npos ? std::string_view::npos : at + end.size();
+    };
+    while ((i = text.find('<', i)) != std::string_view::npos) {
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with("<!--")) skipPast("-->");
+        else if (rest.starts_with("<![CDATA[")) skipPast("]]>");
+        else if (rest.starts_with("<?")) skipPast("?>");
+        else if (rest.starts_with("</")) {
+            skipPast(">");
+            if (i != std::string_view::npos && --depth == 0) return false;
+        } else {
+            // A start tag: a '>' inside a quoted attribute value does not end it.
+            char quote = 0;
+            size_t j = i + 1;
+            for (; j < text.size(); ++j) {
+                const char c = text[j];
+                if (quote) quote = c == quote ? 0 : quote;
+                else if (c == '"' || c == '\'') quote = c;
+                else if (c == '>') break;
+            }
+            if (j == text.size()) return true;
+            if (text[j - 1] != '/') ++depth;
+            else if (depth == 0) return false;
+            i = j + 1;
+        }
+        if (i == std::string_view::npos) return true;
+    }
+    return true;
+}
+
+std::string ReadAll(NavByteSource& in) {
+    std::string text;
+    // The size is only a hint: a folder, for one, gives a size it does not have.
+    text.reserve(static_cast<size_t>(std::min<uint64_t>(in.Size(), kMostReserved)));
+    std::vector<char> chunk(kChunk);
+    while (const size_t got = in.Read(chunk.data(), chunk.size())) text.append(chunk.data(), got);
+    return text;
+}
+
 }  // namespace
 
 NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list) {
     NavLoadResult result;
+    const std::string text = ReadAll(in);
+    if (in.Failed()) {
+        result.status = NavFileStatus::ReadFailed;
+        return result;
+    }
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(
+        text.data(), text.size(), pugi::parse_cdata | pugi::parse_escapes | pugi::parse_embed_pcdata, pugi::encoding_auto);
+    // A document stopped by an error keeps what was read before it: the points before the stop
+    // are taken, and a point the stop falls in is not.
+    pugi::xml_node cutPoint;
+    if (!parsed && parsed.status != pugi::status_no_document_element) {
+        result.status = NavFileStatus::Truncated;
+        result.stopOffset = static_cast<uint64_t>(parsed.offset);
+        pugi::xml_node last;
+        for (pugi::xml_node point = NextTrackPoint(doc, doc); point; point = NextTrackPoint(point, doc)) last = point;
+        if (last) {
+            const size_t start = static_cast<size_t>(last.offset_debug() - 1);
+            // Offsets are those of the text after its conversion to UTF-8: in a file of another
+            // encoding the point is only known to be whole when something follows it.
+            const bool open = parsed.encoding == pugi::encoding_utf8
+                                  ? OpenAt(text, start, static_cast<size_t>(parsed.offset))
+                                  : !FollowedByANode(last, doc);
+            if (open) {
+                result.stopOffset = start;
+                cutPoint = last;
+            }
+        }
+    }
+
     // Not emptied between track points: a field a point lacks keeps the previous point's value.
     auto bundle = std::make_unique<PacketBundle>();
     std::memset(bundle.get(), 0, sizeof(PacketBundle));
     // The bundle as it was before the current point, for a point that is refused.
     auto before = std::make_unique<PacketBundle>();
     uint8_t* rx = bundle->RxPacket;
-    TagWindow window(in);
-    bool inside = false, refused = false;
-    uint64_t pointStart = 0;
-    auto closePoint = [&] {
+    std::string scratch;
+    size_t points = 0;
+    for (pugi::xml_node point = NextTrackPoint(doc, doc); point && point != cutPoint;
+         point = NextTrackPoint(point, doc)) {
+        ++points;
+        double lat = 0, lon = 0;
+        const pugi::xml_attribute latText = point.attribute("lat"), lonText = point.attribute("lon");
+        if (!latText || !lonText || !ScanAttributeNumber(latText.value(), lat) ||
+            !ScanAttributeNumber(lonText.value(), lon) || !ValidPosition(lat, lon)) {
+            ++result.skippedPoints;
+            continue;
+        }
+        std::memcpy(before.get(), bundle.get(), sizeof(PacketBundle));
+        bundle->HasRx = 1;
+        PutU16LE(rx, kNavPacketRx);
+        PutU32LE(rx + 13, static_cast<uint32_t>(NavTruncTo<int32_t>(60000 * lat)));
+        PutU32LE(rx + 17, static_cast<uint32_t>(NavTruncTo<int32_t>(60000 * lon)));
+        PutU16LE(rx + 21, static_cast<uint16_t>(GetU16LE(rx + 21) | 0x8000));
+        bool refused = false;
+        for (pugi::xml_node field = point.first_child(); field; field = field.next_sibling()) {
+            if (field.type() != pugi::node_element) continue;
+            const char* name = field.name();
+            double v = 0;
+            uint32_t t = 0;
+            if (std::strcmp(name, "ele") == 0) {
+                if (ScanElementNumber(ElementText(field, scratch), v))
+                    PutU16LE(rx + 23, static_cast<uint16_t>(NavTruncTo<int16_t>(10 * v)));
+            } else if (std::strcmp(name, "course") == 0) {
+                if (ScanElementNumber(ElementText(field, scratch), v)) PutU16LE(rx + 25, NavTruncTo<uint16_t>(100 * v));
+            } else if (std::strcmp(name, "speed") == 0) {
+                if (ScanElementNumber(ElementText(field, scratch), v)) {
+                    const uint16_t bits = std::min<uint16_t>(NavTruncTo<uint16_t>(v * 10 * 3.6 / 1.85539787), 0x7FFF);
+                    PutU16LE(rx + 21, static_cast<uint16_t>(0x8000 | bits));
+                }
+            } else if (std::strcmp(name, "time") == 0) {
+                const TimeScan scan = ScanTime(ElementText(field, scratch), t);
+                if (scan == TimeScan::Valid) {
+                    PutU32LE(rx + kNavPacketTimeOffset, t);
+                    PutU32LE(bundle->TxPacket + kNavPacketTimeOffset, t);
+                } else if (scan == TimeScan::Invalid) {
+                    refused = true;
+                }
+            }
+        }
         if (refused) {
             // Nothing of a refused point carries over to the next one.
             std::memcpy(bundle.get(), before.get(), sizeof(PacketBundle));
@@ -232,57 +362,8 @@ NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list) {
         } else {
             list.AppendBundle(*bundle);
         }
-        inside = false;
-    };
-    while (window.NextTag()) {
-        const std::string_view tag = window.View();
-        const uint64_t at = window.Offset();
-        window.Skip(1);
-        if (!inside) {
-            if (!tag.starts_with("<trkpt")) continue;
-            double lat = 0, lon = 0;
-            if (!ScanPosition(tag, lat, lon)) continue;
-            inside = true;
-            pointStart = at;
-            std::memcpy(before.get(), bundle.get(), sizeof(PacketBundle));
-            refused = !ValidPosition(lat, lon);
-            if (!refused) {
-                bundle->HasRx = 1;
-                PutU16LE(rx, kNavPacketRx);
-                PutU32LE(rx + 13, static_cast<uint32_t>(NavTruncTo<int32_t>(60000 * lat)));
-                PutU32LE(rx + 17, static_cast<uint32_t>(NavTruncTo<int32_t>(60000 * lon)));
-                PutU16LE(rx + 21, static_cast<uint16_t>(GetU16LE(rx + 21) | 0x8000));
-            }
-            // "<trkpt .../>": a point with its position only.
-            const size_t end = tag.find('>');
-            if (end != std::string_view::npos && tag[end - 1] == '/') closePoint();
-            continue;
-        }
-        // A blank in a tag's pattern also takes the white space XML allows before its '>'.
-        double v = 0;
-        uint32_t t = 0;
-        if (ScanTagNumber(tag, "<ele >", v)) {
-            PutU16LE(rx + 23, static_cast<uint16_t>(NavTruncTo<int16_t>(10 * v)));
-        } else if (ScanTagNumber(tag, "<course >", v)) {
-            PutU16LE(rx + 25, NavTruncTo<uint16_t>(100 * v));
-        } else if (ScanTagNumber(tag, "<speed >", v)) {
-            const uint16_t bits = std::min<uint16_t>(NavTruncTo<uint16_t>(v * 10 * 3.6 / 1.85539787), 0x7FFF);
-            PutU16LE(rx + 21, static_cast<uint16_t>(0x8000 | bits));
-        } else if (const TimeScan scan = ScanTime(tag, t); scan == TimeScan::Valid) {
-            PutU32LE(rx + kNavPacketTimeOffset, t);
-            PutU32LE(bundle->TxPacket + kNavPacketTimeOffset, t);
-        } else if (scan == TimeScan::Invalid) {
-            refused = true;
-        } else if (Scanner(tag, 0).Literal("</trkpt >")) {
-            closePoint();
-        }
     }
-    if (in.Failed()) {
-        result.status = NavFileStatus::ReadFailed;
-    } else if (inside) {
-        // A track point still open at the end: the file was cut there.
-        result.status = NavFileStatus::Truncated;
-        result.stopOffset = pointStart;
-    }
+    // A file read whole without a single point says so: an empty table alone tells nothing.
+    result.noTrackPoints = result.status == NavFileStatus::Ok && points == 0;
     return result;
 }

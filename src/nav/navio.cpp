@@ -1,6 +1,7 @@
 #include "nav/navio.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
@@ -15,19 +16,28 @@ NavFileSource::~NavFileSource() {
 
 bool NavFileSource::Open(const std::string& path) {
     m_file = std::fopen(path.c_str(), "rb");
-    if (!m_file) return false;
+    if (!m_file) {
+        m_error = errno;
+        return false;
+    }
     std::setvbuf(m_file, nullptr, _IOFBF, kBufferSize);
-    if (fseeko(m_file, 0, SEEK_END) != 0) return false;
-    const off_t size = ftello(m_file);
-    if (size < 0 || fseeko(m_file, 0, SEEK_SET) != 0) return false;
+    off_t size = -1;
+    if (fseeko(m_file, 0, SEEK_END) != 0 || (size = ftello(m_file)) < 0 || fseeko(m_file, 0, SEEK_SET) != 0) {
+        m_error = errno;
+        return false;
+    }
     m_size = static_cast<uint64_t>(size);
     return true;
 }
 
 size_t NavFileSource::Read(void* out, size_t n) {
     if (!m_file || n == 0) return 0;
+    errno = 0;
     const size_t got = std::fread(out, 1, n, m_file);
-    if (got < n && std::ferror(m_file)) m_failed = true;
+    if (got < n && std::ferror(m_file)) {
+        if (!m_failed) m_error = errno;
+        m_failed = true;
+    }
     m_position += got;
     return got;
 }

@@ -20,6 +20,8 @@ public:
     virtual uint64_t Size() const = 0;
     // A read failed for another reason than the end of the data.
     virtual bool Failed() const { return false; }
+    // The system's error number of a failed open or read, else 0.
+    virtual int Error() const { return 0; }
 };
 
 class NavFileSource : public NavByteSource {
@@ -35,12 +37,14 @@ public:
     uint64_t Tell() const override { return m_position; }
     uint64_t Size() const override { return m_size; }
     bool Failed() const override { return m_failed; }
+    int Error() const override { return m_error; }
 
 private:
     std::FILE* m_file = nullptr;
     uint64_t m_position = 0;
     uint64_t m_size = 0;
     bool m_failed = false;
+    int m_error = 0;
 };
 
 class NavMemorySource : public NavByteSource {

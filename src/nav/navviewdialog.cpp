@@ -491,7 +491,7 @@ void CNavViewDialog::LoadThroughPage(bool append) {
     const NavLoadResult result = header->LoadFile(*path, Extension(*path), append, m_Samples, options);
     m_bLoadingFile = false;
     ReportProgress(0);
-    const std::string message = NavLoadMessage(result, [&](int id) { return app.Phrase(id); });
+    const std::string message = NavLoadMessage(result, *path, [&](int id) { return app.Phrase(id); });
     if (result.status != NavFileStatus::Ok && result.status != NavFileStatus::Truncated) {
         // Nothing was read: the table, start info, file name and header stay.
         ShowMessageBox(this, message, app.Phrase(kNavFileErrorCaption), MB_OK | MB_ICONERROR);

@@ -123,7 +123,8 @@ std::vector<Requirement> Requirements() {
         nav.phrases.push_back(NavFileStatusPhrase(status));
     nav.phrases.push_back(kNavSkippedPointsPhrase);
     nav.phrases.push_back(kNavSkippedPointPhrase);
-    nav.phrases.push_back(kNavHeaderOnlyPhrase);
+    for (int id : {kNavHeaderOnlyPhrase, kNavOpenFailedPhrase, kNavReadFailedPhrase, kNavNoTrackPointsPhrase})
+        nav.phrases.push_back(id);
     list.push_back(nav);
 
     Requirement navPage{"navigation page, its menus, plots and export dialogs",
@@ -196,7 +197,7 @@ std::vector<Requirement> Requirements() {
     list.push_back(setupDialogs);
 
     // Device events: the connect-file dialog, the transmitter firmware check.
-    list.push_back({"device events", {20120, 20121, 20122, 20123, 11204}, {}});
+    list.push_back({"device events", {20120, 20121, 20122, 20123, 11204, 11206, 11207}, {}});
 
     // The transmitter and receiver pages.
     Requirement devicePages{"transmitter and receiver pages", {11205, 20045, 20202}, {}};

@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -49,7 +50,11 @@ struct RecordingTargets : DeviceEventTargets {
         bundleStart.assign(part, part + 4);
     }
     void PostValuesUpdated() override { calls.push_back("values updated"); }
-    void UpdateAllPages() override { calls.push_back("pages"); }
+    void UpdateAllPages() override {
+        calls.push_back("pages");
+        if (onPages) onPages();
+    }
+    std::function<void()> onPages;
     void InvalidateWindow() override {}
     void UpdateStatusIcons() override {}
     int AskConnectFile() override {
@@ -608,4 +613,87 @@ TEST_F(Connected, ADeviceThatLeavesTakesItsLiveValues) {
     ASSERT_TRUE(PumpUntil([&] { return !app.Row(0xFE03)->Present; }));
     EXPECT_FALSE(app.Row(0xE905)->Present);
     EXPECT_FALSE(app.m_bTxConnected);
+}
+
+// A user with several models switches the receiver behind the link, in each way one can: each
+// new receiver counts as lost until it is read whole, then it is reconciled with the open
+// model as on a first connection. The pages never see a receiver connected with another's
+// identity; the edit that waited for the receiver before is dropped with a notice, and an
+// edit made afterwards reaches the new receiver alone.
+TEST_F(Connected, AnotherReceiverIsReadWholeAndReconciledAsOnAFirstConnection) {
+    Connect();
+    ASSERT_EQ(WriteModelFile(app, ModelPath("model.kst")), ModelFileStatus::Good);
+    ASSERT_EQ(ReadModelFile(app, ModelPath("model.kst"), true), ModelFileStatus::Good);
+    using Swap = sim::Device::Swap;
+    uint64_t ident = 0x7000;
+    for (Swap way : {Swap::AtOnce, Swap::AfterAGap, Swap::AcrossAnUnplug, Swap::UnderTheOldIdent}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
+        const sim::Unit other = device.With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, ++ident); });
+        const int64_t newSerial = other.Production.Serial;
+        // Every refresh of the pages shows a connected receiver with its own serial only.
+        bool sawLost = false, sawWrong = false;
+        targets.onPages = [&] {
+            if (!app.m_bRxConnected) sawLost = true;
+            else if (app.m_RxProductionData.Serial != newSerial) sawWrong = true;
+        };
+        // An edit waiting for the receiver: its first write is lost on the way.
+        auto writes = [&] {
+            return device.With([](sim::State& s) {
+                return std::count_if(s.Requests.begin(), s.Requests.end(), [](const sim::Request& r) { return r.Cmd == CMD_WRITE_TOKENS; });
+            });
+        };
+        const auto writesBefore = writes();
+        device.AddFault({CMD_WRITE_TOKENS, 0, 1, sim::Fault::Drop});
+        app.m_RxSetupData.FailSafeTimeout = 1234;
+        app.OnRxSetupChanged();
+        ASSERT_TRUE(PumpUntil([&] { return writes() > writesBefore; }));
+        shell.errorPhrase = 0;
+        targets.asked = 0;
+        targets.answers = {CONNECTFILE_TAKE_DEVICE};
+        ASSERT_TRUE(device.SwapUnit(false, other, ident, way));
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxProductionData.Serial == newSerial; }));
+        targets.onPages = nullptr;
+        EXPECT_TRUE(sawLost);
+        EXPECT_FALSE(sawWrong);
+        EXPECT_EQ(targets.asked, 1);  // the new receiver differs from the open model
+        EXPECT_EQ(shell.errorPhrase, 11207);
+        EXPECT_EQ(std::memcmp(app.m_RxSetupData.DevName, other.Setup.DevName, sizeof other.Setup.DevName), 0);
+        device.ClearFaults();
+
+        ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
+        EXPECT_NE(device.With([](sim::State& s) { return +s.Rx.Setup.FailSafeTimeout; }), 1234);
+        const size_t written = device.With([](sim::State& s) { return s.WrittenTokens.size(); });
+        app.m_RxSetupData.WarningAccu = static_cast<uint16_t>(5000 + ident % 100);
+        app.OnRxSetupChanged();
+        ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData); }));
+        const auto tokens = device.With([](sim::State& s) { return s.WrittenTokens; });
+        EXPECT_EQ(std::vector<uint16_t>(tokens.begin() + written, tokens.end()), std::vector<uint16_t>{0x0020});
+    }
+}
+
+// The same receiver behind the USB interface plugged back is not read whole, and the edit
+// that waited for it reaches it.
+TEST_F(Connected, TheSameReceiverPluggedBackKeepsItsDataAndItsWaitingEdit) {
+    Connect();
+    const uint32_t epoch = app.m_Comm.DeviceEpoch(false);
+    auto hardwareReads = [&] {
+        return device.With([](sim::State& s) {
+            return std::count_if(s.Requests.begin(), s.Requests.end(),
+                                 [](const sim::Request& r) { return r.Cmd == CMD_GET_HARDWARE_INFO && r.Dest == sim::kRx; });
+        });
+    };
+    const auto reads = hardwareReads();
+    device.AddFault({CMD_WRITE_TOKENS, 0, 1, sim::Fault::Drop});
+    app.m_RxSetupData.WarningAccu = 5100;
+    app.OnRxSetupChanged();
+    device.Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+    device.ClearFaults();
+    ASSERT_TRUE(device.Plug());
+    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return device.With([](sim::State& s) { return s.Rx.Setup.WarningAccu == 5100; }); }));
+    EXPECT_EQ(app.m_Comm.DeviceEpoch(false), epoch);
+    EXPECT_EQ(hardwareReads(), reads);
+    EXPECT_NE(shell.errorPhrase, 11207);
 }

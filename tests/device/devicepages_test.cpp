@@ -105,24 +105,62 @@ TEST(DevicePageRules, LiveStatusWithSectionAOnly) {
     EXPECT_DOUBLE_EQ(RssiDbm(-3), -73.5);
 }
 
+// The position as read: the glue that keeps each field whole turned back into blanks.
+std::string Plain(std::string text) {
+    for (size_t at; (at = text.find("\u2060")) != std::string::npos;) text.erase(at, 3);
+    for (size_t at; (at = text.find("\u00A0")) != std::string::npos;) text.replace(at, 2, " ");
+    return text;
+}
+
+// Where a wrapped position may break: after each plain blank.
+std::vector<std::string> Pieces(const std::string& text) {
+    std::vector<std::string> pieces(1);
+    for (char c : text) {
+        pieces.back() += c;
+        if (c == ' ') pieces.emplace_back();
+    }
+    return pieces;
+}
+
 TEST(DevicePageRules, PositionText) {
     // 48.5 degrees north, 11.25 degrees west, 520.5 m, speed 100, course 90.
-    EXPECT_EQ(PositionText(2910000, -675000, 0x8000 | 100, 5205, 9000, kLiveStatusUnitsPerDegree, TestPhrase),
+    EXPECT_EQ(Plain(PositionText(2910000, -675000, 0x8000 | 100, 5205, 9000, kLiveStatusUnitsPerDegree, TestPhrase)),
               "48.50000 N, 11.25000 W, 520.5 m, 18.6 km/h, 90");
-    EXPECT_EQ(PositionText(-3000000, 0, 0x8000, 0, 0, kLiveValueUnitsPerDegree, TestPhrase),
+    EXPECT_EQ(Plain(PositionText(-3000000, 0, 0x8000, 0, 0, kLiveValueUnitsPerDegree, TestPhrase)),
               "0.50000 S, 0.00000 E, 0.0 m, 0.0 km/h, 0");
     EXPECT_EQ(PositionText(2910000, 0, 100, 0, 0, kLiveStatusUnitsPerDegree, TestPhrase), "   ---   ");
     // The decimal comma of the user's language, as in every other value; the fields stay apart
     // by the phrase's ";".
     SetUiDecimalSeparator(',');
-    EXPECT_EQ(PositionText(2910000, -675000, 0x8000 | 100, 5205, 9000, kLiveStatusUnitsPerDegree, TestPhrase),
+    EXPECT_EQ(Plain(PositionText(2910000, -675000, 0x8000 | 100, 5205, 9000, kLiveStatusUnitsPerDegree, TestPhrase)),
               "48,50000 N; 11,25000 W; 520,5 m; 18,6 km/h; 90");
     SetUiDecimalSeparator('.');
     uint8_t value[18] = {};
     const int32_t lat = 6000000;
     std::memcpy(value, &lat, 4);
     value[9] = 0x80;
-    EXPECT_EQ(PositionTextOfValue(value, TestPhrase), "1.00000 N, 0.00000 E, 0.0 m, 0.0 km/h, 0");
+    EXPECT_EQ(Plain(PositionTextOfValue(value, TestPhrase)), "1.00000 N, 0.00000 E, 0.0 m, 0.0 km/h, 0");
+}
+
+TEST(DevicePageRules, PositionTextBreaksOnlyBetweenItsFields) {
+    // Below sea level, and a phrase whose fields have more blanks, a "/" and a "-" inside.
+    auto phrase = [](int id) { return id == 20045 ? std::string("%.5f %s;  %.5f %s ; %.1f m; %.1f km / h;%.0f deg - true") : TestPhrase(id); };
+    for (char separator : {'.', ','}) {
+        SetUiDecimalSeparator(separator);
+        const std::string list = separator == '.' ? "," : ";";
+        EXPECT_EQ(Pieces(PositionText(2910000, -675000, 0x8000 | 100, -5205, 9000, kLiveStatusUnitsPerDegree, TestPhrase)),
+                  (std::vector<std::string>{"48" + std::string(1, separator) + "50000\u00A0N" + list + " ",
+                                            "11" + std::string(1, separator) + "25000\u00A0W" + list + " ",
+                                            "-\u2060520" + std::string(1, separator) + "5\u00A0m" + list + " ",
+                                            "18" + std::string(1, separator) + "6\u00A0km/\u2060h" + list + " ", "90"}));
+        EXPECT_EQ(Pieces(PositionText(2910000, -675000, 0x8000 | 100, 5205, 9000, kLiveStatusUnitsPerDegree, phrase)),
+                  (std::vector<std::string>{"48" + std::string(1, separator) + "50000\u00A0N" + list + " ", " ",
+                                            "11" + std::string(1, separator) + "25000\u00A0W ", list + " ",
+                                            "520" + std::string(1, separator) + "5\u00A0m" + list + " ",
+                                            "18" + std::string(1, separator) + "6\u00A0km\u00A0/\u2060\u00A0h" + list +
+                                                "90\u00A0deg\u00A0-\u2060\u00A0true"}));
+    }
+    SetUiDecimalSeparator('.');
 }
 
 TEST(DevicePageRules, FitPictureRect) {
@@ -205,6 +243,15 @@ TEST(DevicePageRules, BluetoothModuleStateReadsItsTextsOncePerPresence) {
     EXPECT_EQ(state.Update(true, true, fetch, TestPhrase), "Present (Version 1.04)");
     EXPECT_EQ(state.Info(1), "SPP");
     EXPECT_EQ(fetches, 2);
+    // No status known (the transmitter away, or back before its first status): nothing is
+    // claimed of the module, and its texts are read anew once a status reports it.
+    EXPECT_EQ(state.Update(std::nullopt, true, fetch, TestPhrase), "");
+    EXPECT_FALSE(state.InfoRead());
+    EXPECT_EQ(state.Info(0), "");
+    EXPECT_EQ(state.Update(std::nullopt, true, fetch, TestPhrase), "");
+    EXPECT_EQ(fetches, 2);
+    EXPECT_EQ(state.Update(true, true, fetch, TestPhrase), "Present (Version 1.04)");
+    EXPECT_EQ(fetches, 3);
 }
 
 TEST(PartnerAsk, AskedAtEachRefreshAndOnceWhenTheStatusReportsAPartnerLater) {

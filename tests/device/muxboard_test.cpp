@@ -268,6 +268,22 @@ TEST_F(MuxBoardRules, LiveValuesOfLoggedRows) {
     EXPECT_FALSE(model.LiveValue(*board, 1, text, present));
 }
 
+// Only values of several fields may be cut in the live column: the position and the cell lists.
+TEST_F(MuxBoardRules, LiveValuesThatMayBeCut) {
+    AllPorts();
+    model.Fill(*board, 2);
+    ASSERT_EQ(model.SensorRows().size(), 13u);
+    for (int r = 0; r < 13; ++r) EXPECT_EQ(model.LiveValueMayBeCut(r), r == 12) << r;  // the GPS port
+    board->HardwareInfo.DeviceType = 0x3014;
+    const uint16_t cellMonitor[4] = {0x5003, 0x7909, 0x7A09, 0x7B09};
+    Image().MuxSensorList.Count = 4;
+    for (int k = 0; k < 4; ++k) Image().MuxSensorList.Entry[k].MeasId = cellMonitor[k];
+    model.Fill(*board, 3);
+    ASSERT_EQ(model.SensorRows().size(), 4u);
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(model.LiveValueMayBeCut(r), r > 0) << r;
+    EXPECT_FALSE(model.LiveValueMayBeCut(4));
+}
+
 TEST(MuxBoardEdits, NameRpmAndFirmware) {
     auto setup = std::make_unique<SetupData>(DefSetupdata());
     SetBoardName(*setup, std::string(64, 'n'));
@@ -303,6 +319,20 @@ TEST(MuxBoardEdits, ColumnWidths) {
     }
     // Where every column is at its least already, the list scrolls.
     EXPECT_EQ(SensorColumnWidths(100, {}, {50, 50, 50, 50, 50}), (std::array<int, 5>{50, 50, 50, 50, 50}));
+    // A text that may be cut gives way before the list scrolls: the others keep their minimum
+    // and the live column has the rest, or its least where even that does not fit.
+    const std::array<int, 5> needs = {130, 220, 150, 140, 600}, whole = {130, 220, 150, 140, 150};
+    EXPECT_EQ(SensorColumnWidths(974, {}, needs, whole), (std::array<int, 5>{130, 220, 150, 140, 334}));
+    EXPECT_GE(SensorColumnWidths(1364, {}, needs, whole)[4], 600);  // room enough: whole
+    EXPECT_EQ(SensorColumnWidths(700, {}, needs, whole), whole);
+    // Several columns give way in proportion to what they may lose, never past their least.
+    for (int client : {700, 701, 799}) {
+        const std::array<int, 5> w = SensorColumnWidths(client, {}, {100, 200, 100, 100, 300}, {100, 100, 100, 100, 100});
+        EXPECT_EQ(w[0] + w[1] + w[2] + w[3] + w[4], client) << client;
+        EXPECT_GE(w[1], 100);
+        EXPECT_GE(w[4], 100);
+        EXPECT_LE(std::abs((300 - w[4]) - 2 * (200 - w[1])), 2) << client;
+    }
     EXPECT_EQ(DigitalColumnWidths({}, {0, 84, 0, 0, 0}), (std::array<int, 5>{80, 84, 200, 80, 120}));
     const std::vector<uint8_t> stored = SensorColumnDetails(1000, {100, 300, 200, 200, 200});
     ASSERT_EQ(stored.size(), 24u);

@@ -143,6 +143,29 @@ TEST(SensorList, ChoicesAndHeaderWidths) {
     }
 }
 
+// Ticks stand at least 5 pixels apart: every position where there is room, else every 2nd,
+// 5th, 10th, ... position, with the maximum's own tick apart from the last; the motor-battery
+// alarm (445 steps) and the capacity alarm (198) on a handle's travel of 160 pixels among them.
+TEST(Climbsense, TicksKeepAReadableInterval) {
+    const struct {
+        int steps, span, interval;
+    } cases[] = {
+        {11, 160, 1}, {94, 160, 5}, {198, 160, 10}, {60, 160, 2},
+        // Every 2nd of 55 or 20th of 445 would leave the maximum's tick too near the last.
+        {55, 160, 5}, {445, 160, 50}, {445, 400, 50}, {445, 2000, 5},
+        {445, 0, 445}, {1, 160, 1}, {0, 160, 1}, {3, 10, 3}, {12, 10, 12}, {12, 40, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.steps << " steps over " << c.span);
+        const int interval = ReadableTickInterval(c.steps, c.span);
+        EXPECT_EQ(interval, c.interval);
+        if (interval >= c.steps) continue;
+        EXPECT_GE(c.span * interval, kMinTickSpacing * c.steps);
+        const int rest = c.steps % interval;
+        if (rest != 0) EXPECT_GE(c.span * rest, kMinTickSpacing * c.steps);
+    }
+}
+
 TEST(Climbsense, SlidersAtTheDefaultsAndMoved) {
     ClimbsenseConfigRecord c = DefSetupdata().ClimbsenseConfig;
     const int positions[kClimbsenseSliders] = {6, 2, 4, 47, 20, 14, 75, 3, 40, 80, 5};

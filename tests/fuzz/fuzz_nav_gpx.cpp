@@ -1,4 +1,4 @@
-// GPX tracks: any text gives samples or an error, never a read outside the line or a
+// GPX tracks: any text gives samples or an error, never a read outside the text or a
 // conversion of a number that does not fit.
 #include <cstdint>
 

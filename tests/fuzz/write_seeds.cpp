@@ -3,12 +3,15 @@
 // board file, a logged flight, an older-layout log, a GPX export, the shipped "Lang.txt" and
 // "Layout.xml", and a voice generation (sound file, aliases, phrase list and the voice file
 // built from them). The fuzzer mostly shortens inputs; without these it never meets a file
-// as large as the real ones. Run once after a format changes and commit what it writes:
+// as large as the real ones. CI writes them afresh before its fuzz runs and names committed
+// ones that differ; the replay tests read the committed ones, so after a format or a shipped
+// file changes, write them here and commit what it writes:
 //
 //   cmake --build build --target fuzz_write_seeds && build/tests/fuzz/fuzz_write_seeds tests/fuzz/corpus
 #include <unistd.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +31,7 @@
 #include "navbenchlog.h"
 #include "pages/device/muxfile.h"
 #include "platform/bytes.h"
+#include "platform/utf.h"
 #include "setup/defaultsetup.h"
 #include "setup/devicerecords.h"
 #include "setup/modelfile.h"
@@ -62,6 +66,11 @@ std::string Get(const fs::path& path) {
     return s.str();
 }
 
+// Label names sit at odd offsets of the packed image: written through their bytes.
+void SetLabelName(LabelRecord& label, const std::string& name) {
+    Utf8ToUtf16Field(name, reinterpret_cast<char*>(&label) + offsetof(LabelRecord, Name), 16);
+}
+
 void Report(const fs::path& path) {
     std::error_code ec;
     std::printf("%8ju  %s\n", static_cast<uintmax_t>(fs::file_size(path, ec)), path.string().c_str());
@@ -76,8 +85,7 @@ void ModelFiles(const fs::path& scratch) {
         SetupData& rx = app.m_RxSetupData;
         rx.FailSafeTimeout = static_cast<uint16_t>(750 + row);
         for (int s = 0; s < 30; ++s) {
-            const std::string name = "Servo " + std::to_string(s + 1);
-            std::copy(name.begin(), name.end(), rx.Servoname[s].Name);
+            SetLabelName(rx.Servoname[s], "Servo " + std::to_string(s + 1));
             rx.ServoConfig[s].Failsafe = static_cast<uint16_t>(1500 + 10 * s);
         }
         for (int c = 0; c < 16; ++c) rx.Curve[c].Points[c % 9] = static_cast<int16_t>(100 * c - 800);
@@ -119,8 +127,7 @@ void MuxFile() {
     image->MuxSensorList.Count = 13;
     for (int i = 0; i < 13; ++i) image->MuxSensorList.Entry[i] = {static_cast<uint16_t>(0x5500 + i), static_cast<uint8_t>(i)};
     image->MuxDigitalOut[2].Function = 1;
-    const std::u16string name = u"Board two";
-    std::copy(name.begin(), name.end(), image->DevName);
+    Utf8ToUtf16Field("Board two", reinterpret_cast<char*>(image.get()) + offsetof(SetupData, DevName), 64);
     const fs::path path = g_corpus / "mux_file" / "full-sensor-board.mux";
     fs::create_directories(path.parent_path());
     Check(WriteMuxFile(path.string(), "MUX sensor board", 30012345, *image) == MuxFileStatus::Good, path.string());
@@ -144,10 +151,7 @@ void NavFiles() {
     ProductionData production{};
     production.Serial = 412345678901LL;
     SetupData setup = DefSetupdata();
-    for (int s = 0; s < 30; ++s) {
-        const std::string name = "Servo " + std::to_string(s + 1);
-        std::copy(name.begin(), name.end(), setup.Servoname[s].Name);
-    }
+    for (int s = 0; s < 30; ++s) SetLabelName(setup.Servoname[s], "Servo " + std::to_string(s + 1));
     FillLiveHeader(*header, app.m_RxTypes[2].Hardware, production, DefaultDynamicData(), setup);
     NavSampleList list;
     FillFlight(list, 4);

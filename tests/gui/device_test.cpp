@@ -484,3 +484,103 @@ TEST_F(CurveDeviceTest, ServoDialogsReadWholeAtTheirMinimumSizesInBothLanguages)
         }
     });
 }
+
+// The curve dialog while its receiver is away: what would edit the setup is disabled and the
+// live marks go; the same receiver plugged back brings the dialog back to life, and its next
+// edit reaches the receiver. In both languages, at the minimum size and larger.
+TEST_F(CurveDeviceTest, CurveDialogWaitsWhileItsReceiverIsAway) {
+    device.With([](sim::State& s) { s = SyncGroupState(); });
+    Run([&](CVorlantaDlg& dlg) {
+        CServoMatrixDialog& page = Connect(dlg);
+        const char* shots = std::getenv("VORLANTA_SCREENSHOTS");
+        auto shoot = [&](QDialog& d, const char* name, const char* language) {
+            Pump(30);
+            if (!shots) return;
+            d.grab().save(QString::fromStdString(Format("%s/curvedialog_%s_%dx%d_%s.png", shots, name, d.width(),
+                                                        d.height(), language)));
+        };
+        // The edit controls of servo 1's own curve (the gyro links, the curve buttons, the
+        // list, the graph); OK and Cancel stay.
+        const int edits[] = {1059, 16897, 1081, 1095, 1080, 1096, 1067};
+        for (const uint32_t language : {ID_LANGUAGE_FIRST, ID_LANGUAGE_FIRST + 1}) {
+            const char* name = language == ID_LANGUAGE_FIRST ? "de" : "en";
+            dlg.Command(language);
+            bool opened = false;
+            script.AnswerModal([&](QDialog& d) {
+                opened = true;
+                auto& curve = static_cast<CServoCurveDialog&>(d);
+                d.show();
+                d.setWindowState(Qt::WindowNoState);
+                d.resize(d.minimumSize());
+                for (int id : edits) EXPECT_TRUE(curve.GetDlgItem(id)->isEnabled()) << id;
+                // Another curve point than the one the dialog starts on, to see it kept.
+                QTest::keyClick(curve.m_pGraph, Qt::Key_Right);
+                const int item = curve.m_nCurveItem, point = curve.m_nSelPoint;
+                EXPECT_TRUE(curve.m_Model.IsCurveSelected());
+
+                device.Unplug();
+                if (!PumpUntil([&] { return !app.m_bRxConnected; })) {
+                    ADD_FAILURE() << "the receiver stays connected";
+                    return IDCANCEL;
+                }
+                EXPECT_TRUE(curve.m_bOpen);
+                for (int id : edits) EXPECT_FALSE(curve.GetDlgItem(id)->isEnabled()) << id;
+                EXPECT_FALSE(curve.GetDlgItem(1082)->isEnabled());
+                EXPECT_TRUE(curve.GetDlgItem(IDOK)->isEnabled());
+                EXPECT_TRUE(curve.GetDlgItem(IDCANCEL)->isEnabled());
+                const SetupData away = app.m_RxSetupData;
+                QTest::keyClick(curve.m_pGraph, Qt::Key_Up);
+                curve.Command(1081);
+                EXPECT_EQ(std::memcmp(&away, &app.m_RxSetupData, sizeof away), 0);
+                shoot(d, "away", name);
+                d.resize(1400, 900);
+                shoot(d, "away", name);
+                d.resize(d.minimumSize());
+
+                // The same receiver back: the dialog is as it was, and edits reach it again.
+                EXPECT_TRUE(device.Plug());
+                EXPECT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+                SendSystemInfo(true, true);
+                EXPECT_TRUE(PumpUntil([&] { return app.m_bRxConnected && curve.m_pServoList->isEnabled(); }));
+                EXPECT_TRUE(curve.m_bOpen);
+                for (int id : edits) EXPECT_TRUE(curve.GetDlgItem(id)->isEnabled()) << id;
+                EXPECT_EQ(curve.m_nCurveItem, item);
+                EXPECT_EQ(curve.m_nSelPoint, point);
+                shoot(d, "back", name);
+                d.resize(1400, 900);
+                shoot(d, "back", name);
+                const int16_t before = app.m_RxSetupData.Curve[item].Points[point];
+                QTest::keyClick(curve.m_pGraph, Qt::Key_Up);
+                EXPECT_TRUE(PumpUntil([&] {
+                    return device.With([&](sim::State& s) { return s.Rx.Setup.Curve[item].Points[point]; }) == before + 1;
+                }));
+                curve.Command(IDOK);
+                return IDCANCEL;
+            });
+            RightClick(page, 1, 1);
+            EXPECT_TRUE(opened);
+        }
+
+        // The matrix's other setup dialogs end as cancelled when the receiver goes: what they
+        // held is dropped and nothing reaches the receiver.
+        for (const int button : {CServoMatrixDialog::IDC_SERVO_COPY, CServoMatrixDialog::IDC_GYRO_SETTINGS}) {
+            ASSERT_TRUE(PumpUntil([&] { return page.GetDlgItem(button)->isEnabled(); }));
+            const SetupData before = app.m_RxSetupData;
+            script.AnswerModal([&](QDialog& d) {
+                d.show();
+                app.m_RxSetupData.ServoHiLo = app.m_RxSetupData.ServoHiLo ^ 1;  // as if edited there
+                device.Unplug();
+                EXPECT_TRUE(PumpUntil([&] { return !d.isVisible(); })) << button;
+                return IDOK;
+            });
+            page.Item<QPushButton>(button)->click();
+            EXPECT_EQ(app.m_RxSetupData.ServoHiLo, before.ServoHiLo) << button;
+            ASSERT_TRUE(device.Plug());
+            ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+            SendSystemInfo(true, true);
+            ASSERT_TRUE(PumpUntil([&] { return bool(app.m_bRxConnected); }));
+            EXPECT_EQ(DeviceRxSetup().ServoHiLo, before.ServoHiLo) << button;
+        }
+        dlg.hide();
+    });
+}

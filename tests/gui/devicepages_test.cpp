@@ -37,6 +37,7 @@
 #include "platform/gui/drawing.h"
 #include "platform/gui/inplaceedit.h"
 #include "platform/gui/notifylabel.h"
+#include "platform/gui/statusbar.h"
 #include "platform/gui/tabctrl.h"
 #include "platform/gui/trackbar.h"
 #include "platform/gui/xlistctrl.h"
@@ -130,12 +131,13 @@ TEST_F(DevicePages, TransmitterPageShowsTheDeviceAndItsLiveValuesAndEditsReachIt
         EXPECT_TRUE(page.GetDlgItem(IDC_BTM_NAME)->isEnabled());
         EXPECT_EQ(page.GetDlgItemText(IDC_BTM_PIN), "****");
 
-        // Live values without a status yet: nothing known, nothing highlighted, no module.
+        // Live values without a status yet: nothing known, nothing highlighted, nothing said of
+        // the module.
         Send(ASYNC_MEASVALUES, sim::BuildValueList({sim::Value(0xFE03, 7100)}));
         ASSERT_TRUE(PumpUntil([&] { return page.GetDlgItemText(IDC_TX_ACCU) == Format("%.2f V", 7.1); }));
         EXPECT_EQ(app.m_TxStatusFlags, kTxStatusUnknown);
         EXPECT_EQ(page.GetDlgItemText(IDC_TX_MODULATION), app.Phrase(60217));
-        EXPECT_EQ(page.GetDlgItemText(IDC_BTM_STATE), app.Phrase(62010));
+        EXPECT_EQ(page.GetDlgItemText(IDC_BTM_STATE), "");
         for (int id : {IDC_TX_ACCU, IDC_TX_MODULATION, IDC_TX_LQI0, IDC_TX_TEMP}) EXPECT_FALSE(page.ControlBackground(id));
         EXPECT_FALSE(page.GetDlgItem(IDC_TX_TEMP)->isEnabled());
 
@@ -312,6 +314,52 @@ TEST_F(DevicePages, APluggedBackTransmitterShowsItsPartnerAgain) {
         EXPECT_EQ(page.GetDlgItemText(IDC_TX_REMOTE_EDIT), "4712");
         EXPECT_GT(asks(), asked);
         Shoot(dlg, page, "txbase_replugged");
+    });
+}
+
+TEST_F(DevicePages, TheModuleStateClaimsNothingWhileTheTransmitterIsAway) {
+    const uint32_t modulePresent = 0x20000020u | 0x100000;
+    Sim([&](sim::State& s) {
+        s.Tx.StatusWord = modulePresent;
+        s.Tx.StatusEveryMs = 50;
+        return 0;
+    });
+    Run([&](CVorlantaDlg& dlg) {
+        CTxDialog& page = dlg.m_TxPage;
+        programtest::ShowPage(dlg, page);
+        const std::string present = app.Phrase(62011);
+        auto state = [&] { return page.GetDlgItemText(IDC_BTM_STATE); };
+        auto reads = [&] {
+            return Sim([](sim::State& s) {
+                return std::count_if(s.Requests.begin(), s.Requests.end(), [](const sim::Request& r) { return r.Cmd == 0x0171; });
+            });
+        };
+        ASSERT_TRUE(PumpUntil([&] { return state().rfind(present, 0) == 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return reads() > 0; }));
+        const auto readBefore = reads();
+
+        // Unplugged: nothing is said of a module the program cannot see.
+        device.Unplug();
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bTxConnected; }));
+        Pump(200);
+        EXPECT_EQ(state(), "");
+        Shoot(dlg, page, "txbase_unplugged");
+
+        // Back, read again before its first status: still nothing known of the module.
+        Sim([](sim::State& s) { return s.Tx.StatusEveryMs = 0; });
+        ASSERT_TRUE(device.Plug());
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        SendSystemInfo();
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+        Pump(200);
+        EXPECT_EQ(state(), "");
+        // Its status reports the module: present, and its texts are read anew.
+        Sim([](sim::State& s) { return s.Tx.StatusEveryMs = 50; });
+        EXPECT_TRUE(PumpUntil([&] { return state().rfind(present, 0) == 0; }));
+        EXPECT_TRUE(PumpUntil([&] { return reads() > readBefore; }));
+        // And a status without the module says so.
+        Sim([&](sim::State& s) { return s.Tx.StatusWord = modulePresent & ~0x100000u; });
+        EXPECT_TRUE(PumpUntil([&] { return state() == app.Phrase(62010); }));
     });
 }
 
@@ -671,6 +719,46 @@ TEST_F(DevicePages, ClimbsensePageSettingsAndLiveValues) {
     });
 }
 
+// The sliders' ticks as drawn stand apart at both window sizes, the long ranges of the
+// motor-battery alarm (445 positions) and the capacity alarm (198) among them, enabled or not.
+TEST_F(DevicePages, ClimbsenseSliderTicksStandApart) {
+    Run([&](CVorlantaDlg& dlg) {
+        CClimbsenseDialog& page = dlg.m_ClimbsensePage;
+        ShowTab(dlg, page);
+        for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+            dlg.setWindowState(Qt::WindowNoState);
+            dlg.resize(size);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(dlg.size(), size);
+            for (int i = 0; i < kClimbsenseSliders; ++i) {
+                TrackBar* bar = page.Item<TrackBar>(ClimbsenseSlider(i).slider);
+                SCOPED_TRACE(::testing::Message() << "slider " << i << " at " << size.width() << ", " << bar->width() << " px");
+                const QImage image = bar->grab().toImage();
+                const QColor back = image.pixelColor(0, image.height() - 1);
+                // The ticks' row below the groove: the one with the most marks; a mark is a run of
+                // columns that differ from the background.
+                std::vector<int> best;
+                for (int y = image.height() / 2; y < image.height(); ++y) {
+                    std::vector<int> starts;
+                    bool last = false;
+                    for (int x = 0; x < image.width(); ++x) {
+                        const QColor c = image.pixelColor(x, y);
+                        const bool mark = std::abs(c.lightness() - back.lightness()) > 24;
+                        if (mark && !last) starts.push_back(x);
+                        last = mark;
+                    }
+                    if (starts.size() > best.size()) best = starts;
+                }
+                ASSERT_GE(best.size(), 2u);
+                int closest = image.width();
+                for (size_t k = 1; k < best.size(); ++k) closest = std::min(closest, best[k] - best[k - 1]);
+                EXPECT_GE(closest, kMinTickSpacing - 1) << best.size() << " ticks";
+            }
+            Shoot(dlg, page, ("climbsense_ticks_" + std::to_string(size.width())).c_str());
+        }
+    });
+}
+
 // Stored widths damaged to 0x7FFFFFFF or below 0: the list shows its rows and headings, and a
 // drag of a heading's edge stores what the user sees.
 TEST_F(DevicePages, SensorListWithDamagedStoredWidthsShowsAndTakesADrag) {
@@ -808,6 +896,58 @@ TEST_F(DevicePages, AnEditorOpenWhenTheDeviceGoesWritesNothingToTheNextOne) {
         EXPECT_EQ(after.Rx.Setup.WarningRange, before.Rx.Setup.WarningRange);
         EXPECT_EQ(std::memcmp(&after.Rx.Setup.SensorConfig, &before.Rx.Setup.SensorConfig, sizeof(SensorConfigRecord)), 0);
         EXPECT_EQ(list->GetItemText(1, 5), "50");
+    });
+}
+
+// Another receiver switched on in place of the one shown, across an unplug of the USB
+// interface: the page never shows the new receiver under the old one's serial or the old
+// setup as the new receiver's; once the new one is read whole it shows its serial and setup,
+// and an edit made on the old one that still waited reaches neither.
+TEST_F(DevicePages, AnotherReceiverIsShownOnlyOnceItIsReadWhole) {
+    Run([&](CVorlantaDlg& dlg) {
+        CRxDialog& rx = dlg.m_RxPage;
+        ShowTab(dlg, rx);
+        const sim::Unit old = Sim([](sim::State& s) { return s.Rx; });
+        EXPECT_EQ(rx.GetDlgItemText(IDC_RX_SERIAL), std::to_string(old.Production.Serial));
+        Shoot(dlg, rx, "receiver_before_swap");
+
+        device.AddFault({CMD_WRITE_TOKENS, 0, 1, sim::Fault::Drop});
+        app.m_RxSetupData.FailSafeTimeout = 1234;
+        app.OnRxSetupChanged();
+        ASSERT_TRUE(PumpUntil([&] { return Sim([](sim::State& s) { return !s.Requests.empty() && s.Requests.back().Cmd == CMD_WRITE_TOKENS; }); }));
+
+        const sim::Unit other = Sim([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
+        const std::string newSerial = std::to_string(other.Production.Serial);
+        bool shownWrong = false;
+        auto watch = [&] {
+            const std::string shown = rx.GetDlgItemText(IDC_RX_SERIAL);
+            if (app.m_bRxConnected && shown != newSerial && shown != std::to_string(old.Production.Serial)) shownWrong = true;
+            // Connected under the old serial after the swap would show the old receiver as the new one.
+            if (app.m_bRxConnected && app.m_RxProductionData.Serial == old.Production.Serial) shownWrong = true;
+        };
+        ASSERT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AcrossAnUnplug));
+        device.ClearFaults();
+        // From the moment the window has heard of the unplug.
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        ASSERT_TRUE(PumpUntil([&] {
+            watch();
+            return app.m_Comm.GetConnectState() == CONNECT_OK;
+        }));
+        ASSERT_TRUE(device.SendSystemInfo());
+        ASSERT_TRUE(PumpUntil([&] {
+            watch();
+            return app.m_bRxConnected && app.m_bTxConnected && rx.GetDlgItemText(IDC_RX_SERIAL) == newSerial;
+        }));
+        EXPECT_FALSE(shownWrong);
+        EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), app.Phrase(11207));
+        EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, +other.Setup.FailSafeTimeout);
+        Shoot(dlg, rx, "receiver_after_swap");
+
+        // An edit now goes to the new receiver; the one made on the old receiver never does.
+        app.m_RxSetupData.WarningAccu = 5300;
+        app.OnRxSetupChanged();
+        EXPECT_TRUE(PumpUntil([&] { return Sim([](sim::State& s) { return s.Rx.Setup.WarningAccu == 5300; }); }));
+        EXPECT_NE(Sim([](sim::State& s) { return +s.Rx.Setup.FailSafeTimeout; }), 1234);
     });
 }
 

@@ -355,6 +355,47 @@ TEST_F(LiveViews, RfUsageGreysTheSpectraOfALostTransmitter) {
         EXPECT_TRUE(columnHas(image, x, GreyOfSameLuminance(rssi)));
         EXPECT_TRUE(columnHas(image, x, GreyOfSameLuminance(band)));
 
+        // The two curves' colours come out as near the same dark grey; the maximum (flat at 0xC0)
+        // is told apart by its dashes, the level (0xA0 off channel 10) stays solid. Columns
+        // x0..x1 of a curve at y: how many hold its grey, and the gaps between such columns.
+        struct Stroke {
+            int inked = 0, gaps = 0;
+        };
+        auto stroke = [](const QImage& im, int x0, int x1, int y, uint32_t colour) {
+            Stroke s;
+            bool last = true;
+            for (int xi = x0; xi < x1; ++xi) {
+                bool inked = false;
+                for (int yi = std::max(0, y - 2); yi <= std::min(im.height() - 1, y + 2); ++yi)
+                    inked = inked || ColorToRef(im.pixelColor(xi, yi)) == colour;
+                s.gaps += (inked && !last && s.inked > 0) ? 1 : 0;
+                s.inked += inked;
+                last = inked;
+            }
+            return s;
+        };
+        const uint32_t maxRssi = uint32_t(app.m_SpectrumStyle[SPEC_COLORS_MAXRSSI]);
+        const LiveRect& m = page.m_Margins;
+        const SpectrumPlot plot = ComputeSpectrumPlot(image.width(), image.height(), m.bottom / 2, m.left - m.bottom / 2);
+        ASSERT_EQ(plot.Margins, m);
+        const int x0 = BandLeft(plot, 12), x1 = BandLeft(plot, 70);
+        const Stroke level = stroke(image, x0, x1, LevelY(plot, SpectrumLevel(0xA0)), GreyOfSameLuminance(rssi));
+        const Stroke maximum = stroke(image, x0, x1, LevelY(plot, SpectrumLevel(0xC0)), GreyOfSameLuminance(maxRssi));
+        EXPECT_EQ(level.inked, x1 - x0);
+        EXPECT_EQ(level.gaps, 0);
+        EXPECT_GE(maximum.gaps, (x1 - x0) / 10);
+        EXPECT_LE(maximum.inked, (x1 - x0) * 3 / 4);
+        EXPECT_GE(maximum.inked, (x1 - x0) / 3);
+        // The legend's samples, a line at y = 10 each: solid, and dashed with a gap at least.
+        const QImage legend = page.Area(2)->grab().toImage();
+        const Stroke levelSample = stroke(legend, 0, legend.width(), 10, GreyOfSameLuminance(rssi));
+        const Stroke maxSample = stroke(legend, 0, legend.width(), 10, GreyOfSameLuminance(maxRssi));
+        const int sample = int(app.m_SpectrumStyle[SPEC_LEGEND_RECTSIZE]);
+        EXPECT_GE(levelSample.inked, sample);
+        EXPECT_EQ(levelSample.gaps, 0);
+        EXPECT_GE(maxSample.gaps, 1);
+        EXPECT_LT(maxSample.inked, sample);
+
         // Plugged back: live colours again.
         ASSERT_TRUE(device.Plug());
         Connect();
@@ -577,13 +618,15 @@ TEST_F(LiveViews, MonitorCellAndLegendTextsStayInsideTheirBoxes) {
                 const int normal = page.CellTextFont().pixelSize();
                 const int eightPoint = (8 * page.logicalDpiY() + 71) / 72;
                 EXPECT_TRUE(page.m_LegendPlan.fits) << size.width();
-                EXPECT_GE(page.m_LegendLayout.RowHeight, QFontMetrics(page.m_LegendFont).height() + 2);
                 const std::vector<CMonitorDlg::DrawnText>& texts = page.m_LegendTexts;
                 EXPECT_EQ(texts.size(), 22u);
                 for (size_t i = 0; i < texts.size(); ++i) {
                     const QRect& r = texts[i].rect;
                     EXPECT_TRUE(texts[i].pixelSize >= normal || texts[i].pixelSize >= eightPoint) << i;
                     EXPECT_TRUE(legend.contains(r)) << i << " at " << size.width();
+                    // Its room holds the whole line, ascent and descent: nothing is clipped.
+                    EXPECT_GE(texts[i].room.height(), texts[i].line) << i << " at " << size.width();
+                    EXPECT_TRUE(legend.contains(texts[i].room)) << i << " at " << size.width();
                     EXPECT_FALSE(r.intersects(page.m_LegendMark)) << i << " at " << size.width();
                     for (size_t j = 0; j < i; ++j) EXPECT_FALSE(r.intersects(texts[j].rect)) << i << ", " << j << " at " << size.width();
                 }

@@ -32,6 +32,7 @@
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/inplaceedit.h"
+#include "platform/gui/notifylabel.h"
 #include "platform/gui/statusbar.h"
 #include "platform/gui/tabctrl.h"
 #include "platform/gui/xlistctrl.h"
@@ -113,7 +114,7 @@ const int kBoardControls[] = {IDC_MUX_TYPE, IDC_MUX_NAME, IDC_MUX_SERIAL, IDC_MU
 
 }  // namespace
 
-TEST_F(MuxBoardPage, WithoutBoardsOnlyTheFilesAreOffered) {
+TEST_F(MuxBoardPage, WithoutBoardsNothingIsOffered) {
     Run([&](CVorlantaDlg&, CMUXBoardDialog& page) {
         Pump(300);
         ASSERT_EQ(page.m_Tabs->GetItemCount(), 4);
@@ -122,8 +123,9 @@ TEST_F(MuxBoardPage, WithoutBoardsOnlyTheFilesAreOffered) {
             EXPECT_EQ(IconImage(page.m_Tabs->Bar()->tabIcon(k)), IconImage(MuxStatusIcon(BOARD_ABSENT))) << k;
         }
         for (int id : kBoardControls) EXPECT_FALSE(Enabled(page, id)) << id;
-        EXPECT_TRUE(Enabled(page, IDC_MUX_LOAD));
-        EXPECT_TRUE(Enabled(page, IDC_MUX_SAVE));
+        // No board to load a file into, nor one to save.
+        EXPECT_FALSE(Enabled(page, IDC_MUX_LOAD));
+        EXPECT_FALSE(Enabled(page, IDC_MUX_SAVE));
         EXPECT_EQ(page.m_SensorList->GetItemCount(), 0);
         EXPECT_EQ(page.m_DigitalOutList->GetItemCount(), 0);
         EXPECT_EQ(page.m_SensorList->GetColumnCount(), 5);
@@ -474,6 +476,40 @@ TEST_F(MuxBoardPage, AnEditWaitingForABoardThatGoesAwayIsDroppedAndTheUserTold) 
     });
 }
 
+// Load and Save are offered while the board is there; a file chosen as the board went away is
+// not loaded, and the user is told so.
+TEST_F(MuxBoardPage, FilesGoToABoardThatIsThere) {
+    sim::MuxDevice boards(folder.muxPort, bus);
+    ASSERT_TRUE(boards.Plug());
+    Run([&](CVorlantaDlg&, CMUXBoardDialog& page) {
+        ASSERT_TRUE(PumpUntil([&] { return BoardEditable(page.m_Board); }));
+        EXPECT_TRUE(Enabled(page, IDC_MUX_LOAD));
+        EXPECT_TRUE(Enabled(page, IDC_MUX_SAVE));
+        const std::string file = (folder.dir / "board.mux").string();
+        script.AnswerFileName(file);
+        page.OnSave();
+        ASSERT_TRUE(fs::exists(file));
+        Bus([](sim::MuxState& s) { s.Boards[0].Setup.RPMDivide = 7; });
+
+        boards.Unplug();
+        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_ABSENT; }));
+        EXPECT_FALSE(Enabled(page, IDC_MUX_LOAD));
+        EXPECT_FALSE(Enabled(page, IDC_MUX_SAVE));
+        const size_t shown = script.messageBoxes.size();
+        script.AnswerFileName(file);
+        page.OnLoad();  // as when the board goes while the file dialog is open
+        ASSERT_EQ(script.messageBoxes.size(), shown + 1);
+        EXPECT_EQ(script.messageBoxes.back().text, Format(app.Phrase(130084), 1));
+
+        Bus([](sim::MuxState& s) { s.WrittenTokens.clear(); });
+        ASSERT_TRUE(boards.Plug());
+        ASSERT_TRUE(PumpUntil([&] { return BoardEditable(page.m_Board); }));
+        Pump(800);  // past the write hold
+        EXPECT_TRUE(Bus([](sim::MuxState& s) { return s.WrittenTokens.empty(); }));
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_RPM), "7");
+    });
+}
+
 // An open name editor survives the write of another edit and a read of the board.
 TEST_F(MuxBoardPage, AnOpenEditorSurvivesWritesAndReads) {
     sim::MuxDevice boards(folder.muxPort, bus);
@@ -709,5 +745,117 @@ TEST_F(MuxBoardPage, AnEditGoesToTheBoardItWasMadeOnOrNowhere) {
                 EXPECT_EQ(std::memcmp(&s.Boards[b].Setup, &before.Boards[b].Setup, sizeof(SetupData)), 0) << b;
             }
         });
+    });
+}
+
+// The longest values the boards send, in both languages at both sizes: the sensor list never
+// scrolls sideways, every value of one field shows whole with its unit, and a value of several
+// fields (a GPS position, a cell list) that does not fit is cut with its whole text in its
+// tooltip. The same holds once a row is set to "not logged". A name of 63 characters is cut
+// with the whole name in its tooltip.
+TEST_F(MuxBoardPage, TheLongestValuesReadWholeAndTheListNeverScrollsSideways) {
+    const std::string longName(63, 'W');
+    Bus([&](sim::MuxState& s) {
+        SetupData& setup = s.Boards[0].Setup;
+        setup.MuxSensorList.Entry[5].MeasId = 0x6305;  // sensor port B counts revolutions
+        setup.ValueOption_6305 = 0x07;
+        char16_t name[64] = {};
+        for (size_t i = 0; i < longName.size(); ++i) name[i] = static_cast<char16_t>(longName[i]);
+        std::memcpy(setup.DevName, name, sizeof name);
+    });
+    sim::MuxDevice boards(folder.muxPort, bus);
+    ASSERT_TRUE(boards.Plug());
+    // 14 cells of 40.95 V each. Of the other values, each is the largest its type holds (all
+    // ones means "no value"), the position as far from the equator and the meridian as it goes.
+    std::vector<uint8_t> cells(24, 0xFF);
+    cells[0] = 14;
+    const std::vector<uint8_t> sensorValues = sim::BoardValueList(
+        0, {sim::Value(0x5003, 65534), sim::Value(0x5103, 65534), sim::Value(0x5203, 65534),
+            sim::Value(0x5303, 65534), sim::Value(0x5403, 65534), sim::Value(0x6305, 4294967294LL),
+            sim::Value(0x6403, 65534), sim::Value(0x6C03, 65534), sim::Value(0x7403, 65534),
+            sim::Value(0x7C01, 1), sim::Value(0x7D01, 7), sim::Value(0x7E02, -32767),
+            sim::PositionValue(0xEB0C, {-539999994, -1079999994, true, 0x7FFF, -32768, 65535})});
+    const std::vector<uint8_t> cellValues = sim::BoardValueList(
+        1, {sim::Value(0x5003, 65534), sim::RawValue(0x7909, cells), sim::RawValue(0x7A09, cells),
+            sim::RawValue(0x7B09, cells)});
+    Run([&](CVorlantaDlg& dlg, CMUXBoardDialog& page) {
+        ASSERT_TRUE(PumpUntil([&] {
+            return BoardEditable(page.m_Board) && page.m_Comm.GetBoardData(1)->Status == BOARD_READY;
+        }));
+        CXListCtrl* sensors = page.m_SensorList;
+        auto* nameLabel = page.Item<NotifyLabel>(IDC_MUX_NAME);
+        // What the list shows: no sideways scrolling, every heading whole, and every cell whole
+        // or, for a value of several fields, cut with its whole text in its tooltip.
+        auto readsWhole = [&](const std::vector<int>& mayBeCut) {
+            int sum = 0;
+            for (int c = 0; c < sensors->GetColumnCount(); ++c) sum += sensors->GetColumnWidth(c);
+            EXPECT_LE(sum, sensors->viewport()->width());
+            EXPECT_EQ(sensors->horizontalScrollBar()->maximum(), 0);
+            std::vector<readwhole::Finding> cut;
+            readwhole::CheckHeader(sensors->horizontalHeader(), sensors, cut, "sensor list");
+            readwhole::CheckCells(sensors, cut, "sensor list");
+            EXPECT_TRUE(cut.empty()) << readwhole::Report(cut);
+            for (int r = 0; r < sensors->GetItemCount(); ++r) {
+                const bool allowed = std::find(mayBeCut.begin(), mayBeCut.end(), r) != mayBeCut.end();
+                const QString tip = sensors->item(r, 4) ? sensors->item(r, 4)->toolTip() : QString();
+                if (!tip.isEmpty()) {
+                    EXPECT_TRUE(allowed) << r;
+                    EXPECT_EQ(tip.toStdString(), sensors->GetItemText(r, 4)) << r;
+                }
+            }
+        };
+        auto sendUntilShown = [&](uint8_t board, const std::vector<uint8_t>& values, int row) {
+            return PumpUntil([&] {
+                boards.SendFrame(ASYNC_MEASVALUES, board, values.data(), values.size());  // as a board goes on sending
+                Pump(20);
+                return !sensors->GetItemText(row, 4).empty();
+            });
+        };
+        for (const char* language : {"en", "de"}) {
+            dlg.Command(std::string(language) == "en" ? ID_LANGUAGE_FIRST + 1 : ID_LANGUAGE_FIRST);
+            for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+                const std::string at = std::string(language) + "_" + std::to_string(size.width());
+                SCOPED_TRACE(at);
+                dlg.resize(size);
+                page.m_Tabs->Bar()->setCurrentIndex(0);
+                Pump(30);
+                ASSERT_EQ(sensors->GetItemCount(), 13);
+                ASSERT_TRUE(sendUntilShown(0, sensorValues, 12));
+                Pump(250);  // past the live column's pause, so that every value is shown
+                EXPECT_EQ(sensors->GetItemText(5, 4), "4294967294 " + app.Phrase(150006).substr(5));
+                EXPECT_EQ(sensors->GetItemText(3, 4), "65534 mAh");
+                readsWhole({12});
+                // The name: cut, whole in its tooltip.
+                EXPECT_EQ(page.GetDlgItemText(IDC_MUX_NAME), longName);
+                EXPECT_EQ(nameLabel->toolTip().toStdString(), longName);
+                EXPECT_TRUE(nameLabel->ShownText().endsWith(QChar(0x2026))) << nameLabel->ShownText().toStdString();
+                Shoot(dlg, ("muxboard_longest_" + at).c_str());
+                sensors->scrollToBottom();
+                Pump(20);
+                Shoot(dlg, ("muxboard_longest_gps_" + at).c_str());
+
+                // A rate set to "not logged": its name is the widest in its column.
+                Choose(sensors, 0, 3, 0);
+                ASSERT_EQ(sensors->GetItemText(0, 3), app.Phrase(130300));
+                Pump(250);
+                ASSERT_TRUE(sendUntilShown(0, sensorValues, 12));
+                Pump(250);
+                readsWhole({12});
+                sensors->scrollToBottom();
+                Pump(20);
+                Shoot(dlg, ("muxboard_notlogged_" + at).c_str());
+                Choose(sensors, 0, 3, 1);  // 50/s again
+                ASSERT_EQ(sensors->GetItemText(0, 3), app.Phrase(130305));
+
+                // The cell monitor's lists of 14 cells.
+                page.m_Tabs->Bar()->setCurrentIndex(1);
+                Pump(30);
+                ASSERT_EQ(sensors->GetItemCount(), 4);
+                ASSERT_TRUE(sendUntilShown(1, cellValues, 3));
+                Pump(250);
+                readsWhole({1, 2, 3});
+                Shoot(dlg, ("muxboard_cells_" + at).c_str());
+            }
+        }
     });
 }

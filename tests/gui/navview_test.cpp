@@ -18,6 +18,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -435,7 +436,9 @@ TEST_F(NavViewTest, FailedOpenKeepsThePageAndFailedSaveStopsTheImport) {
         script.AnswerFileName(Path("missing.nav"));
         page.Command(IDC_NAV_OPEN);
         ASSERT_FALSE(script.messageBoxes.empty());
-        EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(NavFileStatusPhrase(NavFileStatus::OpenFailed)));
+        EXPECT_EQ(script.messageBoxes.back().text,
+                  Format(app.Phrase(kNavOpenFailedPhrase), Path("missing.nav"), std::strerror(ENOENT)));
+        EXPECT_NE(script.messageBoxes.back().text.find("missing.nav"), std::string::npos);
         EXPECT_EQ(script.messageBoxes.back().caption, app.Phrase(kNavFileErrorCaption));
         EXPECT_EQ(page.TableModel()->rowCount(), 3);
         EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), navPath);
@@ -539,6 +542,12 @@ TEST_F(NavViewTest, TrackPointsOnOneLineAreReadAndSkippedOnesCountedInWords) {
     // A well-formed track whose last points stand on one line each: read whole, no message.
     navtest::WriteAll(Path("oneline.gpx"), "<gpx>\n<trk><trkseg>\n" + point("47.5") + point("47.6", "") +
                                                point("47.7", "") + "</trkseg></trk>\n</gpx>\n");
+    // Attributes around the position and blanks around '=', a point commented out.
+    navtest::WriteAll(Path("attributes.gpx"),
+                      "<gpx><trk><trkseg><!-- <trkpt lat='1' lon='2'/> -->\n<trkpt id=\"a\" lat = \"47.5\" "
+                      "src='x' lon= \"8.25\"><time>2024-07-21T12:15:00+02:00</time></trkpt></trkseg></trk></gpx>\n");
+    navtest::WriteAll(Path("empty.gpx"), "");
+    navtest::WriteAll(Path("nopoints.gpx"), "<gpx><trk><trkseg></trkseg></trk></gpx>\n");
     Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
         auto messageOf = [&](const char* name, int rows = 1) {
             script.AnswerFileName(Path(name));
@@ -550,9 +559,13 @@ TEST_F(NavViewTest, TrackPointsOnOneLineAreReadAndSkippedOnesCountedInWords) {
         EXPECT_EQ(messageOf("one.gpx"), "1 track point with invalid values was skipped.");
         EXPECT_EQ(messageOf("two.gpx"), "2 track points with invalid values were skipped.");
         EXPECT_EQ(messageOf("oneline.gpx", 3), "");
+        EXPECT_EQ(messageOf("attributes.gpx"), "");
+        EXPECT_EQ(messageOf("empty.gpx", 0), "The file holds no track points.");
+        EXPECT_EQ(messageOf("nopoints.gpx", 0), "The file holds no track points.");
         dlg.Command(ID_LANGUAGE_FIRST);  // German
         EXPECT_EQ(messageOf("one.gpx"), "1 Trackpunkt mit ungültigen Werten wurde übersprungen.");
         EXPECT_EQ(messageOf("two.gpx"), "2 Trackpunkte mit ungültigen Werten wurden übersprungen.");
+        EXPECT_EQ(messageOf("empty.gpx", 0), "Die Datei enthält keine Trackpunkte.");
     });
 }
 

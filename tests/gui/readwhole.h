@@ -220,7 +220,7 @@ inline bool Below(const QWidget* w, const std::vector<const QWidget*>& windows) 
     return false;
 }
 
-// The texts of a list's cells (its first rows) inside their columns.
+// The texts of a list's cells (its first rows) inside their columns, or whole in their tooltips.
 inline void CheckCells(const QTableView* table, std::vector<Finding>& out, const std::string& owner) {
     const QAbstractItemModel* model = table->model();
     if (!model) return;
@@ -239,7 +239,8 @@ inline void CheckCells(const QTableView* table, std::vector<Finding>& out, const
             int needed = TextWidth(fm, text) + margin;
             if (model->data(index, Qt::CheckStateRole).isValid())
                 needed += table->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, table) + 4;
-            if (has < needed) {
+            // A cut text with the whole of it in the cell's tooltip is still read.
+            if (has < needed && model->data(index, Qt::ToolTipRole).toString() != text) {
                 out.push_back({owner, "cell " + std::to_string(row) + "," + std::to_string(column) + " \"" +
                                           text.toStdString() + "\" " + std::to_string(has) + " px wide, needs " +
                                           std::to_string(needed)});

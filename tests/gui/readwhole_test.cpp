@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTabBar>
 #include <QTest>
+#include <QTextLayout>
 
 #include <cstdlib>
 #include <map>
@@ -197,6 +198,105 @@ TEST_F(ReadWhole, MuxPageShownAtStart) {
         Pump(20);
         Expect("muxboard", "muxboard at start", readwhole::Check(&dlg.m_MuxBoardPage));
         Shot(dlg, "muxboard_at_start");
+    });
+}
+
+namespace {
+
+// The lines a word-wrapping label draws its text in: its font, the width its frame, margin and
+// indent leave.
+QStringList WrappedLines(const QLabel* label) {
+    int width = label->contentsRect().width() - 2 * label->margin();
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth()) indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - label->margin();
+    width -= std::max(indent, 0);
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << label->text().mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// A text as read: the characters that only keep it from breaking turned back into blanks.
+QString Plain(QString text) {
+    text.remove(QChar(0x2060));
+    text.replace(QChar(0x00A0), QLatin1Char(' '));
+    return text;
+}
+
+}  // namespace
+
+// The longest position breaks only between its fields, never inside a number with its unit or
+// between a coordinate and its hemisphere, and fits its lines at both sizes in both languages.
+TEST_F(ReadWhole, PositionBreaksOnlyBetweenItsFields) {
+    RunProgram([&](CVorlantaDlg& dlg) {
+        Start(dlg);
+        if (HasFatalFailure()) return;
+        CRxDialog& page = dlg.m_RxPage;
+        const QLabel* label = page.Item<QLabel>(IDC_RX_GPS);
+        struct Language {
+            const char* name;
+            uint32_t command;
+            QString text, separator;
+        };
+        for (const Language& language :
+             {Language{"en", ID_LANGUAGE_FIRST + 1, "48.13712\u00B0 N, 117.57532\u00B0 W, 2523.4 m, 123.6 km/h, 270\u00B0", ", "},
+              Language{"de", ID_LANGUAGE_FIRST, "48,13712\u00B0 N; 117,57532\u00B0 W; 2523,4 m; 123,6 km/h; 270\u00B0", "; "}}) {
+            dlg.Command(language.command);
+            programtest::ShowPage(dlg, page);
+            EXPECT_TRUE(PumpUntil([&] { return Plain(label->text()) == language.text; })) << label->text().toStdString();
+            for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+                dlg.setWindowState(Qt::WindowNoState);
+                dlg.resize(size);
+                Pump(20);
+                const std::string at = std::string(language.name) + " " + std::to_string(size.width());
+                const QStringList lines = WrappedLines(label);
+                for (int i = 0; i + 1 < lines.size(); ++i)
+                    EXPECT_TRUE(lines[i].endsWith(language.separator))
+                        << at << ": line " << i << " \"" << lines[i].toStdString() << "\"";
+                // The narrow page takes more than one line; all of them fit the readout.
+                if (size.width() == 1024) {
+                    EXPECT_GT(lines.size(), 1) << at;
+                }
+                EXPECT_LE(label->heightForWidth(label->width()), label->height()) << at;
+                EXPECT_LE(lines.size() * label->fontMetrics().lineSpacing(), label->contentsRect().height()) << at;
+            }
+        }
+    });
+}
+
+// Unplugged, the device pages show nothing that only the devices could say, and read whole.
+TEST_F(ReadWhole, DevicePagesAfterAnUnplug) {
+    RunProgram([&](CVorlantaDlg& dlg) {
+        Start(dlg);
+        if (HasFatalFailure()) return;
+        device.Unplug();
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bTxConnected && !app.m_bRxConnected; }));
+        for (const char* language : {"en", "de"}) {
+            dlg.Command(std::string(language) == "en" ? ID_LANGUAGE_FIRST + 1 : ID_LANGUAGE_FIRST);
+            for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+                dlg.setWindowState(Qt::WindowNoState);
+                dlg.resize(size);
+                Pump(20);
+                const std::string at = std::string(language) + "_" + std::to_string(size.width()) + "x" +
+                                       std::to_string(size.height());
+                for (CTabDialog* page : {static_cast<CTabDialog*>(&dlg.m_TxPage), static_cast<CTabDialog*>(&dlg.m_RxPage)}) {
+                    programtest::ShowPage(dlg, *page);
+                    Pump(10);
+                    const std::string key = KeyOf(dlg, page);
+                    Expect(key, key + " unplugged " + at, readwhole::Check(page));
+                    Shot(dlg, key + "_unplugged_" + at);
+                }
+                EXPECT_EQ(dlg.m_TxPage.GetDlgItemText(IDC_BTM_STATE), "") << at;
+            }
+        }
     });
 }
 

@@ -291,13 +291,15 @@ TEST(MonitorLegend, SampleBoxesHoldTheirTexts) {
         // The German texts at 8 and 12 pixels on the legends of 1024x700 and 1400x900.
         {247, 149, {73, 66, 37, 41, 18, 47, 10, 16, 23}, true},
         {340, 199, {109, 99, 56, 61, 27, 71, 15, 24, 35}, true},
-        // English at 10 pixels: lower title rows leave the rows below a line each.
-        {245, 149, {62, 80, 44, 37, 23, 45, 12, 22, 31}, true},
+        // English at 10 pixels (a line of 11): lower title rows leave the rows below a line each.
+        {245, 149, {62, 80, 44, 37, 23, 45, 11, 22, 31}, true},
         // Wide legends keep a cell's bar.
         {600, 199, {109, 99, 56, 61, 27, 71, 15, 24, 35}, true},
-        // No room left for a bar, or for the rows' lines.
+        // No room left for a bar, or for the rows' lines; a line of 12 would leave the title
+        // rows of a 149-pixel legend a pixel short.
         {200, 149, {73, 66, 37, 41, 18, 47, 10}, false},
         {247, 110, {73, 66, 37, 41, 18, 47, 10}, false},
+        {245, 149, {62, 80, 44, 37, 23, 45, 12, 22, 31}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
@@ -313,8 +315,10 @@ TEST(MonitorLegend, SampleBoxesHoldTheirTexts) {
         MonitorCellLayout l;
         ComputeMonitorLegendLayout(l, {0, 0, plan.cellWidth, c.height}, plan, measure);
         EXPECT_EQ(l.BarWidth, plan.barWidth);
-        EXPECT_GE(l.RowHeight, c.texts.line + 2);
-        EXPECT_GE(l.TitleHeight, c.texts.line + 2);
+        // Every box holds a whole line inside its edge, descenders included.
+        for (const LiveRect& box : {l.NumberRect, l.NameRect, l.CouplingRect, l.VoltageRect, l.FrameRateRect, l.GyroRow[0],
+                                    l.GyroRow[1], l.InputRow[0], l.InputRow[1], l.InputRow[2], l.InputRow[3], l.InputRow[4]})
+            EXPECT_GE(MonitorBoxTextRoom(box).Height(), c.texts.line) << box.top;
         auto inner = [](const LiveRect& r) { return r.Width() - 3; };
         EXPECT_GE(inner(l.NumberRect), c.texts.number);
         EXPECT_GE(inner(l.NameRect), c.texts.name);

@@ -69,6 +69,17 @@ TEST(RfUsage, ChannelBandsAndCurves) {
     EXPECT_EQ(max[0].y, LevelY(p, -136.0));
 }
 
+// Live, both curves are solid in their colours; lost, the maximum's dashes show at least twice
+// in a legend sample of the shipped 12 pixels, and the level stays solid.
+TEST(RfUsage, OnlyALostMaximumCurveIsDashed) {
+    for (bool maximum : {false, true}) EXPECT_EQ(SpectrumCurveDash(maximum, true).dash, 0) << maximum;
+    EXPECT_EQ(SpectrumCurveDash(false, false).dash, 0);
+    const CurveDash lost = SpectrumCurveDash(true, false);
+    EXPECT_GT(lost.dash, 0);
+    EXPECT_GT(lost.gap, 0);
+    EXPECT_LE(2 * lost.dash + lost.gap, 12);
+}
+
 TEST(RfUsage, Readout) {
     AppFixtureBase f;
     f.lang = MakeTestLang("[70100]\n1=Frequency\n2=x\n[70101]\n1=Channel\n2=x\n[70102]\n1=free\n2=x\n"

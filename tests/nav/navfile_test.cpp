@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -588,13 +589,38 @@ TEST(NavFileReader, MessageOfARead) {
         default: return "?";
         }
     };
-    EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 0}, phrase), "");
-    EXPECT_EQ(NavLoadMessage({NavFileStatus::Truncated, 6577, 0}, phrase), "cut at 6577");
-    EXPECT_EQ(NavLoadMessage({NavFileStatus::Truncated, 23, 0, true}, phrase), "cut at 23, no samples");
-    EXPECT_EQ(NavLoadMessage({NavFileStatus::Truncated, 90, 2}, phrase), "cut at 90\n2 skipped");
-    EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 3}, phrase), "3 skipped");
-    EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 1}, phrase), "1 skipped (one)");
-    EXPECT_EQ(NavLoadMessage({NavFileStatus::Damaged, 5, 0}, phrase), "damaged");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 0}, "x.nav", phrase), "");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Truncated, 6577, 0}, "x.nav", phrase), "cut at 6577");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Truncated, 23, 0, true}, "x.nav", phrase), "cut at 23, no samples");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Truncated, 90, 2}, "x.nav", phrase), "cut at 90\n2 skipped");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 3}, "x.nav", phrase), "3 skipped");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 1}, "x.nav", phrase), "1 skipped (one)");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Damaged, 5, 0}, "x.nav", phrase), "damaged");
+}
+
+TEST(NavFileReader, AnUnreadableFileIsNamedWithTheSystemsReason) {
+    const auto phrase = [](int id) -> std::string {
+        if (id == kNavOpenFailedPhrase) return "open %s: %s";
+        if (id == kNavReadFailedPhrase) return "read %s: %s";
+        return "?";
+    };
+    TempPath missing("missing.gpx"), folder("folder.gpx");
+    std::filesystem::create_directory(folder.str());
+    struct Case {
+        const std::string& path;
+        const char* kind;
+        int error;
+    };
+    for (const Case& c : {Case{missing.str(), "open", ENOENT}, Case{folder.str(), "read", EISDIR}}) {
+        for (const char* extension : {"gpx", "nav"}) {
+            auto header = std::make_unique<NavLogHeader>();
+            NavSampleList list;
+            const NavLoadResult result = header->LoadFile(c.path, extension, false, list, {});
+            EXPECT_EQ(result.systemError, c.error) << c.path;
+            EXPECT_EQ(NavLoadMessage(result, c.path, phrase),
+                      std::string(c.kind) + " " + c.path + ": " + std::strerror(c.error));
+        }
+    }
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ TEST(NavGpxReader, LinesItCannotRead) {
     };
     const Case cases[] = {
         {"no track", "<gpx>\n</gpx>\n", 0, NavFileStatus::Ok},
-        {"quotes that do not match", "<trkpt lat=\"1' lon=\"2\">\n</trkpt>\n", 0, NavFileStatus::Ok},
+        // Not XML: the read stops in the point's start tag.
+        {"quotes that do not match", "<trkpt lat=\"1' lon=\"2\">\n</trkpt>\n", 0, NavFileStatus::Truncated},
         {"point never closed", "<trkpt lat=\"1\" lon=\"2\">\n<ele>3</ele>\n", 0, NavFileStatus::Truncated},
         {"blanks and CR LF", "  <trkpt  lat=\" 1.5\"   lon=\"+2\" >\r\n  <time>2000-01-01T00:00:00Z</time>\r\n </trkpt>",
          1, NavFileStatus::Ok},
@@ -239,7 +240,7 @@ TEST(NavGpxReader, LongTextAndManyPoints) {
     NavLoadResult status;
     const auto list = ReadGpx(padding + "<trkpt lat=\"1\" lon=\"2\">\n</trkpt>\n", status);
     EXPECT_EQ(list->Size(), 1u);
-    const auto cut = ReadGpx("<trkpt lat=\"1\" lon=\"2\">" + padding + "<x>\n</trkpt>\n", status);
+    const auto cut = ReadGpx("<trkpt lat=\"1\" lon=\"2\">" + padding + "<x/>\n</trkpt>\n", status);
     EXPECT_EQ(cut->Size(), 1u);
     // Points on one line across the reader's chunks: none lost, none merged.
     std::string many;
@@ -251,6 +252,187 @@ TEST(NavGpxReader, LongTextAndManyPoints) {
     EXPECT_EQ(status.status, NavFileStatus::Ok);
     int i = 0;
     for (const NavSample* s = all->NavSampleHead(); s; s = s->next, ++i) ASSERT_EQ(s->altitude(), i) << i;
+}
+
+// Start tags of a track point as XML allows them, and ones whose position cannot be read.
+TEST(NavGpxReader, StartTagForms) {
+    struct Case {
+        const char* point;
+        bool read;  // else skipped and counted
+    };
+    const Case cases[] = {
+        {"<trkpt lat=\"47.5\" lon=\"8.25\"></trkpt>", true},
+        {"<trkpt lat = \"47.5\" lon= '8.25' ></trkpt>", true},
+        {"<trkpt\n\tlat\r\n=\n\"47.5\"\r\n lon='8.25'/>", true},
+        {"<trkpt id=\"n\" lat=\"47.5\" lon=\"8.25\"></trkpt>", true},
+        {"<trkpt lat=\"47.5\" id=\"n\" lon=\"8.25\"></trkpt>", true},
+        {"<trkpt lon=\"8.25\" src='x' lat=\"47.5\"/>", true},
+        {"<trkpt xlat=\"1\" lat=\"47.5\" lonx=\"2\" lon=\"8.25\"/>", true},
+        {"<trkpt note=\"a > b, lat='1'\" lat=\"47.5\" lon=\"8.25\"></trkpt>", true},
+        {"<trkpt lat=\"&#52;7.5\" lon=\"8.2&#x35;\"/>", true},
+        {"<trkpt lat=\" 47.5 \" lon=\"+8.25\t\"/>", true},
+        {"<trkpt lat=\"47.5\"></trkpt>", false},
+        {"<trkpt lat=\"47.5\" lon=\"\"/>", false},
+        {"<trkpt lat=\"47.5\" lon=\"8.25x\"/>", false},
+        {"<trkpt lat=\"abc\" lon=\"8.25\"/>", false},
+        {"<trkpt lat=\"47.5 8\" lon=\"8.25\"/>", false},
+        {"<trkpt Lat=\"47.5\" Lon=\"8.25\"/>", false},
+        {"<trkpt lat=\"47.5\" lon=\"180.25\"/>", false},
+    };
+    for (const Case& c : cases) {
+        NavLoadResult result;
+        const auto list = ReadGpx("<gpx><trk><trkseg>" + Point("1", "2") + c.point + Point("3", "4") +
+                                      "</trkseg></trk></gpx>",
+                                  result);
+        EXPECT_EQ(result.status, NavFileStatus::Ok) << c.point;
+        EXPECT_EQ(result.skippedPoints, c.read ? 0u : 1u) << c.point;
+        ASSERT_EQ(list->Size(), c.read ? 3u : 2u) << c.point;
+        const NavSample* second = list->NavSampleHead()->next;
+        EXPECT_NEAR(second->latitude(), c.read ? 47.5 : 3, 1e-9) << c.point;
+        EXPECT_NEAR(second->longitude(), c.read ? 8.25 : 4, 1e-9) << c.point;
+    }
+}
+
+// Comments, CDATA, processing instructions and character references as XML reads them: a
+// commented-out point or tag is no point, and a field is read only where a point has it.
+TEST(NavGpxReader, CommentsCdataAndReferences) {
+    const std::string text =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx>\n<gpx><trk><trkseg>\n"
+        "<!-- <trkpt lat=\"10\" lon=\"10\"><ele>1</ele></trkpt> -->\n"
+        "<!-- <trkpt lat=\"11\" lon=\"11\"> -->\n"
+        "<trkpt lat=\"47.5\" lon=\"8.25\"><?writer note?>\n"
+        "<ele><![CDATA[512.5]]></ele><course>1<!-- x -->2.5</course>\n"
+        "<time>2020-01-01T00:00:00Z</time><speed>&#x31;0</speed>\n"
+        "<extensions><ele>9</ele><time>2021-01-01T00:00:00Z</time></extensions>\n"
+        "<desc><![CDATA[ <trkpt lat=\"12\" lon=\"12\"></trkpt> ]]></desc>\n"
+        "</trkpt>\n"
+        "<![CDATA[<trkpt lat=\"13\" lon=\"13\"/>]]>\n"
+        "</trkseg></trk></gpx>\n";
+    NavLoadResult result;
+    const auto list = ReadGpx(text, result);
+    EXPECT_EQ(result.status, NavFileStatus::Ok);
+    EXPECT_EQ(result.skippedPoints, 0u);
+    ASSERT_EQ(list->Size(), 1u);
+    const NavSample* s = list->NavSampleHead();
+    EXPECT_NEAR(s->latitude(), 47.5, 1e-9);
+    EXPECT_NEAR(s->longitude(), 8.25, 1e-9);
+    EXPECT_DOUBLE_EQ(s->altitude(), 512.5);
+    EXPECT_DOUBLE_EQ(s->value(kNavCourse), 12.5);
+    EXPECT_NEAR(s->value(kNavSpeed), 36, 0.19);
+    EXPECT_EQ(s->value(kNavUtcTime), 1577836800);
+}
+
+// Times with a zone offset or a fraction of a second are taken in UTC; a zone that cannot be
+// read refuses the point rather than shifting its time.
+TEST(NavGpxReader, TimesWithZoneOrFraction) {
+    struct Case {
+        const char* time;
+        double utc;  // 0: the point is skipped and counted
+    };
+    const Case cases[] = {
+        {"2024-07-21T12:15:00+02:00", 1721556900},
+        {"2024-07-21T12:15:00Z", 1721564100},
+        {"2024-07-21T12:15:00.750Z", 1721564100},
+        {"2024-07-21T12:15:00.5-03:30", 1721576700},
+        {"2024-07-21T12:15:00+0200", 1721556900},
+        {"2024-07-21T12:15:00", 1721564100},
+        {" 2024-07-21T12:15:00Z\n", 1721564100},
+        {"2024-07-21T00:30:00+02:00", 1721514600},
+        {"1970-01-01T01:00:00+02:00", 0},
+        {"2024-07-21T12:15:00+15:00", 0},
+        {"2024-07-21T12:15:00+2", 0},
+        {"2024-07-21T12:15:00 CEST", 0},
+        {"2024-07-21T12:15:00.Z", 0},
+    };
+    for (const Case& c : cases) {
+        NavLoadResult result;
+        const auto list = ReadGpx(Point("1", "2", Time(c.time)), result);
+        EXPECT_EQ(result.skippedPoints, c.utc ? 0u : 1u) << c.time;
+        ASSERT_EQ(list->Size(), c.utc ? 1u : 0u) << c.time;
+        if (c.utc) EXPECT_EQ(list->NavSampleHead()->value(kNavUtcTime), c.utc) << c.time;
+    }
+}
+
+// A file cut or broken keeps the points read whole before the stop; a point the stop falls in
+// is dropped and the read says it stopped at its start.
+TEST(NavGpxReader, CutOrBrokenXml) {
+    const std::string head = "<gpx><trk><trkseg>\n";
+    const std::string whole = head + Point("1", "2") + Point("3", "4");
+    struct Case {
+        const char* what;
+        std::string rest;  // after two whole points
+        size_t samples;
+        bool stopAtLastPoint;  // else not before the end of the last whole point
+    };
+    const Case cases[] = {
+        {"in a point's field", "<trkpt lat=\"5\" lon=\"6\"><ele>5</e", 2, true},
+        {"in a point's start tag", "<trkpt lat=\"5\" lo", 2, true},
+        {"in a point's end tag", "<trkpt lat=\"5\" lon=\"6\"></trkpt", 2, true},
+        {"in a comment inside a point", "<trkpt lat=\"5\" lon=\"6\"><!-- </trkpt> ", 2, true},
+        {"in a CDATA section inside a point", "<trkpt lat=\"5\" lon=\"6\"><desc><![CDATA[</trkpt>", 2, true},
+        {"after a quoted end tag in a start tag", "<trkpt lat=\"5\" lon=\"6\" note=\"</trkpt>\"><ele>", 2, true},
+        {"a point's end tag that does not match", "<trkpt lat=\"5\" lon=\"6\"></trkpx>" + Point("7", "8"), 2, true},
+        {"in the closing tags, no blank between", "<trkpt lat=\"5\" lon=\"6\"/></trkseg></tr", 3, false},
+        {"in the closing tags after a point", "<trkpt lat=\"5\" lon=\"6\"></trkpt>\n</trkseg>\n</tr", 3, false},
+        {"in a comment after a point", "<trkpt lat=\"5\" lon=\"6\"></trkpt><!-- <trkpt", 3, false},
+        {"not XML between points", "<a b>" + Point("7", "8"), 2, false},
+        {"the file ends without its closing tags", "", 2, false},
+    };
+    for (const Case& c : cases) {
+        NavLoadResult result;
+        const auto list = ReadGpx(whole + c.rest, result);
+        EXPECT_EQ(result.status, NavFileStatus::Truncated) << c.what;
+        EXPECT_EQ(result.skippedPoints, 0u) << c.what;
+        EXPECT_EQ(list->Size(), c.samples) << c.what;
+        if (c.stopAtLastPoint) EXPECT_EQ(result.stopOffset, whole.size()) << c.what;
+        else EXPECT_GE(result.stopOffset, whole.size() - 1) << c.what;
+    }
+}
+
+// A track in UTF-16 with its byte-order mark reads as the same track in UTF-8.
+TEST(NavGpxReader, Utf16Track) {
+    auto utf16 = [](const std::string& ascii) {
+        std::string out = "\xFF\xFE";
+        for (char c : ascii) out += std::string{c, '\0'};
+        return out;
+    };
+    const std::string whole = "<gpx><trk><trkseg>" + Point("1", "2") + Point("3", "4", "<ele>5</ele>");
+    NavLoadResult result;
+    const auto list = ReadGpx(utf16(whole + "</trkseg></trk></gpx>"), result);
+    EXPECT_EQ(result.status, NavFileStatus::Ok);
+    ASSERT_EQ(list->Size(), 2u);
+    EXPECT_NEAR(list->NavSampleTail()->latitude(), 3, 1e-9);
+    EXPECT_DOUBLE_EQ(list->NavSampleTail()->altitude(), 5);
+    const auto cut = ReadGpx(utf16(whole + "<trkpt lat=\"5\" lon=\"6\"><ele>"), result);
+    EXPECT_EQ(result.status, NavFileStatus::Truncated);
+    EXPECT_EQ(cut->Size(), 2u);
+}
+
+// A file without a track point says so, also an empty one; one whose points are all refused
+// says that they were skipped.
+TEST(NavGpxReader, FilesWithoutPoints) {
+    const auto phrase = [](int id) { return id == kNavNoTrackPointsPhrase ? std::string("none") : "%u skipped"; };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"zero bytes", "", "none"},
+        {"blanks", " \r\n", "none"},
+        {"no XML at all", "track", "none"},
+        {"an empty track", "<?xml version=\"1.0\"?><gpx><trk><trkseg></trkseg></trk></gpx>", "none"},
+        {"points in comments only", "<gpx><!-- <trkpt lat=\"1\" lon=\"2\"/> --></gpx>", "none"},
+        {"waypoints only", "<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>", "none"},
+        {"its only point refused", "<gpx><trkpt lat=\"100\" lon=\"2\"/></gpx>", "1 skipped"},
+    };
+    for (const Case& c : cases) {
+        NavLoadResult result;
+        const auto list = ReadGpx(c.text, result);
+        EXPECT_EQ(result.status, NavFileStatus::Ok) << c.what;
+        EXPECT_EQ(list->Size(), 0u) << c.what;
+        EXPECT_EQ(NavLoadMessage(result, "t.gpx", phrase), c.message) << c.what;
+    }
 }
 
 }  // namespace

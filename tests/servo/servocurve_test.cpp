@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "app/testapp.h"
 #include "pages/servo/servocurvemodel.h"
@@ -509,4 +510,92 @@ TEST_F(Curve, SynchronisationLimitsAndRun) {
     m.OnSyncReset();
     EXPECT_EQ(+D().Curve[curve].Points[3], 0);
     EXPECT_EQ(+D().Curve[curve].Mask, 0x01010101u);
+}
+
+// With no receiver connected and no model open, as while the receiver is away, the setup
+// takes no edit: every edit of the dialog leaves both images as they are and writes nothing.
+// The same edits change the image once the receiver is back.
+TEST_F(Curve, WithoutReceiverOrModelNoEditIsTaken) {
+    D().ServoConfig[2].Flags = 0x45;  // a member of group 5, so that the run's reset has curves
+    D().ServoConfig[2].Input[0].Input = 1;
+    D().ServoConfig[3].Flags |= 0x20;  // with a failsafe position of its own
+    D().ServoConfig[3].Failsafe = 77;
+    D().ServoConfig[3].LimitHigh = 1000;
+    app.m_FrameRates[0] = 1;
+    app.m_FrameRates[1] = 5;
+    app.m_FrameRates[2] = kFrameRateEnd;
+    m.BuildRateTexts();
+    const SetupData base = D();
+    const DynamicData baseDynamic = app.m_RxDynamicData;
+    auto open = [&] {
+        OpenCurve();
+        m.m_nSelPoint = 16;
+        m.FillServoList(3);
+    };
+    auto point = [&](int p) { return Y(D().Curve[m.m_nCurveItem].Points[p]); };
+    auto otherFrameRate = [&] { return m.m_FrameRateTexts.at(m.Rows()[0].cells[5].choice == 0 ? 1 : 0); };
+    const struct Edit {
+        const char* name;
+        std::function<void()> run;
+    } edits[] = {
+        {"key", [&] { m.OnCurveKeyDown(VK_UP, 1, 0); }},
+        {"drag", [&] {
+             m.OnLButtonDown(X(2048), point(32));
+             m.OnMouseMove(X(2048), Y(500));
+             m.OnLButtonUp();
+         }},
+        {"right click", [&] { m.OnRButtonDown(X(-1920), point(1)); }},
+        {"mirror input", [&] { m.OnMirrorInput(); }},
+        {"mirror output", [&] { m.OnMirrorOutput(); }},
+        {"reset", [&] {
+             m.SelectCurve(kItemUpperLimit);
+             m.OnResetCurve();
+         }},
+        {"take failsafe", [&] { m.OnTakeFailsafe(); }},
+        {"failsafe cell", [&] { m.OnCheckboxClicked(0, 6, false); }},
+        {"frame rate cell", [&] { m.OnComboSelection(0, 5, otherFrameRate()); }},
+        {"gyro", [&] { m.OnGyroSelected(0, 0); }},
+        {"sync limit", [&] { m.OnCurrentLimit(321); }},
+        {"sync reset", [&] {
+             m.SetServoAndChannel(2, 1);
+             m.OnSyncReset();
+         }},
+    };
+    for (const Edit& edit : edits) {
+        for (const bool connected : {false, true}) {
+            D() = base;
+            app.m_RxDynamicData = baseDynamic;
+            app.m_bRxConnected = connected;
+            open();
+            ASSERT_EQ(m.Rows().at(0).output, 3);
+            const int writes = int(link.writes.size());
+            edit.run();
+            const bool same = std::memcmp(&D(), &base, sizeof base) == 0 &&
+                              std::memcmp(&app.m_RxDynamicData, &baseDynamic, sizeof baseDynamic) == 0;
+            EXPECT_EQ(same, !connected) << edit.name << (connected ? " with" : " without") << " the receiver";
+            if (!connected) EXPECT_EQ(int(link.writes.size()), writes) << edit.name;
+        }
+    }
+
+    // The controls say so, and there is nothing live to draw.
+    D() = base;
+    app.m_bRxConnected = 0;
+    open();
+    EXPECT_FALSE(m.CanWrite());
+    EXPECT_FALSE(m.CanEditCurve());
+    EXPECT_FALSE(m.CanTakeFailsafe());
+    EXPECT_FALSE(m.ShowsLiveValues());
+    const GyroControls gyro = m.GetGyroControls(0);
+    EXPECT_FALSE(gyro.gyroEnabled);
+    EXPECT_EQ(gyro.gyros.size(), 3u);  // still shown as they are
+    m.SetServoAndChannel(2, 1);
+    EXPECT_FALSE(m.SyncBoxActive());
+    EXPECT_NE(m.SyncTitle(), app.Phrase(50270));  // the group stays in the title
+    // A model open takes the edits; the live positions still need the receiver.
+    app.m_bModelOpen = 1;
+    EXPECT_TRUE(m.CanWrite());
+    EXPECT_TRUE(m.SyncBoxActive());
+    EXPECT_FALSE(m.ShowsLiveValues());
+    OpenCurve();
+    EXPECT_TRUE(m.CanEditCurve());
 }

@@ -139,6 +139,7 @@ TEST_F(CurveDialog, ServoListEditsRefillTheList) {
 TEST_F(CurveDialog, PaintsEachCurveKind) {
     // An ordinary curve: the white label colour draws the live output in the active-line
     // colour; the critical area is hatched.
+    app.m_bRxConnected = 1;
     dlg->SetServoAndChannel(3, 3);
     script.AnswerModal([&](QDialog&) {
         QImage image = Paint();
@@ -196,9 +197,10 @@ TEST_F(CurveDialog, PaintsEachCurveKind) {
 }
 
 // The live marks of the servo and of its channel run through the margins, where the captions
-// are: they pass beneath them, and the captions stay whole.
+// are: they pass beneath them, and the captions stay whole. Without the receiver they go.
 TEST_F(CurveDialog, LiveMarksPassBeneathTheMarginCaptions) {
     app.BuildMeasValueTable([](const std::string&, int&) { return false; });
+    app.m_bRxConnected = 1;
     dlg->SetServoAndChannel(3, 3);
     script.AnswerModal([&](QDialog&) {
         Paint();
@@ -214,7 +216,7 @@ TEST_F(CurveDialog, LiveMarksPassBeneathTheMarginCaptions) {
         };
         store(0xF50E, int16_t(m.YToOutput(g.bottom - 12)));
         store(0xF70D, int16_t(m.XToInput(g.left + 12)));
-        const QImage image = Paint();
+        QImage image = Paint();
         const QColor mark(0, 0, 255);  // white labels: the active-line colour
         auto marked = [&](int x0, int y0, int x1, int y1) {
             for (int x = x0; x <= x1; ++x)
@@ -231,6 +233,11 @@ TEST_F(CurveDialog, LiveMarksPassBeneathTheMarginCaptions) {
         // their one-pixel lines go on.
         EXPECT_FALSE(marked(g.left + 1, y - 4, g.left + 4, y - 1));
         EXPECT_FALSE(marked(x - 4, g.bottom - 4, x - 1, g.bottom - 1));
+        // The receiver gone, with the model still open: the last positions are not drawn.
+        app.m_bRxConnected = 0;
+        image = Paint();
+        EXPECT_FALSE(marked(0, y, 3, y));
+        EXPECT_FALSE(marked(x, c.bottom - 2, x, c.bottom - 1));
         dlg->Command(IDCANCEL);
         return IDCANCEL;
     });

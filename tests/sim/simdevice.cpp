@@ -68,6 +68,19 @@ State FreshKnownDevices() {
     return s;
 }
 
+Unit OtherUnit(const Unit& unit, bool tx, uint64_t ident) {
+    Unit other = unit;
+    other.Production.Serial = static_cast<int64_t>(ident * 0x10001);
+    if (tx)
+        other.Dynamic.TxSerial = static_cast<int64_t>(ident);
+    else
+        other.Dynamic.RxSerial = static_cast<int64_t>(ident);
+    SetName(other.Setup, tx ? "Other transmitter" : "Other receiver");
+    other.Setup.WarningAccu = static_cast<uint16_t>(other.Setup.WarningAccu + 200);
+    other.Setup.FailSafeTimeout = static_cast<uint16_t>(other.Setup.FailSafeTimeout + 100);
+    return other;
+}
+
 std::vector<std::pair<uint16_t, std::vector<uint8_t>>> LongestLiveRecords() {
     FixedValues fixed;
     fixed.Time = 1767225599;  // 31.12.2025 23:59:59 UTC
@@ -369,6 +382,60 @@ bool Device::Answer(const Request& request, std::vector<uint8_t>& reply, uint16_
         default:
             return false;
     }
+}
+
+bool Device::SendSystemInfo() {
+    uint8_t info[sizeof(SystemInfo)];
+    With([&](State& s) { WriteSystemInfo(s.Info, info); });
+    return SendFrame(kUsb, ASYNC_SYSTEM_INFO, info, sizeof info);
+}
+
+void Device::ReplaceUnit(bool tx, const Unit& unit, uint64_t ident, bool announce) {
+    With([&](State& s) {
+        (tx ? s.Tx : s.Rx) = unit;
+        (tx ? s.Info.TxIdent : s.Info.RxIdent) = unit.Present ? ident : 0;
+    });
+    if (announce) SendSystemInfo();
+}
+
+void Device::SetUnitPresent(bool tx, bool present) {
+    With([&](State& s) {
+        Unit& unit = tx ? s.Tx : s.Rx;
+        unit.Present = present;
+        // Behind the USB interface: the radio link carries both or the one on USB alone.
+        const bool txThere = s.Tx.Present, rxThere = s.Rx.Present;
+        const uint64_t txIdent = s.Info.TxIdent ? s.Info.TxIdent : static_cast<uint64_t>(s.Tx.Dynamic.TxSerial);
+        const uint64_t rxIdent = s.Info.RxIdent ? s.Info.RxIdent : static_cast<uint64_t>(s.Rx.Dynamic.RxSerial);
+        s.Info = MakeSystemInfo(txThere, rxThere, txIdent, rxIdent);
+    });
+    SendSystemInfo();
+}
+
+bool Device::SwapUnit(bool tx, const Unit& unit, uint64_t ident, Swap way) {
+    using namespace std::chrono_literals;
+    switch (way) {
+        case Swap::AtOnce:
+            ReplaceUnit(tx, unit, ident, true);
+            return true;
+        case Swap::AfterAGap:
+            SetUnitPresent(tx, false);
+            std::this_thread::sleep_for(100ms);
+            ReplaceUnit(tx, unit, ident, false);
+            SetUnitPresent(tx, true);
+            return true;
+        case Swap::AcrossAnUnplug:
+            Unplug();
+            std::this_thread::sleep_for(100ms);
+            ReplaceUnit(tx, unit, ident, false);
+            return Plug();
+        case Swap::UnderTheOldIdent: {
+            const uint64_t old = With([&](State& s) { return tx ? s.Info.TxIdent : s.Info.RxIdent; });
+            Unplug();
+            ReplaceUnit(tx, unit, old, false);
+            return Plug();
+        }
+    }
+    return false;
 }
 
 void Device::Tick() {

@@ -136,6 +136,9 @@ State DefaultState();
 // transmitter), holding the settings of fresh devices with a fail-safe time-out of their own.
 State FreshKnownDevices();
 SystemInfo MakeSystemInfo(bool tx, bool rx, uint64_t txIdent = 0x1111, uint64_t rxIdent = 0x2222);
+// Another device of the same type as unit: a serial and ident of its own (the ident is also
+// the serial in its dynamic data), another name and other settings.
+Unit OtherUnit(const Unit& unit, bool tx, uint64_t ident);
 
 // Builds a whole frame with its checksum.
 std::vector<uint8_t> BuildFrame(uint8_t source, uint8_t dest, uint16_t cmd, const uint8_t* data, size_t length);
@@ -167,6 +170,19 @@ public:
 
     // Unsolicited traffic, from any thread.
     bool SendFrame(uint8_t source, uint16_t cmd, const uint8_t* data, size_t length);
+    // The USB interface tells which devices are there, as it does when one comes or goes.
+    bool SendSystemInfo();
+    // Puts unit behind the USB interface in place of the transmitter or receiver, under its
+    // own ident in the system info; announce: the interface tells so at once.
+    void ReplaceUnit(bool tx, const Unit& unit, uint64_t ident, bool announce);
+    // The transmitter or receiver is switched off (or on again), and the interface tells so.
+    void SetUnitPresent(bool tx, bool present);
+    // How another device takes the place of one: the interface telling its new ident at once;
+    // the old one leaving the radio link first; the USB interface unplugged meanwhile; or, across
+    // an unplug, an interface that goes on telling the old ident while the device's own serial
+    // differs.
+    enum class Swap { AtOnce, AfterAGap, AcrossAnUnplug, UnderTheOldIdent };
+    bool SwapUnit(bool tx, const Unit& unit, uint64_t ident, Swap way);
 
 private:
     void HandleFrame(int master, const uint8_t* frame, size_t length) override;

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <cstring>
 #include <vector>
@@ -156,6 +158,7 @@ void CClimbsenseDialog::BuildControls() {
                 bar->SetContinuous(true);
                 bar->setTickPosition(QSlider::TicksBelow);
                 bar->setTickInterval(1);
+                bar->installEventFilter(this);  // its ticks follow its width
                 bar->SetOnCommit([this, bar](int) { OnHScroll(bar); });
                 w = bar;
                 break;
@@ -201,8 +204,22 @@ bool CClimbsenseDialog::OnInitDialog() {
     for (int i = 0; i < kClimbsenseSliders; ++i) {
         const ClimbsenseSliderDef& def = ClimbsenseSlider(i);
         Item<TrackBar>(def.slider)->setRange(def.min, def.max);
+        FitTicks(Item<TrackBar>(def.slider));
     }
     return true;
+}
+
+void CClimbsenseDialog::FitTicks(TrackBar* bar) {
+    // A tick at every position would run together into a grey bar on the long ranges (445
+    // positions of the motor-battery alarm): as many as stay apart over the handle's travel.
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.tickPosition = bar->tickPosition();
+    const int span = bar->style()->pixelMetric(QStyle::PM_SliderSpaceAvailable, &option, bar);
+    bar->setTickInterval(ReadableTickInterval(bar->maximum() - bar->minimum(), span));
 }
 
 void CClimbsenseDialog::LoadLayout() { ReplaceLayout("ClimbsenseCfg", Items().data()); }
@@ -288,6 +305,8 @@ void CClimbsenseDialog::OnIntegralCountEntered() {
 }
 
 bool CClimbsenseDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize)
+        if (auto* bar = dynamic_cast<TrackBar*>(watched)) FitTicks(bar);
     // Enter in the count's edit stores the count; the dialog never sees the key.
     if (watched == GetDlgItem(IDC_CS_INTMODE_EDIT) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -56,4 +56,8 @@ protected:
     void BuildControls() override;
     bool OnInitDialog() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The tick interval of a slider at its present width.
+    void FitTicks(TrackBar* bar);
 };

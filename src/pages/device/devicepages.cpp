@@ -72,13 +72,51 @@ LiveStatusView ReadLiveStatus(const uint8_t* p) {
     return v;
 }
 
+namespace {
+
+constexpr char kNoBreakSpace[] = "\u00A0";
+constexpr char kWordJoiner[] = "\u2060";
+
+// The fields of a formatted position, kept apart by ";", each made one unbreakable piece: a
+// wrapped line may end only between two fields, never inside a number with its unit ("km/h")
+// or between a coordinate and its hemisphere.
+std::string KeepFieldsWhole(const std::string& text) {
+    std::string out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        // Blanks at a field's edges stay breakable: they are where the lines may end.
+        size_t first = start, last = end;
+        while (first < last && text[first] == ' ') ++first;
+        while (last > first && text[last - 1] == ' ') --last;
+        out.append(text, start, first - start);
+        for (size_t i = first; i < last; ++i) {
+            const char c = text[i];
+            if (c == ' ') {
+                out += kNoBreakSpace;
+                continue;
+            }
+            out += c;
+            if ((c == '/' || c == '-') && i + 1 < last) out += kWordJoiner;
+        }
+        out.append(text, last, end - last);
+        if (end == text.size()) break;
+        out += ';';
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string PositionText(int32_t latitude, int32_t longitude, uint16_t speedWord, int16_t altitude, uint16_t course,
                          double unitsPerDegree, const PhraseLookup& phrase) {
     if (!(speedWord & 0x8000)) return "   ---   ";
     std::string text = Format(phrase(20045), std::fabs(latitude / unitsPerDegree), phrase(latitude >= 0 ? 20040 : 20041),
                               std::fabs(longitude / unitsPerDegree), phrase(longitude >= 0 ? 20042 : 20043),
                               altitude / 10.0, (speedWord & 0x7FFF) * 1.85539787 / 10.0, course / 100.0);
-    return ListPositionFields(std::move(text));
+    return ListPositionFields(KeepFieldsWhole(text));
 }
 
 std::string PositionTextOfValue(const uint8_t* value, const PhraseLookup& phrase) {
@@ -172,14 +210,14 @@ bool PartnerAsk::OnLiveValues(bool reported, bool linkIdle) {
     return true;
 }
 
-std::string BtmModuleState::Update(bool present, bool linkIdle,
+std::string BtmModuleState::Update(std::optional<bool> present, bool linkIdle,
                                    const std::function<bool(std::string&, std::string&)>& fetch,
                                    const PhraseLookup& phrase) {
-    if (!present) {
+    if (!present.value_or(false)) {
         m_Info[0].clear();
         m_Info[1].clear();
         m_bRead = false;
-        return phrase(62010);
+        return present ? phrase(62010) : std::string();
     }
     if (!m_bRead && linkIdle) {
         std::string first, second;

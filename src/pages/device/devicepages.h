@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "setup/devicerecords.h"
@@ -73,7 +74,9 @@ inline double RssiDbm(int8_t raw) { return raw / 2.0 - 72.0; }
 
 constexpr double kLiveStatusUnitsPerDegree = 60000.0;
 constexpr double kLiveValueUnitsPerDegree = 6000000.0;
-// The GPS position readout; "   ---   " without a valid position.
+// The GPS position readout; "   ---   " without a valid position. Inside each field the
+// blanks do not break (U+00A0) and neither does a "/" or "-" (U+2060 after it), so that a
+// wrapped readout breaks only between the fields.
 std::string PositionText(int32_t latitude, int32_t longitude, uint16_t speedWord, int16_t altitude, uint16_t course,
                          double unitsPerDegree, const PhraseLookup& phrase);
 // The same from the 18-byte value of 0xEB0C.
@@ -126,10 +129,13 @@ private:
 // What the page shows of the module and whether its texts are read.
 class BtmModuleState {
 public:
-    // One live-value update: present is bit 20 of the status word; fetch reads the module's
-    // texts (only while the link is idle). Returns the state text.
-    std::string Update(bool present, bool linkIdle, const std::function<bool(std::string&, std::string&)>& fetch,
-                       const PhraseLookup& phrase);
+    // One live-value update: present is bit 20 of the status word, none while no status of a
+    // connected transmitter is known (before its first status, or the transmitter away): then
+    // the state is empty, as nothing is known of the module, and its texts are read anew once
+    // a status reports it. fetch reads the module's texts (only while the link is idle).
+    // Returns the state text.
+    std::string Update(std::optional<bool> present, bool linkIdle,
+                       const std::function<bool(std::string&, std::string&)>& fetch, const PhraseLookup& phrase);
     bool InfoRead() const { return m_bRead; }
     const std::string& Info(int i) const { return m_Info[i & 1]; }
 

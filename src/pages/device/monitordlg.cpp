@@ -189,11 +189,14 @@ QRect CMonitorDlg::Box(QPainter& p, const LiveRect& r, bool raised, const QBrush
     const QRect inner = Q({r.left + 1, r.top + 1, r.right - 2, r.bottom - 2});
     if (fill) p.fillRect(inner, *fill);
     if (!text.isEmpty()) {
+        const QRect room = Q(MonitorBoxTextRoom(r));
         const QFont font = p.font();
-        const QFont fitted = FittedFont(font, text, inner.width());
+        const QFont fitted = FittedFont(font, text, room.width());
         p.setFont(fitted);
-        p.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, text);
-        if (drawn) drawn->push_back({QFontMetrics(fitted).boundingRect(inner, Qt::AlignCenter | Qt::TextSingleLine, text), fitted.pixelSize()});
+        p.drawText(room, Qt::AlignCenter | Qt::TextSingleLine, text);
+        if (drawn)
+            drawn->push_back({QFontMetrics(fitted).boundingRect(room, Qt::AlignCenter | Qt::TextSingleLine, text),
+                              fitted.pixelSize(), room, QFontMetrics(fitted).height()});
         p.setFont(font);
     }
     return inner;
@@ -387,7 +390,7 @@ void CMonitorDlg::DrawLegend(QPainter& p, const QRect& client) {
     auto moved = [&](const LiveRect& r) { return r.Moved(X, 0); };
     auto label = [&](const QRect& room, int flags, const QString& t) {
         p.drawText(room, flags | Qt::TextSingleLine, t);
-        m_LegendTexts.push_back({fm.boundingRect(room, flags | Qt::TextSingleLine, t), m_LegendFont.pixelSize()});
+        m_LegendTexts.push_back({fm.boundingRect(room, flags | Qt::TextSingleLine, t), m_LegendFont.pixelSize(), room, fm.height()});
     };
     constexpr int n = kMonitorLegend;
 
@@ -459,7 +462,8 @@ void CMonitorDlg::DrawLegend(QPainter& p, const QRect& client) {
         const QRect row = Box(p, moved(l.InputRow[k]), false, &m_brWindow, QString());
         const LiveRect r = L(row);
         const int xf = LegendFailsafeX(r);
-        label(QRect(r.left, r.top, xf - 2 - r.left, r.Height()), Qt::AlignCenter, F(90613, k + 1));
+        const LiveRect room = MonitorBoxTextRoom(moved(l.InputRow[k]));
+        label(QRect(room.left, room.top, xf - 2 - room.left, room.Height()), Qt::AlignCenter, F(90613, k + 1));
         p.setPen(m_penFailsafe);
         p.drawLine(xf, r.top, xf, r.top + r.Height() / 3);
         p.drawLine(xf, r.bottom, xf, r.bottom - r.Height() / 3);

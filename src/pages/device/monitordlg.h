@@ -47,8 +47,10 @@ public:
     // Where the legend's texts went and their font's pixel height, and its channel-failsafe
     // mark: the texts must read whole.
     struct DrawnText {
-        QRect rect;
+        QRect rect;  // the line the text takes
         int pixelSize = 0;
+        QRect room;  // what it was drawn in, and clipped to
+        int line = 0;  // the height of its font, ascent and descent
     };
     std::vector<DrawnText> m_LegendTexts;
     QRect m_LegendMark;

@@ -117,8 +117,10 @@ MonitorLegendPlan PlanMonitorLegend(int legendWidth, int legendHeight, int barPe
     const int rowInner = static_cast<int>(std::ceil((t.rows + 3) / kFailsafeMarkShare));
     const int right = std::max({t.coupling + 3, t.voltage + 3 + 1 + t.rate + 3, rowInner + 3});
     const int bar = std::min(W * barPercent / 100, W - 2 - right);
-    // The sample's seven rows under its three title rows each hold a line of text.
-    const int H = legendHeight - 2, rowNeed = t.line + 2;
+    // The sample's seven rows under its three title rows each hold a whole line of text (the
+    // font's ascent and descent): a box is a row less the pixel between rows, and its edge
+    // takes a pixel above and below the text.
+    const int H = legendHeight - 2, rowNeed = t.line + 3;
     plan.titleHeight = std::max(1, std::min((H * titleBarPercent / 3) / 100, (H - 7 * rowNeed) / 3));
     plan.numberWidth = t.number + 4;
     plan.fits = W > 0 && bar >= kMinLegendBar && plan.titleHeight >= rowNeed && W - plan.numberWidth - 5 >= t.name;

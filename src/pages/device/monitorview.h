@@ -89,7 +89,7 @@ struct MonitorLegendTexts {
     int labels = 0;       // the widest label, right of it
     int coupling = 0, voltage = 0, rate = 0;
     int rows = 0;  // the widest gyro or input row text
-    int line = 0;  // the height of a line of text
+    int line = 0;  // the height of a line of text, ascent and descent
     int number = 0, name = 0;  // the number box's text in bold, the name box's
 };
 struct MonitorLegendPlan {
@@ -117,6 +117,11 @@ void ComputeMonitorLegendLayout(MonitorCellLayout& layout, const LiveRect& clien
                                 const MonitorFontMeasure& measure);
 // The channel-failsafe mark of the legend's last input row, in the row's inner rectangle.
 int LegendFailsafeX(const LiveRect& row);
+// Where a box's text goes: everything inside its one-pixel edge. The fill stops a pixel short
+// of the right and bottom edges; a text held to the fill would lose its descenders first.
+inline LiveRect MonitorBoxTextRoom(const LiveRect& box) {
+    return {box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
+}
 // Centres of text lines lineHeight high for the wanted centres ys, moved as little as keeps
 // them apart and, where there is room, inside top..bottom; the order stays.
 std::vector<int> SpreadLabels(const std::vector<int>& ys, int lineHeight, int top, int bottom);

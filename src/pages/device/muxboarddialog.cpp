@@ -75,6 +75,7 @@ constexpr Column kDigitalColumnDefs[kMuxDigitalColumns] = {
     {130039, CXListCtrl::AlignRight}, {130040, CXListCtrl::AlignRight}};
 constexpr int kComboRows = 12;
 constexpr int kPhraseEditsNotWritten = 130062;
+constexpr int kPhraseNotLoaded = 130084;
 
 const char* const kSensorWidthsKey = "MUXListHeaderDetails";
 const char* const kDigitalWidthsKey = "MUXListDigitalOutHeaderDetails";
@@ -239,9 +240,16 @@ std::array<int, N> ColumnTextWidths(const CXListCtrl& list) {
 
 void CMUXBoardDialog::SetSensorWidths() {
     if (m_SensorList->GetColumnCount() != kMuxSensorColumns) return;
+    const std::array<int, kMuxSensorColumns> minimum = ColumnTextWidths<kMuxSensorColumns>(*m_SensorList);
+    // A live value of several fields gives way before the list scrolls sideways; every other
+    // text stays whole.
+    std::array<int, kMuxSensorColumns> least = minimum;
+    constexpr int kLive = kMuxSensorColumns - 1;
+    least[kLive] = m_SensorList->ItemTextWidth(-1, kLive);
+    for (int r = 0; r < m_SensorList->GetItemCount(); ++r)
+        if (!m_Model.LiveValueMayBeCut(r)) least[kLive] = std::max(least[kLive], m_SensorList->ItemTextWidth(r, kLive));
     const std::array<int, kMuxSensorColumns> widths =
-        SensorColumnWidths(m_SensorList->GetClientWidth(), StoredWidths(kSensorWidthsKey),
-                           ColumnTextWidths<kMuxSensorColumns>(*m_SensorList));
+        SensorColumnWidths(m_SensorList->GetClientWidth(), StoredWidths(kSensorWidthsKey), minimum, least);
     for (int c = 0; c < kMuxSensorColumns; ++c) m_SensorList->SetColumnWidth(c, widths[c]);
     if (m_DigitalOutList->GetColumnCount() != kMuxDigitalColumns) return;
     const std::array<int, kMuxDigitalColumns> digital =
@@ -300,7 +308,9 @@ void CMUXBoardDialog::UpdateSetupData() {
     m_Shown = shown;
     for (int id : kBoardControls) EnableDlgItem(id, ready);
     for (int id : kEditControls) EnableDlgItem(id, editable);
-    EnableDlgItem(IDC_MUX_LOAD, editable || !ready);  // a file is an edit too
+    // A file is an edit too; a board that is not there has nothing to save.
+    EnableDlgItem(IDC_MUX_LOAD, editable);
+    EnableDlgItem(IDC_MUX_SAVE, m_Board.Status != BOARD_ABSENT);
     if (ready && m_Board.HardwareInfo.DeviceType == kCellMonitorType) {
         for (int id : {int(IDC_MUX_DIGITAL_LIST), int(IDC_MUX_RPM_LABEL), int(IDC_MUX_RPM)}) EnableDlgItem(id, false);
     }
@@ -328,7 +338,9 @@ void CMUXBoardDialog::FillBoardView() {
     ShowLists();
     ShowLiveValues();
     const bool shown = (valid & MUXBLOCK_SETUP) && m_Board.Status == BOARD_READY;
-    SetDlgItemText(IDC_MUX_NAME, shown ? BoardName(m_Board.SetupData) : std::string());
+    const std::string name = shown ? BoardName(m_Board.SetupData) : std::string();
+    SetDlgItemText(IDC_MUX_NAME, name);
+    GetDlgItem(IDC_MUX_NAME)->setToolTip(QString::fromStdString(name));  // a long name is cut
     SetDlgItemText(IDC_MUX_RPM, shown ? Format("%d", int(m_Board.SetupData.RPMDivide)) : std::string());
     SetSensorWidths();  // the columns follow the texts they now hold
 }
@@ -453,6 +465,7 @@ void CMUXBoardDialog::ShowLiveValues() {
         else m_SensorList->SetItemColors(r, 4, grey, app.m_SensorsColors[2]);
         if (m_SensorList->GetItemText(r, 4) == value) continue;
         m_SensorList->SetItemText(r, 4, value);
+        if (m_Model.LiveValueMayBeCut(r)) m_SensorList->SetItemToolTip(r, 4, value);
         changed = true;
     }
     // A value wider than its column widens it now; narrower ones leave the columns as they are,
@@ -585,6 +598,12 @@ void CMUXBoardDialog::LoadMuxFile(bool askName) {
         std::optional<std::string> path = AskFileName(this, false, std::string(), app.Phrase(130401), start, "mux");
         if (!path) return;
         m_strFileName = *path;
+    }
+    // The board may have gone while the file was chosen.
+    if (!BoardEditable(m_Board)) {
+        ShowMessageBox(this, Format(app.Phrase(kPhraseNotLoaded), int(m_nBoard) + 1), app.Phrase(1002),
+                       MB_OK | MB_ICONERROR);
+        return;
     }
     auto image = std::make_unique<SetupData>();
     const MuxFileStatus status = ReadMuxFile(m_strFileName, app.m_AccessoryTypes, CVorlantaApp::kAccessoryTypeCount,

@@ -390,6 +390,16 @@ bool MuxBoardModel::LiveValue(const MuxBoardRecord& record, int row, std::string
     return true;
 }
 
+bool MuxBoardModel::LiveValueMayBeCut(int row) const {
+    if (row < 0 || row >= static_cast<int>(m_Rows.size())) return false;
+    switch (MeasValueKind(m_Rows[static_cast<size_t>(row)].ItemData)) {
+    case 0xEB0A: case 0xEB0C:                // position, height, speed and course
+    case 0x7909: case 0x7A09: case 0x7B09:  // the pack and up to 14 cells
+        return true;
+    default: return false;
+    }
+}
+
 std::vector<std::string> MuxBoardModel::ShownRow(bool sensorList, int row, int exceptColumn) const {
     const MuxListCell* cells = nullptr;
     int count = 0;
@@ -456,7 +466,8 @@ bool RefreshWaitsForEditor(const MuxBoardRecord& link, const MuxBoardRecord& cop
 bool BoardEditable(const MuxBoardRecord& copy) { return copy.Status == BOARD_READY && (copy.Valid & MUXBLOCK_SETUP); }
 
 std::array<int, kMuxSensorColumns> SensorColumnWidths(int clientWidth, const std::vector<uint8_t>& stored,
-                                                      const std::array<int, kMuxSensorColumns>& minimum) {
+                                                      const std::array<int, kMuxSensorColumns>& minimum,
+                                                      const std::array<int, kMuxSensorColumns>& least) {
     static const int kDefaults[kMuxSensorColumns] = {60, 200, 120, 120, 120};
     constexpr int64_t kDefaultsSum = 620;
     std::array<int, kMuxSensorColumns> widths{};
@@ -488,10 +499,23 @@ std::array<int, kMuxSensorColumns> SensorColumnWidths(int clientWidth, const std
             if (widths[c] > least) widths[c] -= static_cast<int>(((widths[c] - least) * taken + slack - 1) / slack);
         }
     }
-    // The pixels that rounding left over go to the last column, so that the columns end where
-    // the list does.
     int64_t sum = 0;
     for (int w : widths) sum += w;
+    // Still wider than the list: the texts that may be cut give way, in proportion to what each
+    // column needs beyond its least.
+    if (sum > clientWidth) {
+        int64_t spare = 0;
+        for (int c = 0; c < kMuxSensorColumns; ++c) spare += std::max(0, widths[c] - std::clamp(least[c], 0, 100000));
+        const int64_t taken = std::min(sum - clientWidth, spare);
+        for (int c = 0; c < kMuxSensorColumns && taken > 0; ++c) {
+            const int room = std::max(0, widths[c] - std::clamp(least[c], 0, 100000));
+            const int give = static_cast<int>((room * taken + spare - 1) / spare);
+            widths[c] -= give;
+            sum -= give;
+        }
+    }
+    // The pixels that rounding left over go to the last column, so that the columns end where
+    // the list does.
     if (sum < clientWidth) widths[kMuxSensorColumns - 1] += static_cast<int>(clientWidth - sum);
     return widths;
 }

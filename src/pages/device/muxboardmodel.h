@@ -109,6 +109,10 @@ public:
 
     // Live value of a sensor row: false for a row that shows none (not logged).
     bool LiveValue(const MuxBoardRecord& record, int row, std::string& text, bool& present);
+    // A row's live value of several fields (a position, a list of cells) may be cut where the
+    // list has no room for it, with its whole text in the cell's tooltip; any other value shows
+    // whole.
+    bool LiveValueMayBeCut(int row) const;
     // The texts a row shows, but the one of column and the live values: an entry made in that
     // cell still belongs to the row when a new read shows the same texts there. Empty for a
     // row that is not there.
@@ -158,9 +162,16 @@ bool BoardEditable(const MuxBoardRecord& copy);
 constexpr int kMuxSensorColumns = 5;
 constexpr int kMuxDigitalColumns = 5;
 // Without a stored list the defaults share the list's whole width, and no column is narrower
-// than minimum (what its heading and texts need); a stored list wins as it is.
+// than minimum (what its heading and texts need); a stored list wins as it is. Where the
+// minimums do not fit, the columns give up what they need beyond least (the texts that may be
+// cut), so that the list does not scroll sideways; it does only where even least does not fit.
 std::array<int, kMuxSensorColumns> SensorColumnWidths(int clientWidth, const std::vector<uint8_t>& stored,
-                                                      const std::array<int, kMuxSensorColumns>& minimum = {});
+                                                      const std::array<int, kMuxSensorColumns>& minimum,
+                                                      const std::array<int, kMuxSensorColumns>& least);
+inline std::array<int, kMuxSensorColumns> SensorColumnWidths(int clientWidth, const std::vector<uint8_t>& stored,
+                                                             const std::array<int, kMuxSensorColumns>& minimum = {}) {
+    return SensorColumnWidths(clientWidth, stored, minimum, minimum);
+}
 std::array<int, kMuxDigitalColumns> DigitalColumnWidths(const std::vector<uint8_t>& stored,
                                                         const std::array<int, kMuxDigitalColumns>& minimum = {});
 // The stored forms: the sensor list's client width then its widths; the output widths.

@@ -42,10 +42,12 @@ QFont PageFont(int height, int weight, bool fixed) {
     return f;
 }
 
-// A level curve over its outline: a wider stroke of black or white beneath it.
+// A level curve over its outline: a wider, solid stroke of black or white beneath it.
 template <class Draw>
 void StrokeWithOutline(QPainter& p, const QPen& pen, Draw draw) {
     QPen outline = pen;
+    outline.setStyle(Qt::SolidLine);
+    outline.setCapStyle(Qt::SquareCap);
     outline.setWidth(pen.width() + 2 * kCurveOutline);
     outline.setColor(ColorFromRef(SpectrumCurveOutline(ColorToRef(pen.color()))));
     p.setPen(outline);
@@ -59,8 +61,15 @@ void StrokeWithOutline(QPainter& p, const QPen& pen, Draw draw) {
 QColor Shown(const QColor& colour, bool live) {
     return live ? colour : ColorFromRef(GreyOfSameLuminance(ColorToRef(colour)));
 }
-QPen Shown(QPen pen, bool live) {
+// A curve's pen as drawn: greyed when not live, and dashed where the greys could be mistaken.
+QPen CurvePen(QPen pen, bool maximum, bool live) {
     pen.setColor(Shown(pen.color(), live));
+    const CurveDash d = SpectrumCurveDash(maximum, live);
+    if (d.dash > 0) {
+        pen.setCapStyle(Qt::FlatCap);  // caps would reach into the gaps
+        const qreal w = std::max(1, pen.width());
+        pen.setDashPattern({d.dash / w, d.gap / w});
+    }
     return pen;
 }
 
@@ -300,8 +309,8 @@ void CRFUsageDlg::DrawSpectrum(QPainter& p, int n, const QRect& client, bool sho
             for (const LivePoint& pt : points) q.emplace_back(pt.x, pt.y);
             StrokeWithOutline(p, pen, [&] { p.drawPolyline(q.data(), int(q.size())); });
         };
-        polyline(current, Shown(m_penRssi, enabled));
-        if (shown) polyline(maximum, Shown(m_penMaxRssi, enabled));
+        polyline(current, CurvePen(m_penRssi, false, enabled));
+        if (shown) polyline(maximum, CurvePen(m_penMaxRssi, true, enabled));
     }
 }
 
@@ -319,8 +328,8 @@ void CRFUsageDlg::DrawLegend(QPainter& p, const QRect& client, bool shown) {
         p.drawText(x, 2 + fm.ascent(), t);
         x += fm.horizontalAdvance(t);
     };
-    auto line = [&](const QPen& pen, int phrase) {
-        StrokeWithOutline(p, Shown(pen, live), [&] { p.drawLine(x, 10, x + r, 10); });
+    auto line = [&](const QPen& pen, bool maximum, int phrase) {
+        StrokeWithOutline(p, CurvePen(pen, maximum, live), [&] { p.drawLine(x, 10, x + r, 10); });
         x += r + s / 2;
         label(QString::fromStdString(app.Phrase(phrase)));
         x += s;
@@ -329,8 +338,8 @@ void CRFUsageDlg::DrawLegend(QPainter& p, const QRect& client, bool shown) {
         p.fillRect(QRect(x, 4, r, 10), Shown(brush.color(), live));
         x += r;
     };
-    line(m_penRssi, 70011);
-    if (shown) line(m_penMaxRssi, 70012);
+    line(m_penRssi, false, 70011);
+    if (shown) line(m_penMaxRssi, true, 70012);
     label("- ");
     for (int i = 1; i <= 5; ++i) box(m_brLevel[i]);
     label(" +");

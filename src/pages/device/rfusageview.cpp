@@ -25,6 +25,12 @@ double SpectrumCurveContrast(uint32_t curve, uint32_t band) {
     return std::max(ContrastRatio(curve, band), ContrastRatio(SpectrumCurveOutline(curve), band));
 }
 
+CurveDash SpectrumCurveDash(bool maximum, bool live) {
+    // Short enough that a legend sample of 12 pixels shows two dashes with a gap between.
+    if (maximum && !live) return {4, 3};
+    return {};
+}
+
 int BandLeft(const SpectrumPlot& p, int c) { return static_cast<int>(c * p.ChannelWidth + p.Left()); }
 
 int LevelY(const SpectrumPlot& p, double level) {

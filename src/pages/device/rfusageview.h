@@ -59,6 +59,13 @@ constexpr int kCurveOutline = 1;  // pixels of outline on each side of a curve
 uint32_t SpectrumCurveOutline(uint32_t curve);
 // How well a curve with its outline stands out from a band: the better of the two contrasts.
 double SpectrumCurveContrast(uint32_t curve, uint32_t band);
+// A lost transmitter's curves are greyed, and the level and maximum colours can come out as
+// much the same grey: the maximum curve is dashed then, in the plot and in the legend, over
+// its solid outline. Dash and gap in pixels; a dash of 0 is a solid line.
+struct CurveDash {
+    int dash = 0, gap = 0;
+};
+CurveDash SpectrumCurveDash(bool maximum, bool live);
 
 // The plot inside an area: margins from the font height and the width of "+888".
 struct SpectrumPlot {

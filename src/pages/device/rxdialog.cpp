@@ -197,7 +197,7 @@ void CRxDialog::BuildControls() {
     sldThresholdBatTest = Item<TrackBar>(IDC_RX_THRESHOLD_SLIDER);
     sldAutoPowerOff = Item<TrackBar>(IDC_RX_POWEROFF_SLIDER);
     sldFailSafeTimeout = Item<TrackBar>(IDC_RX_FAILSAFE_SLIDER);
-    Item<QLabel>(IDC_RX_GPS)->setWordWrap(true);  // the position takes up to three lines on a narrow page
+    Item<QLabel>(IDC_RX_GPS)->setWordWrap(true);  // the position takes up to four lines on a narrow page
     bmpModelInfo = Item<OwnerDrawWidget>(IDC_RX_PICTURE);
     for (int id : {int(IDC_RX_WARNACCU_SLIDER), int(IDC_RX_WARNRANGE_SLIDER), int(IDC_RX_WARNTEMP_SLIDER),
                    int(IDC_RX_THRESHOLD_SLIDER), int(IDC_RX_POWEROFF_SLIDER), int(IDC_RX_FAILSAFE_SLIDER)})

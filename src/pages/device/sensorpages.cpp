@@ -292,6 +292,20 @@ std::string ClimbsenseValueText(const ClimbsenseConfigRecord& config, int index,
     return Format(phrase, GetClimbsenseSliderValue(config, index) / ClimbsenseSlider(index).shownDivisor);
 }
 
+int ReadableTickInterval(int steps, int span, int minSpacing) {
+    if (steps <= 1) return 1;
+    // Whether n positions keep two ticks apart.
+    auto apart = [&](long long n) { return span > 0 && span * n >= static_cast<long long>(minSpacing) * steps; };
+    for (long long decade = 1;; decade *= 10)
+        for (const int factor : {1, 2, 5}) {
+            const long long interval = decade * factor;
+            if (interval >= steps) return steps;
+            // The maximum has a tick of its own, after the last whole interval.
+            const long long rest = steps % interval;
+            if (apart(interval) && (rest == 0 || apart(rest))) return int(interval);
+        }
+}
+
 uint8_t IntegralCountAfterTick(uint8_t count, bool ticked) {
     if (!ticked) return 0;
     return count != 0 ? count : 3;

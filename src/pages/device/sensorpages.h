@@ -114,6 +114,13 @@ int ClimbsenseSliderPosition(const ClimbsenseConfigRecord& config, int index);
 void SetClimbsenseSliderPosition(ClimbsenseConfigRecord& config, int index, int position);
 // The value text: the phrase formatted with the shown number.
 std::string ClimbsenseValueText(const ClimbsenseConfigRecord& config, int index, const std::string& phrase);
+// Pixels between two ticks that still read as ticks, not as a grey bar.
+constexpr int kMinTickSpacing = 5;
+// Positions between the ticks of a slider of steps positions (maximum − minimum) whose handle
+// travels span pixels: every position where that keeps the ticks minSpacing apart, else every
+// 2nd, 5th, 10th, 20th, 50th, ...; the tick that the maximum has of its own keeps apart from
+// the last of them too. At most steps (a tick at each end).
+int ReadableTickInterval(int steps, int span, int minSpacing = kMinTickSpacing);
 
 // Flags fields.
 struct FlagField {

@@ -284,6 +284,8 @@ void CTxDialog::UpdateSetupData() {
 
     // The partner transmitter, asked for only while the transmitter reports one.
     ReadPartner(m_PartnerAsk.OnRefresh(connected && DecodeTxStatus(app.m_TxStatusFlags).PartnerAvailable));
+    // Nothing is known of a module while its transmitter is away.
+    if (!connected) ShowBtmState(std::nullopt);
 
     if (!connected && !app.m_bModelOpen) {
         EnableSet(*this, kDeviceSet, false);
@@ -372,6 +374,14 @@ void CTxDialog::ShowBtmRecord() {
     CheckDlgButton(IDC_BTM_INIT, btm.Initialise != 0);
 }
 
+void CTxDialog::ShowBtmState(std::optional<bool> present) {
+    CVorlantaApp& app = TheApp();
+    SetDlgItemText(IDC_BTM_STATE,
+                   m_BtmState.Update(present, app.m_Comm.GetLinkState() == LINK_IDLE,
+                                     [&app](std::string& a, std::string& b) { return app.m_Comm.GetBtmInfo(a, b); },
+                                     Phrases()));
+}
+
 void CTxDialog::OnSliderReleased(int id, int position) {
     SetupData& setup = TheApp().m_TxSetupData;
     switch (id) {
@@ -439,12 +449,8 @@ intptr_t CTxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
                         ReadPartner(true);
                     else if (m_bPartnerRead && !partner)
                         ReadPartner(false);
-                    if (app.m_TxHardwareInfo.DeviceType == kBluetoothTxType) {
-                        const std::string state = m_BtmState.Update(
-                            s.ModulePresent, app.m_Comm.GetLinkState() == LINK_IDLE,
-                            [&app](std::string& a, std::string& b) { return app.m_Comm.GetBtmInfo(a, b); }, Phrases());
-                        SetDlgItemText(IDC_BTM_STATE, state);
-                    }
+                    if (app.m_TxHardwareInfo.DeviceType == kBluetoothTxType)
+                        ShowBtmState(app.m_bTxConnected && s.Known ? std::optional(s.ModulePresent) : std::nullopt);
                 }
                 continue;
             case Conv::U16Milli:

@@ -85,6 +85,8 @@ protected:
 private:
     void OnSliderReleased(int id, int position);
     void ShowBtmRecord();
+    // The module's state from a status (none: no status of a connected transmitter known).
+    void ShowBtmState(std::optional<bool> present);
     void ShowPartnerAndBindButtons();
     // Asks the transmitter for its partner's serial when ask is set; the group shows what came.
     void ReadPartner(bool ask);

@@ -255,7 +255,7 @@ bool CServoCurveDialog::OnInitDialog() {
     m_pSyncTimer->stop();
     EnableDlgItem(IDOK, true);
     m_Model.BuildMultiSwitchOptions();
-    m_pServoList->setEnabled(true);
+    EnableEditing();
     m_pGraph->show();
     // Texts first: the layout sizes its columns from them.
     UpdateLanguageData();
@@ -354,6 +354,34 @@ void CServoCurveDialog::SelectServoRow(int row) {
     m_Model.SelectOutput(int(m_pServoList->GetItemData(row)));
     UpdateCurveControls();
     UpdateGyroControls();
+}
+
+void CServoCurveDialog::EnableEditing() {
+    m_bEditable = m_Model.CanWrite();
+    m_pServoList->setEnabled(m_bEditable);
+    m_pGraph->setEnabled(m_bEditable);
+    EnableDlgItem(IDC_RESET_CURVE, m_bEditable);
+}
+
+void CServoCurveDialog::UpdateSetupData() {
+    if (m_bEditable && !m_Model.CanWrite()) {
+        // Whatever was under way is dropped: a cell being chosen, a drag.
+        m_pServoList->CancelEdit();
+        m_Model.OnLButtonUp();
+    }
+    EnableEditing();
+    const int item = m_nCurveItem, point = m_nSelPoint;
+    FillServoList(m_nChannel, true);
+    for (int row = 0; row < int(m_CurveEntries.size()); ++row) {
+        if (m_CurveEntries[row].item != item) continue;
+        const QSignalBlocker blocker(m_pCurveList);
+        m_pCurveList->setCurrentRow(row);
+        m_nSelPoint = point;  // the selection moves from here to the nearest set point
+        OnCurveSelection();
+        break;
+    }
+    InitSync();
+    RedrawCurve();
 }
 
 void CServoCurveDialog::Commit() {
@@ -568,6 +596,8 @@ void CServoCurveDialog::OnSyncTimer() {
     Item<QProgressBar>(IDC_PBR_SYNC)->setValue(0);
     EnableDlgItem(IDOK, true);
     RefreshSync();
+    // The receiver counts as away until it is read again.
+    UpdateSetupData();
 }
 
 // Ending -----------------------------------------------------------------------------------------

@@ -76,6 +76,11 @@ public:
     // Ends the dialog as cancelled without a word to the receiver: the one it was opened on
     // has been replaced by another.
     void Withdraw() { EndWithTimerStopped(IDCANCEL); }
+    // The one refresh, after the receiver went or was read (again): the lists and controls
+    // filled anew from the image as it now is, keeping the selected output, curve and point.
+    // While the setup takes no edits (the receiver away and no model open) the controls that
+    // edit it are disabled and the live marks are not drawn; they come back with the receiver.
+    void UpdateSetupData();
 
     ServoCurveModel m_Model;
     // The documented editor state, kept by the model.
@@ -90,6 +95,7 @@ public:
     bool m_bOpen = false;
     bool m_bFilling = true;
     bool m_bColumnWidthsStored = false;  // the profile gave the list's widths: they stay
+    bool m_bEditable = true;  // the edit controls as last enabled
     uint64_t m_dwSyncStart = 0;
 
     CXListCtrl* m_pServoList = nullptr;
@@ -114,6 +120,9 @@ private:
     void FillCombo(QComboBox* box, const std::vector<ComboEntry>& entries, int selected);
     void AfterGyroEdit();
     void FitListColumns();
+    // The servo list, the graph and the reset button as the setup takes edits or not; the
+    // other controls follow the model's own rules.
+    void EnableEditing();
     void DrawCurveEntry(QPainter& painter, const CurveListEntry& entry, bool active);
     // The live input of an entry's curve: a thick mark in the margin below the graph.
     void DrawLiveInput(QPainter& painter, const CurveListEntry& entry);

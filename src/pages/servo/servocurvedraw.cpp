@@ -87,7 +87,8 @@ void CServoCurveDialog::DrawServoCurve(QPainter& p, const QRect& widgetRect) {
     caption(outputPhrase, g.left + g.Width() / 2 + 2, g.top + fm2.height() + 2);
 
     // The live output of a servo: a mark in the left margin that ends at the graph's edge.
-    if (m_nOutput >= 0 && m_nOutput < 30) {
+    const bool live = m_Model.ShowsLiveValues();
+    if (live && m_nOutput >= 0 && m_nOutput < 30) {
         const QColor colour = ColorFromRef(LabelColour(image.Servoname[m_nOutput].Backgroundcolor));
         const int y = m_Model.OutputToY(app.GetLiveServoValue(m_nOutput));
         p.setPen(QPen(colour, 8, Qt::SolidLine, Qt::FlatCap));
@@ -95,7 +96,8 @@ void CServoCurveDialog::DrawServoCurve(QPainter& p, const QRect& widgetRect) {
         p.setPen(QPen(colour, 1));
         p.drawLine(g.left, y, client.right(), y);
     }
-    for (const CurveListEntry& e : m_CurveEntries) DrawLiveInput(p, e);
+    if (live)
+        for (const CurveListEntry& e : m_CurveEntries) DrawLiveInput(p, e);
 
     // The margins' captions over the live marks that pass beneath them, on the area's colour.
     const QFontMetrics fm3(m_Fonts[2]);

@@ -255,6 +255,7 @@ bool ServoCurveModel::HitTestCurvePoint(bool bAll, int x, int y, uint16_t& id) c
 
 bool ServoCurveModel::OnLButtonDown(int x, int y) {
     // Only clicks in the graph edit.
+    if (!CanWrite()) return false;
     if (x < m_Client.left || y < m_Client.top || x >= m_Client.right || y >= m_Client.bottom) return false;
     if (IsCurveSelected()) {
         uint16_t id = 0;
@@ -277,7 +278,7 @@ void ServoCurveModel::AfterCurveEdit() {
 }
 
 void ServoCurveModel::OnMouseMove(int x, int y) {
-    if (!m_bDragging || !GraphUsable()) return;
+    if (!m_bDragging || !GraphUsable() || !CanWrite()) return;
     const int in = XToInput(x), out = YToOutput(y);
     const SelectedValue v = GetSelectedValue();
     if (v.field) {
@@ -297,6 +298,7 @@ void ServoCurveModel::OnMouseMove(int x, int y) {
 }
 
 void ServoCurveModel::OnCurveKeyDown(unsigned nChar, unsigned, unsigned nFlags) {
+    if (!CanWrite()) return;
     int step = (nFlags & kKeyRepeatFlag) ? 8 : 1;
     const SelectedValue v = GetSelectedValue();
     const unsigned decrease = v.bHorizontal ? VK_DOWN : VK_LEFT, increase = v.bHorizontal ? VK_UP : VK_RIGHT;
@@ -332,7 +334,7 @@ void ServoCurveModel::OnCurveKeyDown(unsigned nChar, unsigned, unsigned nFlags) 
 }
 
 bool ServoCurveModel::OnRButtonDown(int x, int y) {
-    if (!IsCurveSelected()) return false;
+    if (!IsCurveSelected() || !CanWrite()) return false;
     uint16_t id = 0;
     if (!HitTestCurvePoint(true, x, y, id) || id < 1 || id > 31) return false;
     m_nSelPoint = id;
@@ -344,7 +346,7 @@ bool ServoCurveModel::OnRButtonDown(int x, int y) {
 }
 
 void ServoCurveModel::OnMirrorInput() {
-    if (!IsCurveSelected()) return;
+    if (!CanEditCurve()) return;
     ServoCurve& curve = m_app.m_RxSetupData.Curve[m_nCurveItem];
     for (int i = 0; i < 16; ++i) {
         const int16_t a = curve.Points[i];
@@ -363,13 +365,14 @@ void ServoCurveModel::OnMirrorInput() {
 }
 
 void ServoCurveModel::OnMirrorOutput() {
-    if (!IsCurveSelected()) return;
+    if (!CanEditCurve()) return;
     ServoCurve& curve = m_app.m_RxSetupData.Curve[m_nCurveItem];
     for (int i = 0; i <= 32; ++i) curve.Points[i] = int16_t(-curve.Points[i]);
     AfterCurveEdit();
 }
 
 void ServoCurveModel::OnResetCurve() {
+    if (!CanWrite()) return;
     SetupData& image = m_app.m_RxSetupData;
     ServoConfig* config = m_nOutput < 30 ? Servo(m_nOutput) : nullptr;
     if (IsCurveSelected()) {
@@ -405,6 +408,7 @@ void ServoCurveModel::OnResetCurve() {
 }
 
 void ServoCurveModel::OnTakeFailsafe() {
+    if (!CanWrite()) return;
     if (m_nCurveItem == kItemFixedValue || m_nCurveItem == kItemUpperLimit || m_nCurveItem == kItemLowerLimit) return;
     // Gyro outputs have no servo record of their own, and only channels have a failsafe value.
     ServoConfig* config = m_nOutput < std::min(ServoCount(), 30) ? Servo(m_nOutput) : nullptr;

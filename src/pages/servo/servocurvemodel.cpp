@@ -66,6 +66,8 @@ void ServoCurveModel::SetServoAndChannel(int output, int channel) {
     m_bFixedValueInput = channel == 16;
 }
 
+bool ServoCurveModel::ShowsLiveValues() const { return m_app.m_bRxConnected != 0; }
+
 void ServoCurveModel::CommitBoth() {
     m_app.OnRxSetupChanged();
     m_app.OnRxDynamicDataChanged();
@@ -272,7 +274,7 @@ int ServoCurveModel::FillServoList(int c) {
 }
 
 bool ServoCurveModel::OnCheckboxClicked(int row, int column, bool checked) {
-    if (row < 0 || row >= int(m_Rows.size())) return false;
+    if (!CanWrite() || row < 0 || row >= int(m_Rows.size())) return false;
     ServoConfig* config = m_Rows[row].output < 30 ? Servo(m_Rows[row].output) : nullptr;
     if (!config) return false;
     auto setBit = [checked](uint8_t& byte, uint8_t bit) { byte = checked ? (byte | bit) : (byte & ~bit); };
@@ -290,7 +292,7 @@ bool ServoCurveModel::OnCheckboxClicked(int row, int column, bool checked) {
 }
 
 bool ServoCurveModel::OnComboSelection(int row, int column, const std::string& text) {
-    if (row < 0 || row >= int(m_Rows.size())) return false;
+    if (!CanWrite() || row < 0 || row >= int(m_Rows.size())) return false;
     const ServoListRow& r = m_Rows[row];
     const int s = r.output;
     ServoConfig* config = s < 30 ? Servo(s) : nullptr;
@@ -412,7 +414,7 @@ void ServoCurveModel::SelectCurve(int item) {
     m_bMoveCurve = false;
 }
 
-bool ServoCurveModel::CanEditCurve() const { return IsCurveSelected(); }
+bool ServoCurveModel::CanEditCurve() const { return IsCurveSelected() && CanWrite(); }
 
 bool ServoCurveModel::CanTakeFailsafe() const {
     if (!m_app.m_bRxConnected || m_nCurveChannel == 255) return false;
@@ -438,10 +440,11 @@ GyroControls ServoCurveModel::GetGyroControls(int link) const {
     g.reverse = l.Flags & 1;
     g.alt = l.Input != 0xFF;
     if (IsMember(m_nOutput) || m_nCurveItem == kItemFixedValue) return g;
-    g.gyroEnabled = true;
-    g.modeEnabled = g.reverseEnabled = used;
-    g.altEnabled = used && modeAlt;
-    g.altSourceEnabled = g.alt && modeAlt;
+    const bool editable = CanWrite();
+    g.gyroEnabled = editable;
+    g.modeEnabled = g.reverseEnabled = editable && used;
+    g.altEnabled = editable && used && modeAlt;
+    g.altSourceEnabled = editable && g.alt && modeAlt;
     for (const GyroName& n : kGyroNames) {
         if (n.gyro != 0xFF && (m_app.m_RxHardwareInfo.GyroTypes[n.gyro] == 0 || other.Gyro == n.gyro)) continue;
         if (n.gyro == l.Gyro) g.gyroSel = int(g.gyros.size());
@@ -471,8 +474,12 @@ GyroLink* LinkOf(ServoConfig* config, int link) {
 }
 }  // namespace
 
+GyroLink* ServoCurveModel::EditedGyroLink(int link) const {
+    return CanWrite() ? LinkOf(m_nOutput < 30 ? Servo(m_nOutput) : nullptr, link) : nullptr;
+}
+
 void ServoCurveModel::OnGyroSelected(int link, uint32_t gyro) {
-    GyroLink* l = LinkOf(m_nOutput < 30 ? Servo(m_nOutput) : nullptr, link);
+    GyroLink* l = EditedGyroLink(link);
     if (!l) return;
     l->Gyro = uint8_t(gyro);
     l->Mode = 1;
@@ -482,21 +489,21 @@ void ServoCurveModel::OnGyroSelected(int link, uint32_t gyro) {
 }
 
 void ServoCurveModel::OnGyroMode(int link, uint32_t mode) {
-    if (GyroLink* l = LinkOf(m_nOutput < 30 ? Servo(m_nOutput) : nullptr, link)) {
+    if (GyroLink* l = EditedGyroLink(link)) {
         l->Mode = uint8_t(mode);
         CommitBoth();
     }
 }
 
 void ServoCurveModel::OnGyroReverse(int link, bool on) {
-    if (GyroLink* l = LinkOf(m_nOutput < 30 ? Servo(m_nOutput) : nullptr, link)) {
+    if (GyroLink* l = EditedGyroLink(link)) {
         l->Flags = on ? (l->Flags | 1) : (l->Flags & ~1);
         CommitBoth();
     }
 }
 
 void ServoCurveModel::OnGyroAlternate(int link, bool on) {
-    GyroLink* l = LinkOf(m_nOutput < 30 ? Servo(m_nOutput) : nullptr, link);
+    GyroLink* l = EditedGyroLink(link);
     if (!l) return;
     if (on) {
         const uint8_t input = l->Gyro <= 4 ? m_app.m_RxSetupData.GyroConfig[l->Gyro].A.Input : 0xFF;
@@ -513,7 +520,7 @@ void ServoCurveModel::OnGyroAlternate(int link, bool on) {
 }
 
 void ServoCurveModel::OnGyroAltSource(int link, uint32_t source) {
-    GyroLink* l = LinkOf(m_nOutput < 30 ? Servo(m_nOutput) : nullptr, link);
+    GyroLink* l = EditedGyroLink(link);
     if (!l) return;
     if ((source == kFixedValueInput) != (l->Input == kFixedValueInput))
         l->Curve = source == kFixedValueInput ? 0 : 32767;
@@ -527,9 +534,11 @@ bool ServoCurveModel::SyncPossible() const {
     return m_app.m_pRxType && m_app.m_pRxType->Hardware.CurrentSensors != 0;
 }
 
-bool ServoCurveModel::SyncBoxActive() const {
+bool ServoCurveModel::SyncBoxShowsGroup() const {
     return m_bChannelInput && IsMember(m_nOutput) && SyncPossible() && !(m_app.m_RxStatusFlags & kSyncRunning);
 }
+
+bool ServoCurveModel::SyncBoxActive() const { return SyncBoxShowsGroup() && CanWrite(); }
 
 std::string ServoCurveModel::CurrentLimitText(int position) const { return Format(Phrase(50272), position * 10.0); }
 std::string ServoCurveModel::DistanceLimitText(int position) const {
@@ -558,7 +567,7 @@ SyncControls ServoCurveModel::InitSync() const {
 }
 
 void ServoCurveModel::OnSyncPreset(uint32_t row, int& currentPos, int& distancePos) {
-    if (row >= 10) return;
+    if (row >= 10 || !CanWrite()) return;
     const SyncSetting& s = m_app.m_SyncSettings[row];
     currentPos = std::clamp(int(s.Current / 10), 0, 500);
     distancePos = std::clamp(int(s.Distance * 2048 / 200), 0, 256);
@@ -568,18 +577,20 @@ void ServoCurveModel::OnSyncPreset(uint32_t row, int& currentPos, int& distanceP
 }
 
 void ServoCurveModel::OnCurrentLimit(int position) {
+    if (!CanWrite()) return;
     m_app.m_RxSetupData.SyncCurrentlimit = uint16_t(position);
     m_app.OnRxSetupChanged();
 }
 
 void ServoCurveModel::OnDistanceLimit(int position) {
+    if (!CanWrite()) return;
     m_app.m_RxSetupData.SyncDistancelimit = int16_t(position);
     m_app.OnRxSetupChanged();
 }
 
 std::string ServoCurveModel::SyncTitle() const {
     std::string title = Phrase(50270);
-    if (!SyncBoxActive()) return title;
+    if (!SyncBoxShowsGroup()) return title;
     title += " " + Phrase(50211) + " ";
     const uint8_t code = m_app.m_RxSetupData.ServoConfig[m_nOutput].Flags & 0xCF;
     if (code >= 0x40 && code <= 0x49)
@@ -600,7 +611,7 @@ bool ServoCurveModel::SyncEnded(uint64_t nowMs, uint64_t startMs) const {
 }
 
 void ServoCurveModel::OnSyncReset() {
-    if (!m_bChannelInput || !IsMember(m_nOutput)) return;
+    if (!CanWrite() || !m_bChannelInput || !IsMember(m_nOutput)) return;
     const uint8_t group = m_app.m_RxSetupData.ServoConfig[m_nOutput].Flags & 0x4F;
     for (int s = 0; s < 30; ++s) {
         const ServoConfig& config = m_app.m_RxSetupData.ServoConfig[s];

@@ -16,6 +16,7 @@
 class CVorlantaApp;
 struct ServoConfig;
 struct MSServoEntry;
+struct GyroLink;
 
 // Value items of the curve list that are no curve slot.
 constexpr int kItemGyroBAlt = 32762;
@@ -154,6 +155,12 @@ public:
     int FindInputSlot(int output, int channel) const;
 
     void SetServoAndChannel(int output, int channel);
+    // The setup takes edits while the receiver is connected or a model is open to hold them,
+    // as the matrix does. Without either, as while the receiver is away, an edit would reach
+    // nothing and be lost when the receiver is read again: every edit below is refused.
+    bool CanWrite() const { return m_names.IsActive(); }
+    // The live positions come from the receiver: without it they are not drawn.
+    bool ShowsLiveValues() const;
 
     // Option tables.
     void BuildMultiSwitchOptions();
@@ -172,7 +179,7 @@ public:
     int BuildCurveList(std::vector<CurveListEntry>& entries) const;
     // The curve selection: item, user channel, curve kind, nearest set point, move mode off.
     void SelectCurve(int item);
-    bool CanEditCurve() const;      // buttons 1095, 1080, 1096
+    bool CanEditCurve() const;      // buttons 1095, 1080, 1096 (reset 1081 follows CanWrite)
     bool CanTakeFailsafe() const;   // button 1082
 
     // Gyro links (link 0 = A, 1 = B).
@@ -258,6 +265,10 @@ private:
     ServoConfig* Servo(int output) const;  // null beyond the image's 32 records
     std::string Phrase(int id) const;
     bool OptionInUse(const MultiSwitchOption& option) const;
+    // A gyro link of the edited servo that may be edited now, or none.
+    GyroLink* EditedGyroLink(int link) const;
+    // The group of the synchronisation box's title: a member that could be synchronised.
+    bool SyncBoxShowsGroup() const;
     void CommitBoth();
     void AfterCurveEdit();
 

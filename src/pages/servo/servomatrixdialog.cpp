@@ -118,7 +118,11 @@ void CServoMatrixDialog::LoadLayout() {
     m_nCellSize = 1;
 }
 
-void CServoMatrixDialog::UpdateSetupData() { Invalidate(true); }
+void CServoMatrixDialog::UpdateSetupData() {
+    // The curve dialog outlives its receiver's going and coming back.
+    if (m_CurveDlg.m_bOpen) m_CurveDlg.UpdateSetupData();
+    Invalidate(true);
+}
 
 namespace {
 // The receiver whose setup the working image holds: a snapshot of one receiver's image is
@@ -128,7 +132,8 @@ CServoMatrixDialog::Owner ImageOwner() {
     // Packed records: their fields are read by value, never bound to a reference.
     const uint64_t serial = static_cast<uint64_t>(app.m_RxProductionData.Serial);
     const uint16_t type = app.m_RxHardwareInfo.DeviceType;
-    return {serial, type};
+    // Another receiver behind the link is another owner even with the same serial and type.
+    return {serial, type, app.m_RxDeviceEpoch};
 }
 }  // namespace
 

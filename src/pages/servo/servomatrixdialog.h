@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "app/hoverstatus.h"
@@ -44,7 +45,7 @@ public:
     // still its receiver's, and is withdrawn once another receiver's setup has taken its place.
     void CancelEdits() override;
     // A receiver's serial number and device type.
-    using Owner = std::pair<uint64_t, uint16_t>;
+    using Owner = std::tuple<uint64_t, uint16_t, uint32_t>;
     // A live-status payload from the receiver, read during the call only; the servo curve
     // dialog shows it while it is open.
     void OnLiveStatus(const uint8_t* payload);

@@ -1,5 +1,6 @@
 // A static text that reports double clicks to its page while its notify style is set (the
-// pages take the style away while they edit the value in place).
+// pages take the style away while they edit the value in place). Its text is plain; a text
+// wider than the label (unless it wraps) is cut with an ellipsis rather than at the label's edge.
 #pragma once
 
 #include <QLabel>
@@ -8,16 +9,22 @@
 
 class NotifyLabel : public QLabel {
 public:
-    explicit NotifyLabel(QWidget* parent = nullptr) : QLabel(parent) {}
+    explicit NotifyLabel(QWidget* parent = nullptr);
 
     void SetNotify(bool notify) { m_bNotify = notify; }
     bool Notify() const { return m_bNotify; }
     void SetOnDoubleClick(std::function<void()> handler) { m_OnDoubleClick = std::move(handler); }
 
+    // The text as the label draws it at its present width.
+    QString ShownText() const;
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    QRect TextRect() const;
+
     bool m_bNotify = false;
     std::function<void()> m_OnDoubleClick;
 };

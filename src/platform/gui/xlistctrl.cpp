@@ -175,21 +175,24 @@ int CXListCtrl::GetClientWidth() const {
     return std::max(0, w);
 }
 
-int CXListCtrl::ColumnTextWidth(int column) const {
-    const QFontMetrics cells = fontMetrics(), heading = horizontalHeader()->fontMetrics();
-    const int cellMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
-    const int headingMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 4;
-    int needed = 0;
-    if (const QTableWidgetItem* h = horizontalHeaderItem(column))
-        needed = heading.horizontalAdvance(h->text()) + headingMargin;
-    for (int row = 0; row < rowCount(); ++row) {
-        const QTableWidgetItem* cell = item(row, column);
-        if (!cell || cell->text().isEmpty()) continue;
-        int w = cells.horizontalAdvance(cell->text()) + cellMargin;
-        if (cell->data(Qt::CheckStateRole).isValid())
-            w += style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 4;
-        needed = std::max(needed, w);
+int CXListCtrl::ItemTextWidth(int row, int column) const {
+    if (row < 0) {
+        const QTableWidgetItem* h = horizontalHeaderItem(column);
+        if (!h) return 0;
+        const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 4;
+        return horizontalHeader()->fontMetrics().horizontalAdvance(h->text()) + margin;
     }
+    const QTableWidgetItem* cell = item(row, column);
+    if (!cell || cell->text().isEmpty()) return 0;
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+    int w = fontMetrics().horizontalAdvance(cell->text()) + margin;
+    if (cell->data(Qt::CheckStateRole).isValid()) w += style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 4;
+    return w;
+}
+
+int CXListCtrl::ColumnTextWidth(int column) const {
+    int needed = ItemTextWidth(-1, column);
+    for (int row = 0; row < rowCount(); ++row) needed = std::max(needed, ItemTextWidth(row, column));
     return needed;
 }
 
@@ -249,6 +252,10 @@ uint32_t CXListCtrl::GetItemData(int row) const {
 
 void CXListCtrl::SetItemText(int row, int column, const std::string& text) {
     if (QTableWidgetItem* cell = Cell(row, column)) cell->setText(ToQ(text));
+}
+
+void CXListCtrl::SetItemToolTip(int row, int column, const std::string& text) {
+    if (QTableWidgetItem* cell = Cell(row, column)) cell->setToolTip(ToQ(text));
 }
 
 std::string CXListCtrl::GetItemText(int row, int column) const {

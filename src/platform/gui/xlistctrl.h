@@ -29,6 +29,8 @@ public:
     void SetColumnWidth(int column, int width);
     // Width that the column's heading and every cell text of it need to show whole.
     int ColumnTextWidth(int column) const;
+    // Width that one cell's text needs (row -1: the column's heading); 0 for no text.
+    int ItemTextWidth(int row, int column) const;
     // Width of the area that shows the rows.
     int GetClientWidth() const;
     void SetHeaderTextColor(uint32_t colorRef);
@@ -42,6 +44,8 @@ public:
     uint32_t GetItemData(int row) const;
     void SetItemText(int row, int column, const std::string& text);
     std::string GetItemText(int row, int column) const;
+    // A cell's tooltip; empty: none.
+    void SetItemToolTip(int row, int column, const std::string& text);
     // Text and background colour (0x00BBGGRR) of one cell.
     void SetItemColors(int row, int column, uint32_t textColor, uint32_t backgroundColor);
 

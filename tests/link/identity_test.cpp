@@ -1,0 +1,150 @@
+// The device behind the link: another transmitter or receiver in place of the one whose
+// blocks the link holds is read whole, and no edit made for one reaches the other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "linkfixture.h"
+#include "setup/tokens.h"
+
+namespace {
+
+constexpr uint64_t kOtherIdent = 0x7777;
+constexpr uint16_t kWarningAccuToken = 0x0020;
+constexpr char16_t kStaleMark = u'W';  // an edit made for the device before
+
+class Identity : public LinkFixture {
+protected:
+    // Writes wait long enough for a device to be swapped meanwhile.
+    void StartWithHold() {
+        LinkTiming timing = FastTiming();
+        timing.WriteHoldMs = 1500;
+        StartFullyRead(timing);
+    }
+    // An edit of a device's setup that waits for the hold.
+    void EditWaiting(bool tx) {
+        SetupData& image = tx ? *link->GetTxSetupData() : *link->GetRxSetupData();
+        image.DevName[0] = kStaleMark;
+        link->RequestWrite(BLOCK_SETUP | (tx ? BLOCK_TX : BLOCK_RX), link->DeviceEpoch(tx));
+    }
+    // The setups as the device's token list carries them.
+    bool SameSetup(bool tx, const SetupData& a, const SetupData& b) {
+        const HardwareInfo hw = device->With([&](sim::State& s) { return (tx ? s.Tx : s.Rx).Hardware; });
+        return CompareSetupImages(hw, a, b, tx ? SetupRole::Transmitter : SetupRole::Receiver);
+    }
+    bool DeviceHolds(bool tx, const SetupData& image) {
+        return SameSetup(tx, image, device->With([&](sim::State& s) { return (tx ? s.Tx : s.Rx).Setup; }));
+    }
+    char16_t DeviceNameMark(bool tx) {
+        return device->With([&](sim::State& s) { return static_cast<char16_t>((tx ? s.Tx : s.Rx).Setup.DevName[0]); });
+    }
+    size_t Reads(bool tx) {
+        return device->With([&](sim::State& s) {
+            return static_cast<size_t>(std::count_if(s.Requests.begin(), s.Requests.end(), [&](const sim::Request& r) {
+                return r.Cmd == CMD_GET_HARDWARE_INFO && r.Dest == (tx ? sim::kTx : sim::kRx);
+            }));
+        });
+    }
+};
+
+using Swap = sim::Device::Swap;
+
+}  // namespace
+
+struct SwapCase {
+    const char* what;
+    bool tx;
+    Swap swap;
+};
+
+class AnotherDevice : public Identity, public ::testing::WithParamInterface<SwapCase> {};
+
+TEST_P(AnotherDevice, IsReadWholeAndNoWaitingEditReachesIt) {
+    const bool tx = GetParam().tx;
+    StartWithHold();
+    const uint32_t epoch = link->DeviceEpoch(tx);
+    const uint32_t otherEpoch = link->DeviceEpoch(!tx);
+    const size_t hardwareReads = Reads(tx);
+    EditWaiting(tx);
+
+    const sim::Unit other = device->With([&](sim::State& s) { return sim::OtherUnit(tx ? s.Tx : s.Rx, tx, kOtherIdent); });
+    ASSERT_TRUE(device->SwapUnit(tx, other, kOtherIdent, GetParam().swap));
+    ASSERT_TRUE(WaitUntil([&] { return link->DeviceEpoch(tx) != epoch && link->IsLoaded(tx ? 0x7D : 0x7E); }));
+    EXPECT_EQ(link->DeviceEpoch(tx), epoch + 1);
+    EXPECT_EQ(link->DeviceEpoch(!tx), otherEpoch);
+    EXPECT_TRUE(link->TakeEditsDropped(tx));
+    EXPECT_FALSE(link->TakeEditsDropped(tx));
+    EXPECT_GT(Reads(tx), hardwareReads);  // read whole, not only versions and dynamic data
+
+    // What the link holds is the new device's, and the edit waiting at the swap never reaches it.
+    link->RevertEdits(tx, !tx);
+    const sim::Unit now = device->With([&](sim::State& s) { return tx ? s.Tx : s.Rx; });
+    SetupData& image = tx ? *link->GetTxSetupData() : *link->GetRxSetupData();
+    EXPECT_TRUE(SameSetup(tx, image, now.Setup));
+    EXPECT_NE(+now.Setup.DevName[0], +kStaleMark);
+    EXPECT_EQ(+(tx ? link->GetTxProductionData() : link->GetRxProductionData())->Serial, +now.Production.Serial);
+
+    // An edit made for the old device is refused; one for the new device reaches it alone.
+    image.WarningAccu = 5300;
+    link->RequestWrite(BLOCK_SETUP | (tx ? BLOCK_TX : BLOCK_RX), epoch);
+    EXPECT_TRUE(link->TakeEditsDropped(tx));
+    const size_t written = device->With([](sim::State& s) { return s.WrittenTokens.size(); });
+    link->RequestWrite(BLOCK_SETUP | (tx ? BLOCK_TX : BLOCK_RX), link->DeviceEpoch(tx));
+    ASSERT_TRUE(WaitUntil([&] { return DeviceHolds(tx, image); }));
+    const auto tokens = device->With([](sim::State& s) { return s.WrittenTokens; });
+    EXPECT_EQ(std::vector<uint16_t>(tokens.begin() + written, tokens.end()), std::vector<uint16_t>{kWarningAccuToken});
+    EXPECT_NE(DeviceNameMark(tx), kStaleMark);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, AnotherDevice,
+                         ::testing::Values(SwapCase{"ReceiverAtOnce", false, Swap::AtOnce},
+                                           SwapCase{"ReceiverAfterAGap", false, Swap::AfterAGap},
+                                           SwapCase{"ReceiverAcrossAnUnplug", false, Swap::AcrossAnUnplug},
+                                           SwapCase{"ReceiverUnderTheOldIdent", false, Swap::UnderTheOldIdent},
+                                           SwapCase{"TransmitterAtOnce", true, Swap::AtOnce},
+                                           SwapCase{"TransmitterAcrossAnUnplug", true, Swap::AcrossAnUnplug}),
+                         [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.what); });
+
+// The same device back behind the link: only versions and dynamic data are read, and the edit
+// that waited for it is written once it has shown who it is.
+TEST_F(Identity, TheSameDeviceBackKeepsItsBlocksAndItsWaitingEdit) {
+    StartWithHold();
+    const uint32_t epoch = link->DeviceEpoch(false);
+    const size_t hardwareReads = Reads(false);
+    EditWaiting(false);
+    device->Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return link->GetConnectState() == CONNECT_NONE; }));
+    ASSERT_TRUE(device->Plug());
+    ASSERT_TRUE(WaitUntil([&] { return DeviceNameMark(false) == kStaleMark; }));
+    EXPECT_EQ(link->DeviceEpoch(false), epoch);
+    EXPECT_EQ(Reads(false), hardwareReads);
+    EXPECT_FALSE(link->TakeEditsDropped(false));
+}
+
+// A device that tells no ident and no serial of its own cannot show that it is the same one:
+// back behind the link, it is read whole and the edit that waited is not written to it.
+TEST_F(Identity, AnUnknownIdentityIsNotTakenForTheSame) {
+    device->With([](sim::State& s) {
+        s.Info = sim::MakeSystemInfo(true, true, 0x1111, 0);
+        s.Rx.Dynamic.RxSerial = 0;
+    });
+    StartWithHold();
+    const uint32_t epoch = link->DeviceEpoch(false);
+    const size_t hardwareReads = Reads(false);
+    EditWaiting(false);
+    device->Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return link->GetConnectState() == CONNECT_NONE; }));
+    ASSERT_TRUE(device->Plug());
+    ASSERT_TRUE(WaitUntil([&] { return link->DeviceEpoch(false) != epoch && link->IsLoaded(0x7E); }));
+    EXPECT_GT(Reads(false), hardwareReads);
+    EXPECT_TRUE(link->TakeEditsDropped(false));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));  // past the hold
+    EXPECT_NE(DeviceNameMark(false), kStaleMark);
+    // The transmitter, which told its ident, kept its blocks.
+    EXPECT_EQ(link->DeviceEpoch(true), 0u);
+}
