@@ -2,9 +2,13 @@
 // simulated devices connected; the simulated interface sends fixed live values, live status
 // and value lists, first at 1,000 records a second, then as fast as it can, with no live view
 // shown (the floor), with the servo monitor shown and with the big display shown. Reports
-// records sent, queued (dispatched) and dropped, repaints per page against a limit of one per
-// 40 ms of the phase and of the drain after it, plus one (an excess is flagged), and the GUI
-// thread's busy share. Usage: bench_live_views [seconds per phase, default 10].
+// records sent, queued (dispatched) and dropped (a drop at 1,000 records a second is flagged),
+// repaints per page against a limit of one per 40 ms of the phase and of the drain after it,
+// plus one (an excess is flagged), the GUI thread's busy share, and the peak resident memory of
+// each phase against that of the idle program over a phase of the same length (a rise above
+// 50 MB is flagged). The busy share a live view adds over the floor, for as many records as
+// the view's phase dispatched, is taken again until two takes agree and neither is negative.
+// Usage: bench_live_views [seconds per phase, default 10].
 // It runs offscreen unless QT_QPA_PLATFORM says otherwise; the offscreen platform keeps the
 // window within its small screen, so the full size needs a display:
 // xvfb-run -a -s "-screen 0 1400x900x24" env QT_QPA_PLATFORM=xcb bench_live_views
@@ -22,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "app/stabctrl.h"
@@ -32,6 +37,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/profile.h"
 #include "gui/shiptestutil.h"
+#include "procmemory.h"
 #include "simdevice.h"
 #include "simrecords.h"
 #include "simrfrecords.h"
@@ -75,9 +81,18 @@ struct Stream {
     }
 };
 
+constexpr double kMemoryRiseLimitMb = 50;
+// Two takes of an added busy share agree when they differ by at most this share of a core, or
+// by this part of their mean. A view whose cost followed the rate would add tens of per cent at
+// the highest rate, far beyond either.
+constexpr double kBusyNoiseShare = 0.01, kBusyNoisePart = 0.25;
+constexpr double kBusyCheckSlack = 0.005;  // what the 1.5 x check allows above the figure
+constexpr int kBusyTakes = 5;
+
 struct PhaseResult {
     uint64_t sent = 0, queued = 0, dropped = 0, repaints = 0;
     double seconds = 0, drain = 0, busy = 0;  // sending time, then the time to read what was sent
+    long peakKb = 0;                           // resident peak over the phase and its drain
 };
 
 void RunLoopFor(int ms) {
@@ -95,6 +110,7 @@ PhaseResult RunPhase(CVorlantaApp& app, sim::Device& device, const Stream& strea
          last = now)
         RunLoopFor(200);
     PhaseResult r;
+    ResetPeak();
     const uint64_t queued0 = app.m_Comm.AsyncRecordsQueued(), dropped0 = app.m_Comm.AsyncRecordsDropped();
     const uint64_t repaints0 = repaints();
     std::atomic<bool> stop{false};
@@ -125,17 +141,62 @@ PhaseResult RunPhase(CVorlantaApp& app, sim::Device& device, const Stream& strea
     r.queued = app.m_Comm.AsyncRecordsQueued() - queued0;
     r.dropped = app.m_Comm.AsyncRecordsDropped() - dropped0;
     r.repaints = repaints() - repaints0;
+    r.peakKb = StatusKb("VmHWM");
     return r;
 }
 
-void Print(const char* page, const char* rateName, const PhaseResult& r) {
+// The idle program's resident peak over a phase: connected, no records sent.
+long IdlePeakKb(double seconds) {
+    RunLoopFor(300);
+    ResetPeak();
+    RunLoopFor(int(seconds * 1000));
+    return StatusKb("VmHWM");
+}
+
+void Print(const char* page, const char* rateName, bool dropsFlagged, const PhaseResult& r, long idlePeakKb) {
     // The repaints are counted until the drain ends, so the drain's time counts too.
     const double limit = std::floor((r.seconds + r.drain) * 1000.0 / 40.0) + 1;
-    std::printf("%-12s %-9s sent %8llu (%7.0f/s) dispatched %8llu dropped %6llu repaints %5llu (limit %5.0f, drain "
+    std::printf("%-12s %-9s sent %8llu (%7.0f/s) dispatched %8llu dropped %6llu%s repaints %5llu (limit %5.0f, drain "
                 "%.2f s)%s busy %5.1f %%\n",
                 page, rateName, (unsigned long long)r.sent, r.sent / r.seconds, (unsigned long long)r.queued,
-                (unsigned long long)r.dropped, (unsigned long long)r.repaints, limit, r.drain,
-                double(r.repaints) > limit ? " OVER" : "", 100.0 * r.busy);
+                (unsigned long long)r.dropped, dropsFlagged && r.dropped != 0 ? " DROPS" : "",
+                (unsigned long long)r.repaints, limit, r.drain, double(r.repaints) > limit ? " OVER" : "",
+                100.0 * r.busy);
+    const double riseMb = (r.peakKb - idlePeakKb) / 1024.0;
+    std::printf("%-12s %-9s memory peak %7.1f MB, idle %7.1f MB, rise %6.1f MB%s\n", page, rateName, r.peakKb / 1024.0,
+                idlePeakKb / 1024.0, riseMb, riseMb > kMemoryRiseLimitMb ? " ABOVE 50 MB" : "");
+}
+
+std::string Format1(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+// The busy share a page adds over the floor at one rate. At the highest rate the floor
+// dispatches more records than a page whose repaints hold the GUI thread (the others are
+// dropped), so the floor's share is scaled to the page's records.
+double AddedBusy(const PhaseResult& page, const PhaseResult& floor) {
+    const double scale = floor.queued ? double(page.queued) / double(floor.queued) : 1.0;
+    return page.busy - floor.busy * scale;
+}
+
+// A take can come out negative or far from the next when other load on the machine skews one
+// of its phases: such a take counts as failed, and the share is taken again until two takes
+// in a row agree and are not negative; NaN when that does not happen within kBusyTakes.
+// Every take is added to takes.
+double SteadyAddedBusy(double firstTake, const std::function<double()>& take, std::string& takes) {
+    double last = firstTake;
+    takes = Format1(100.0 * last);
+    for (int i = 1; i < kBusyTakes; ++i) {
+        const double next = take();
+        takes.append(" ").append(Format1(100.0 * next));
+        const bool agree =
+            std::fabs(next - last) <= std::max(kBusyNoiseShare, kBusyNoisePart * 0.5 * std::fabs(next + last));
+        if (last >= 0 && next >= 0 && agree) return 0.5 * (last + next);
+        last = next;
+    }
+    return NAN;
 }
 
 }  // namespace
@@ -196,23 +257,44 @@ int main(int argc, char** argv) {
                 {"monitor", &dlg.m_MonitorPage, [&] { return dlg.m_MonitorPage.RepaintCount(); }},
                 {"bigdisplay", &dlg.m_BigDisplayPage, [&] { return dlg.m_BigDisplayPage.RepaintCount(); }},
             };
-            double floorBusy[2] = {};
-            for (const Page& p : pages) {
-                show(p.page);
+            show(pages[0].page);
+            const long idlePeakKb = IdlePeakKb(seconds);
+            std::printf("%-12s %-9s memory peak %7.1f MB\n", "idle", "", idlePeakKb / 1024.0);
+            const double rates[2] = {1000.0, 0.0};
+            const char* rateNames[2] = {"1000/s", "max"};
+            PhaseResult first[3][2];
+            for (int p = 0; p < 3; ++p) {
+                show(pages[p].page);
                 RunLoopFor(300);
-                const PhaseResult slow = RunPhase(app, device, stream, seconds, 1000.0, p.repaints);
-                Print(p.name, "1000/s", slow);
-                const PhaseResult fast = RunPhase(app, device, stream, seconds, 0.0, p.repaints);
-                Print(p.name, "max", fast);
-                if (p.page == &dlg.m_RxPage) {
-                    floorBusy[0] = slow.busy;
-                    floorBusy[1] = fast.busy;
-                } else {
-                    const double addSlow = slow.busy - floorBusy[0], addFast = fast.busy - floorBusy[1];
-                    std::printf("%-12s added busy share: %.1f %% at 1000/s, %.1f %% at max: %s\n", p.name,
-                                100.0 * addSlow, 100.0 * addFast,
-                                addFast <= 1.5 * std::max(addSlow, 0.0) + 0.005 ? "within 1.5 x" : "ABOVE 1.5 x");
+                for (int k = 0; k < 2; ++k) {
+                    const PhaseResult r = RunPhase(app, device, stream, seconds, rates[k], pages[p].repaints);
+                    Print(pages[p].name, rateNames[k], rates[k] > 0, r, idlePeakKb);
+                    first[p][k] = r;
                 }
+            }
+            // A take: the floor, then the page, at one rate.
+            auto takeAdded = [&](int p, int k) {
+                show(pages[0].page);
+                RunLoopFor(300);
+                const PhaseResult floor = RunPhase(app, device, stream, seconds, rates[k], pages[0].repaints);
+                show(pages[p].page);
+                RunLoopFor(300);
+                return AddedBusy(RunPhase(app, device, stream, seconds, rates[k], pages[p].repaints), floor);
+            };
+            for (int p = 1; p < 3; ++p) {
+                double added[2];
+                std::string takes[2];
+                for (int k = 0; k < 2; ++k)
+                    added[k] = SteadyAddedBusy(AddedBusy(first[p][k], first[0][k]), [&] { return takeAdded(p, k); },
+                                               takes[k]);
+                const bool measured = !std::isnan(added[0]) && !std::isnan(added[1]);
+                const char* verdict = !measured                                    ? "NOT MEASURED (negative or noisy)"
+                                      : added[1] <= 1.5 * added[0] + kBusyCheckSlack ? "within 1.5 x"
+                                                                                    : "ABOVE 1.5 x";
+                std::printf("%-12s added busy share: %.1f %% at 1000/s, %.1f %% at max: %s\n", pages[p].name,
+                            100.0 * added[0], 100.0 * added[1], verdict);
+                std::printf("%-12s takes in %%: %s at 1000/s; %s at max\n", pages[p].name, takes[0].c_str(),
+                            takes[1].c_str());
             }
             // Highest rate without a drop, floor page shown, short phases.
             show(&dlg.m_RxPage);

@@ -1,7 +1,9 @@
 // What an idle program costs: both links started as the program starts them, first with no
-// port to find, then with the simulated device connected and its setup read. For each, the
-// process's CPU time (every thread) over a fixed time as a share of one core, and how often
-// the links post to the window (each post wakes the GUI thread).
+// port to find, then with the simulated device connected, its setup read and its live records
+// flowing as a device in use sends them (fixed values and live status every 100 ms). For
+// each, the process's CPU time (every thread) over a fixed time as a share of one core against
+// the limit of 0.5 % (a share above it is flagged), and how often the links post to the window
+// (each post wakes the GUI thread); the window's part drains the records as the GUI does.
 //
 //   bench_idle [seconds per phase, default 30] [path of the vorlanta program]
 //
@@ -25,24 +27,19 @@
 #include <string>
 #include <thread>
 
+#include "link/linktestutil.h"
 #include "link/muxpccomm.h"
 #include "link/pccomm.h"
 #include "link/usbids.h"
-#include "platform/notifysink.h"
 #include "simdevice.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class CountingSink : public NotifySink {
-public:
-    void Post(uint32_t, uintptr_t, intptr_t) override { m_Count.fetch_add(1, std::memory_order_relaxed); }
-    uint64_t Count() const { return m_Count.load(std::memory_order_relaxed); }
+constexpr double kLimitPercent = 0.5;  // of one core
 
-private:
-    std::atomic<uint64_t> m_Count{0};
-};
+const char* OverLimit(double percent) { return percent > kLimitPercent ? " ABOVE" : ""; }
 
 double CpuSeconds() {
     rusage usage{};
@@ -51,27 +48,18 @@ double CpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 // Both links as the program runs them: the MUX link tunnels through the other one.
 struct Links {
-    CountingSink linkSink, muxSink;
     MuxTunnelFlags tunnel;
     std::unique_ptr<CPCComm> link = std::make_unique<CPCComm>();
     std::unique_ptr<CMUXPCComm> mux = std::make_unique<CMUXPCComm>();
+    // Destroyed first: each stops listening to its link.
+    NoticeDrainer<CPCComm> linkSink{*link, ASYNC_QUEUE_SIZE, [](const T_AsyncDataCollector&) {}};
+    NoticeDrainer<CMUXPCComm> muxSink{*mux, MUX_ASYNC_QUEUE_SIZE, [](const T_AsyncDataCollector&) {}};
 
     Links() {
-        link->SetNotifyWindow(&linkSink);
         link->SetDeviceIds(LINK_USB_VID, LINK_USB_PID, 0, 0);
         mux->SetTunnel(link.get(), &tunnel);
-        mux->SetNotifyWindow(&muxSink);
         mux->SetDeviceIds(LINK_USB_VID, MUX_USB_PID, 0, 0);
     }
     ~Links() {
@@ -84,15 +72,19 @@ struct Links {
 
 void Measure(const char* what, Links& links, int seconds) {
     std::this_thread::sleep_for(std::chrono::seconds(1));  // let the start settle
-    const uint64_t postsBefore = links.linkSink.Count() + links.muxSink.Count();
+    const uint64_t postsBefore = links.linkSink.Posts() + links.muxSink.Posts();
+    const uint64_t recordsBefore = links.linkSink.Delivered() + links.muxSink.Delivered();
     const double cpuBefore = CpuSeconds();
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = CpuSeconds() - cpuBefore;
-    const uint64_t posts = links.linkSink.Count() + links.muxSink.Count() - postsBefore;
-    std::printf("%-28s CPU %6.3f %% of one core over %.0f s, %.1f posts to the window per second\n", what,
-                100.0 * cpu / wall, wall, double(posts) / wall);
+    const uint64_t posts = links.linkSink.Posts() + links.muxSink.Posts() - postsBefore;
+    const uint64_t records = links.linkSink.Delivered() + links.muxSink.Delivered() - recordsBefore;
+    const double percent = 100.0 * cpu / wall;
+    std::printf("%-28s CPU %6.3f %% of one core (limit %.1f %%)%s over %.0f s, %.1f posts to the window and %.1f "
+                "live records per second\n",
+                what, percent, kLimitPercent, OverLimit(percent), wall, double(posts) / wall, double(records) / wall);
     std::fflush(stdout);
 }
 
@@ -161,16 +153,21 @@ void MeasureProgram(const char* what, const std::string& program, const std::str
         ticks -= before == threadsBefore.end() ? 0 : before->second;
     }
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
+    // A program that ended early (one that could not be started among them) is a zombie by now.
+    const bool ended = waitpid(child, nullptr, WNOHANG) == child;
+    if (!ended) {
+        kill(child, SIGTERM);
+        waitpid(child, nullptr, 0);
+    }
     std::filesystem::remove_all(home);
-    if (allBefore < 0 || allAfter < 0) {
+    if (ended || allBefore < 0 || allAfter < 0) {
         std::printf("%-28s the program did not run\n", what);
         return;
     }
     const auto share = [&](long ticks) { return 100.0 * double(ticks) / double(ticksPerSecond) / wall; };
-    std::printf("%-28s CPU %6.3f %% of one core over %.0f s, GUI thread %6.3f %%\n", what, share(allAfter - allBefore),
-                wall, share(guiAfter - guiBefore));
+    const double percent = share(allAfter - allBefore);
+    std::printf("%-28s CPU %6.3f %% of one core (limit %.1f %%)%s over %.0f s, GUI thread %6.3f %%\n", what, percent,
+                kLimitPercent, OverLimit(percent), wall, share(guiAfter - guiBefore));
     for (const auto& [tid, ticks] : threads)
         if (ticks > 0 && tid != child) std::printf("%-28s   thread %d: %6.3f %%\n", "", static_cast<int>(tid), share(ticks));
     std::fflush(stdout);
@@ -180,7 +177,8 @@ void MeasureProgram(const char* what, const std::string& program, const std::str
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
-    const std::string program = argc > 2 ? argv[2] : "";
+    // Absolute: the program is started from its own folder.
+    const std::string program = argc > 2 ? std::filesystem::absolute(argv[2]).string() : "";
     unsetenv(LINK_PORT_ENV);
     unsetenv(MUX_PORT_ENV);
 
@@ -200,6 +198,10 @@ int main(int argc, char** argv) {
     if (child == 0) {
         close(ready[0]);
         sim::Device device(path);
+        device.With([](sim::State& s) {
+            s.Live = sim::LongestLiveRecords();
+            s.LiveEveryMs = 100;
+        });
         const char ok = device.Plug() ? 1 : 0;
         if (write(ready[1], &ok, 1) != 1) _exit(1);
         for (;;) pause();  // ended by the parent

@@ -16,6 +16,7 @@
 #include "app/optionsstore.h"
 #include "app/tabsorder.h"
 #include "app/vorlantaapp.h"
+#include "link/asyncnotice.h"
 #include "link/pccomm.h"
 #include "link/usbids.h"
 #include "platform/format.h"
@@ -435,9 +436,10 @@ void CVorlantaDlg::UpdateStatusIcons() {
 }
 
 intptr_t CVorlantaDlg::OnAsyncDataArrived(uintptr_t, intptr_t) {
-    // Every record in the queue, whatever the message says: a message may find it empty.
-    CPCComm& link = TheApp().m_Comm;
-    while (link.PopAsyncRecord(m_pAsyncRecord.get())) m_DeviceEvents.OnAsyncRecord(*m_pAsyncRecord, MonotonicMs());
+    // The records in the queue, whatever the message says; a flood is taken a queue's worth
+    // at a time, so that painting and input keep their turn.
+    DrainAsyncQueue(TheApp().m_Comm, m_pAsyncRecord.get(), ASYNC_QUEUE_SIZE,
+                    [this](const T_AsyncDataCollector& record) { m_DeviceEvents.OnAsyncRecord(record, MonotonicMs()); });
     PublishTunnelFlags();
     return 0;
 }

@@ -88,6 +88,12 @@ void CMUXPCComm::Stop() {
 void CMUXPCComm::SetNotifyWindow(NotifySink* sink) {
     std::lock_guard lock(m_NotifyMutex);
     m_pNotifyWnd.store(sink, std::memory_order_release);
+    m_AsyncNotice.Reset(sink, !m_AsyncFifo->IsEmpty());
+}
+
+void CMUXPCComm::PostAsyncNotice() {
+    std::lock_guard lock(m_NotifyMutex);
+    m_AsyncNotice.Post(m_pNotifyWnd.load(std::memory_order_acquire), ASYNC_MEASVALUES);
 }
 
 void CMUXPCComm::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -268,12 +274,13 @@ bool CMUXPCComm::HandleAsyncFrame(const MuxFrame& frame) {
             m_BoardCount.store(count, std::memory_order_release);
             return true;
         case MuxAsync::MeasValues:
-            // A full queue drops the record; the message goes out all the same.
+            // A full queue drops the record; a notice is pending then, and one is all a
+            // flood posts.
             if (m_AsyncFifo->Push(m_AsyncRecord.get()))
                 m_AsyncQueued.fetch_add(1, std::memory_order_relaxed);
             else
                 m_AsyncDropped.fetch_add(1, std::memory_order_relaxed);
-            Post(WM_ASYNC_DATA, ASYNC_MEASVALUES, 0);
+            PostAsyncNotice();
             return true;
         case MuxAsync::DebugText:
         case MuxAsync::Dropped:

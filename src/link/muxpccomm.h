@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/asyncnotice.h"
 #include "link/asyncrecords.h"
 #include "link/circularfifo.h"
 #include "link/muxframe.h"
@@ -163,9 +164,12 @@ public:
     bool UpdateBoard(uint8_t board);
     bool RestoreFactoryDefaults(uint8_t board);
 
-    // The queue of measurement lists, consumer side (GUI thread).
+    // The queue of measurement lists, consumer side (GUI thread), noticed as the other link's
+    // (CPCComm): one WM_ASYNC_DATA at most is pending.
     bool PopAsyncRecord(T_AsyncDataCollector* out) { return m_AsyncFifo->Pop(out); }
     bool IsAsyncQueueEmpty() const { return m_AsyncFifo->IsEmpty(); }
+    void TakeAsyncNotice() { m_AsyncNotice.Take(); }
+    void RenewAsyncNotice() { PostAsyncNotice(); }
     // Unsolicited records queued, and dropped because the queue was full, since the start.
     uint64_t AsyncRecordsQueued() const { return m_AsyncQueued.load(std::memory_order_relaxed); }
     uint64_t AsyncRecordsDropped() const { return m_AsyncDropped.load(std::memory_order_relaxed); }
@@ -215,6 +219,7 @@ private:
     uint32_t LinkReaderThread();
     void OnEvent(const uint8_t* chunk, int count);
     bool HandleAsyncFrame(const MuxFrame& frame);
+    void PostAsyncNotice();
     void OnReplyFrame(const MuxFrame& frame);
 
     void Search();
@@ -255,6 +260,7 @@ private:
 
     std::atomic<NotifySink*> m_pNotifyWnd{nullptr};
     std::mutex m_NotifyMutex;  // held while posting, so that clearing the sink waits for posts in flight
+    AsyncNotice m_AsyncNotice;  // under m_NotifyMutex, but for the consumer's Take
 
     // Link mutex held.
     uint32_t m_VendorId = 0;

@@ -47,6 +47,7 @@ CPCComm::~CPCComm() { Stop(); }
 void CPCComm::SetNotifyWindow(NotifySink* sink) {
     std::lock_guard lock(m_NotifyMutex);
     m_pNotifyWnd.store(sink, std::memory_order_release);
+    m_AsyncNotice.Reset(sink, !m_AsyncFifo->IsEmpty());
 }
 
 void CPCComm::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -201,13 +202,19 @@ bool CPCComm::HandleAsyncFrame(const CommFrame& frame) {
         ReadSystemInfo(m_AsyncRecord.Data, kSystemInfoSize, info);
         OnSystemInfo(info);
     }
-    // A full queue drops the record; the message goes out all the same.
+    // A full queue drops the record. A notice is pending then, as it is whenever records
+    // wait: a flood posts no more than one.
     if (m_AsyncFifo->Push(&m_AsyncRecord))
         m_AsyncQueued.fetch_add(1, std::memory_order_relaxed);
     else
         m_AsyncDropped.fetch_add(1, std::memory_order_relaxed);
-    Post(WM_ASYNC_DATA, code, 0);
+    PostAsyncNotice(code);
     return true;
+}
+
+void CPCComm::PostAsyncNotice(uintptr_t code) {
+    std::lock_guard lock(m_NotifyMutex);
+    m_AsyncNotice.Post(m_pNotifyWnd.load(std::memory_order_acquire), code);
 }
 
 void CPCComm::OnSystemInfo(const SystemInfo& info) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/asyncnotice.h"
 #include "link/asyncrecords.h"
 #include "link/circularfifo.h"
 #include "link/commframe.h"
@@ -191,9 +192,13 @@ public:
     uint32_t GetLinkState() const { return m_LinkState.load(std::memory_order_acquire); }
     uint32_t GetConnectState() const { return m_ConnectState.load(std::memory_order_acquire); }
 
-    // The queue of unsolicited records, consumer side (GUI thread).
+    // The queue of unsolicited records, consumer side (GUI thread). One WM_ASYNC_DATA at most
+    // is pending: its receiver takes it before it pops (DrainAsyncQueue), and renews it when
+    // it leaves records in the queue.
     bool PopAsyncRecord(T_AsyncDataCollector* out) { return m_AsyncFifo->Pop(out); }
     bool IsAsyncQueueEmpty() const { return m_AsyncFifo->IsEmpty(); }
+    void TakeAsyncNotice() { m_AsyncNotice.Take(); }
+    void RenewAsyncNotice() { PostAsyncNotice(0); }
     // Unsolicited records queued, and dropped because the queue was full, since the start.
     uint64_t AsyncRecordsQueued() const { return m_AsyncQueued.load(std::memory_order_relaxed); }
     uint64_t AsyncRecordsDropped() const { return m_AsyncDropped.load(std::memory_order_relaxed); }
@@ -298,6 +303,7 @@ private:
     uint32_t LinkReaderThread();
     void OnEvent(const uint8_t* chunk, int count);
     bool HandleAsyncFrame(const CommFrame& frame);
+    void PostAsyncNotice(uintptr_t code);
     void OnReplyFrame(const CommFrame& frame);
 
     Step RunCycle();
@@ -373,6 +379,7 @@ private:
     FrameAssembler m_Assembler;
     std::unique_ptr<CircularFifo<T_AsyncDataCollector, ASYNC_QUEUE_SIZE>> m_AsyncFifo;
     std::atomic<uint64_t> m_AsyncQueued{0}, m_AsyncDropped{0};
+    AsyncNotice m_AsyncNotice;  // under m_NotifyMutex, but for the consumer's Take
 
     // Hand-over of a reply from the reader to the requesting thread.
     std::mutex m_ReplyMutex;

@@ -414,7 +414,8 @@ protected:
         QueueSink::Message m;
         while (sink.Pop(m)) {
             if (m.message == WM_ASYNC_DATA) {
-                while (app.m_Comm.PopAsyncRecord(record.get())) events.OnAsyncRecord(*record, MonotonicMs());
+                DrainAsyncQueue(app.m_Comm, record.get(), ASYNC_QUEUE_SIZE,
+                                [&](const T_AsyncDataCollector& r) { events.OnAsyncRecord(r, MonotonicMs()); });
             } else if (m.message == WM_COMM_EVENT) {
                 events.OnCommEvent(static_cast<uint32_t>(m.wParam), static_cast<uint32_t>(m.lParam));
             } else if (m.message == WM_COMM_STATE) {

@@ -488,6 +488,34 @@ TEST_F(CurveDeviceTest, ServoDialogsReadWholeAtTheirMinimumSizesInBothLanguages)
 // The curve dialog while its receiver is away: what would edit the setup is disabled and the
 // live marks go; the same receiver plugged back brings the dialog back to life, and its next
 // edit reaches the receiver. In both languages, at the minimum size and larger.
+// Another receiver switched on in place of the one the curve dialog edits: the dialog ends as
+// cancelled, nothing of it reaches the new receiver, and the matrix shows the new setup.
+TEST_F(CurveDeviceTest, CurveDialogEndsWhenAnotherReceiverTakesItsPlace) {
+    device.With([](sim::State& s) { s = SyncGroupState(); });
+    Run([&](CVorlantaDlg& dlg) {
+        CServoMatrixDialog& page = Connect(dlg);
+        const sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
+        bool opened = false, ended = false;
+        script.AnswerModal([&](QDialog& d) {
+            opened = true;
+            auto& curve = static_cast<CServoCurveDialog&>(d);
+            d.show();
+            EXPECT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AtOnce));
+            ended = PumpUntil([&] { return !curve.m_bOpen; });
+            // Typed into the graph after the swap: goes nowhere.
+            if (!ended) QTest::keyClick(curve.m_pGraph, Qt::Key_Up);
+            return IDCANCEL;
+        });
+        RightClick(page, 1, 1);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(ended);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxProductionData.Serial == other.Production.Serial; }));
+        EXPECT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData); }));
+        const SetupData held = DeviceRxSetup();
+        EXPECT_EQ(std::memcmp(held.Curve, other.Setup.Curve, sizeof held.Curve), 0);
+    });
+}
+
 TEST_F(CurveDeviceTest, CurveDialogWaitsWhileItsReceiverIsAway) {
     device.With([](sim::State& s) { s = SyncGroupState(); });
     Run([&](CVorlantaDlg& dlg) {

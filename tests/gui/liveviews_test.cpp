@@ -32,6 +32,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawing.h"
 #include "platform/gui/statusbar.h"
+#include "platform/gui/windowmessage.h"
 #include "platform/gui/xlistctrl.h"
 #include "platform/profile.h"
 #include "pages/device/rfusageview.h"
@@ -497,6 +498,53 @@ TEST_F(LiveViews, AnUnpluggedDeviceTakesItsLiveValuesFromEveryPage) {
         sendValues();
         EXPECT_TRUE(PumpUntil([&] { return readouts.Wrong(true).empty(); })) << readouts.Wrong(true);
         EXPECT_EQ(app.GetLiveServoValue(0), 512);
+    });
+}
+
+// Counts the record notices that reach a window.
+class NoticeCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == WindowMessageEvent::EventType() &&
+            static_cast<WindowMessageEvent*>(e)->Message() == WM_ASYNC_DATA)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+// A flood while the GUI thread is busy elsewhere costs the window one message or two, not one
+// per record; the queue's records are handled, and a record after them is not left behind.
+TEST_F(LiveViews, AFloodOfRecordsReachesTheWindowAsAFewMessages) {
+    Run([&](CVorlantaDlg& dlg) {
+        Connect();
+        Show(dlg, dlg.m_MonitorPage);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.IsAsyncQueueEmpty(); }));
+        Pump(100);
+        NoticeCounter notices;
+        dlg.installEventFilter(&notices);
+        auto sendServo = [&](int value) {
+            const std::vector<uint8_t> list = sim::BuildValueList({sim::RawValue(0xF50E, sim::Packed12({value}))});
+            return device.SendFrame(sim::kRx, ASYNC_MEASVALUES, list.data(), list.size());
+        };
+        const uint64_t before = app.m_Comm.AsyncRecordsQueued() + app.m_Comm.AsyncRecordsDropped();
+        constexpr int kFlood = 1000;
+        for (int i = 0; i < kFlood; ++i) ASSERT_TRUE(sendServo(100));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (app.m_Comm.AsyncRecordsQueued() + app.m_Comm.AsyncRecordsDropped() < before + kFlood &&
+               std::chrono::steady_clock::now() < deadline)
+            QThread::msleep(5);  // the GUI thread does not look meanwhile
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.IsAsyncQueueEmpty(); }));
+        Pump(100);
+        EXPECT_EQ(app.GetLiveServoValue(0), 100);
+        EXPECT_GE(notices.count, 1);
+        EXPECT_LE(notices.count, 2);
+
+        const int afterFlood = notices.count;
+        ASSERT_TRUE(sendServo(700));
+        EXPECT_TRUE(PumpUntil([&] { return app.GetLiveServoValue(0) == 700; }));
+        EXPECT_EQ(notices.count, afterFlood + 1);
+        dlg.removeEventFilter(&notices);
     });
 }
 

@@ -4,9 +4,12 @@
 #include <memory>
 #include <vector>
 
+#include "link/asyncnotice.h"
 #include "link/asyncrecords.h"
 #include "link/circularfifo.h"
 #include "platform/bytes.h"
+#include "platform/messages.h"
+#include "platform/notifysink.h"
 #include "setup/crc16.h"
 
 namespace {
@@ -172,6 +175,67 @@ TEST(CircularFifo, HoldsSizeRecordsInOrderAndDropsWhenFull) {
         }
         EXPECT_TRUE(fifo.IsEmpty());
     }
+}
+
+// A link's queue of four records and its notice, posting as the links do. Its producer can
+// be made to push just as the consumer finds the queue empty, the worst moment for a record
+// to arrive.
+class NoticedQueue : public NotifySink {
+public:
+    void Post(uint32_t message, uintptr_t, intptr_t) override { m_Posted += message == WM_ASYNC_DATA; }
+    bool Push(uint16_t number) {
+        auto record = std::make_unique<T_AsyncDataCollector>();
+        PutU16LE(record->Data, number);
+        const bool queued = m_Fifo.Push(record.get());
+        m_Notice.Post(this, ASYNC_MEASVALUES_FIXED);
+        return queued;
+    }
+    void TakeAsyncNotice() { m_Notice.Take(); }
+    bool PopAsyncRecord(T_AsyncDataCollector* out) {
+        if (m_Fifo.Pop(out)) return true;
+        if (m_LateRecords > 0) Push(static_cast<uint16_t>(1000 + --m_LateRecords));
+        return false;
+    }
+    bool IsAsyncQueueEmpty() const { return m_Fifo.IsEmpty(); }
+    void RenewAsyncNotice() { m_Notice.Post(this, 0); }
+
+    // Numbers of the records a window's drain hands on.
+    std::vector<uint16_t> Drain(uint32_t limit) {
+        std::vector<uint16_t> numbers;
+        auto record = std::make_unique<T_AsyncDataCollector>();
+        DrainAsyncQueue(*this, record.get(), limit,
+                        [&](const T_AsyncDataCollector& r) { numbers.push_back(GetU16LE(r.Data)); });
+        return numbers;
+    }
+
+    int m_Posted = 0;
+    int m_LateRecords = 0;
+
+private:
+    CircularFifo<T_AsyncDataCollector, 4> m_Fifo;
+    AsyncNotice m_Notice;
+};
+
+TEST(AsyncNotice, AFloodPostsOneNoticeAndADrainLeavesNoRecordUnnoticed) {
+    auto queue = std::make_unique<NoticedQueue>();
+    int queued = 0;
+    for (uint16_t i = 0; i < 10; ++i) queued += queue->Push(i);
+    EXPECT_EQ(queued, 4);
+    EXPECT_EQ(queue->m_Posted, 1);
+
+    // A drain that stops short renews the notice for what it left.
+    EXPECT_EQ(queue->Drain(3), (std::vector<uint16_t>{0, 1, 2}));
+    EXPECT_EQ(queue->m_Posted, 2);
+    EXPECT_EQ(queue->Drain(3), (std::vector<uint16_t>{3}));
+    EXPECT_EQ(queue->m_Posted, 2);
+
+    // A record pushed as the drain finds the queue empty brings a notice of its own.
+    queue->Push(20);
+    queue->m_LateRecords = 1;
+    EXPECT_EQ(queue->Drain(3), (std::vector<uint16_t>{20}));
+    EXPECT_FALSE(queue->IsAsyncQueueEmpty());
+    EXPECT_EQ(queue->m_Posted, 4);
+    EXPECT_EQ(queue->Drain(3), (std::vector<uint16_t>{1000}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
@@ -244,8 +245,10 @@ TEST_F(Link, LiveRecordsReachTheQueueInOrder) {
     ASSERT_TRUE(device->SendFrame(sim::kTx, ASYNC_SPECTRUM_2, spectrum2.data(), spectrum2.size()));
     ASSERT_TRUE(device->SendFrame(sim::kRx, ASYNC_MEASVALUES_FIXED, fixed.data(), fixed.size()));
     ASSERT_TRUE(device->SendFrame(sim::kRx, ASYNC_MEASVALUES, list.data(), list.size()));
-    ASSERT_TRUE(WaitUntil([&] { return sink.Count(WM_ASYNC_DATA) == 4; }));
-    EXPECT_EQ(sink.Count(WM_ASYNC_DATA, ASYNC_SPECTRUM_2, 0), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return link->AsyncRecordsQueued() == 4; }));
+    // One notice, from the first record, stays pending while nobody takes it.
+    EXPECT_EQ(sink.Count(WM_ASYNC_DATA), 1u);
+    EXPECT_EQ(sink.Count(WM_ASYNC_DATA, ASYNC_SPECTRUM_1, 0), 1u);
 
     auto record = std::make_unique<T_AsyncDataCollector>();
     const uint16_t expected[] = {ASYNC_SPECTRUM_1, ASYNC_SPECTRUM_2, ASYNC_MEASVALUES_FIXED, ASYNC_MEASVALUES};
@@ -260,32 +263,72 @@ TEST_F(Link, LiveRecordsReachTheQueueInOrder) {
     EXPECT_TRUE(link->IsAsyncQueueEmpty());
 }
 
-TEST_F(Link, AFullQueueDropsRecordsAndNeverBlocks) {
+bool SendNumberedFixedRecord(sim::Device& device, uint16_t number) {
+    std::vector<uint8_t> fixed(51, 0);
+    PutU16LE(fixed.data(), number);
+    return device.SendFrame(sim::kRx, ASYNC_MEASVALUES_FIXED, fixed.data(), fixed.size());
+}
+
+// A flood while the window does not drain: the queue keeps what it holds, the rest is counted
+// as dropped, and the window has one message to handle, not one per record.
+TEST_F(Link, AFloodFillsTheQueueDropsTheRestAndPostsOneNotice) {
     StartIdentified();
-    const size_t before = sink.Count(WM_ASYNC_DATA);
-    for (uint16_t i = 0; i < 130; ++i) {
-        std::vector<uint8_t> fixed(51, 0);
-        PutU16LE(fixed.data(), i);
-        ASSERT_TRUE(device->SendFrame(sim::kRx, ASYNC_MEASVALUES_FIXED, fixed.data(), fixed.size()));
-    }
-    ASSERT_TRUE(WaitUntil([&] { return sink.Count(WM_ASYNC_DATA) == before + 130; }));
+    ASSERT_EQ(sink.Count(WM_ASYNC_DATA), 0u);
+    constexpr uint16_t kFlood = 3 * ASYNC_QUEUE_SIZE;
+    for (uint16_t i = 0; i < kFlood; ++i) ASSERT_TRUE(SendNumberedFixedRecord(*device, i));
+    ASSERT_TRUE(WaitUntil([&] { return link->AsyncRecordsQueued() + link->AsyncRecordsDropped() == kFlood; }));
+    EXPECT_EQ(link->AsyncRecordsQueued(), ASYNC_QUEUE_SIZE);
+    EXPECT_EQ(link->AsyncRecordsDropped(), kFlood - ASYNC_QUEUE_SIZE);
+    EXPECT_EQ(sink.Count(WM_ASYNC_DATA), 1u);
     // The link keeps serving requests with the queue full.
     link->RequestRead(false, true);
     ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(BLOCK_RX | BLOCK_HARDWARE); }));
 
+    // The window's answer to the notice: every queued record, in order.
     auto record = std::make_unique<T_AsyncDataCollector>();
-    for (uint16_t i = 0; i < ASYNC_QUEUE_SIZE; ++i) {
-        ASSERT_TRUE(link->PopAsyncRecord(record.get()));
-        EXPECT_EQ(GetU16LE(record->Data), i);
-    }
-    EXPECT_FALSE(link->PopAsyncRecord(record.get()));
+    std::vector<uint16_t> numbers;
+    DrainAsyncQueue(*link, record.get(), ASYNC_QUEUE_SIZE,
+                    [&](const T_AsyncDataCollector& r) { numbers.push_back(GetU16LE(r.Data)); });
+    ASSERT_EQ(numbers.size(), ASYNC_QUEUE_SIZE);
+    for (uint16_t i = 0; i < ASYNC_QUEUE_SIZE; ++i) EXPECT_EQ(numbers[i], i);
+    EXPECT_EQ(sink.Count(WM_ASYNC_DATA), 1u);  // it left nothing, so it renewed nothing
 
-    std::vector<uint8_t> fixed(51, 0);
-    PutU16LE(fixed.data(), 500);
-    ASSERT_TRUE(device->SendFrame(sim::kRx, ASYNC_MEASVALUES_FIXED, fixed.data(), fixed.size()));
-    ASSERT_TRUE(WaitUntil([&] { return !link->IsAsyncQueueEmpty(); }));
+    // A record right after the drain brings a notice of its own.
+    ASSERT_TRUE(SendNumberedFixedRecord(*device, 500));
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count(WM_ASYNC_DATA) == 2; }));
     ASSERT_TRUE(link->PopAsyncRecord(record.get()));
     EXPECT_EQ(GetU16LE(record->Data), 500);
+}
+
+// A window that takes fewer records per notice than arrive: the link never has more than one
+// notice outstanding, and every record it queued reaches the window in order, also those that
+// arrive while the window finishes a drain.
+TEST_F(Link, AFloodWhileTheWindowDrainsStrandsNoRecord) {
+    StartIdentified();
+    constexpr uint16_t kFlood = 3000;
+    std::vector<uint16_t> numbers;
+    {
+        NoticeDrainer<CPCComm> window(*link, 5, [&](const T_AsyncDataCollector& r) {
+            numbers.push_back(GetU16LE(r.Data));
+        });
+        for (uint16_t i = 0; i < kFlood; ++i) ASSERT_TRUE(SendNumberedFixedRecord(*device, i));
+        ASSERT_TRUE(WaitUntil([&] { return link->AsyncRecordsQueued() + link->AsyncRecordsDropped() == kFlood; }));
+        ASSERT_TRUE(WaitUntil([&] { return window.Delivered() == link->AsyncRecordsQueued(); }));
+        EXPECT_EQ(window.MostOutstanding(), 1u);
+    }
+    EXPECT_EQ(numbers.size() + link->AsyncRecordsDropped(), kFlood);
+    EXPECT_TRUE(std::adjacent_find(numbers.begin(), numbers.end(), std::greater_equal<uint16_t>()) == numbers.end());
+}
+
+TEST_F(Link, ANewWindowIsToldOfRecordsAlreadyQueued) {
+    StartIdentified();
+    ASSERT_TRUE(SendNumberedFixedRecord(*device, 7));
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count(WM_ASYNC_DATA) == 1; }));
+    // The notice went to a window that closed without taking it.
+    RecordingSink next;
+    link->SetNotifyWindow(&next);
+    EXPECT_EQ(next.Count(WM_ASYNC_DATA), 1u);
+    link->SetNotifyWindow(&sink);
 }
 
 TEST_F(Link, LogPacketsInChunksAreQueuedOnceComplete) {

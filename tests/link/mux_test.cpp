@@ -379,24 +379,38 @@ TEST_F(MuxLink, BoardCommandsWaitForTheCycleAndReportTheReply) {
     EXPECT_TRUE(SameImage(mux->GetBoardData(1)->SetupData, factory->Setup));
 }
 
-TEST_F(MuxLink, MeasurementListsAreQueuedAndAFullQueueStillTellsThePage) {
+// A flood of lists while the page does not drain: one notice, the queue full, the rest
+// counted as dropped; then the page's drain takes every list in order, and a list right after
+// it brings a new notice.
+TEST_F(MuxLink, AFloodOfMeasurementListsFillsTheQueueAndPostsOneNotice) {
     StartOwnPort(1);
     ASSERT_TRUE(WaitUntil([&] { return Ready(0); }));
-    for (uint32_t i = 0; i < MUX_ASYNC_QUEUE_SIZE + 2; ++i) {
+    auto sendList = [&](uint32_t number) {
         std::vector<uint8_t> list(12);
         PutU32LE(list.data(), 12);
-        PutU32LE(list.data() + 4, i);
-        ASSERT_TRUE(boards->SendFrame(ASYNC_MEASVALUES, 0, list.data(), list.size()));
-    }
-    ASSERT_TRUE(WaitUntil([&] { return muxSink.Count(WM_ASYNC_DATA, ASYNC_MEASVALUES, 0) == MUX_ASYNC_QUEUE_SIZE + 2; }));
+        PutU32LE(list.data() + 4, number);
+        return boards->SendFrame(ASYNC_MEASVALUES, 0, list.data(), list.size());
+    };
+    constexpr uint32_t kFlood = 3 * MUX_ASYNC_QUEUE_SIZE;
+    for (uint32_t i = 0; i < kFlood; ++i) ASSERT_TRUE(sendList(i));
+    ASSERT_TRUE(WaitUntil([&] { return mux->AsyncRecordsQueued() + mux->AsyncRecordsDropped() == kFlood; }));
+    EXPECT_EQ(mux->AsyncRecordsDropped(), kFlood - MUX_ASYNC_QUEUE_SIZE);
+    EXPECT_EQ(muxSink.Count(WM_ASYNC_DATA), 1u);
+    EXPECT_EQ(muxSink.Count(WM_ASYNC_DATA, ASYNC_MEASVALUES, 0), 1u);
+
     auto record = std::make_unique<T_AsyncDataCollector>();
-    for (uint32_t i = 0; i < MUX_ASYNC_QUEUE_SIZE; ++i) {
-        ASSERT_TRUE(mux->PopAsyncRecord(record.get()));
-        EXPECT_EQ(record->Cmd, ASYNC_MEASVALUES);
-        EXPECT_EQ(GetU32LE(record->Data + 4), i);
-    }
-    EXPECT_FALSE(mux->PopAsyncRecord(record.get()));
+    uint32_t next = 0;
+    DrainAsyncQueue(*mux, record.get(), MUX_ASYNC_QUEUE_SIZE, [&](const T_AsyncDataCollector& r) {
+        EXPECT_EQ(r.Cmd, ASYNC_MEASVALUES);
+        EXPECT_EQ(GetU32LE(r.Data + 4), next++);
+    });
+    EXPECT_EQ(next, MUX_ASYNC_QUEUE_SIZE);
     EXPECT_TRUE(mux->IsAsyncQueueEmpty());
+
+    ASSERT_TRUE(sendList(1000));
+    ASSERT_TRUE(WaitUntil([&] { return muxSink.Count(WM_ASYNC_DATA) == 2; }));
+    ASSERT_TRUE(mux->PopAsyncRecord(record.get()));
+    EXPECT_EQ(GetU32LE(record->Data + 4), 1000u);
 }
 
 TEST_F(MuxLink, WithoutIdsItNeitherSearchesNorTunnels) {

@@ -500,3 +500,20 @@ TEST_F(ServoPage, CurveDialogGetsLiveDataOnlyWhileOpen) {
     page->OnLiveStatus(payload);
     EXPECT_EQ(progress(), 42);
 }
+
+// Another receiver behind the link ends the curve dialog even when it tells the same serial
+// and type: the link has counted it as another device.
+TEST_F(ServoPage, AReplacedReceiverEndsTheCurveDialogWhateverItsSerial) {
+    SetupData& d = app.m_RxSetupData;
+    const uint8_t hiLo = d.ServoHiLo;
+    script.AnswerModal([&](QDialog&) {
+        d.ServoHiLo = uint8_t(hiLo + 1);  // what the other receiver holds
+        app.m_RxDeviceEpoch = app.m_RxDeviceEpoch + 1;
+        page->CancelEdits();
+        EXPECT_FALSE(page->m_CurveDlg.m_bOpen);
+        return IDCANCEL;
+    });
+    RightClick(4, 4);
+    EXPECT_EQ(d.ServoHiLo, uint8_t(hiLo + 1));  // no snapshot put back over it
+    EXPECT_EQ(Asked("CServoCurveDialog"), 1);
+}

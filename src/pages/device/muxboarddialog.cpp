@@ -15,6 +15,7 @@
 #include "app/lang.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
+#include "link/asyncnotice.h"
 #include "link/usbids.h"
 #include "pages/device/muxfile.h"
 #include "platform/clock.h"
@@ -411,11 +412,11 @@ void CMUXBoardDialog::OnTabSelChange() {
 
 intptr_t CMUXBoardDialog::OnAsyncDataArrived(uintptr_t, intptr_t) {
     CVorlantaApp& app = TheApp();
-    while (m_Comm.PopAsyncRecord(m_pAsyncRecord.get())) {
-        if (m_pAsyncRecord->Cmd != ASYNC_MEASVALUES) continue;
-        StoreMeasValueList(app, m_pAsyncRecord->Data, sizeof m_pAsyncRecord->Data);
+    DrainAsyncQueue(m_Comm, m_pAsyncRecord.get(), MUX_ASYNC_QUEUE_SIZE, [&](const T_AsyncDataCollector& record) {
+        if (record.Cmd != ASYNC_MEASVALUES) return;
+        StoreMeasValueList(app, record.Data, sizeof record.Data);
         if (m_ValuesThrottle.Due(MonotonicMs())) PostValuesUpdatedToPages();
-    }
+    });
     return 0;
 }
 
