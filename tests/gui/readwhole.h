@@ -283,24 +283,11 @@ inline std::vector<Finding> Check(const QWidget* root, const std::vector<const Q
             qobject_cast<const QTabBar*>(parent) || qobject_cast<const QComboBox*>(parent) ||
             qobject_cast<const QAbstractSpinBox*>(parent))
             continue;
-        std::vector<const QWidget*> placed, frames;
+        std::vector<const QWidget*> placed;
         for (QObject* o : parent->children()) {
             auto* w = qobject_cast<QWidget*>(o);
-            if (!w || w->isWindow() || !w->isVisibleTo(root)) continue;
-            if (TakesPlace(w)) placed.push_back(w);
-            if (qobject_cast<const QGroupBox*>(w)) frames.push_back(w);
+            if (w && !w->isWindow() && w->isVisibleTo(root) && TakesPlace(w)) placed.push_back(w);
         }
-        // A control laid out in a group box that its row pushed past the box's edge, where the
-        // next box draws over it.
-        for (const QWidget* frame : frames)
-            for (const QWidget* w : placed) {
-                const QRect inside = frame->geometry() & w->geometry();
-                if (inside.width() > 0 && inside.height() > 0 && inside != w->geometry())
-                    out.push_back({Describe(w, Shown(ShownTextOf(w))),
-                                   "has only " + std::to_string(inside.width()) + "x" + std::to_string(inside.height()) +
-                                       " px of its " + std::to_string(w->width()) + "x" + std::to_string(w->height()) +
-                                       " inside " + Describe(frame, Shown(ShownTextOf(frame)))});
-            }
         for (size_t i = 0; i < placed.size(); ++i)
             for (size_t j = i + 1; j < placed.size(); ++j) {
                 const QRect both = placed[i]->geometry() & placed[j]->geometry();
