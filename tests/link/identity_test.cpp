@@ -43,6 +43,21 @@ protected:
     char16_t DeviceNameMark(bool tx) {
         return device->With([&](sim::State& s) { return static_cast<char16_t>((tx ? s.Tx : s.Rx).Setup.DevName[0]); });
     }
+    struct Before {
+        uint32_t Epoch;
+        size_t HardwareReads;
+    };
+    // The receiver read whole with an edit of it waiting; then the USB interface unplugged and
+    // plugged back.
+    Before ReplugWithAnEditWaiting() {
+        StartWithHold();
+        const Before before{link->DeviceEpoch(false), Reads(false)};
+        EditWaiting(false);
+        device->Unplug();
+        EXPECT_TRUE(WaitUntil([&] { return link->GetConnectState() == CONNECT_NONE; }));
+        EXPECT_TRUE(device->Plug());
+        return before;
+    }
     size_t Reads(bool tx) {
         return device->With([&](sim::State& s) {
             return static_cast<size_t>(std::count_if(s.Requests.begin(), s.Requests.end(), [&](const sim::Request& r) {
@@ -113,16 +128,10 @@ INSTANTIATE_TEST_SUITE_P(Swaps, AnotherDevice,
 // The same device back behind the link: only versions and dynamic data are read, and the edit
 // that waited for it is written once it has shown who it is.
 TEST_F(Identity, TheSameDeviceBackKeepsItsBlocksAndItsWaitingEdit) {
-    StartWithHold();
-    const uint32_t epoch = link->DeviceEpoch(false);
-    const size_t hardwareReads = Reads(false);
-    EditWaiting(false);
-    device->Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return link->GetConnectState() == CONNECT_NONE; }));
-    ASSERT_TRUE(device->Plug());
+    const Before before = ReplugWithAnEditWaiting();
     ASSERT_TRUE(WaitUntil([&] { return DeviceNameMark(false) == kStaleMark; }));
-    EXPECT_EQ(link->DeviceEpoch(false), epoch);
-    EXPECT_EQ(Reads(false), hardwareReads);
+    EXPECT_EQ(link->DeviceEpoch(false), before.Epoch);
+    EXPECT_EQ(Reads(false), before.HardwareReads);
     EXPECT_FALSE(link->TakeEditsDropped(false));
 }
 
@@ -133,15 +142,9 @@ TEST_F(Identity, AnUnknownIdentityIsNotTakenForTheSame) {
         s.Info = sim::MakeSystemInfo(true, true, 0x1111, 0);
         s.Rx.Dynamic.RxSerial = 0;
     });
-    StartWithHold();
-    const uint32_t epoch = link->DeviceEpoch(false);
-    const size_t hardwareReads = Reads(false);
-    EditWaiting(false);
-    device->Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return link->GetConnectState() == CONNECT_NONE; }));
-    ASSERT_TRUE(device->Plug());
-    ASSERT_TRUE(WaitUntil([&] { return link->DeviceEpoch(false) != epoch && link->IsLoaded(0x7E); }));
-    EXPECT_GT(Reads(false), hardwareReads);
+    const Before before = ReplugWithAnEditWaiting();
+    ASSERT_TRUE(WaitUntil([&] { return link->DeviceEpoch(false) != before.Epoch && link->IsLoaded(0x7E); }));
+    EXPECT_GT(Reads(false), before.HardwareReads);
     EXPECT_TRUE(link->TakeEditsDropped(false));
     std::this_thread::sleep_for(std::chrono::milliseconds(1600));  // past the hold
     EXPECT_NE(DeviceNameMark(false), kStaleMark);
