@@ -406,6 +406,7 @@ bool CPCComm::IsUnverified(bool tx) const {
 
 template <typename T, typename Set>
 CPCComm::Step CPCComm::WriteStep(DeviceBlock<T>& block, bool compareFirst, Set set) {
+    if (m_bWritesHeld) return Step::Continue;
     if (!block.bWriteRequest.load(std::memory_order_acquire) || !block.bLoaded.load(std::memory_order_acquire))
         return Step::Continue;
     if (MonotonicUs() <= m_WriteHoldUntil.load(std::memory_order_acquire)) return Step::Continue;
@@ -434,12 +435,12 @@ CPCComm::Step CPCComm::WriteStep(DeviceBlock<T>& block, bool compareFirst, Set s
     return Step::Transferred;
 }
 
-CPCComm::Step CPCComm::SetupStep(bool tx, bool mayWrite) {
+CPCComm::Step CPCComm::SetupStep(bool tx) {
     DeviceBlock<SetupData>& setup = tx ? m_TxSetup : m_RxSetup;
     DeviceBlock<HardwareInfo>& hardware = tx ? m_TxHardware : m_RxHardware;
     const uint8_t dest = tx ? ADDR_TX : ADDR_RX;
     const bool wantsRead = setup.bReadRequest && !setup.bLoaded;
-    const bool wantsWrite = mayWrite && setup.bWriteRequest && setup.bLoaded && MonotonicUs() > m_WriteHoldUntil;
+    const bool wantsWrite = !m_bWritesHeld && setup.bWriteRequest && setup.bLoaded && MonotonicUs() > m_WriteHoldUntil;
     if (!wantsRead && !wantsWrite) return Step::Continue;
     // The token list follows the device's hardware info.
     if (!hardware.bLoaded) {
@@ -514,32 +515,28 @@ CPCComm::Step CPCComm::RunDeviceSteps(bool tx) {
     DeviceBlock<HardwareInfo>& hardware = tx ? m_TxHardware : m_RxHardware;
     DeviceBlock<ProductionData>& production = tx ? m_TxProduction : m_RxProduction;
     DeviceBlock<DynamicData>& dynamic = tx ? m_TxDynamic : m_RxDynamic;
-    // Nothing is written to a device that came back until it has shown that it is the same
-    // one: the edits waiting were made on the data of the device before.
-    const bool mayWrite = !IsUnverified(tx);
+    m_bWritesHeld = IsUnverified(tx);
     m_WritingTx = tx;
     m_WritingEpoch = DeviceEpoch(tx);
     Step step;
     step = ReadStep(hardware, device | BLOCK_HARDWARE, tx ? "hd-tx\n" : "hd-rx\n",
                     [&](HardwareInfo* out) { return GetHardwareInfo(dest, out); });
     if (step != Step::Continue) return step;
-    if (mayWrite) step = WriteStep(hardware, false, [&](const HardwareInfo& in) { return SetHardwareInfo(dest, &in); });
+    step = WriteStep(hardware, false, [&](const HardwareInfo& in) { return SetHardwareInfo(dest, &in); });
     if (step != Step::Continue) return step;
     step = ReadStep(production, device | BLOCK_PRODUCTION, tx ? "pd-tx\n" : "pd-rx download\n",
                     [&](ProductionData* out) { return GetProductionData(dest, out); });
     if (step != Step::Continue) return step;
-    if (mayWrite) {
-        step = WriteStep(production, false, [&](const ProductionData& in) {
-            Trace("%s", tx ? "pd-tx\n" : "pd-rx upload\n");
-            return SetProductionData(dest, &in);
-        });
-    }
+    step = WriteStep(production, false, [&](const ProductionData& in) {
+        Trace("%s", tx ? "pd-tx\n" : "pd-rx upload\n");
+        return SetProductionData(dest, &in);
+    });
     if (step != Step::Continue) return step;
-    step = SetupStep(tx, mayWrite);
+    step = SetupStep(tx);
     if (step != Step::Continue) return step;
     step = ReadStep(dynamic, device | BLOCK_DYNAMIC, tx ? "dd-tx\n" : "dd-rx\n",
                     [&](DynamicData* out) { return GetDynamicData(dest, out); });
-    if (step != Step::Continue || !mayWrite) return step;
+    if (step != Step::Continue) return step;
     return WriteStep(dynamic, true, [&](const DynamicData& in) {
         Trace("%s", tx ? "dd-tx\n" : "dd-rx\n");
         return SetDynamicData(dest, &in);

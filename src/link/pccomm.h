@@ -317,7 +317,7 @@ private:
     void CheckIdentity(bool tx, const T& record);
     template <typename T, typename Set>
     Step WriteStep(DeviceBlock<T>& block, bool compareFirst, Set set);
-    Step SetupStep(bool tx, bool mayWrite);
+    Step SetupStep(bool tx);
     bool IsUnverified(bool tx) const;
     void IdleSleep();
     bool OpenPort();
@@ -354,6 +354,9 @@ private:
     uint32_t m_ConnectCountdown = 0;
     bool m_WritingTx = false;       // worker: the device of this cycle's steps
     uint32_t m_WritingEpoch = 0;    // and its epoch when they began
+    // Worker: nothing is written to that device in this cycle, for it came back and has not yet
+    // shown that it is the same one (the edits waiting were made on the data of the one before).
+    bool m_bWritesHeld = false;
     std::string m_PortPath;
     std::string m_OpenedPortIdentity;
     bool m_bFactoryMode = false;
