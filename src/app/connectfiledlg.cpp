@@ -76,3 +76,9 @@ void CConnectFileDialog::Choose(int choice) {
     m_nChoice = choice;
     EndDialog(choice);
 }
+
+void CConnectFileDialog::End() {
+    if (m_nChoice >= 0) return;
+    m_bEndedUnanswered = true;
+    EndDialog(-1);
+}

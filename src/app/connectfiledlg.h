@@ -20,6 +20,9 @@ public:
     // The button pressed: 0 take the device's settings, 1 keep the model, 2 save the model
     // first; -1 while none was.
     int Choice() const { return m_nChoice; }
+    // Ends it unanswered: the receiver it asks about is no longer there.
+    void End();
+    bool Ended() const { return m_bEndedUnanswered; }
 
 protected:
     void BuildControls() override;
@@ -30,4 +33,5 @@ protected:
 private:
     void Choose(int choice);
     int m_nChoice = -1;
+    bool m_bEndedUnanswered = false;
 };

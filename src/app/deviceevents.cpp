@@ -195,6 +195,13 @@ bool ReceiverDiffers(const ReceiverRecords& app, const ReceiverRecords& device) 
     return std::memcmp(app.Dynamic, device.Dynamic, sizeof(DynamicData)) != 0;
 }
 
+bool ReceiverSettingsDiffer(const ReceiverRecords& app, const ReceiverRecords& device) {
+    if (!CompareSetupImages(*device.Hardware, *app.Setup, *device.Setup, SetupRole::Receiver)) return true;
+    DynamicData mine = *app.Dynamic;
+    mine.RxSerial = device.Dynamic->RxSerial;
+    return std::memcmp(&mine, device.Dynamic, sizeof(DynamicData)) != 0;
+}
+
 void DeviceEvents::OnAsyncRecord(const T_AsyncDataCollector& record, uint64_t nowMs) {
     m_App.m_AsyncData = record;
     const uint8_t* data = m_App.m_AsyncData.Data;
@@ -307,6 +314,12 @@ void DeviceEvents::ForgetLostValues(bool txPresent, bool rxPresent) {
 void DeviceEvents::CheckReplaced() {
     CVorlantaApp& app = m_App;
     CPCComm& link = app.m_Comm;
+    // The question about a receiver that another has replaced ends unanswered, also when the
+    // receiver had left before.
+    if (m_bAsking && link.DeviceEpoch(false) != m_AskedEpoch) {
+        m_bAsking = false;
+        m_Targets.EndConnectFileQuestion();
+    }
     const bool tx = app.m_bTxConnected && link.DeviceEpoch(true) != app.m_TxDeviceEpoch;
     const bool rx = app.m_bRxConnected && link.DeviceEpoch(false) != app.m_RxDeviceEpoch;
     // Edits made for the device before are not written to the one now there.
@@ -392,30 +405,38 @@ void DeviceEvents::OnTransmitterRead(uint32_t mask, uint32_t epoch) {
 void DeviceEvents::OnReceiverRead(uint32_t epoch) {
     CVorlantaApp& app = m_App;
     CPCComm& link = app.m_Comm;
+    // Read again while the question about it is open: the answer, when it comes, is for it.
+    if (m_bAsking) return;
     // Set first: reads that arrive while the dialog is open start no second reconciliation.
     app.m_bRxConnected = 1;
     app.m_RxDeviceEpoch = epoch;
     link.RevertEdits(false, true);
+    app.m_RxConnectedSerial = link.GetRxProductionData()->Serial;
 
     int choice = CONNECTFILE_TAKE_DEVICE;
     const ReceiverRecords model{&app.m_RxHardwareInfo, &app.m_RxProductionData, &app.m_RxSetupData, &app.m_RxDynamicData};
     const ReceiverRecords device{link.GetRxHardwareInfo(), link.GetRxProductionData(), link.GetRxSetupData(),
                                  link.GetRxDynamicData()};
-    if (app.m_bModelOpen && ReceiverDiffers(model, device)) {
-        choice = m_Targets.AskConnectFile();
-        // "Save, then take" takes the device's data only once the model is saved; otherwise the
-        // choice is offered again, so that unsaved edits are never dropped.
-        while (choice == CONNECTFILE_SAVE_THEN_TAKE) {
-            if (m_Targets.SaveModel()) {
-                choice = CONNECTFILE_TAKE_DEVICE;
-                break;
-            }
-            choice = m_Targets.AskConnectFile();
+    // The receiver on which the model was kept, back: its identity is not the model's, and
+    // that choice stands while the settings are the model's.
+    const bool keptHere = app.m_bModelOpen && m_ModelKept && m_ModelKept->Epoch == epoch &&
+                          m_ModelKept->ModelSerial == app.m_RxProductionData.Serial;
+    if (keptHere && !ReceiverSettingsDiffer(model, device)) {
+        choice = CONNECTFILE_KEEP_MODEL;
+    } else if (app.m_bModelOpen && (keptHere || ReceiverDiffers(model, device))) {
+        choice = AskConnectFile(epoch);
+        // The receiver asked about was replaced, or went and has not come back whole: the
+        // answer is not for what the link holds now, which is reconciled on its own.
+        if (link.DeviceEpoch(false) != epoch || !link.IsLoaded(kRxBlocks)) {
+            const uint32_t now = link.DeviceEpoch(false);
+            if (!app.m_bRxConnected && link.IsLoaded(kRxBlocks)) OnReceiverRead(now);
+            return;
         }
-        // The receiver went away or was replaced while the dialogs were open: its blocks are
-        // no longer the device's, and the next connection reconciles again.
-        CheckReplaced();
-        if (!app.m_bRxConnected || !link.IsLoaded(kRxBlocks)) return;
+        // The same receiver went and came back while asked about: the answer is for it.
+        if (!app.m_bRxConnected) {
+            app.m_bRxConnected = 1;
+            link.RevertEdits(false, true);
+        }
     }
 
     if (choice == CONNECTFILE_TAKE_DEVICE) {
@@ -424,19 +445,44 @@ void DeviceEvents::OnReceiverRead(uint32_t epoch) {
         app.m_RxProductionData = *link.GetRxProductionData();
         app.m_RxSetupData = *link.GetRxSetupData();
         app.m_RxDynamicData = *link.GetRxDynamicData();
+        m_ModelKept.reset();
+    } else {
+        m_ModelKept = KeptModel{epoch, app.m_RxProductionData.Serial};
     }
     app.m_pRxType = TakeTypeRow(app.m_RxTypes, app.m_pRxType, app.m_RxHardwareInfo);
     app.UpdateRxHardwareFlags();
     m_Targets.InvalidateWindow();
 
     // With the model kept these hand its receiver data to the link, which writes what
-    // differs; with the device's data taken they mark an open model modified.
+    // differs (never the receiver's own serial); with the device's data taken they mark an
+    // open model modified.
     app.OnRxDynamicDataChanged();
     app.OnTxDynamicDataChanged();
     app.OnRxSetupChanged();
     app.OnTxSetupChanged();
     m_Targets.UpdateAllPages();
     ShowDroppedNotice(false, true);
+}
+
+int DeviceEvents::AskConnectFile(uint32_t epoch) {
+    CPCComm& link = m_App.m_Comm;
+    auto replaced = [&] { return link.DeviceEpoch(false) != epoch; };
+    m_bAsking = true;
+    m_AskedEpoch = epoch;
+    int choice = m_Targets.AskConnectFile();
+    // "Save, then take" takes the device's data only once the model is saved; otherwise the
+    // choice is offered again, so that unsaved edits are never dropped.
+    while (choice == CONNECTFILE_SAVE_THEN_TAKE && !replaced()) {
+        if (m_Targets.SaveModel()) {
+            choice = CONNECTFILE_TAKE_DEVICE;
+            break;
+        }
+        if (!replaced()) choice = m_Targets.AskConnectFile();
+    }
+    m_bAsking = false;
+    // What came while the dialogs were open is looked at before the answer counts.
+    CheckReplaced();
+    return replaced() ? CONNECTFILE_ENDED : choice;
 }
 
 void DeviceEvents::OnCommState() {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "link/asyncrecords.h"
 #include "setup/devicerecords.h"
@@ -66,9 +67,13 @@ struct ReceiverRecords {
     const DynamicData* Dynamic;
 };
 bool ReceiverDiffers(const ReceiverRecords& app, const ReceiverRecords& device);
+// The same over what a model writes to a receiver: the setup image and the dynamic data but
+// for the receiver's own serial, which is never written.
+bool ReceiverSettingsDiffer(const ReceiverRecords& app, const ReceiverRecords& device);
 
 // Answers of the connect-file dialog.
 enum ConnectFileChoice : int {
+    CONNECTFILE_ENDED = -1,  // no answer: the receiver asked about was replaced meanwhile
     CONNECTFILE_TAKE_DEVICE = 0,
     CONNECTFILE_KEEP_MODEL = 1,
     CONNECTFILE_SAVE_THEN_TAKE = 2,
@@ -91,6 +96,8 @@ public:
     virtual void UpdateStatusIcons() = 0;
     // The connect-file dialog: one of ConnectFileChoice.
     virtual int AskConnectFile() = 0;
+    // Ends the connect-file dialog that is open, unanswered (CONNECTFILE_ENDED).
+    virtual void EndConnectFileQuestion() = 0;
     // Saves the model, asking for the name; true when it was written.
     virtual bool SaveModel() = 0;
 };
@@ -111,6 +118,8 @@ private:
     void OnBlockRead(uint32_t mask);
     void OnTransmitterRead(uint32_t mask, uint32_t epoch);
     void OnReceiverRead(uint32_t epoch);
+    // The connect-file question about the receiver of this epoch, with the save it may lead to.
+    int AskConnectFile(uint32_t epoch);
     // A connected device that the link found to be another one counts as lost: its values go,
     // its pages grey and its open editors end; its first complete read comes anew.
     void CheckReplaced();
@@ -130,4 +139,14 @@ private:
     // The notice that edits were not written, said again once the next device is read: the
     // setup check of that read reports in the same pane.
     bool m_TxEditsDropped = false, m_RxEditsDropped = false;
+    // The connect-file question open, and the receiver (device epoch) it is about.
+    bool m_bAsking = false;
+    uint32_t m_AskedEpoch = 0;
+    // The receiver on which the open model was kept, with the model's receiver serial then:
+    // coming back, its own records are not the model's, and only its settings count.
+    struct KeptModel {
+        uint32_t Epoch;
+        int64_t ModelSerial;
+    };
+    std::optional<KeptModel> m_ModelKept;
 };

@@ -139,6 +139,11 @@ public:
     // The link's device epochs (CPCComm::DeviceEpoch) of the devices whose data the model took
     // at their first complete read; another device behind the link has another epoch.
     uint32_t m_TxDeviceEpoch = 0, m_RxDeviceEpoch = 0;
+    // The connected receiver's own serial, from its first complete read: with the model kept
+    // on it, m_RxProductionData is the model's receiver's.
+    int64_t m_RxConnectedSerial = 0;
+    // The receiver serial the pages show: the connected receiver's own, else the model's.
+    int64_t RxSerialShown() const { return m_bRxConnected ? m_RxConnectedSerial : m_RxProductionData.Serial; }
     TxTypeRecord* m_pTxType = nullptr;
     RxTypeRecord* m_pRxType = nullptr;
     RxHardwareFlags m_RxHardwareFlags;

@@ -486,10 +486,17 @@ void CVorlantaDlg::InvalidateWindow() { update(); }
 
 int CVorlantaDlg::AskConnectFile() {
     CConnectFileDialog dialog;
+    m_pConnectFileDlg = &dialog;
     dialog.DoModal();
+    m_pConnectFileDlg = nullptr;
+    if (dialog.Ended()) return CONNECTFILE_ENDED;
     // Only its buttons end it; should it end otherwise, the model stays, as with the button
     // that has the focus.
     return dialog.Choice() >= 0 ? dialog.Choice() : CONNECTFILE_KEEP_MODEL;
+}
+
+void CVorlantaDlg::EndConnectFileQuestion() {
+    if (m_pConnectFileDlg) m_pConnectFileDlg->End();
 }
 
 bool CVorlantaDlg::SaveModel() {

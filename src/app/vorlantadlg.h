@@ -27,6 +27,7 @@
 #include "platform/gui/dialogbase.h"
 #include "voice/voicedialog.h"
 
+class CConnectFileDialog;
 class CStatusBar;
 class CTabCtrl;
 class QMenuBar;
@@ -148,6 +149,7 @@ private:
     void PostValuesUpdated() override;
     void InvalidateWindow() override;
     int AskConnectFile() override;
+    void EndConnectFileQuestion() override;
     bool SaveModel() override;
 
     void OnSize(int cx, int cy);
@@ -158,6 +160,7 @@ private:
     QMenuBar* m_Menu = nullptr;
     CStatusBar* m_StatusBar = nullptr;
     QProgressBar* m_Progress = nullptr;
+    CConnectFileDialog* m_pConnectFileDlg = nullptr;  // while it asks
     CTabCtrl* m_TabCtrl = nullptr;
     DeviceEvents m_DeviceEvents;
     std::unique_ptr<T_AsyncDataCollector> m_pAsyncRecord;  // the record taken from the queue

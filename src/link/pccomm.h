@@ -152,7 +152,8 @@ public:
     bool IsLoaded(uint32_t mask) const;
     void RequestRead(bool tx, bool rx);
     // Hands the named blocks' work copies over: what changed in them since the last hand-over
-    // or revert is written after the write hold.
+    // or revert is written after the write hold. The device's own serial (in its production
+    // and dynamic data) is not: the work copy takes back the one the device told.
     void RequestWrite(uint32_t mask);
     // The same for one device's blocks, only while that device is still the one of the given
     // epoch: an edit made on another device's data never reaches this one.

@@ -19,8 +19,19 @@ void ClearBlock(DeviceBlock<T>& block) {
     ++block.ReadGeneration;
 }
 
+// Who a device is, its own serial, is never written to it: a model or another device's data
+// handed over keeps the serial the device told.
+void KeepOwnSerial(DynamicData& work, const DynamicData& shown, bool tx) {
+    if (tx) work.TxSerial = shown.TxSerial;
+    else work.RxSerial = shown.RxSerial;
+}
+void KeepOwnSerial(ProductionData& work, const ProductionData& shown, bool) { work.Serial = shown.Serial; }
+void KeepOwnSerial(SetupData&, const SetupData&, bool) {}
+void KeepOwnSerial(HardwareInfo&, const HardwareInfo&, bool) {}
+
 template <typename T>
-void HandOver(DeviceBlock<T>& block) {
+void HandOver(DeviceBlock<T>& block, bool tx) {
+    KeepOwnSerial(block.Work, block.Shown, tx);
     block.Edits.Take(block.Shown, block.Work);
     block.Shown = block.Work;
     block.bWriteRequest.store(true, std::memory_order_release);
@@ -94,15 +105,15 @@ void CPCComm::RequestWrite(uint32_t mask, uint32_t deviceEpoch) {
 
 void CPCComm::HandOverLocked(uint32_t mask) {
     m_WriteHoldUntil.store(MonotonicUs() + uint64_t{m_Timing.WriteHoldMs} * 1000, std::memory_order_release);
-    if (Names(mask, BLOCK_TX, BLOCK_SETUP)) HandOver(m_TxSetup);
-    if (Names(mask, BLOCK_RX, BLOCK_SETUP)) HandOver(m_RxSetup);
-    if (Names(mask, BLOCK_TX, BLOCK_DYNAMIC)) HandOver(m_TxDynamic);
-    if (Names(mask, BLOCK_RX, BLOCK_DYNAMIC)) HandOver(m_RxDynamic);
+    if (Names(mask, BLOCK_TX, BLOCK_SETUP)) HandOver(m_TxSetup, true);
+    if (Names(mask, BLOCK_RX, BLOCK_SETUP)) HandOver(m_RxSetup, false);
+    if (Names(mask, BLOCK_TX, BLOCK_DYNAMIC)) HandOver(m_TxDynamic, true);
+    if (Names(mask, BLOCK_RX, BLOCK_DYNAMIC)) HandOver(m_RxDynamic, false);
     if (m_bFactoryMode) {
-        if (Names(mask, BLOCK_TX, BLOCK_HARDWARE)) HandOver(m_TxHardware);
-        if (Names(mask, BLOCK_RX, BLOCK_HARDWARE)) HandOver(m_RxHardware);
-        if (Names(mask, BLOCK_TX, BLOCK_PRODUCTION)) HandOver(m_TxProduction);
-        if (Names(mask, BLOCK_RX, BLOCK_PRODUCTION)) HandOver(m_RxProduction);
+        if (Names(mask, BLOCK_TX, BLOCK_HARDWARE)) HandOver(m_TxHardware, true);
+        if (Names(mask, BLOCK_RX, BLOCK_HARDWARE)) HandOver(m_RxHardware, false);
+        if (Names(mask, BLOCK_TX, BLOCK_PRODUCTION)) HandOver(m_TxProduction, true);
+        if (Names(mask, BLOCK_RX, BLOCK_PRODUCTION)) HandOver(m_RxProduction, false);
     }
 }
 

@@ -9,8 +9,10 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "app/deviceevents.h"
 #include "app/testapp.h"
@@ -57,12 +59,25 @@ struct RecordingTargets : DeviceEventTargets {
     std::function<void()> onPages;
     void InvalidateWindow() override {}
     void UpdateStatusIcons() override {}
+    // Runs once while the next question is open, as the window's modal loop would.
+    std::function<void()> whileAsked;
+    bool questionOpen = false;
+    int ended = 0;
     int AskConnectFile() override {
         ++asked;
-        if (answers.empty()) return CONNECTFILE_KEEP_MODEL;
-        const int answer = answers.front();
-        answers.pop_front();
-        return answer;
+        questionOpen = true;
+        if (auto run = std::exchange(whileAsked, nullptr)) run();
+        int answer = CONNECTFILE_KEEP_MODEL;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        // An answer to a question that has ended goes nowhere.
+        return std::exchange(questionOpen, false) ? answer : CONNECTFILE_ENDED;
+    }
+    void EndConnectFileQuestion() override {
+        ++ended;
+        questionOpen = false;
     }
     bool SaveModel() override {
         ++saves;
@@ -696,4 +711,81 @@ TEST_F(Connected, TheSameReceiverPluggedBackKeepsItsDataAndItsWaitingEdit) {
     EXPECT_EQ(app.m_Comm.DeviceEpoch(false), epoch);
     EXPECT_EQ(hardwareReads(), reads);
     EXPECT_NE(shell.errorPhrase, 11207);
+}
+
+// A model of one receiver kept on another: the model's settings reach that receiver, its own
+// serial stays its own, the page shows it, and the model still saves the serial of its own
+// receiver. Plugged back, it is the same receiver: no second question, not read whole, and
+// the edit that waited for it is written.
+TEST_F(Connected, KeepingTheModelOnAnotherReceiverLeavesThatReceiverItself) {
+    Connect();
+    app.m_RxDynamicData.FailSafeValues[5] = 777;
+    app.OnRxDynamicDataChanged();
+    ASSERT_EQ(WriteModelFile(app, ModelPath("model.kst")), ModelFileStatus::Good);
+    ASSERT_EQ(ReadModelFile(app, ModelPath("model.kst"), true), ModelFileStatus::Good);
+    const int64_t modelSerial = app.m_RxProductionData.Serial, modelOwnSerial = app.m_RxDynamicData.RxSerial;
+    ASSERT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending(); }));
+
+    const sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
+    const uint32_t epoch = app.m_Comm.DeviceEpoch(false);
+    targets.asked = 0;
+    targets.answers = {CONNECTFILE_KEEP_MODEL};
+    ASSERT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AtOnce));
+    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_Comm.DeviceEpoch(false) != epoch; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return device.With([](sim::State& s) { return s.Rx.Dynamic.FailSafeValues[5] == 777; }) && SameAsDevice(app.m_RxSetupData) &&
+               !app.m_Comm.IsRxWritePending();
+    }));
+    EXPECT_EQ(targets.asked, 1);
+    EXPECT_EQ(device.With([](sim::State& s) { return +s.Rx.Dynamic.RxSerial; }), 0x7777);
+    EXPECT_EQ(app.RxSerialShown(), +other.Production.Serial);
+    EXPECT_EQ(+app.m_RxDynamicData.RxSerial, modelOwnSerial);
+    ASSERT_EQ(WriteModelFile(app, ModelPath("kept.kst")), ModelFileStatus::Good);
+    ASSERT_EQ(ReadModelFile(app, ModelPath("kept.kst"), false), ModelFileStatus::Good);
+    EXPECT_EQ(+app.m_RxDynamicDataSaved.RxSerial, modelOwnSerial);
+    std::ifstream saved(ModelPath("kept.kst"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Serial: " + std::to_string(modelSerial) + "\r\n"), std::string::npos);
+
+    const uint32_t keptEpoch = app.m_Comm.DeviceEpoch(false);
+    device.AddFault({CMD_WRITE_TOKENS, 0, 1, sim::Fault::Drop});
+    app.m_RxSetupData.WarningAccu = 5100;
+    app.OnRxSetupChanged();
+    device.Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+    device.ClearFaults();
+    ASSERT_TRUE(device.Plug());
+    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return device.With([](sim::State& s) { return s.Rx.Setup.WarningAccu == 5100; }); }));
+    EXPECT_EQ(app.m_Comm.DeviceEpoch(false), keptEpoch);
+    EXPECT_EQ(targets.asked, 1);
+    EXPECT_NE(shell.errorPhrase, 11207);
+    EXPECT_EQ(app.RxSerialShown(), +other.Production.Serial);
+}
+
+// Another receiver in place of the one asked about while the connect-file question is open:
+// that question ends unanswered, the new receiver is asked about once it is read, and only
+// the answer about it is applied to it.
+TEST_F(Connected, TheQuestionAboutAReplacedReceiverEnds) {
+    Connect();
+    ASSERT_EQ(WriteModelFile(app, ModelPath("model.kst")), ModelFileStatus::Good);
+    ASSERT_EQ(ReadModelFile(app, ModelPath("model.kst"), true), ModelFileStatus::Good);
+    const SetupData model = app.m_RxSetupData;
+    const sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
+    const uint32_t epoch = app.m_Comm.DeviceEpoch(false);
+    targets.asked = 0;
+    // Given too late for the receiver it was asked about, this answer would take the other's data.
+    targets.answers = {CONNECTFILE_TAKE_DEVICE, CONNECTFILE_KEEP_MODEL};
+    targets.whileAsked = [&] {
+        ASSERT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AtOnce));
+        PumpUntil([&] { return targets.ended > 0 || (app.m_bRxConnected && app.m_Comm.DeviceEpoch(false) != epoch); });
+    };
+    ReconnectReceiver([&] { device.With([](sim::State& s) { return s.Rx.Setup.FailSafeTimeout = 910; }); });
+    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_Comm.DeviceEpoch(false) != epoch; }));
+    EXPECT_EQ(targets.ended, 1);
+    EXPECT_EQ(targets.asked, 2);
+    // The model was kept on the new receiver, and nothing else was applied to it.
+    EXPECT_TRUE(CompareSetupImages(app.m_RxHardwareInfo, app.m_RxSetupData, model, SetupRole::Receiver));
+    EXPECT_TRUE(PumpUntil([&] { return SameAsDevice(model) && !app.m_Comm.IsRxWritePending(); }));
+    EXPECT_EQ(app.RxSerialShown(), +other.Production.Serial);
 }

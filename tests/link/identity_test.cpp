@@ -151,3 +151,35 @@ TEST_F(Identity, AnUnknownIdentityIsNotTakenForTheSame) {
     // The transmitter, which told its ident, kept its blocks.
     EXPECT_EQ(link->DeviceEpoch(true), 0u);
 }
+
+// A device's own serial is who it is: a dynamic-data record handed over with another serial
+// (a model's, another device's) writes its settings and leaves the serial the device told, so
+// the device back behind the link is still the same one.
+TEST_F(Identity, AWriteNeverChangesADevicesOwnSerial) {
+    StartWithHold();
+    const uint32_t epochs[2] = {link->DeviceEpoch(false), link->DeviceEpoch(true)};
+    auto serials = [&] { return device->With([](sim::State& s) { return std::pair{+s.Rx.Dynamic.RxSerial, +s.Tx.Dynamic.TxSerial}; }); };
+    const auto before = serials();
+    for (bool tx : {false, true}) {
+        DynamicData& data = tx ? *link->GetTxDynamicData() : *link->GetRxDynamicData();
+        data.RxSerial = 0x5555;
+        data.TxSerial = 0x6666;
+        data.FailSafeValues[2] = 321;
+        link->RequestWrite(BLOCK_DYNAMIC | (tx ? BLOCK_TX : BLOCK_RX), link->DeviceEpoch(tx));
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return device->With([](sim::State& s) { return s.Rx.Dynamic.FailSafeValues[2] == 321 && s.Tx.Dynamic.FailSafeValues[2] == 321; }) &&
+               !link->IsRxWritePending();
+    }, 5000));
+    EXPECT_EQ(serials(), before);
+    // The serial that is not the device's own is a setting like any other.
+    EXPECT_EQ(device->With([](sim::State& s) { return std::pair{+s.Rx.Dynamic.TxSerial, +s.Tx.Dynamic.RxSerial}; }),
+              (std::pair<int64_t, int64_t>{0x6666, 0x5555}));
+
+    device->Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return link->GetConnectState() == CONNECT_NONE; }));
+    ASSERT_TRUE(device->Plug());
+    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x7F); }));
+    EXPECT_EQ(link->DeviceEpoch(false), epochs[0]);
+    EXPECT_EQ(link->DeviceEpoch(true), epochs[1]);
+}

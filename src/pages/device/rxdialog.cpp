@@ -269,7 +269,7 @@ void CRxDialog::ShowSetupData() {
     CVorlantaApp& app = TheApp();
     const SetupData& setup = app.m_RxSetupData;
     SetDlgItemText(IDC_RX_TYPE, app.GetRxTypeName(app.m_RxHardwareInfo.DeviceType));
-    SetDlgItemText(IDC_RX_SERIAL, Format("%I64d", app.m_RxProductionData.Serial));
+    SetDlgItemText(IDC_RX_SERIAL, Format("%I64d", app.RxSerialShown()));
 
     sldWarningAccu->setValue(setup.WarningAccu / 100);
     sldWarningRange->setValue(setup.WarningRange);
