@@ -166,6 +166,49 @@ TEST_F(DeviceTest, ConnectsReadsAndReconcilesAModelWithTheReceiver) {
     });
 }
 
+// Another receiver switched on in place of the one the connect-file question is about: the
+// question ends unanswered, and a button pressed in it afterwards goes nowhere; the new
+// receiver is asked about once it is read, and only that answer reaches it. Kept on it, the
+// model's settings go to the new receiver, which keeps its own serial, shown on its page.
+TEST_F(DeviceTest, TheConnectFileQuestionEndsWhenItsReceiverIsReplaced) {
+    const std::string modelPath = (folder.dir / "glider.kst").string();
+    Run([&](CVorlantaDlg& dlg) {
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        SendSystemInfo(true, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+        script.AnswerFileName(modelPath);
+        dlg.Command(ID_FILE_SAVE);
+        ASSERT_EQ(app.m_bModelOpen, 1);
+        SendSystemInfo(true, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        app.m_RxSetupData.DevName[0] = u'M';
+        app.OnRxSetupChanged();
+
+        const sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
+        bool ended = false;
+        script.AnswerModal([&](QDialog& d) {
+            auto& dialog = static_cast<CConnectFileDialog&>(d);
+            d.show();
+            EXPECT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AtOnce));
+            ended = PumpUntil([&] { return !dialog.isVisible(); }, 5000);
+            dialog.Command(IDC_CONNECTFILE_TAKE_DEVICE);
+            return IDCANCEL;
+        });
+        script.AnswerModal([&](QDialog& d) {
+            static_cast<CConnectFileDialog&>(d).Command(IDC_CONNECTFILE_KEEP_MODEL);
+            return IDCANCEL;
+        });
+        SendSystemInfo(true, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.RxSerialShown() == other.Production.Serial; }));
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(std::count(script.modalDialogs.begin(), script.modalDialogs.end(), "CConnectFileDialog"), 2);
+        EXPECT_EQ(+app.m_RxSetupData.DevName[0], +u'M');
+        EXPECT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
+        EXPECT_EQ(device.With([](sim::State& s) { return +s.Rx.Dynamic.RxSerial; }), 0x7777);
+        EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_SERIAL), Format("%I64d", +other.Production.Serial));
+    });
+}
+
 TEST_F(DeviceTest, MuxBoardPageFollowsItsBoardsAndStoresTheirValues) {
     auto bus = std::make_shared<sim::MuxBus>(sim::DefaultMuxState(2));
     sim::MuxDevice boards(folder.muxPort, bus);
