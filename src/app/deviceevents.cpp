@@ -35,6 +35,8 @@ constexpr size_t kPositionBytes = 14;
 
 constexpr int kPhraseTxEditsDropped = 11206;
 constexpr int kPhraseRxEditsDropped = 11207;
+constexpr int kPhraseTxWritesInDoubt = 11208;
+constexpr int kPhraseRxWritesInDoubt = 11209;
 
 constexpr uint32_t kTxBlocks = BLOCK_TX | BLOCK_HARDWARE | BLOCK_PRODUCTION | BLOCK_SETUP | BLOCK_DYNAMIC | BLOCK_VERSION;
 constexpr uint32_t kRxBlocks = BLOCK_RX | BLOCK_HARDWARE | BLOCK_PRODUCTION | BLOCK_SETUP | BLOCK_DYNAMIC | BLOCK_VERSION;
@@ -325,10 +327,15 @@ void DeviceEvents::CheckReplaced() {
     // Edits made for the device before are not written to the one now there.
     const bool txDropped = link.TakeEditsDropped(true);
     const bool rxDropped = link.TakeEditsDropped(false);
+    // Or were being written to it when it was replaced: some may have reached the new one.
+    const bool txDoubt = link.TakeWritesInDoubt(true);
+    const bool rxDoubt = link.TakeWritesInDoubt(false);
     m_TxEditsDropped = m_TxEditsDropped || txDropped;
     m_RxEditsDropped = m_RxEditsDropped || rxDropped;
-    if (txDropped) ShowDroppedNotice(true, false);
-    if (rxDropped) ShowDroppedNotice(false, false);
+    m_TxWritesInDoubt = m_TxWritesInDoubt || txDoubt;
+    m_RxWritesInDoubt = m_RxWritesInDoubt || rxDoubt;
+    if (txDropped || txDoubt) ShowDroppedNotice(true, false);
+    if (rxDropped || rxDoubt) ShowDroppedNotice(false, false);
     if (!tx && !rx) return;
     Trace("Device replaced: tx %d, rx %d\n", tx ? 1 : 0, rx ? 1 : 0);
     uint32_t lost = 0;
@@ -351,10 +358,13 @@ void DeviceEvents::CheckReplaced() {
 }
 
 void DeviceEvents::ShowDroppedNotice(bool tx, bool last) {
-    bool& pending = tx ? m_TxEditsDropped : m_RxEditsDropped;
-    if (!pending) return;
-    if (IAppShell* shell = m_App.Shell()) shell->SetStatusErrorPhrase(tx ? kPhraseTxEditsDropped : kPhraseRxEditsDropped);
-    if (last) pending = false;
+    bool& dropped = tx ? m_TxEditsDropped : m_RxEditsDropped;
+    bool& doubt = tx ? m_TxWritesInDoubt : m_RxWritesInDoubt;
+    if (!dropped && !doubt) return;
+    const int phrase = doubt ? (tx ? kPhraseTxWritesInDoubt : kPhraseRxWritesInDoubt)
+                             : (tx ? kPhraseTxEditsDropped : kPhraseRxEditsDropped);
+    if (IAppShell* shell = m_App.Shell()) shell->SetStatusErrorPhrase(phrase);
+    if (last) dropped = doubt = false;
 }
 
 void DeviceEvents::OnCommEvent(uint32_t code, uint32_t mask) {

@@ -139,6 +139,8 @@ private:
     // The notice that edits were not written, said again once the next device is read: the
     // setup check of that read reports in the same pane.
     bool m_TxEditsDropped = false, m_RxEditsDropped = false;
+    // The same when writes to it may have reached the device that took its place.
+    bool m_TxWritesInDoubt = false, m_RxWritesInDoubt = false;
     // The connect-file question open, and the receiver (device epoch) it is about.
     bool m_bAsking = false;
     uint32_t m_AskedEpoch = 0;

@@ -424,6 +424,7 @@ CPCComm::Step CPCComm::WriteStep(DeviceBlock<T>& block, bool compareFirst, Set s
         }
     }
     SetLinkState(LINK_WRITING);
+    NoteWriteSent();
     if (!set(*copy)) return Step::Continue;
     {
         std::lock_guard lock(m_BlockMutex);

@@ -81,6 +81,9 @@ struct LinkTiming {
     uint32_t FrameTimeoutMs = FRAME_TIMEOUT;
     uint32_t ReplyTimeoutPercent = 100;    // scales every reply time-out and retry wait
     uint32_t ReaderPollMs = 10;            // the reader's pause after a failed read of the port
+    // The interface tells of another device in place of one at most this long after the swap:
+    // a write sent to the device before within this time may have reached the other one.
+    uint32_t SwapReportMs = 2000;
 };
 
 // One data block of a device: the device's contents and the application's copy. Flags are
@@ -109,6 +112,7 @@ struct DeviceIdentity {
     // until its dynamic data is read again, the kept blocks may be another device's.
     bool Unverified = false;
     bool IdentMatched = false;  // since then, the system info told the known ident
+    uint64_t LastWriteUs = 0;   // the last write sent to it since it last told who it is (0: none)
 };
 
 struct VersionBlock {
@@ -172,6 +176,9 @@ public:
     uint32_t DeviceEpoch(bool tx) const { return (tx ? m_TxEpoch : m_RxEpoch).load(std::memory_order_acquire); }
     // True once after edits that waited for a device were dropped because another took its place.
     bool TakeEditsDropped(bool tx) { return (tx ? m_bTxEditsDropped : m_bRxEditsDropped).exchange(false); }
+    // True once after another device took the place of one that writes had just been sent to,
+    // before it had told again who it is: some of them may have reached the new device.
+    bool TakeWritesInDoubt(bool tx) { return (tx ? m_bTxWritesInDoubt : m_bRxWritesInDoubt).exchange(false); }
     void RequestSetTime() { m_bSetTimeRequest.store(true, std::memory_order_release); }
 
     // The work copies, for the GUI thread only; an edit reaches the device through RequestWrite.
@@ -287,6 +294,8 @@ protected:
     // The device being written to was found to be another one: the rest of what was meant for
     // the one before is not sent.
     bool WriteAbandoned() const { return DeviceEpoch(m_WritingTx) != m_WritingEpoch; }
+    // A write request is about to go to the device of this cycle's steps.
+    void NoteWriteSent();
 
     CommFrame m_TxFrame{};
     CommFrame m_ReplyFrame{};
@@ -373,6 +382,7 @@ private:
     DeviceIdentity m_TxIdentity, m_RxIdentity;
     std::atomic<uint32_t> m_TxEpoch{0}, m_RxEpoch{0};
     std::atomic<bool> m_bTxEditsDropped{false}, m_bRxEditsDropped{false};
+    std::atomic<bool> m_bTxWritesInDoubt{false}, m_bRxWritesInDoubt{false};
     TxExtInfo m_TxExt{};
     TxVersionRecord m_TxVersionView{};
     VersionInfo m_RxVersionView{};

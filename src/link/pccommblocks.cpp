@@ -216,6 +216,8 @@ CPCComm::IdentityMatch CPCComm::ObserveIdentity(bool tx, IdentityField field, ui
                                                            : identity.DynamicSerial;
     const IdentityMatch match = known == 0 ? IdentityMatch::Unknown : known == value ? IdentityMatch::Same : IdentityMatch::Other;
     if (match == IdentityMatch::Other) ReplaceDevice(tx);
+    // What was written before reached this device.
+    if (match == IdentityMatch::Same) identity.LastWriteUs = 0;
     known = value;
     return match;
 }
@@ -252,10 +254,23 @@ void CPCComm::ReplaceDevice(bool tx) {
         m_TxDynamic.bLoaded.store(false, std::memory_order_release);
         ++m_TxDynamic.ReadGeneration;
     }
-    (tx ? m_TxIdentity : m_RxIdentity) = DeviceIdentity{};
+    // The interface tells of a swap late: what was written to the device just before may have
+    // reached the new one.
+    DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
+    const bool doubt =
+        identity.LastWriteUs != 0 && MonotonicUs() - identity.LastWriteUs <= uint64_t{m_Timing.SwapReportMs} * 1000;
+    identity = DeviceIdentity{};
     if (dropped) (tx ? m_bTxEditsDropped : m_bRxEditsDropped).store(true, std::memory_order_release);
+    if (doubt) (tx ? m_bTxWritesInDoubt : m_bRxWritesInDoubt).store(true, std::memory_order_release);
     (tx ? m_TxEpoch : m_RxEpoch).fetch_add(1, std::memory_order_acq_rel);
     Trace("%s replaced by another device\n", tx ? "transmitter" : "receiver");
+}
+
+void CPCComm::NoteWriteSent() {
+    std::lock_guard lock(m_BlockMutex);
+    // Not for a device that has already taken the place of the one written to.
+    if (WriteAbandoned()) return;
+    (m_WritingTx ? m_TxIdentity : m_RxIdentity).LastWriteUs = MonotonicUs();
 }
 
 const VersionInfo* CPCComm::GetRxVersion() {

@@ -789,3 +789,21 @@ TEST_F(Connected, TheQuestionAboutAReplacedReceiverEnds) {
     EXPECT_TRUE(PumpUntil([&] { return SameAsDevice(model) && !app.m_Comm.IsRxWritePending(); }));
     EXPECT_EQ(app.RxSerialShown(), +other.Production.Serial);
 }
+
+// Another receiver takes the place of the one being written to, and the interface tells so
+// late: the notice says that some of the changes may have reached the new receiver, which is
+// read whole, so that the program shows what it holds.
+TEST_F(Connected, AReceiverReplacedDuringAWriteIsNoticed) {
+    Connect();
+    device.AddFault({CMD_WRITE_TOKENS, 0, 1000, sim::Fault::Delay, 40});
+    const sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
+    device.SwapDuringWrite(false, other, 0x7777, 1, 300);
+    const uint32_t epoch = app.m_Comm.DeviceEpoch(false);
+    for (auto& curve : app.m_RxSetupData.Curve) curve.Points[5] = static_cast<int16_t>(curve.Points[5] + 3);
+    app.OnRxSetupChanged();
+    shell.errorPhrase = 0;
+    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_Comm.DeviceEpoch(false) != epoch; }));
+    EXPECT_EQ(shell.errorPhrase, 11209);
+    EXPECT_EQ(app.RxSerialShown(), +other.Production.Serial);
+    EXPECT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData); }));
+}

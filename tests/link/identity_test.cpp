@@ -183,3 +183,80 @@ TEST_F(Identity, AWriteNeverChangesADevicesOwnSerial) {
     EXPECT_EQ(link->DeviceEpoch(false), epochs[0]);
     EXPECT_EQ(link->DeviceEpoch(true), epochs[1]);
 }
+
+namespace {
+// Every curve of the receiver's image changed: a write of many requests.
+void EditEveryCurve(SetupData& image) {
+    for (auto& curve : image.Curve) curve.Points[5] = static_cast<int16_t>(curve.Points[5] + 3);
+}
+size_t WritesAfter(sim::Device& device, size_t from) {
+    return device.With([&](sim::State& s) {
+        return static_cast<size_t>(std::count_if(s.Requests.begin() + static_cast<ptrdiff_t>(from), s.Requests.end(),
+                                                 [](const sim::Request& r) { return r.Cmd == CMD_WRITE_TOKENS; }));
+    });
+}
+}  // namespace
+
+// Another receiver takes the place of the one being written to, and the interface tells so only
+// 0.3 s later: what was sent meanwhile reached the new receiver, and the link says that its
+// writes are in doubt. Once it knows, nothing more of the old receiver's edits is sent.
+TEST_F(Identity, AReceiverReplacedDuringAWriteCastsDoubtOnTheWrite) {
+    StartFullyRead();
+    device->AddFault({CMD_WRITE_TOKENS, 0, 1000, sim::Fault::Delay, 40});  // the write outlasts the late report
+    const sim::Unit other = device->With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, kOtherIdent); });
+    device->SwapDuringWrite(false, other, kOtherIdent, 2, 300);
+    const uint32_t epoch = link->DeviceEpoch(false);
+    EditEveryCurve(*link->GetRxSetupData());
+    link->RequestWrite(BLOCK_SETUP | BLOCK_RX, epoch);
+    ASSERT_TRUE(WaitUntil([&] { return link->DeviceEpoch(false) != epoch && link->IsLoaded(0x7E); }));
+    EXPECT_TRUE(link->TakeWritesInDoubt(false));
+    EXPECT_FALSE(link->TakeWritesInDoubt(false));
+    EXPECT_TRUE(link->TakeEditsDropped(false));  // the curves not yet sent
+    const SetupData now = device->With([](sim::State& s) { return s.Rx.Setup; });
+    size_t reached = 0;
+    for (size_t i = 0; i < std::size(now.Curve); ++i) reached += now.Curve[i].Points[5] != other.Setup.Curve[i].Points[5];
+    EXPECT_GT(reached, 0u);
+    EXPECT_LT(reached, std::size(now.Curve));
+    // At most the request whose reply was on its way when the report came.
+    const size_t reported = device->RequestsAtLateReport();
+    ASSERT_GT(reported, 0u);
+    EXPECT_LE(WritesAfter(*device, reported), 1u);
+    EXPECT_TRUE(WaitCycles(20));
+    EXPECT_LE(WritesAfter(*device, reported), 1u);
+}
+
+// A write casts no doubt once the device has told again who it is, nor once it lies further
+// back than the interface takes to report a swap; one just before a swap does.
+TEST_F(Identity, AWriteConfirmedOrLongPastCastsNoDoubt) {
+    LinkTiming timing = FastTiming();
+    timing.SwapReportMs = 800;
+    StartFullyRead(timing);
+    struct Case {
+        const char* what;
+        std::function<void()> afterTheWrite;
+        bool doubt;
+    };
+    const Case cases[] = {
+        {"confirmed by the interface", [&] { device->SendSystemInfo(); std::this_thread::sleep_for(std::chrono::milliseconds(100)); }, false},
+        {"long past", [] { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); }, false},
+        {"just before", [] {}, true},
+    };
+    uint64_t ident = kOtherIdent;
+    uint16_t warning = 5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t epoch = link->DeviceEpoch(false);
+        link->RevertEdits(false, true);
+        link->GetRxSetupData()->WarningAccu = ++warning;
+        link->RequestWrite(BLOCK_SETUP | BLOCK_RX, epoch);
+        ASSERT_TRUE(WaitUntil([&] {
+            return device->With([&](sim::State& s) { return s.Rx.Setup.WarningAccu == warning; }) && !link->IsRxWritePending();
+        }));
+        c.afterTheWrite();
+        const sim::Unit other = device->With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, ++ident); });
+        ASSERT_TRUE(device->SwapUnit(false, other, ident, Swap::AtOnce));
+        ASSERT_TRUE(WaitUntil([&] { return link->DeviceEpoch(false) != epoch && link->IsLoaded(0x7E); }));
+        EXPECT_EQ(link->TakeWritesInDoubt(false), c.doubt);
+        EXPECT_FALSE(link->TakeEditsDropped(false));
+    }
+}

@@ -247,6 +247,7 @@ void Device::HandleFrame(int master, const uint8_t* frame, size_t length) {
     bool answer;
     {
         std::lock_guard lock(m_StateMutex);
+        SwapOnWrite(request);
         faulted = TakeFault(m_Faults, request.Cmd, fault);
         // A dropped request, or one the device vanished with, never reaches the device.
         const bool lost = faulted && (fault.Kind == Fault::Drop || fault.Kind == Fault::Vanish);
@@ -438,11 +439,49 @@ bool Device::SwapUnit(bool tx, const Unit& unit, uint64_t ident, Swap way) {
     return false;
 }
 
+void Device::SwapDuringWrite(bool tx, const Unit& unit, uint64_t ident, uint32_t writesBefore, uint32_t reportAfterMs) {
+    std::lock_guard lock(m_StateMutex);
+    m_LateSwap = LateSwap{};
+    m_LateSwap.Armed = true;
+    m_LateSwap.Tx = tx;
+    m_LateSwap.Next = unit;
+    m_LateSwap.Ident = ident;
+    m_LateSwap.WritesBefore = writesBefore;
+    m_LateSwap.ReportAfterMs = reportAfterMs;
+}
+
+size_t Device::RequestsAtLateReport() {
+    std::lock_guard lock(m_StateMutex);
+    return m_LateSwap.RequestsAtReport;
+}
+
+void Device::SwapOnWrite(const Request& request) {
+    LateSwap& swap = m_LateSwap;
+    const bool write = request.Cmd == 0x0111 || request.Cmd == 0x0141 || request.Cmd == 0x0121 || request.Cmd == 0x0131;
+    if (!swap.Armed || !write || request.Dest != (swap.Tx ? kTx : kRx)) return;
+    if (swap.WritesBefore > 0) {
+        --swap.WritesBefore;
+        return;
+    }
+    (swap.Tx ? m_State.Tx : m_State.Rx) = swap.Next;
+    (swap.Tx ? m_State.Info.TxIdent : m_State.Info.RxIdent) = swap.Ident;
+    swap.Armed = false;
+    swap.Reported = false;
+    swap.SwappedAt = std::chrono::steady_clock::now();
+}
+
 void Device::Tick() {
     using namespace std::chrono;
     std::vector<std::pair<uint16_t, std::vector<uint8_t>>> out;
     {
         std::lock_guard lock(m_StateMutex);
+        if (!m_LateSwap.Reported && steady_clock::now() - m_LateSwap.SwappedAt >= milliseconds(m_LateSwap.ReportAfterMs)) {
+            m_LateSwap.Reported = true;
+            m_LateSwap.RequestsAtReport = m_State.Requests.size();
+            std::vector<uint8_t> info(sizeof(SystemInfo));
+            WriteSystemInfo(m_State.Info, info.data());
+            out.push_back({ASYNC_SYSTEM_INFO, std::move(info)});
+        }
         Unit& rx = m_State.Rx;
         Unit::SyncRun& run = rx.Sync;
         const auto now = steady_clock::now();

@@ -183,17 +183,34 @@ public:
     // differs.
     enum class Swap { AtOnce, AfterAGap, AcrossAnUnplug, UnderTheOldIdent };
     bool SwapUnit(bool tx, const Unit& unit, uint64_t ident, Swap way);
+    // Another device takes the place of one as the write request to it that follows
+    // writesBefore others arrives: that request and the ones after reach the new device. The
+    // interface tells of it under the new ident only reportAfterMs later.
+    void SwapDuringWrite(bool tx, const Unit& unit, uint64_t ident, uint32_t writesBefore, uint32_t reportAfterMs);
+    // The requests received when the interface told of that swap; 0 until it has.
+    size_t RequestsAtLateReport();
 
 private:
     void HandleFrame(int master, const uint8_t* frame, size_t length) override;
     bool Answer(const Request& request, std::vector<uint8_t>& reply, uint16_t& replyCmd);
-    // The running synchronisation's unsolicited records.
+    // The running synchronisation's unsolicited records, and the late report of a swap.
     void Tick() override;
+    // State lock held: the swap during a write, when this request is the one it waits for.
+    void SwapOnWrite(const Request& request);
 
     std::mutex m_StateMutex;
     State m_State;
     std::vector<FaultRule> m_Faults;
     std::map<std::pair<uint8_t, uint16_t>, Handler> m_Handlers;
+    struct LateSwap {
+        bool Armed = false, Reported = true;
+        bool Tx = false;
+        Unit Next;
+        uint64_t Ident = 0;
+        uint32_t WritesBefore = 0, ReportAfterMs = 0;
+        std::chrono::steady_clock::time_point SwappedAt;
+        size_t RequestsAtReport = 0;
+    } m_LateSwap;
 };
 
 }  // namespace sim
