@@ -979,6 +979,15 @@ struct LiveBox {
     std::function<std::string()> shown;
 };
 
+// The big display draws the value's text and, from the first value on, its extremes.
+LiveBox BigDisplayBox(CVorlantaApp& app, BigDisplayReadout& readout) {
+    return {"big display", [&app, &readout] {
+                std::string text;
+                app.GetMeasValueText(uint16_t(readout.m_MeasId), text);
+                return readout.m_MinMax.IsReset() ? text : text + " min/max";
+            }};
+}
+
 std::vector<LiveBox> ReceiverBoxes(CVorlantaDlg& dlg, CVorlantaApp& app) {
     std::vector<LiveBox> boxes;
     CRxDialog& rx = dlg.m_RxPage;
@@ -991,13 +1000,7 @@ std::vector<LiveBox> ReceiverBoxes(CVorlantaDlg& dlg, CVorlantaApp& app) {
     for (const auto& [name, id] : std::vector<std::pair<const char*, int>>{
              {"mode", IDC_CS_MODE}, {"vario", IDC_CS_VARIO}, {"altitude", IDC_CS_ALTITUDE}, {"temperature", IDC_CS_TEMP}})
         boxes.push_back({std::string("climbsense ") + name, [&cs, id = id] { return cs.GetDlgItemText(id); }});
-    // The big display draws the value's text and, from the first value on, its extremes.
-    BigDisplayReadout& readout = dlg.m_BigDisplayPage.m_Readouts[0];
-    boxes.push_back({"big display", [&app, &readout] {
-                         std::string text;
-                         app.GetMeasValueText(uint16_t(readout.m_MeasId), text);
-                         return readout.m_MinMax.IsReset() ? text : text + " min/max";
-                     }});
+    boxes.push_back(BigDisplayBox(app, dlg.m_BigDisplayPage.m_Readouts[0]));
     boxes.push_back({"servo monitor", [&app] {
                          const int value = app.GetLiveServoValue(0);
                          return value != 0 ? std::to_string(value) : std::string();
@@ -1012,12 +1015,7 @@ std::vector<LiveBox> TransmitterBoxes(CVorlantaDlg& dlg, CVorlantaApp& app) {
              {"clock", IDC_TX_TIME}, {"lqi 1", IDC_TX_LQI0}, {"lqi 2", IDC_TX_LQI1}, {"signal 1", IDC_TX_RSSI0},
              {"signal 2", IDC_TX_RSSI1}, {"battery", IDC_TX_ACCU}, {"usb", IDC_TX_USB}, {"temperature", IDC_TX_TEMP}})
         boxes.push_back({std::string("transmitter ") + name, [&tx, id = id] { return tx.GetDlgItemText(id); }});
-    BigDisplayReadout& readout = dlg.m_BigDisplayPage.m_Readouts[1];
-    boxes.push_back({"big display", [&app, &readout] {
-                         std::string text;
-                         app.GetMeasValueText(uint16_t(readout.m_MeasId), text);
-                         return readout.m_MinMax.IsReset() ? text : text + " min/max";
-                     }});
+    boxes.push_back(BigDisplayBox(app, dlg.m_BigDisplayPage.m_Readouts[1]));
     CRFUsageDlg& rf = dlg.m_RFUsagePage;
     boxes.push_back({"rf usage", [&rf] {
                          return rf.m_ChannelMap[10] == 1 || rf.m_Spectrum[0][31] != 128 ? std::string("spectrum") : std::string();
