@@ -424,8 +424,8 @@ CPCComm::Step CPCComm::WriteStep(DeviceBlock<T>& block, bool compareFirst, Set s
         }
     }
     SetLinkState(LINK_WRITING);
-    NoteWriteSent();
     if (!set(*copy)) return Step::Continue;
+    NoteWritten();
     {
         std::lock_guard lock(m_BlockMutex);
         block.Current = *copy;

@@ -82,7 +82,7 @@ struct LinkTiming {
     uint32_t ReplyTimeoutPercent = 100;    // scales every reply time-out and retry wait
     uint32_t ReaderPollMs = 10;            // the reader's pause after a failed read of the port
     // The interface tells of another device in place of one at most this long after the swap:
-    // a write sent to the device before within this time may have reached the other one.
+    // a write acknowledged within this time before may have been the other one's.
     uint32_t SwapReportMs = 2000;
 };
 
@@ -112,7 +112,7 @@ struct DeviceIdentity {
     // until its dynamic data is read again, the kept blocks may be another device's.
     bool Unverified = false;
     bool IdentMatched = false;  // since then, the system info told the known ident
-    uint64_t LastWriteUs = 0;   // the last write sent to it since it last told who it is (0: none)
+    uint64_t LastWriteUs = 0;   // the last write acknowledged since it last told who it is (0: none)
 };
 
 struct VersionBlock {
@@ -294,8 +294,8 @@ protected:
     // The device being written to was found to be another one: the rest of what was meant for
     // the one before is not sent.
     bool WriteAbandoned() const { return DeviceEpoch(m_WritingTx) != m_WritingEpoch; }
-    // A write request is about to go to the device of this cycle's steps.
-    void NoteWriteSent();
+    // A write to the device of this cycle's steps was acknowledged.
+    void NoteWritten();
 
     CommFrame m_TxFrame{};
     CommFrame m_ReplyFrame{};

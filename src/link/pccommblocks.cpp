@@ -266,11 +266,11 @@ void CPCComm::ReplaceDevice(bool tx) {
     Trace("%s replaced by another device\n", tx ? "transmitter" : "receiver");
 }
 
-void CPCComm::NoteWriteSent() {
+void CPCComm::NoteWritten() {
     std::lock_guard lock(m_BlockMutex);
-    // Not for a device that has already taken the place of the one written to.
-    if (WriteAbandoned()) return;
-    (m_WritingTx ? m_TxIdentity : m_RxIdentity).LastWriteUs = MonotonicUs();
+    // Acknowledged once another device had taken the place of the one written to: by that one.
+    if (WriteAbandoned()) (m_WritingTx ? m_bTxWritesInDoubt : m_bRxWritesInDoubt).store(true, std::memory_order_release);
+    else (m_WritingTx ? m_TxIdentity : m_RxIdentity).LastWriteUs = MonotonicUs();
 }
 
 const VersionInfo* CPCComm::GetRxVersion() {

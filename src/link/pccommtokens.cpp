@@ -160,9 +160,9 @@ bool CPCComm::WriteTokens(uint8_t dest, uint32_t count, SetupToken* records, boo
 
         bool ok = false;
         for (uint32_t timeout : kTryTimeouts) {
-            NoteWriteSent();
             if (TxRxFrame(timeout) && m_ReplyFrame.Cmd == CMD_WRITE_TOKENS) {
                 Trace("Token stored: Cnt=%i, Size=%i\n", int{n}, static_cast<int>(used));
+                NoteWritten();
                 ok = true;
                 break;
             }

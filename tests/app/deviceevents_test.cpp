@@ -429,8 +429,10 @@ protected:
         QueueSink::Message m;
         while (sink.Pop(m)) {
             if (m.message == WM_ASYNC_DATA) {
-                DrainAsyncQueue(app.m_Comm, record.get(), ASYNC_QUEUE_SIZE,
-                                [&](const T_AsyncDataCollector& r) { events.OnAsyncRecord(r, MonotonicMs()); });
+                DrainAsyncQueue(app.m_Comm, record.get(), ASYNC_QUEUE_SIZE, [&](const T_AsyncDataCollector& r) {
+                    systemInfos += r.Cmd == ASYNC_SYSTEM_INFO;
+                    events.OnAsyncRecord(r, MonotonicMs());
+                });
             } else if (m.message == WM_COMM_EVENT) {
                 events.OnCommEvent(static_cast<uint32_t>(m.wParam), static_cast<uint32_t>(m.lParam));
             } else if (m.message == WM_COMM_STATE) {
@@ -447,6 +449,14 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
+    // The interface tells again who the devices are, as it does when one comes or goes: what
+    // was written before reached them.
+    void ConfirmDevices() {
+        const size_t before = systemInfos;
+        ASSERT_TRUE(device.SendSystemInfo());
+        ASSERT_TRUE(PumpUntil([&] { return systemInfos > before; }));
+    }
+    size_t systemInfos = 0;  // system-info records dispatched
     // The USB interface tells which devices it reaches.
     void SendSystemInfo(bool tx, bool rx) {
         uint8_t bytes[sizeof(SystemInfo)];
@@ -669,6 +679,8 @@ TEST_F(Connected, AnotherReceiverIsReadWholeAndReconciledAsOnAFirstConnection) {
     for (Swap way : {Swap::AtOnce, Swap::AfterAGap, Swap::AcrossAnUnplug, Swap::UnderTheOldIdent}) {
         SCOPED_TRACE(static_cast<int>(way));
         ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
+        // So that the notice is the one for edits that were never written, not for writes in doubt.
+        ConfirmDevices();
         const sim::Unit other = device.With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, ++ident); });
         const int64_t newSerial = other.Production.Serial;
         // Every refresh of the pages shows a connected receiver with its own serial only.
