@@ -206,6 +206,17 @@ TEST_F(DeviceTest, TheConnectFileQuestionEndsWhenItsReceiverIsReplaced) {
         EXPECT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
         EXPECT_EQ(device.With([](sim::State& s) { return +s.Rx.Dynamic.RxSerial; }), 0x7777);
         EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_SERIAL), Format("%I64d", +other.Production.Serial));
+        if (const char* shots = std::getenv("VORLANTA_SCREENSHOTS")) {
+            dlg.show();
+            Pump(30);
+            for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+                dlg.resize(size);
+                programtest::ShowPage(dlg, dlg.m_RxPage);
+                dlg.m_RxPage.Relayout();
+                Pump(30);
+                dlg.grab().save(QString::fromStdString(Format("%s/model_kept_on_another_receiver_%d.png", shots, size.width())));
+            }
+        }
     });
 }
 

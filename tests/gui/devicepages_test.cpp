@@ -1117,3 +1117,33 @@ TEST_F(DevicePages, AfterADeviceComesBackOnlyItsOwnLiveValuesAreShown) {
         EXPECT_TRUE(allShown(transmitter)) << Showing(transmitter, false);
     });
 }
+
+// Another receiver takes the place of the one being written to, and the interface tells so
+// late: the status bar says that some of the changes may have reached the new receiver, in
+// either language. A model of the old receiver kept on the new one leaves the page showing
+// the new receiver's own serial.
+TEST_F(DevicePages, AReceiverReplacedDuringAWriteIsToldOnTheStatusBar) {
+    Run([&](CVorlantaDlg& dlg) {
+        CRxDialog& rx = dlg.m_RxPage;
+        ShowTab(dlg, rx);
+        device.AddFault({CMD_WRITE_TOKENS, 0, 1000, sim::Fault::Delay, 40});
+        const sim::Unit other = Sim([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
+        device.SwapDuringWrite(false, other, 0x7777, 1, 300);
+        for (auto& curve : app.m_RxSetupData.Curve) curve.Points[5] = static_cast<int16_t>(curve.Points[5] + 3);
+        app.OnRxSetupChanged();
+        const std::string newSerial = std::to_string(other.Production.Serial);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && rx.GetDlgItemText(IDC_RX_SERIAL) == newSerial; }));
+        device.ClearFaults();
+        for (int language : {1, 0}) {  // English, German
+            dlg.Command(ID_LANGUAGE_FIRST + language);
+            EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), app.Phrase(11209));
+            for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+                dlg.resize(size);
+                rx.Relayout();
+                Pump(30);
+                Shoot(dlg, dlg, Format("writes_in_doubt_%s_%d", language ? "en" : "de", size.width()).c_str());
+            }
+        }
+        dlg.Command(ID_LANGUAGE_FIRST + 1);
+    });
+}
