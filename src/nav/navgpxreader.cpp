@@ -310,6 +310,60 @@ bool OpenAt(std::string_view text, size_t from, size_t stop) {
     return true;
 }
 
+// Bytes that a code point takes in UTF-8.
+size_t Utf8Length(uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// The offset in the file of an offset into the parsed text. The parser converts a file of
+// another encoding to UTF-8 and counts in that; walking the file as its conversion does (a
+// broken surrogate gives nothing, a cut unit at the end is dropped) finds the byte again.
+uint64_t FileOffset(std::string_view file, pugi::xml_encoding encoding, uint64_t converted) {
+    const auto* b = reinterpret_cast<const uint8_t*>(file.data());
+    const size_t n = file.size();
+    size_t i = 0;
+    uint64_t at = 0;  // of byte i in the converted text
+    auto unit16 = [&](size_t k) {
+        return static_cast<uint32_t>(encoding == pugi::encoding_utf16_le ? b[k] | b[k + 1] << 8 : b[k] << 8 | b[k + 1]);
+    };
+    while (at < converted) {
+        size_t step = 0, length = 0;
+        switch (encoding) {
+        case pugi::encoding_utf16_le:
+        case pugi::encoding_utf16_be: {
+            if (i + 2 > n) return n;
+            const uint32_t lead = unit16(i);
+            step = 2;
+            if (lead < 0xD800 || lead >= 0xE000) {
+                length = Utf8Length(lead);
+            } else if (lead < 0xDC00 && i + 4 <= n && (unit16(i + 2) & 0xFC00) == 0xDC00) {
+                step = 4;
+                length = 4;
+            }
+            break;
+        }
+        case pugi::encoding_utf32_le:
+        case pugi::encoding_utf32_be: {
+            if (i + 4 > n) return n;
+            const uint32_t c = encoding == pugi::encoding_utf32_le
+                                   ? b[i] | b[i + 1] << 8 | b[i + 2] << 16 | uint32_t(b[i + 3]) << 24
+                                   : uint32_t(b[i]) << 24 | b[i + 1] << 16 | b[i + 2] << 8 | b[i + 3];
+            step = 4;
+            length = Utf8Length(c);
+            break;
+        }
+        case pugi::encoding_latin1:
+            if (i >= n) return n;
+            step = 1;
+            length = b[i] < 0x80 ? 1 : 2;
+            break;
+        default:
+            return std::min<uint64_t>(converted, n);
+        }
+        i += step;
+        at += length;
+    }
+    return i;
+}
+
 std::string ReadAll(NavByteSource& in) {
     std::string text;
     // The size is only a hint: a folder, for one, gives a size it does not have.
@@ -353,6 +407,8 @@ NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list) {
         }
     }
 
+    if (result.status == NavFileStatus::Truncated)
+        result.stopOffset = FileOffset(text, parsed.encoding, result.stopOffset);
     // The document holds its own copy of the text.
     std::string().swap(text);
 

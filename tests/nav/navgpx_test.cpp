@@ -6,6 +6,7 @@
 #include "nav/navio.h"
 #include "nav/navsamplelist.h"
 #include "navtestutil.h"
+#include "platform/utf.h"
 
 using namespace navtest;
 
@@ -472,23 +473,47 @@ TEST(NavGpxReader, CutOrBrokenXml) {
     }
 }
 
-// A track in UTF-16 with its byte-order mark reads as the same track in UTF-8.
+// A track in UTF-16 with its byte-order mark reads as the same track in UTF-8; cut, it says
+// where in the file's own bytes the broken point starts.
 TEST(NavGpxReader, Utf16Track) {
-    auto utf16 = [](const std::string& ascii) {
-        std::string out = "\xFF\xFE";
-        for (char c : ascii) out += std::string{c, '\0'};
+    auto utf16 = [](const std::string& utf8, bool bigEndian) {
+        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char16_t u : Utf8ToUtf16(utf8)) {
+            const char lo = char(u & 0xFF), hi = char(u >> 8);
+            out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+        }
         return out;
     };
-    const std::string whole = "<gpx><trk><trkseg>" + Point("1", "2") + Point("3", "4", "<ele>5</ele>");
+    // Characters of two and three UTF-8 bytes and one of four (a surrogate pair), before the cut.
+    const std::string before = "<gpx><trk><name>Flug über € \xF0\x9D\x84\x9E</name><trkseg>" + Point("1", "2");
+    const std::string whole = before + Point("3", "4", "<ele>5</ele>");
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        NavLoadResult result;
+        const auto list = ReadGpx(utf16(whole + "</trkseg></trk></gpx>", bigEndian), result);
+        EXPECT_EQ(result.status, NavFileStatus::Ok);
+        ASSERT_EQ(list->Size(), 2u);
+        EXPECT_NEAR(list->NavSampleTail()->latitude(), 3, 1e-9);
+        EXPECT_DOUBLE_EQ(list->NavSampleTail()->altitude(), 5);
+        const std::string head = utf16(whole, bigEndian);
+        const auto cut = ReadGpx(head + utf16("<trkpt lat=\"5\" lon=\"6\"><ele>", bigEndian).substr(2), result);
+        EXPECT_EQ(result.status, NavFileStatus::Truncated);
+        EXPECT_EQ(cut->Size(), 2u);
+        EXPECT_EQ(result.stopOffset, head.size());
+        // Broken after the last point with nothing after it: that point is not known to be whole,
+        // and the stop is its start in the file.
+        const auto broken = ReadGpx(head + utf16("</trkseg></trx>", bigEndian).substr(2), result);
+        EXPECT_EQ(result.status, NavFileStatus::Truncated);
+        EXPECT_EQ(broken->Size(), 1u);
+        EXPECT_EQ(result.stopOffset, utf16(before, bigEndian).size());
+    }
+    // Latin-1, as its declaration says: one byte a character in the file, two in UTF-8.
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><gpx><trk><name>Flug \xFC\xFC\xFC</name>"
+                               "<trkseg>" + Point("1", "2");
     NavLoadResult result;
-    const auto list = ReadGpx(utf16(whole + "</trkseg></trk></gpx>"), result);
-    EXPECT_EQ(result.status, NavFileStatus::Ok);
-    ASSERT_EQ(list->Size(), 2u);
-    EXPECT_NEAR(list->NavSampleTail()->latitude(), 3, 1e-9);
-    EXPECT_DOUBLE_EQ(list->NavSampleTail()->altitude(), 5);
-    const auto cut = ReadGpx(utf16(whole + "<trkpt lat=\"5\" lon=\"6\"><ele>"), result);
+    ReadGpx(latin1 + "<trkpt lat=\"5\" lon=\"6\"><ele>", result);
     EXPECT_EQ(result.status, NavFileStatus::Truncated);
-    EXPECT_EQ(cut->Size(), 2u);
+    EXPECT_EQ(result.stopOffset, latin1.size());
 }
 
 // A file without a track point says so, also an empty one; one whose points are all refused
