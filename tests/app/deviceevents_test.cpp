@@ -457,6 +457,18 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return systemInfos > before; }));
     }
     size_t systemInfos = 0;  // system-info records dispatched
+    // An edit of the receiver whose first write is lost on the way, and the USB interface
+    // unplugged and plugged back meanwhile: true once the receiver is back and holds the edit.
+    bool ReplugWithAnEditWaiting() {
+        device.AddFault({CMD_WRITE_TOKENS, 0, 1, sim::Fault::Drop});
+        app.m_RxSetupData.WarningAccu = 5100;
+        app.OnRxSetupChanged();
+        device.Unplug();
+        if (!PumpUntil([&] { return !app.m_bRxConnected; })) return false;
+        device.ClearFaults();
+        if (!device.Plug() || !PumpUntil([&] { return app.m_bRxConnected != 0; })) return false;
+        return PumpUntil([&] { return device.With([](sim::State& s) { return s.Rx.Setup.WarningAccu == 5100; }); });
+    }
     // The USB interface tells which devices it reaches.
     void SendSystemInfo(bool tx, bool rx) {
         uint8_t bytes[sizeof(SystemInfo)];
@@ -742,15 +754,7 @@ TEST_F(Connected, TheSameReceiverPluggedBackKeepsItsDataAndItsWaitingEdit) {
         });
     };
     const auto reads = hardwareReads();
-    device.AddFault({CMD_WRITE_TOKENS, 0, 1, sim::Fault::Drop});
-    app.m_RxSetupData.WarningAccu = 5100;
-    app.OnRxSetupChanged();
-    device.Unplug();
-    ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
-    device.ClearFaults();
-    ASSERT_TRUE(device.Plug());
-    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
-    EXPECT_TRUE(PumpUntil([&] { return device.With([](sim::State& s) { return s.Rx.Setup.WarningAccu == 5100; }); }));
+    ASSERT_TRUE(ReplugWithAnEditWaiting());
     EXPECT_EQ(app.m_Comm.DeviceEpoch(false), epoch);
     EXPECT_EQ(hardwareReads(), reads);
     EXPECT_NE(shell.errorPhrase, 11207);
@@ -791,15 +795,7 @@ TEST_F(Connected, KeepingTheModelOnAnotherReceiverLeavesThatReceiverItself) {
     EXPECT_NE(text.find("Serial: " + std::to_string(modelSerial) + "\r\n"), std::string::npos);
 
     const uint32_t keptEpoch = app.m_Comm.DeviceEpoch(false);
-    device.AddFault({CMD_WRITE_TOKENS, 0, 1, sim::Fault::Drop});
-    app.m_RxSetupData.WarningAccu = 5100;
-    app.OnRxSetupChanged();
-    device.Unplug();
-    ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
-    device.ClearFaults();
-    ASSERT_TRUE(device.Plug());
-    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
-    EXPECT_TRUE(PumpUntil([&] { return device.With([](sim::State& s) { return s.Rx.Setup.WarningAccu == 5100; }); }));
+    ASSERT_TRUE(ReplugWithAnEditWaiting());
     EXPECT_EQ(app.m_Comm.DeviceEpoch(false), keptEpoch);
     EXPECT_EQ(targets.asked, 1);
     EXPECT_NE(shell.errorPhrase, 11207);
