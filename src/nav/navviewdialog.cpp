@@ -434,8 +434,16 @@ void CNavViewDialog::ReportProgress(int percent) {
 void CNavViewDialog::ClearSamples() { m_Samples.ClearSamples(); }
 
 void CNavViewDialog::OnSamplesChanged(NavSampleChange change) {
+    // The plots read the samples through the table's rows, and anything may paint before the
+    // next refresh (a progress report does at once): the rows go before the samples.
+    if (change == NavSampleChange::Clearing) {
+        if (m_pModel) m_pModel->Clear();
+        return;
+    }
     if (!m_p3dView) return;
     switch (change) {
+    case NavSampleChange::Clearing:
+        break;
     case NavSampleChange::Cleared:
         m_p3dView->SetCursorSample(0);
         break;
@@ -666,13 +674,16 @@ void CNavViewDialog::OnDeleteKey() {
     if (!any) return;
     m_bRefreshing = true;
     const int currentMark = mark;
+    std::vector<NavSample*> gone;
     for (int r = 0; r < rows; ++r) {
         if (!drop[size_t(r)]) continue;
         if (r == 0) firstRow = true;
         if (r < currentMark) --mark;
-        m_Samples.DeleteSample(m_pModel->Sample(r));
+        gone.push_back(m_pModel->Sample(r));
     }
+    // The rows go first: no view may reach a sample once it is freed.
     m_pModel->RemoveRows(drop);
+    for (NavSample* s : gone) m_Samples.DeleteSample(s);
     mark = std::clamp(mark, 0, std::max(0, m_pModel->rowCount() - 1));
     table->selectionModel()->clearSelection();
     if (m_pModel->rowCount() > 0) {

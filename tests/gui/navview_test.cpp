@@ -36,11 +36,13 @@
 #include "setup/devicerecords.h"
 #include "link/usbids.h"
 #include "nav/diag2d.h"
+#include "nav/direct3dwindow.h"
 #include "nav/navexportdlgs.h"
 #include "nav/navfile.h"
 #include "nav/navtablemodel.h"
 #include "nav/navtestutil.h"
 #include "nav/navview2d.h"
+#include "nav/navview3d.h"
 #include "nav/navviewdialog.h"
 #include "pages/device/devicepages.h"
 #include "platform/bytes.h"
@@ -844,6 +846,99 @@ TEST_F(NavViewTest, FlightLogTextsKeepTheStyleMarginsToTheColumnLines) {
                 QCoreApplication::processEvents();
                 Shot(dlg, ("flightlog_events_" + where).c_str());
                 page.ViewTabs()->SetCurSel(0);
+            }
+        }
+    });
+}
+
+// Opening, appending and clearing with a value plotted: the plot and the table read only
+// samples of the list, also while a read reports its progress (which paints at once). Run
+// under xvfb-run with VORLANTA_TEST_PLATFORM=xcb too, so that the 3D view draws with OpenGL.
+TEST_F(NavViewTest, ReplacingOrClearingTheShownLogLeavesNoViewOnFreedSamples) {
+    SmallLog first(6), second(3);
+    ASSERT_EQ(WriteNavFile(Path("first.nav"), *first.header, first.list), NavFileStatus::Ok);
+    ASSERT_EQ(WriteNavFile(Path("second.nav"), *second.header, second.list), NavFileStatus::Ok);
+    std::string gpx = "<gpx><trk><trkseg>\n";
+    for (int s = 0; s < 4; ++s)
+        gpx += "<trkpt lat=\"47.5\" lon=\"8.2" + std::to_string(s) + "\"><ele>" + std::to_string(400 + s) +
+               "</ele><time>2024-07-21T10:15:0" + std::to_string(s) + "Z</time></trkpt>\n";
+    navtest::WriteAll(Path("track.gpx"), gpx + "</trkseg></trk></gpx>\n");
+    app.m_RxTypes[6].Valid = 1;  // the logs' receiver: their configuration can be imported
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        Diag_2D* plot = page.View2d()->Plot(page.View2d()->m_Order.entry[0]);
+        // Every row is a sample of the list, in the list's order.
+        auto rowsAreTheList = [&](const std::string& step) {
+            const std::vector<NavSample*>& rows = page.TableModel()->Rows();
+            size_t k = 0;
+            for (const NavSample* s = page.Samples().NavSampleHead(); s; s = s->next, ++k)
+                if (k >= rows.size() || rows[k] != s) break;
+            EXPECT_EQ(k, page.Samples().Size()) << step;
+            EXPECT_EQ(rows.size(), page.Samples().Size()) << step;
+        };
+        auto open = [&](const char* name, int command, size_t rows) {
+            script.AnswerFileName(Path(name));
+            page.Command(command);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(page.TableModel()->rowCount(), int(rows)) << name;
+            rowsAreTheList(name);
+        };
+        auto liveSecond = [&](uint32_t t) {
+            auto b = RxSecond(t);
+            navtest::SetRxPosition(*b, 47.5, 8.25, 450, 20, 0);
+            page.AppendLiveRecord(b.get());
+        };
+
+        for (const int tab : {0, 1}) {  // the 2D plots, then the 3D view
+            SCOPED_TRACE(tab);
+            page.ViewTabs()->SetCurSel(tab);
+            open("first.nav", IDC_NAV_OPEN, 6);
+            if (tab == 0) {
+                script.AnswerPopupMenu(uint32_t(NavValueTable[kNavGpsAltitude].key));
+                plot->Command(IDC_PLOT_ADD);
+                ASSERT_TRUE(plot->m_Settings.Shown[kNavGpsAltitude]);
+            }
+            QCoreApplication::processEvents();
+            open("track.gpx", IDC_NAV_OPEN, 4);
+            open("second.nav", IDC_NAV_OPEN, 3);
+            open("first.nav", IDC_NAV_APPEND, 9);
+            open("track.gpx", IDC_NAV_APPEND, 13);
+            open("first.nav", IDC_NAV_OPEN, 6);
+
+            ASSERT_TRUE(page.GetDlgItem(IDC_NAV_IMPORT)->isEnabled());
+            page.Command(IDC_NAV_IMPORT);
+            QCoreApplication::processEvents();
+            rowsAreTheList("import");
+
+            page.Table()->selectRow(2);
+            page.OnDeleteKey();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(page.TableModel()->rowCount(), 5);
+            rowsAreTheList("delete");
+
+            page.CheckDlgButton(IDC_NAV_LIVE, true);
+            page.Command(IDC_NAV_LIVE);
+            for (uint32_t t = 7000; t < 7004; ++t) liveSecond(t);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(page.TableModel()->rowCount(), 5 + 3);
+            rowsAreTheList("live");
+            page.Command(IDC_NAV_CLEAR);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(page.TableModel()->rowCount(), 0);
+            for (uint32_t t = 7004; t < 7007; ++t) liveSecond(t);
+            QCoreApplication::processEvents();
+            rowsAreTheList("live after clear");
+            open("track.gpx", IDC_NAV_OPEN, 4);  // while live logging
+            page.CheckDlgButton(IDC_NAV_LIVE, false);
+            page.Command(IDC_NAV_LIVE);
+
+            page.Command(IDC_NAV_CLEAR);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(page.TableModel()->rowCount(), 0);
+            rowsAreTheList("clear");
+            if (tab == 1 && page.View3d()->m_3DWindow->HasDevice()) {
+                open("track.gpx", IDC_NAV_OPEN, 4);
+                Shot(dlg, "nav_3d_after_replace");
             }
         }
     });
