@@ -335,17 +335,11 @@ void DeviceEvents::CheckReplaced() {
     const bool tx = app.m_bTxConnected && link.DeviceEpoch(true) != app.m_TxDeviceEpoch;
     const bool rx = app.m_bRxConnected && link.DeviceEpoch(false) != app.m_RxDeviceEpoch;
     // Edits made for the device before are not written to the one now there.
-    const bool txDropped = link.TakeEditsDropped(true);
-    const bool rxDropped = link.TakeEditsDropped(false);
     // Or were being written to it when it was replaced: some may have reached the new one.
-    const bool txDoubt = link.TakeWritesInDoubt(true);
-    const bool rxDoubt = link.TakeWritesInDoubt(false);
-    m_TxEditsDropped = m_TxEditsDropped || txDropped;
-    m_RxEditsDropped = m_RxEditsDropped || rxDropped;
-    m_TxWritesInDoubt = m_TxWritesInDoubt || txDoubt;
-    m_RxWritesInDoubt = m_RxWritesInDoubt || rxDoubt;
-    if (txDropped || txDoubt) ShowDroppedNotice(true, false);
-    if (rxDropped || rxDoubt) ShowDroppedNotice(false, false);
+    const bool txDoubt = link.TakeWritesInDoubt(true), rxDoubt = link.TakeWritesInDoubt(false);
+    const bool txDropped = link.TakeEditsDropped(true), rxDropped = link.TakeEditsDropped(false);
+    if (txDoubt || txDropped) ShowNotice(txDoubt ? kPhraseTxWritesInDoubt : kPhraseTxEditsDropped);
+    if (rxDoubt || rxDropped) ShowNotice(rxDoubt ? kPhraseRxWritesInDoubt : kPhraseRxEditsDropped);
     if (!tx && !rx) return;
     Trace("Device replaced: tx %d, rx %d\n", tx ? 1 : 0, rx ? 1 : 0);
     uint32_t lost = 0;
@@ -367,14 +361,8 @@ void DeviceEvents::CheckReplaced() {
     m_Targets.UpdateStatusIcons();
 }
 
-void DeviceEvents::ShowDroppedNotice(bool tx, bool last) {
-    bool& dropped = tx ? m_TxEditsDropped : m_RxEditsDropped;
-    bool& doubt = tx ? m_TxWritesInDoubt : m_RxWritesInDoubt;
-    if (!dropped && !doubt) return;
-    const int phrase = doubt ? (tx ? kPhraseTxWritesInDoubt : kPhraseRxWritesInDoubt)
-                             : (tx ? kPhraseTxEditsDropped : kPhraseRxEditsDropped);
-    if (IAppShell* shell = m_App.Shell()) shell->SetStatusErrorPhrase(phrase);
-    if (last) dropped = doubt = false;
+void DeviceEvents::ShowNotice(int phraseId) {
+    if (IAppShell* shell = m_App.Shell()) shell->ShowStatusNotice({phraseId});
 }
 
 void DeviceEvents::OnCommEvent(uint32_t code, uint32_t mask) {
@@ -412,7 +400,6 @@ void DeviceEvents::OnTransmitterRead(uint32_t mask, uint32_t epoch) {
         app.m_pTxType = TakeTypeRow(app.m_TxTypes, app.m_pTxType, app.m_TxHardwareInfo);
         m_Targets.InvalidateWindow();
         m_Targets.UpdateAllPages();
-        ShowDroppedNotice(true, true);
     } else if (Names(mask, BLOCK_TX | BLOCK_DYNAMIC)) {
         link.RevertEdits(true, false);
         app.m_TxDynamicData = *link.GetTxDynamicData();
@@ -481,7 +468,6 @@ void DeviceEvents::OnReceiverRead(uint32_t epoch) {
     app.OnRxSetupChanged();
     app.OnTxSetupChanged();
     m_Targets.UpdateAllPages();
-    ShowDroppedNotice(false, true);
 }
 
 int DeviceEvents::AskConnectFile(uint32_t epoch) {

@@ -123,8 +123,8 @@ private:
     // A connected device that the link found to be another one counts as lost: its values go,
     // its pages grey and its open editors end; its first complete read comes anew.
     void CheckReplaced();
-    // After the first complete read of the device (tx or rx) the notice is said a last time.
-    void ShowDroppedNotice(bool tx, bool last);
+    // A notice in the error pane that the user has to read (an edit was lost).
+    void ShowNotice(int phraseId);
     void OnNavigationPacket(const T_AsyncDataCollector& record);
     // A device that is not present takes its values with it, and the MUX boards' values that
     // came through the receiver go with the receiver.
@@ -139,11 +139,6 @@ private:
     uint32_t m_RecordCount = 0;
     uint64_t m_LastRecordTrace = 0;
     uint32_t m_MuxThroughReceiver = 0;  // MeasSender bits of boards whose values this link carried
-    // The notice that edits were not written, said again once the next device is read: the
-    // setup check of that read reports in the same pane.
-    bool m_TxEditsDropped = false, m_RxEditsDropped = false;
-    // The same when writes to it may have reached the device that took its place.
-    bool m_TxWritesInDoubt = false, m_RxWritesInDoubt = false;
     // The connect-file question open, and the receiver (device epoch) it is about.
     bool m_bAsking = false;
     uint32_t m_AskedEpoch = 0;

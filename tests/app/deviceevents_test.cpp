@@ -715,7 +715,7 @@ TEST_F(Connected, AnotherReceiverIsReadWholeAndReconciledAsOnAFirstConnection) {
         // Live values of the receiver there now.
         SendReceiverLiveValues();
         ASSERT_TRUE(PumpUntil([&] { return ReceiverValuesKnown() == std::vector<bool>{true, true, true}; }));
-        shell.errorPhrase = 0;
+        shell.notices.clear();
         targets.asked = 0;
         targets.answers = {CONNECTFILE_TAKE_DEVICE};
         ASSERT_TRUE(device.SwapUnit(false, other, ident, way));
@@ -727,7 +727,7 @@ TEST_F(Connected, AnotherReceiverIsReadWholeAndReconciledAsOnAFirstConnection) {
         EXPECT_EQ(ReceiverValuesKnown(), (std::vector<bool>{false, false, false}));
         EXPECT_EQ(app.m_RxStatusFlags, 0u);
         EXPECT_EQ(targets.asked, 1);  // the new receiver differs from the open model
-        EXPECT_EQ(shell.errorPhrase, 11207);
+        EXPECT_EQ(shell.notices, std::vector<StatusText>{{11207}});
         EXPECT_EQ(std::memcmp(app.m_RxSetupData.DevName, other.Setup.DevName, sizeof other.Setup.DevName), 0);
         device.ClearFaults();
 
@@ -757,7 +757,7 @@ TEST_F(Connected, TheSameReceiverPluggedBackKeepsItsDataAndItsWaitingEdit) {
     ASSERT_TRUE(ReplugWithAnEditWaiting());
     EXPECT_EQ(app.m_Comm.DeviceEpoch(false), epoch);
     EXPECT_EQ(hardwareReads(), reads);
-    EXPECT_NE(shell.errorPhrase, 11207);
+    EXPECT_TRUE(shell.notices.empty());
 }
 
 // A model of one receiver kept on another: the model's settings reach that receiver, its own
@@ -795,10 +795,11 @@ TEST_F(Connected, KeepingTheModelOnAnotherReceiverLeavesThatReceiverItself) {
     EXPECT_NE(text.find("Serial: " + std::to_string(modelSerial) + "\r\n"), std::string::npos);
 
     const uint32_t keptEpoch = app.m_Comm.DeviceEpoch(false);
+    shell.notices.clear();
     ASSERT_TRUE(ReplugWithAnEditWaiting());
     EXPECT_EQ(app.m_Comm.DeviceEpoch(false), keptEpoch);
     EXPECT_EQ(targets.asked, 1);
-    EXPECT_NE(shell.errorPhrase, 11207);
+    EXPECT_TRUE(shell.notices.empty());
     EXPECT_EQ(app.RxSerialShown(), +other.Production.Serial);
 }
 
@@ -840,9 +841,11 @@ TEST_F(Connected, AReceiverReplacedDuringAWriteIsNoticed) {
     const uint32_t epoch = app.m_Comm.DeviceEpoch(false);
     for (auto& curve : app.m_RxSetupData.Curve) curve.Points[5] = static_cast<int16_t>(curve.Points[5] + 3);
     app.OnRxSetupChanged();
-    shell.errorPhrase = 0;
+    shell.notices.clear();
     ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_Comm.DeviceEpoch(false) != epoch; }));
-    EXPECT_EQ(shell.errorPhrase, 11209);
+    // Said once more, perhaps, when the reply to the request under way comes after the report.
+    ASSERT_FALSE(shell.notices.empty());
+    for (const StatusText& notice : shell.notices) EXPECT_EQ(notice, StatusText{11209});
     EXPECT_EQ(app.RxSerialShown(), +other.Production.Serial);
     EXPECT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData); }));
 }
