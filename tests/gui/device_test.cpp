@@ -599,6 +599,10 @@ TEST_F(CurveDeviceTest, TheNoticeOfAnEditNotWrittenStaysThroughTheMatrixPaints) 
         RightClick(page, 2, 1);
         ASSERT_TRUE(opened);
         ASSERT_TRUE(PumpUntil([&] { return writes() > writesBefore; }));
+        // The interface tells again who the receiver is: what was written before reached it, and
+        // the notice is the one for the edit never written.
+        ASSERT_TRUE(device.SendSystemInfo());
+        Pump(200);
 
         const sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
         ASSERT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AtOnce));
