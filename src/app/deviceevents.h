@@ -114,6 +114,9 @@ private:
     // A connected device that the link found to be another one counts as lost: its values go,
     // its pages grey and its open editors end; its first complete read comes anew.
     void CheckReplaced();
+    // The devices count as not connected until their next complete read, which is taken as on
+    // a first connection: their values go and their pages grey.
+    void ForgetConnection(bool tx, bool rx);
     // After the first complete read of the device (tx or rx) the notice is said a last time.
     void ShowDroppedNotice(bool tx, bool last);
     void OnNavigationPacket(const T_AsyncDataCollector& record);
