@@ -290,9 +290,15 @@ void DeviceEvents::OnSystemInfo() {
     ForgetConnection(txReread && m_App.m_bTxConnected, rxReread && m_App.m_bRxConnected);
     m_App.m_Comm.RequestRead(check.TxPresenceChanged || txReread, check.RxPresenceChanged || rxReread);
     ForgetLostValues(check.TxPresent, check.RxPresent);
-    // A device that left the radio link is no longer connected, as when the port goes.
-    if ((!check.RxPresent && m_App.m_bRxConnected) || (!check.TxPresent && m_App.m_bTxConnected)) SyncDevicePresence();
-    else if (check.TxPresenceChanged || check.RxPresenceChanged) m_Targets.UpdateStatusIcons();
+    // A device that left the radio link is no longer connected, as when the port goes, even
+    // when the link already hears one back: that one counts once it has been read.
+    if ((!check.RxPresent && m_App.m_bRxConnected) || (!check.TxPresent && m_App.m_bTxConnected)) {
+        m_App.m_bRxConnected = FlagAfterPresence(m_App.m_bRxConnected, check.RxPresent);
+        m_App.m_bTxConnected = FlagAfterPresence(m_App.m_bTxConnected, check.TxPresent);
+        SyncDevicePresence();
+    } else if (check.TxPresenceChanged || check.RxPresenceChanged) {
+        m_Targets.UpdateStatusIcons();
+    }
 }
 
 void DeviceEvents::ForgetLostValues(bool txPresent, bool rxPresent) {
