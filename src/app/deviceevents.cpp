@@ -220,6 +220,7 @@ void DeviceEvents::OnAsyncRecord(const T_AsyncDataCollector& record, uint64_t no
             break;
         case ASYNC_LIVE_STATUS:
             if (data[LiveStatus::PresenceA] != 0) m_App.m_RxStatusFlags = GetU32LE(data + 5);
+            m_App.m_RxLiveStatus.Take(data);
             m_Targets.OnLiveStatus(data);
             break;
         case ASYNC_SYSTEM_INFO:
@@ -308,7 +309,16 @@ void DeviceEvents::ForgetLostValues(bool txPresent, bool rxPresent) {
         lost |= MEAS_SENDER_RX | m_MuxThroughReceiver;
         m_MuxThroughReceiver = 0;
     }
-    if (m_App.MarkValuesAbsent(lost)) m_Targets.PostValuesUpdated();
+    ForgetValues(lost);
+}
+
+void DeviceEvents::ForgetValues(uint32_t senders) {
+    bool known = m_App.ForgetValues(senders);
+    if (senders & MEAS_SENDER_RX) {
+        known = m_App.m_RxLiveStatus.Forget() || known;
+        m_App.m_RxStatusFlags = 0;
+    }
+    if (known) m_Targets.PostValuesUpdated();
 }
 
 void DeviceEvents::CheckReplaced() {
@@ -344,7 +354,7 @@ void DeviceEvents::ForgetConnection(bool tx, bool rx) {
         lost |= MEAS_SENDER_RX | m_MuxThroughReceiver;
         m_MuxThroughReceiver = 0;
     }
-    if (app.MarkValuesAbsent(lost)) m_Targets.PostValuesUpdated();
+    ForgetValues(lost);
     m_Targets.UpdateAllPages();
     m_Targets.InvalidateWindow();
     m_Targets.UpdateStatusIcons();

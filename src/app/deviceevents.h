@@ -123,6 +123,9 @@ private:
     // A device that is not present takes its values with it, and the MUX boards' values that
     // came through the receiver go with the receiver.
     void ForgetLostValues(bool txPresent, bool rxPresent);
+    // The values of the senders' connections that ended, the receiver's live status and status
+    // word with the receiver; the pages hear of it when something was known.
+    void ForgetValues(uint32_t senders);
 
     CVorlantaApp& m_App;
     DeviceEventTargets& m_Targets;

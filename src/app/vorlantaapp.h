@@ -135,6 +135,7 @@ public:
     TxExtInfo m_TxExt{};
     SystemInfo m_SystemInfo{};
     T_AsyncDataCollector m_AsyncData{};  // the record from the link being dispatched
+    ConnectionLiveStatus m_RxLiveStatus;  // what the receiver's live status told of its connection
     uint8_t m_bTxConnected = 0, m_bRxConnected = 0;
     // The link's device epochs (CPCComm::DeviceEpoch) of the devices whose data the model took
     // at their first complete read; another device behind the link has another epoch.

@@ -29,6 +29,18 @@ bool IsAsyncCode(uint16_t code) {
     }
 }
 
+void ConnectionLiveStatus::Take(const uint8_t* payload) {
+    using namespace LiveStatus;
+    if (payload[PresenceA]) std::memcpy(Payload + PresenceA, payload + PresenceA, 1 + SectionASize);
+    if (payload[PresenceB]) std::memcpy(Payload + PresenceB, payload + PresenceB, 1 + SectionBSize);
+}
+
+bool ConnectionLiveStatus::Forget() {
+    const bool kept = Payload[LiveStatus::PresenceA] || Payload[LiveStatus::PresenceB];
+    std::memset(Payload, 0, sizeof Payload);
+    return kept;
+}
+
 namespace {
 
 // The data bytes that the frame's own Length covers.

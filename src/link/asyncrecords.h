@@ -49,6 +49,17 @@ constexpr size_t PresenceE = 146, SectionE = 147, SectionESize = 17;
 constexpr size_t PayloadSize = 164;
 }  // namespace LiveStatus
 
+// What the receiver's live status has told of its present connection: sections A and B as the
+// last record that carried each left them, their presence bytes set only once one came.
+struct ConnectionLiveStatus {
+    uint8_t Payload[LiveStatus::PayloadSize] = {};
+
+    // Takes the sections A and B that a live-status payload carries.
+    void Take(const uint8_t* payload);
+    // The connection has ended: nothing of it is kept. True when something was.
+    bool Forget();
+};
+
 // Log packets arrive in chunks: u16 total size, u16 offset, then the chunk.
 constexpr size_t kLogChunkHeader = 4;
 constexpr size_t kTxLogPacketSize = 564;

@@ -88,6 +88,7 @@ struct NavLoadResult {
     bool noSamples = false;    // Truncated before any whole sample: only header sections were read
     bool noTrackPoints = false;  // a GPX file read whole that holds no track point
     int systemError = 0;         // OpenFailed or ReadFailed: the system's error number
+    bool loaded = false;         // samples or header sections of the file were taken
 };
 
 // What to tell the user about a read of the file at path, in the phrases that phrase gives;
@@ -160,8 +161,10 @@ public:
 // of its own, so that a failed read can be thrown away). dump, when open, gets the header
 // text dump. The whole file is read as an older-layout log when its marker words turn up.
 NavReadStop ReadNavStream(NavByteSource& in, NavLogHeader& header, NavSampleList& list, NavOutFile* dump);
-// Reads a GPX 1.0 track as XML. A point without a readable position, or with a position, time or
-// number out of range, gives no sample and is counted. The XML ending early or broken stops the
+// Reads a GPX 1.0 or 1.1 track as XML, its elements unprefixed or with a prefix bound to a GPX
+// namespace. A point without a readable position, with a time that cannot be read, or with a
+// position, time or number out of range, gives no sample and is counted. Numbers are rounded to
+// the packet's units. The XML ending early or broken stops the
 // read there (Truncated): at the "<trkpt" of a point still open, else where the error is.
 NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list);
 // Writes the header sections and every sample's packets.

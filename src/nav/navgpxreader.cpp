@@ -1,6 +1,7 @@
 // The GPX track reader. The file is read as XML: attributes by name in any order, comments,
-// CDATA and processing instructions as XML has them, character references decoded. Numbers
-// are read as the C library's scanf would in the "C" locale.
+// CDATA and processing instructions as XML has them, character references decoded, elements
+// by their name within the GPX namespaces. Numbers are read as the C library's scanf would in
+// the "C" locale.
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -98,6 +99,14 @@ public:
         return m_i > from;
     }
 
+    // The one character c, a blank too.
+    bool Exactly(char c) {
+        if (m_i >= m_s.size() || m_s[m_i] != c) return false;
+        ++m_i;
+        return true;
+    }
+
+    bool AtDigit() const { return m_i < m_s.size() && std::isdigit(static_cast<unsigned char>(m_s[m_i])); }
     bool AtEnd() const { return m_i >= m_s.size(); }
 
 private:
@@ -132,10 +141,8 @@ bool ScanElementNumber(std::string_view text, double& out) { return Scanner(text
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-enum class TimeScan { NotRead, Invalid, Valid };
-
-// The zone of a time after its seconds: none or "Z" (UTC), or an offset "+hh:mm" or "+hhmm"
-// from UTC. False for anything else, which would make the time some other one.
+// The zone of a time after its seconds: none or "Z" (UTC), or an offset "+hh:mm", "+hhmm" or
+// "+hh" from UTC. False for anything else, which would make the time some other one.
 bool ScanZone(Scanner& sc, int& offsetSeconds) {
     offsetSeconds = 0;
     if (sc.Literal("Z")) return true;
@@ -143,31 +150,42 @@ bool ScanZone(Scanner& sc, int& offsetSeconds) {
     if (!east && !sc.Literal("-")) return true;
     int hours = 0, minutes = 0;
     if (!sc.Digits(2, hours)) return false;
-    sc.Literal(":");
-    if (!sc.Digits(2, minutes) || hours > 14 || minutes > 59) return false;
+    const bool colon = sc.Literal(":");
+    if ((colon || sc.AtDigit()) && !sc.Digits(2, minutes)) return false;
+    if (hours > 14 || minutes > 59) return false;
     offsetSeconds = (east ? 1 : -1) * (hours * 3600 + minutes * 60);
     return true;
 }
 
-// A time whose six numbers are read but name no UTC calendar time that fits the packet
-// (1970 to 2106), or whose zone cannot be read, is Invalid: taken as it stands it would land
-// on some other time. A fraction of the second is cut off: the packet holds whole seconds.
-TimeScan ScanTime(std::string_view text, uint32_t& out) {
+// A time as ISO 8601 writes it: the extended form "2024-07-21T10:15:01" or the basic form
+// "20240721T101501", with "T" or a blank between date and time, then a fraction of the
+// second and a zone if any. False for anything else, and for a time that names no UTC
+// calendar time that fits the packet (1970 to 2106): taken as it stands it would land on some
+// other time. A fraction of the second is cut off: the packet holds whole seconds.
+bool ScanTime(std::string_view text, uint32_t& out) {
     Scanner sc(text, 0);
     int year, month, day, hour, minute, second;
-    if (!(sc.Int(4, year) && sc.Literal("-") && sc.Int(2, month) && sc.Literal("-") && sc.Int(2, day) &&
-          sc.Literal("T") && sc.Int(2, hour) && sc.Literal(":") && sc.Int(2, minute) && sc.Literal(":") &&
-          sc.Int(2, second)))
-        return TimeScan::NotRead;
+    if (!sc.Int(4, year)) return false;
+    const bool extended = sc.Literal("-");
+    auto dateTimeSeparator = [&] { return sc.Literal("T") || sc.Exactly(' '); };
+    if (extended) {
+        // Numbers as scanf's "%d" takes them, as this reader always has.
+        if (!(sc.Int(2, month) && sc.Literal("-") && sc.Int(2, day) && dateTimeSeparator() && sc.Int(2, hour) &&
+              sc.Literal(":") && sc.Int(2, minute) && sc.Literal(":") && sc.Int(2, second)))
+            return false;
+    } else if (!(sc.Digits(2, month) && sc.Digits(2, day) && dateTimeSeparator() && sc.Digits(2, hour) &&
+                 sc.Digits(2, minute) && sc.Digits(2, second))) {
+        return false;
+    }
     int offset = 0;
-    if (sc.Literal(".") && !sc.SkipDigits()) return TimeScan::Invalid;
-    if (!ScanZone(sc, offset) || !sc.Literal(" ") || !sc.AtEnd()) return TimeScan::Invalid;
+    if ((sc.Literal(".") || sc.Literal(",")) && !sc.SkipDigits()) return false;
+    if (!ScanZone(sc, offset) || !sc.Literal(" ") || !sc.AtEnd()) return false;
     static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) return TimeScan::Invalid;
+    if (month < 1 || month > 12) return false;
     const int days = kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
     // Second 60 is a leap second.
     if (day < 1 || day > days || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60)
-        return TimeScan::Invalid;
+        return false;
     std::tm tm{};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
@@ -176,17 +194,40 @@ TimeScan ScanTime(std::string_view text, uint32_t& out) {
     tm.tm_min = minute;
     tm.tm_sec = second;
     const std::time_t t = timegm(&tm) - offset;  // UTC whatever the machine's time zone
-    if (t < 0 || t > static_cast<std::time_t>(UINT32_MAX)) return TimeScan::Invalid;
+    if (t < 0 || t > static_cast<std::time_t>(UINT32_MAX)) return false;
     out = static_cast<uint32_t>(t);
-    return TimeScan::Valid;
+    return true;
 }
 
 bool ValidPosition(double lat, double lon) {
     return std::isfinite(lat) && std::isfinite(lon) && lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180;
 }
 
+bool IsGpxNamespace(std::string_view uri) {
+    return uri == "http://www.topografix.com/GPX/1/1" || uri == "http://www.topografix.com/GPX/1/0";
+}
+
+// The name of a GPX element without its prefix, else null. An unprefixed name counts whatever
+// the default namespace, as it always has; a prefixed one only when the prefix is bound to a
+// GPX namespace where the element stands ("gpx:trkpt" with xmlns:gpx on it or an ancestor).
+const char* GpxLocalName(const pugi::xml_node& node) {
+    if (node.type() != pugi::node_element) return nullptr;
+    const char* name = node.name();
+    const char* colon = std::strchr(name, ':');
+    if (!colon) return name;
+    const std::string_view prefix(name, static_cast<size_t>(colon - name));
+    for (pugi::xml_node scope = node; scope; scope = scope.parent())
+        for (pugi::xml_attribute a = scope.first_attribute(); a; a = a.next_attribute()) {
+            const std::string_view attribute = a.name();
+            if (attribute.size() == 6 + prefix.size() && attribute.starts_with("xmlns:") && attribute.ends_with(prefix))
+                return IsGpxNamespace(a.value()) ? colon + 1 : nullptr;
+        }
+    return nullptr;
+}
+
 bool IsElement(const pugi::xml_node& node, const char* name) {
-    return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+    const char* local = GpxLocalName(node);
+    return local && std::strcmp(local, name) == 0;
 }
 
 // The text of an element: its character data and CDATA sections, joined.
@@ -262,6 +303,60 @@ bool OpenAt(std::string_view text, size_t from, size_t stop) {
     return true;
 }
 
+// Bytes that a code point takes in UTF-8.
+size_t Utf8Length(uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// The offset in the file of an offset into the parsed text. The parser converts a file of
+// another encoding to UTF-8 and counts in that; walking the file as its conversion does (a
+// broken surrogate gives nothing, a cut unit at the end is dropped) finds the byte again.
+uint64_t FileOffset(std::string_view file, pugi::xml_encoding encoding, uint64_t converted) {
+    const auto* b = reinterpret_cast<const uint8_t*>(file.data());
+    const size_t n = file.size();
+    size_t i = 0;
+    uint64_t at = 0;  // of byte i in the converted text
+    auto unit16 = [&](size_t k) {
+        return static_cast<uint32_t>(encoding == pugi::encoding_utf16_le ? b[k] | b[k + 1] << 8 : b[k] << 8 | b[k + 1]);
+    };
+    while (at < converted) {
+        size_t step = 0, length = 0;
+        switch (encoding) {
+        case pugi::encoding_utf16_le:
+        case pugi::encoding_utf16_be: {
+            if (i + 2 > n) return n;
+            const uint32_t lead = unit16(i);
+            step = 2;
+            if (lead < 0xD800 || lead >= 0xE000) {
+                length = Utf8Length(lead);
+            } else if (lead < 0xDC00 && i + 4 <= n && (unit16(i + 2) & 0xFC00) == 0xDC00) {
+                step = 4;
+                length = 4;
+            }
+            break;
+        }
+        case pugi::encoding_utf32_le:
+        case pugi::encoding_utf32_be: {
+            if (i + 4 > n) return n;
+            const uint32_t c = encoding == pugi::encoding_utf32_le
+                                   ? b[i] | b[i + 1] << 8 | b[i + 2] << 16 | uint32_t(b[i + 3]) << 24
+                                   : uint32_t(b[i]) << 24 | b[i + 1] << 16 | b[i + 2] << 8 | b[i + 3];
+            step = 4;
+            length = Utf8Length(c);
+            break;
+        }
+        case pugi::encoding_latin1:
+            if (i >= n) return n;
+            step = 1;
+            length = b[i] < 0x80 ? 1 : 2;
+            break;
+        default:
+            return std::min<uint64_t>(converted, n);
+        }
+        i += step;
+        at += length;
+    }
+    return i;
+}
+
 std::string ReadAll(NavByteSource& in) {
     std::string text;
     // The size is only a hint: a folder, for one, gives a size it does not have.
@@ -305,6 +400,9 @@ NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list) {
         }
     }
 
+    if (result.status == NavFileStatus::Truncated)
+        result.stopOffset = FileOffset(text, parsed.encoding, result.stopOffset);
+
     // Not emptied between track points: a field a point lacks keeps the previous point's value.
     auto bundle = std::make_unique<PacketBundle>();
     std::memset(bundle.get(), 0, sizeof(PacketBundle));
@@ -326,31 +424,33 @@ NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list) {
         std::memcpy(before.get(), bundle.get(), sizeof(PacketBundle));
         bundle->HasRx = 1;
         PutU16LE(rx, kNavPacketRx);
-        PutU32LE(rx + 13, static_cast<uint32_t>(NavTruncTo<int32_t>(60000 * lat)));
-        PutU32LE(rx + 17, static_cast<uint32_t>(NavTruncTo<int32_t>(60000 * lon)));
+        // Rounded, not cut: a value written from these units reads back as the same units.
+        PutU32LE(rx + 13, static_cast<uint32_t>(NavRoundTo<int32_t>(60000 * lat)));
+        PutU32LE(rx + 17, static_cast<uint32_t>(NavRoundTo<int32_t>(60000 * lon)));
         PutU16LE(rx + 21, static_cast<uint16_t>(GetU16LE(rx + 21) | 0x8000));
         bool refused = false;
         for (pugi::xml_node field = point.first_child(); field; field = field.next_sibling()) {
-            if (field.type() != pugi::node_element) continue;
-            const char* name = field.name();
+            const char* name = GpxLocalName(field);
+            if (!name) continue;
             double v = 0;
             uint32_t t = 0;
             if (std::strcmp(name, "ele") == 0) {
                 if (ScanElementNumber(ElementText(field, scratch), v))
-                    PutU16LE(rx + 23, static_cast<uint16_t>(NavTruncTo<int16_t>(10 * v)));
+                    PutU16LE(rx + 23, static_cast<uint16_t>(NavRoundTo<int16_t>(10 * v)));
             } else if (std::strcmp(name, "course") == 0) {
-                if (ScanElementNumber(ElementText(field, scratch), v)) PutU16LE(rx + 25, NavTruncTo<uint16_t>(100 * v));
+                if (ScanElementNumber(ElementText(field, scratch), v)) PutU16LE(rx + 25, NavRoundTo<uint16_t>(100 * v));
             } else if (std::strcmp(name, "speed") == 0) {
                 if (ScanElementNumber(ElementText(field, scratch), v)) {
-                    const uint16_t bits = std::min<uint16_t>(NavTruncTo<uint16_t>(v * 10 * 3.6 / 1.85539787), 0x7FFF);
+                    const uint16_t bits = std::min<uint16_t>(NavRoundTo<uint16_t>(v * 10 * 3.6 / 1.85539787), 0x7FFF);
                     PutU16LE(rx + 21, static_cast<uint16_t>(0x8000 | bits));
                 }
             } else if (std::strcmp(name, "time") == 0) {
-                const TimeScan scan = ScanTime(ElementText(field, scratch), t);
-                if (scan == TimeScan::Valid) {
+                // A time that cannot be read refuses the point: kept, it would take the
+                // previous point's second.
+                if (ScanTime(ElementText(field, scratch), t)) {
                     PutU32LE(rx + kNavPacketTimeOffset, t);
                     PutU32LE(bundle->TxPacket + kNavPacketTimeOffset, t);
-                } else if (scan == TimeScan::Invalid) {
+                } else {
                     refused = true;
                 }
             }

@@ -199,6 +199,7 @@ void NavSampleList::Unlink(NavSample* s) {
 }
 
 void NavSampleList::ClearSamples() {
+    NotifyChange(NavSampleChange::Clearing);
     m_firstFix = nullptr;
     m_start = nullptr;
     while (m_head) {

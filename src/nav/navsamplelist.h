@@ -14,6 +14,7 @@
 class NavValueText;
 
 enum class NavSampleChange {
+    Clearing,  // every sample is about to go: whatever holds one lets go of it now
     Cleared,   // every sample went: the 3D cursor goes back to the start
     Modified,  // samples were added or deleted: the 3D scene must be rebuilt
     Loaded,    // a file was read: the table, start info and views are refilled

@@ -54,6 +54,12 @@ void NavTableModel::Refill(const NavSampleList& list) {
     endResetModel();
 }
 
+void NavTableModel::Clear() {
+    beginResetModel();
+    m_Rows.clear();
+    endResetModel();
+}
+
 void NavTableModel::Append(NavSample* sample) {
     const int row = int(m_Rows.size());
     beginInsertRows({}, row, row);

@@ -27,6 +27,8 @@ public:
     void SetColumns(std::vector<int> values, std::vector<std::string> titles);
     // All samples of the list, in order.
     void Refill(const NavSampleList& list);
+    // No rows, before the list frees its samples.
+    void Clear();
     void Append(NavSample* sample);
     // Drops the rows whose flags are set, in one pass.
     void RemoveRows(const std::vector<bool>& drop);

@@ -434,8 +434,16 @@ void CNavViewDialog::ReportProgress(int percent) {
 void CNavViewDialog::ClearSamples() { m_Samples.ClearSamples(); }
 
 void CNavViewDialog::OnSamplesChanged(NavSampleChange change) {
+    // The plots read the samples through the table's rows, and anything may paint before the
+    // next refresh (a progress report does at once): the rows go before the samples.
+    if (change == NavSampleChange::Clearing) {
+        if (m_pModel) m_pModel->Clear();
+        return;
+    }
     if (!m_p3dView) return;
     switch (change) {
+    case NavSampleChange::Clearing:
+        break;
     case NavSampleChange::Cleared:
         m_p3dView->SetCursorSample(0);
         break;
@@ -461,6 +469,15 @@ void CNavViewDialog::OnExtentsChanged() {
 void CNavViewDialog::ShowStoreError(NavFileStatus status) {
     const CVorlantaApp& app = TheApp();
     ShowMessageBox(this, app.Phrase(NavFileStatusPhrase(status)), app.Phrase(kNavFileErrorCaption), MB_OK | MB_ICONERROR);
+}
+
+void CNavViewDialog::ShowFileName(const std::string& path) {
+    SetDlgItemText(IDC_NAV_FILE_NAME, path);
+    // A long path shows its end, the file's name; the whole path is in the tooltip.
+    if (auto* name = Item<QLineEdit>(IDC_NAV_FILE_NAME)) {
+        name->setCursorPosition(int(name->text().size()));
+        name->setToolTip(name->text());
+    }
 }
 
 void CNavViewDialog::OnOpen() { LoadThroughPage(false); }
@@ -492,18 +509,14 @@ void CNavViewDialog::LoadThroughPage(bool append) {
     m_bLoadingFile = false;
     ReportProgress(0);
     const std::string message = NavLoadMessage(result, *path, [&](int id) { return app.Phrase(id); });
+    // The name box names the file whose samples the table shows.
+    ShowFileName(NavFileNameAfterLoad(result, *path, GetDlgItemText(IDC_NAV_FILE_NAME), !m_Samples.Empty()));
     if (result.status != NavFileStatus::Ok && result.status != NavFileStatus::Truncated) {
-        // Nothing was read: the table, start info, file name and header stay.
+        // Nothing was read: the table, start info and header stay.
         ShowMessageBox(this, message, app.Phrase(kNavFileErrorCaption), MB_OK | MB_ICONERROR);
         return;
     }
     if (fresh) m_LogHeader = std::move(fresh);
-    SetDlgItemText(IDC_NAV_FILE_NAME, *path);
-    // A long path shows its end, the file's name; the whole path is in the tooltip.
-    if (auto* name = Item<QLineEdit>(IDC_NAV_FILE_NAME)) {
-        name->setCursorPosition(int(name->text().size()));
-        name->setToolTip(name->text());
-    }
     // One refresh of the table, start info and events; an opened log names the columns anew.
     if (append) RefreshTable(-1);
     else UpdateLanguageData();
@@ -666,13 +679,16 @@ void CNavViewDialog::OnDeleteKey() {
     if (!any) return;
     m_bRefreshing = true;
     const int currentMark = mark;
+    std::vector<NavSample*> gone;
     for (int r = 0; r < rows; ++r) {
         if (!drop[size_t(r)]) continue;
         if (r == 0) firstRow = true;
         if (r < currentMark) --mark;
-        m_Samples.DeleteSample(m_pModel->Sample(r));
+        gone.push_back(m_pModel->Sample(r));
     }
+    // The rows go first: no view may reach a sample once it is freed.
     m_pModel->RemoveRows(drop);
+    for (NavSample* s : gone) m_Samples.DeleteSample(s);
     mark = std::clamp(mark, 0, std::max(0, m_pModel->rowCount() - 1));
     table->selectionModel()->clearSelection();
     if (m_pModel->rowCount() > 0) {

@@ -177,6 +177,7 @@ void MeasValueTable::BuildMeasValueTable(const OptionIntFn& option) {
             instance.MEASID = id2;
             instance.Value = cursor;
             instance.Present = 0;
+            instance.Received = 0;
             FillMeasNoValue(id2, instance.Value);
             cursor += size;
         }
@@ -194,6 +195,7 @@ void MeasValueTable::StoreMeasValue(uint16_t measId, const uint8_t* bytes, size_
     uint8_t noValue[24];
     FillMeasNoValue(measId, noValue);
     row.Present = std::memcmp(row.Value, noValue, size) != 0;
+    row.Received = 1;
 }
 
 void MeasValueTable::StoreMeasValueRaw(uint16_t measId, const uint8_t* bytes, size_t count, bool setPresent) {
@@ -202,16 +204,23 @@ void MeasValueTable::StoreMeasValueRaw(uint16_t measId, const uint8_t* bytes, si
     const size_t room = static_cast<size_t>(m_pMeasValueBuffer.get() + kMeasBufferSize - row.Value);
     std::memcpy(row.Value, bytes, std::min(count, room));
     if (setPresent) row.Present = 1;
+    row.Received = 1;
 }
 
-void MeasValueTable::SetMeasValuePresent(uint16_t measId, bool present) { Row(measId)->Present = present; }
+void MeasValueTable::SetMeasValuePresent(uint16_t measId, bool present) {
+    MeasValueRow& row = *Row(measId);
+    row.Present = present;
+    if (present) row.Received = 1;
+}
 
-bool MeasValueTable::MarkValuesAbsent(uint32_t senders) {
+bool MeasValueTable::ForgetValues(uint32_t senders) {
     if (senders == 0) return false;
     bool any = false;
     for (MeasValueRow& row : m_MeasValues) {
-        if (!row.Present || !(MeasValueSender(static_cast<uint16_t>(row.MEASID)) & senders)) continue;
+        if (!(row.Present || row.Received) || !(MeasValueSender(static_cast<uint16_t>(row.MEASID)) & senders)) continue;
         row.Present = 0;
+        row.Received = 0;
+        if (row.Value) FillMeasNoValue(static_cast<uint16_t>(row.MEASID), row.Value);
         any = true;
     }
     return any;

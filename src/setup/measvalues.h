@@ -12,6 +12,10 @@ struct MeasValueRow {
     uint32_t MEASID = 0;       // 0 for a row that was never built
     uint8_t* Value = nullptr;  // slot in the shared buffer
     uint8_t Present = 0;
+    // A value of the sender's present connection has come (present or not): pages show
+    // nothing of a row that has not, so that no value of a device before is taken for one of
+    // the device now there.
+    uint8_t Received = 0;
     uint32_t NamePhrase = 0;
     uint32_t Format = 0;
     uint32_t Log = 0;
@@ -68,9 +72,10 @@ public:
     // Writes a value and sets the present flag without comparing with the no-value pattern.
     void StoreMeasValueRaw(uint16_t measId, const uint8_t* bytes, size_t count, bool setPresent);
     void SetMeasValuePresent(uint16_t measId, bool present);
-    // Marks absent every value sent by one of senders (MeasSender bits); true when one was
-    // present. The bytes stay, so that pages can keep showing the last value greyed.
-    bool MarkValuesAbsent(uint32_t senders);
+    // The connection of senders (MeasSender bits) has ended, or their device was replaced:
+    // each of their values is absent, not received and holds its no-value pattern until the
+    // next value arrives. True when one was present or received.
+    bool ForgetValues(uint32_t senders);
 
     MeasValueRow* Row(uint16_t measId) { return &m_MeasValues[measId >> 4]; }
     const MeasValueRow* Row(uint16_t measId) const { return &m_MeasValues[measId >> 4]; }

@@ -469,6 +469,23 @@ protected:
                                                      [&](const sim::Request& r) { return r.Cmd == cmd && r.Dest == sim::kRx; }));
         });
     }
+    // A value list and a live status with both readout sections, as a receiver in use sends.
+    void SendReceiverLiveValues() {
+        const std::vector<uint8_t> list = sim::BuildValueList({sim::Value(0xFF03, 5000), sim::Value(0xEA05, 1700000000)});
+        ASSERT_TRUE(device.SendFrame(sim::kRx, ASYNC_MEASVALUES, list.data(), list.size()));
+        sim::LiveStatusValues live;
+        live.HasA = live.HasB = true;
+        live.A.Status = 0x2000;
+        live.B.Battery[0] = 6100;
+        const std::vector<uint8_t> status = sim::BuildLiveStatus(live);
+        ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_LIVE_STATUS, status.data(), status.size()));
+    }
+    // Whether a value list's value, and each readout section of the live status, is one of
+    // the receiver's present connection.
+    std::vector<bool> ReceiverValuesKnown() {
+        const uint8_t* live = app.m_RxLiveStatus.Payload;
+        return {app.Row(0xFF03)->Received != 0, live[LiveStatus::PresenceA] != 0, live[LiveStatus::PresenceB] != 0};
+    }
 };
 
 }  // namespace
@@ -606,11 +623,19 @@ TEST_F(Connected, ADeviceThatLeavesTakesItsLiveValues) {
     };
     ASSERT_TRUE(PumpUntil([&] { return present() == std::vector<bool>(std::size(ids), true); }));
 
-    // The receiver leaves the radio link: its values and the board's go, the transmitter's stay.
+    SendReceiverLiveValues();
+    ASSERT_TRUE(PumpUntil([&] { return ReceiverValuesKnown() == std::vector<bool>{true, true, true}; }));
+    EXPECT_EQ(app.m_RxStatusFlags, 0x2000u);
+
+    // The receiver leaves the radio link: its values and the board's go, the transmitter's stay;
+    // nothing of its live status is kept for the receiver that comes next.
     targets.calls.clear();
     SendSystemInfo(true, false);
     ASSERT_TRUE(PumpUntil([&] { return !app.Row(0xFF03)->Present; }));
     EXPECT_EQ(present(), (std::vector<bool>{true, true, false, false, false}));
+    EXPECT_EQ(ReceiverValuesKnown(), (std::vector<bool>{false, false, false}));
+    EXPECT_TRUE(app.Row(0xFE03)->Received);
+    EXPECT_EQ(app.m_RxStatusFlags, 0u);
     EXPECT_GE(targets.Count("values updated"), 1u);
     EXPECT_FALSE(app.m_bRxConnected);
 
@@ -670,6 +695,9 @@ TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnectio
         app.m_RxSetupData.FailSafeTimeout = 1234;
         app.OnRxSetupChanged();
         ASSERT_TRUE(PumpUntil([&] { return RxRequests(CMD_WRITE_TOKENS) > writesBefore; }));
+        // Live values of the receiver there now.
+        SendReceiverLiveValues();
+        ASSERT_TRUE(PumpUntil([&] { return ReceiverValuesKnown() == std::vector<bool>{true, true, true}; }));
         shell.errorPhrase = 0;
         targets.asked = 0;
         targets.answers = {CONNECTFILE_TAKE_DEVICE};
@@ -683,6 +711,9 @@ TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnectio
         EXPECT_EQ(+app.m_RxProductionData.Serial, newSerial);
         EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, +newFailSafe);
         EXPECT_EQ(std::memcmp(app.m_RxSetupData.DevName, other.Setup.DevName, sizeof other.Setup.DevName), 0);
+        // None of the old receiver's values is taken for one of the new receiver's.
+        EXPECT_EQ(ReceiverValuesKnown(), (std::vector<bool>{false, false, false}));
+        EXPECT_EQ(app.m_RxStatusFlags, 0u);
         EXPECT_EQ(targets.asked, 1);  // the new receiver differs from the open model
         EXPECT_EQ(shell.errorPhrase, 11207);
         device.ClearFaults();

@@ -185,7 +185,7 @@ TEST(MeasSenders, EachValueBelongsToTheDeviceThatSendsIt) {
     for (const Case& c : cases) EXPECT_EQ(MeasValueSender(c.id), c.sender) << std::hex << c.id;
 }
 
-TEST_F(MeasValues, ALostSenderTakesOnlyItsOwnValues) {
+TEST_F(MeasValues, AnEndedConnectionTakesOnlyItsSendersValues) {
     const uint16_t ids[] = {0xFE03, 0xF810, 0xFF03, 0x4502, 0xEB14, 0x5003, 0x5013};
     auto present = [&] {
         std::vector<bool> flags;
@@ -193,14 +193,22 @@ TEST_F(MeasValues, ALostSenderTakesOnlyItsOwnValues) {
         return flags;
     };
     for (uint16_t id : ids) app.SetMeasValuePresent(id, true);
-    EXPECT_FALSE(app.MarkValuesAbsent(0));
-    EXPECT_TRUE(app.MarkValuesAbsent(MEAS_SENDER_RX | MeasSenderOfBoard(1)));
+    EXPECT_FALSE(app.ForgetValues(0));
+    EXPECT_TRUE(app.ForgetValues(MEAS_SENDER_RX | MeasSenderOfBoard(1)));
     EXPECT_EQ(present(), (std::vector<bool>{true, true, false, false, false, true, false}));
-    EXPECT_FALSE(app.MarkValuesAbsent(MEAS_SENDER_RX));  // nothing of it is left
-    EXPECT_TRUE(app.MarkValuesAbsent(MEAS_SENDER_TX | kMeasSenderAllMux));
+    EXPECT_FALSE(app.ForgetValues(MEAS_SENDER_RX));  // nothing of it is left
+    EXPECT_TRUE(app.ForgetValues(MEAS_SENDER_TX | kMeasSenderAllMux));
     EXPECT_EQ(present(), std::vector<bool>(std::size(ids), false));
-    // The last bytes stay for the pages that show them greyed.
+    // A value received, then reported absent, is still one of the connection; once the
+    // connection ends nothing of it is kept for a page to show.
     Store(0x5003, {0xF8, 0x11});
-    app.MarkValuesAbsent(MeasSenderOfBoard(0));
-    EXPECT_EQ(GetU16LE(app.Row(0x5003)->Value), 4600);
+    Store(0x5003, {0xFF, 0xFF});
+    EXPECT_FALSE(app.Row(0x5003)->Present);
+    EXPECT_TRUE(app.Row(0x5003)->Received);
+    EXPECT_TRUE(app.ForgetValues(MeasSenderOfBoard(0)));
+    EXPECT_FALSE(app.Row(0x5003)->Received);
+    Store(0x5013, {0xF8, 0x11});
+    app.ForgetValues(MeasSenderOfBoard(1));
+    EXPECT_EQ(GetU16LE(app.Row(0x5013)->Value), 0xFFFF);
+    EXPECT_FALSE(app.ForgetValues(MeasSenderOfBoard(0)));
 }

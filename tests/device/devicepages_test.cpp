@@ -49,6 +49,13 @@ TEST(DevicePageRules, SliderReadouts) {
     EXPECT_EQ(ThresholdBatTestPhrase(0), 20308);
 }
 
+TEST(DevicePageRules, SerialTextIsEmptyWhileUnknown) {
+    EXPECT_EQ(SerialText(0), "");
+    EXPECT_EQ(SerialText(1), "1");
+    EXPECT_EQ(SerialText(-4711), "-4711");
+    EXPECT_EQ(SerialText(INT64_MAX), "9223372036854775807");
+}
+
 TEST(DevicePageRules, FirmwareText) {
     const VersionInfo v{0x0305, 0x0102, 0};
     TxExtInfo ext{};

@@ -47,6 +47,7 @@
 #include "shiptestutil.h"
 #include "simdevice.h"
 #include "simrecords.h"
+#include "simrfrecords.h"
 
 namespace fs = std::filesystem;
 
@@ -967,5 +968,152 @@ TEST_F(DevicePages, PagesFollowALanguageSwitch) {
             EXPECT_EQ(rx.GetDlgItemText(IDC_RX_WARNACCU), Format("%.2lf V", accu / 10.0));
             EXPECT_NE(rx.GetDlgItemText(IDC_RX_WARNACCU).find(UiDecimalSeparator()), std::string::npos);
         }
+    });
+}
+
+namespace {
+
+// A readout of a page: what it shows of a live value, "" while it shows none.
+struct LiveBox {
+    std::string name;
+    std::function<std::string()> shown;
+};
+
+// The big display draws the value's text and, from the first value on, its extremes.
+LiveBox BigDisplayBox(CVorlantaApp& app, BigDisplayReadout& readout) {
+    return {"big display", [&app, &readout] {
+                std::string text;
+                app.GetMeasValueText(uint16_t(readout.m_MeasId), text);
+                return readout.m_MinMax.IsReset() ? text : text + " min/max";
+            }};
+}
+
+std::vector<LiveBox> ReceiverBoxes(CVorlantaDlg& dlg, CVorlantaApp& app) {
+    std::vector<LiveBox> boxes;
+    CRxDialog& rx = dlg.m_RxPage;
+    for (const auto& [name, id] : std::vector<std::pair<const char*, int>>{
+             {"clock", IDC_RX_TIME}, {"lqi 1", IDC_RX_LQI0}, {"lqi 2", IDC_RX_LQI1}, {"signal 1", IDC_RX_RSSI0},
+             {"signal 2", IDC_RX_RSSI1}, {"battery 1", IDC_RX_AKKU1}, {"battery 2", IDC_RX_AKKU2}, {"usb", IDC_RX_USB},
+             {"current", IDC_RX_CURRENT}, {"position", IDC_RX_GPS}, {"temperature", IDC_RX_TEMP}})
+        boxes.push_back({std::string("receiver ") + name, [&rx, id = id] { return rx.GetDlgItemText(id); }});
+    CClimbsenseDialog& cs = dlg.m_ClimbsensePage;
+    for (const auto& [name, id] : std::vector<std::pair<const char*, int>>{
+             {"mode", IDC_CS_MODE}, {"vario", IDC_CS_VARIO}, {"altitude", IDC_CS_ALTITUDE}, {"temperature", IDC_CS_TEMP}})
+        boxes.push_back({std::string("climbsense ") + name, [&cs, id = id] { return cs.GetDlgItemText(id); }});
+    boxes.push_back(BigDisplayBox(app, dlg.m_BigDisplayPage.m_Readouts[0]));
+    boxes.push_back({"servo monitor", [&app] {
+                         const int value = app.GetLiveServoValue(0);
+                         return value != 0 ? std::to_string(value) : std::string();
+                     }});
+    return boxes;
+}
+
+std::vector<LiveBox> TransmitterBoxes(CVorlantaDlg& dlg, CVorlantaApp& app) {
+    std::vector<LiveBox> boxes;
+    CTxDialog& tx = dlg.m_TxPage;
+    for (const auto& [name, id] : std::vector<std::pair<const char*, int>>{
+             {"clock", IDC_TX_TIME}, {"lqi 1", IDC_TX_LQI0}, {"lqi 2", IDC_TX_LQI1}, {"signal 1", IDC_TX_RSSI0},
+             {"signal 2", IDC_TX_RSSI1}, {"battery", IDC_TX_ACCU}, {"usb", IDC_TX_USB}, {"temperature", IDC_TX_TEMP}})
+        boxes.push_back({std::string("transmitter ") + name, [&tx, id = id] { return tx.GetDlgItemText(id); }});
+    boxes.push_back(BigDisplayBox(app, dlg.m_BigDisplayPage.m_Readouts[1]));
+    CRFUsageDlg& rf = dlg.m_RFUsagePage;
+    boxes.push_back({"rf usage", [&rf] {
+                         return rf.m_ChannelMap[10] == 1 || rf.m_Spectrum[0][31] != 128 ? std::string("spectrum") : std::string();
+                     }});
+    return boxes;
+}
+
+// The names of the readouts that show something (shown) or nothing (!shown).
+std::string Showing(const std::vector<LiveBox>& boxes, bool shown) {
+    std::string names;
+    for (const LiveBox& box : boxes)
+        if (box.shown().empty() != shown) names += box.name + ", ";
+    return names;
+}
+
+}  // namespace
+
+// A receiver or transmitter comes back, after a gap as another device or replugged as the same
+// one: until a live record of the device now there arrives, the pages show nothing of the one
+// before, not even greyed values in black beside the new serial.
+TEST_F(DevicePages, AfterADeviceComesBackOnlyItsOwnLiveValuesAreShown) {
+    profile.WriteProfileInt("Setup", "BigDisplayID_0", 0xFF03);
+    profile.WriteProfileInt("Setup", "BigDisplayID_1", 0xFE03);
+    Run([&](CVorlantaDlg& dlg) {
+        CRxDialog& rx = dlg.m_RxPage;
+        ShowTab(dlg, rx);
+        const std::vector<LiveBox> receiver = ReceiverBoxes(dlg, app), transmitter = TransmitterBoxes(dlg, app);
+        auto sendReceiverValues = [&] {
+            Send(ASYNC_LIVE_STATUS, sim::LongestLiveRecords()[1].second);
+            Send(ASYNC_MEASVALUES, sim::BuildValueList({sim::Value(0xE203, 2), sim::Value(0x4502, 200),
+                                                        sim::Value(0x4304, 1234), sim::Value(0x4402, 215),
+                                                        sim::Value(0xFF03, 5000), sim::RawValue(0xF50E, sim::Packed12({512}))}));
+        };
+        auto sendTransmitterValues = [&] {
+            Send(ASYNC_MEASVALUES_FIXED, sim::LongestLiveRecords()[0].second);
+            std::vector<uint8_t> map(85, 0);
+            map[10] = 1;
+            Send(ASYNC_CHANNEL_MAP, sim::BuildChannelMapRecord(map));
+        };
+        auto allShown = [&](const std::vector<LiveBox>& boxes) {
+            return PumpUntil([&] { return Showing(boxes, false).empty(); });
+        };
+        sendReceiverValues();
+        sendTransmitterValues();
+        ASSERT_TRUE(allShown(receiver)) << Showing(receiver, false);
+        ASSERT_TRUE(allShown(transmitter)) << Showing(transmitter, false);
+
+        // Another receiver after a gap, with no live record yet.
+        const sim::Unit otherRx = Sim([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
+        device.SetUnitPresent(false, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        device.ReplaceUnit(false, otherRx, 0x7777, false);
+        device.SetUnitPresent(false, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && rx.GetDlgItemText(IDC_RX_SERIAL) == std::to_string(otherRx.Production.Serial); }));
+        EXPECT_EQ(Showing(receiver, true), "");
+        EXPECT_TRUE(rx.GetDlgItem(IDC_RX_SERIAL)->isEnabled());
+        for (int language : {1, 0}) {  // English, German
+            dlg.Command(ID_LANGUAGE_FIRST + language);
+            for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+                dlg.resize(size);
+                rx.Relayout();
+                Pump(30);
+                Shoot(dlg, rx, Format("receiver_back_after_gap_%s_%d", language ? "en" : "de", size.width()).c_str());
+            }
+        }
+        EXPECT_EQ(Showing(receiver, true), "");
+        sendReceiverValues();
+        EXPECT_TRUE(allShown(receiver)) << Showing(receiver, false);
+        EXPECT_EQ(Showing(transmitter, false), "");  // the transmitter stayed
+
+        // Another transmitter after a gap.
+        const sim::Unit otherTx = Sim([](sim::State& s) { return sim::OtherUnit(s.Tx, true, 0x8888); });
+        device.SetUnitPresent(true, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bTxConnected; }));
+        device.ReplaceUnit(true, otherTx, 0x8888, false);
+        device.SetUnitPresent(true, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected && dlg.m_TxPage.GetDlgItemText(IDC_TX_SERIAL) == std::to_string(otherTx.Production.Serial); }));
+        EXPECT_EQ(Showing(transmitter, true), "");
+        sendTransmitterValues();
+        EXPECT_TRUE(allShown(transmitter)) << Showing(transmitter, false);
+
+        // The same devices replugged: while they are away their last values stay (greyed);
+        // once they are back, none until they send again.
+        sendReceiverValues();
+        ASSERT_TRUE(allShown(receiver)) << Showing(receiver, false);
+        device.Unplug();
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected && !app.m_bTxConnected; }));
+        EXPECT_FALSE(rx.GetDlgItem(IDC_RX_AKKU1)->isEnabled());
+        EXPECT_NE(rx.GetDlgItemText(IDC_RX_AKKU1), "");
+        ASSERT_TRUE(device.Plug());
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        ASSERT_TRUE(device.SendSystemInfo());
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+        EXPECT_EQ(Showing(receiver, true), "");
+        EXPECT_EQ(Showing(transmitter, true), "");
+        sendReceiverValues();
+        sendTransmitterValues();
+        EXPECT_TRUE(allShown(receiver)) << Showing(receiver, false);
+        EXPECT_TRUE(allShown(transmitter)) << Showing(transmitter, false);
     });
 }

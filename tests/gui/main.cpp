@@ -6,12 +6,18 @@
 #include <clocale>
 
 #include "platform/gui/dialogs.h"
+#include "platform/keeplibraries.h"
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A test that needs OpenGL runs under xvfb-run with VORLANTA_TEST_PLATFORM=xcb.
+    const QByteArray platform = qgetenv("VORLANTA_TEST_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     DialogScript unattended;
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Before QApplication closes the display, which unloads the OpenGL driver under xcb.
+    KeepLoadedLibrariesToExit();
+    return result;
 }

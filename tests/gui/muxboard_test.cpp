@@ -627,7 +627,7 @@ TEST_F(MuxBoardPage, ColumnsFollowLiveValuesAndEveryBoard) {
                 SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()));
                 dlg.resize(size);
                 // The sensor board shown without values; its position arrives while it is shown.
-                app.MarkValuesAbsent(~0u);
+                app.ForgetValues(~0u);
                 page.m_Tabs->Bar()->setCurrentIndex(0);
                 Pump(30);
                 ASSERT_EQ(sensors->GetItemCount(), 13);

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
@@ -36,11 +37,13 @@
 #include "setup/devicerecords.h"
 #include "link/usbids.h"
 #include "nav/diag2d.h"
+#include "nav/direct3dwindow.h"
 #include "nav/navexportdlgs.h"
 #include "nav/navfile.h"
 #include "nav/navtablemodel.h"
 #include "nav/navtestutil.h"
 #include "nav/navview2d.h"
+#include "nav/navview3d.h"
 #include "nav/navviewdialog.h"
 #include "pages/device/devicepages.h"
 #include "platform/bytes.h"
@@ -140,6 +143,30 @@ protected:
     void ShowNavTab(CVorlantaDlg& dlg) {
         programtest::ShowPage(dlg, dlg.m_NavViewPage);
         QCoreApplication::processEvents();
+    }
+
+    // The page with a message box over it as ShowMessageBox shows it (a scripted message
+    // is never shown), for a look by eye.
+    void ShotWithMessage(CVorlantaDlg& dlg, const std::string& text, const std::string& caption, const char* name) {
+        const char* shots = std::getenv("VORLANTA_SHOT_DIR");
+        if (!shots) return;
+        QMessageBox box(&dlg);
+        box.setWindowTitle(QString::fromStdString(caption));
+        box.setText(QString::fromStdString(text));
+        box.setIcon(QMessageBox::Critical);
+        box.setStandardButtons(QMessageBox::Ok);
+        box.show();
+        QCoreApplication::processEvents();
+        QImage page = dlg.grab().toImage();
+        const QImage message = box.grab().toImage();
+        {
+            QPainter painter(&page);
+            const QPoint at((page.width() - message.width()) / 2, (page.height() - message.height()) / 2);
+            painter.drawImage(at, message);
+            painter.setPen(Qt::darkGray);
+            painter.drawRect(QRect(at, message.size()).adjusted(-1, -1, 0, 0));
+        }
+        page.save(QString::fromStdString(std::string(shots) + "/" + name + ".png"));
     }
 
     std::string Path(const std::string& name) { return (dir / name).string(); }
@@ -556,16 +583,63 @@ TEST_F(NavViewTest, TrackPointsOnOneLineAreReadAndSkippedOnesCountedInWords) {
             EXPECT_EQ(page.TableModel()->rowCount(), rows) << name;
             return script.messageBoxes.size() == boxes + 1 ? script.messageBoxes.back().text : std::string();
         };
-        EXPECT_EQ(messageOf("one.gpx"), "1 track point with invalid values was skipped.");
-        EXPECT_EQ(messageOf("two.gpx"), "2 track points with invalid values were skipped.");
+        EXPECT_EQ(messageOf("one.gpx"), "1 track point with invalid values in \"" + Path("one.gpx") + "\" was skipped.");
+        EXPECT_EQ(messageOf("two.gpx"), "2 track points with invalid values in \"" + Path("two.gpx") + "\" were skipped.");
         EXPECT_EQ(messageOf("oneline.gpx", 3), "");
         EXPECT_EQ(messageOf("attributes.gpx"), "");
-        EXPECT_EQ(messageOf("empty.gpx", 0), "The file holds no track points.");
-        EXPECT_EQ(messageOf("nopoints.gpx", 0), "The file holds no track points.");
+        EXPECT_EQ(messageOf("empty.gpx", 0), "The file \"" + Path("empty.gpx") + "\" holds no track points.");
+        EXPECT_EQ(messageOf("nopoints.gpx", 0), "The file \"" + Path("nopoints.gpx") + "\" holds no track points.");
         dlg.Command(ID_LANGUAGE_FIRST);  // German
-        EXPECT_EQ(messageOf("one.gpx"), "1 Trackpunkt mit ungültigen Werten wurde übersprungen.");
-        EXPECT_EQ(messageOf("two.gpx"), "2 Trackpunkte mit ungültigen Werten wurden übersprungen.");
-        EXPECT_EQ(messageOf("empty.gpx", 0), "Die Datei enthält keine Trackpunkte.");
+        EXPECT_EQ(messageOf("one.gpx"),
+                  "1 Trackpunkt mit ungültigen Werten in „" + Path("one.gpx") + "“ wurde übersprungen.");
+        EXPECT_EQ(messageOf("two.gpx"),
+                  "2 Trackpunkte mit ungültigen Werten in „" + Path("two.gpx") + "“ wurden übersprungen.");
+        EXPECT_EQ(messageOf("empty.gpx", 0), "Die Datei „" + Path("empty.gpx") + "“ enthält keine Trackpunkte.");
+    });
+}
+
+// A track whose elements carry a prefix bound to the GPX namespace reads like any other. A
+// file that loads nothing says so with its name, and the name box keeps the file whose samples
+// still show.
+TEST_F(NavViewTest, APrefixedTrackIsReadAndADamagedFileIsNamed) {
+    std::string points;
+    for (int i = 0; i < 6; ++i)
+        points += "  <gpx:trkpt lat=\"47.50" + std::to_string(i) + "\" lon=\"8.25\"><gpx:ele>" + std::to_string(500 + i) +
+                  "</gpx:ele><gpx:time>2024-07-21T10:15:0" + std::to_string(i) +
+                  "Z</gpx:time><gpx:speed>12.5</gpx:speed></gpx:trkpt>\n";
+    navtest::WriteAll(Path("prefixed.gpx"), "<?xml version=\"1.0\"?>\n<gpx:gpx version=\"1.1\" creator=\"by hand\" "
+                                            "xmlns:gpx=\"http://www.topografix.com/GPX/1/1\">\n<gpx:trk><gpx:trkseg>\n" +
+                                                points + "</gpx:trkseg></gpx:trk></gpx:gpx>\n");
+    navtest::WriteAll(Path("damaged.gpx"), "<gpx><trk><trkseg><trkpt lat=\"47.5\" lo");
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        for (const auto& [language, name] : {std::pair{ID_LANGUAGE_FIRST + 1, "en"}, std::pair{ID_LANGUAGE_FIRST, "de"}}) {
+            dlg.Command(language);
+            const size_t boxes = script.messageBoxes.size();
+            script.AnswerFileName(Path("prefixed.gpx"));
+            page.Command(IDC_NAV_OPEN);
+            ASSERT_EQ(page.TableModel()->rowCount(), 6) << name;
+            EXPECT_EQ(script.messageBoxes.size(), boxes) << name;
+            EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path("prefixed.gpx"));
+            EXPECT_EQ(page.TableModel()->Sample(5)->altitude(), 505);
+            EXPECT_EQ(page.TableModel()->Sample(5)->value(kNavUtcTime), 1721556905);
+
+            script.AnswerFileName(Path("damaged.gpx"));
+            page.Command(IDC_NAV_OPEN);
+            ASSERT_EQ(script.messageBoxes.size(), boxes + 1) << name;
+            const std::string text = script.messageBoxes.back().text;
+            EXPECT_EQ(text, Format(app.Phrase(NavFileStatusPhrase(NavFileStatus::Damaged)), Path("damaged.gpx")));
+            EXPECT_NE(text.find(Path("damaged.gpx")), std::string::npos) << text;
+            EXPECT_EQ(page.TableModel()->rowCount(), 6);
+            EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path("prefixed.gpx"));
+            for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+                dlg.resize(size);
+                QCoreApplication::processEvents();
+                const std::string where = std::string(name) + "_" + std::to_string(size.width());
+                Shot(dlg, ("gpx_prefixed_" + where).c_str());
+                ShotWithMessage(dlg, text, script.messageBoxes.back().caption, ("gpx_damaged_" + where).c_str());
+            }
+        }
     });
 }
 
@@ -612,7 +686,8 @@ TEST_F(NavViewTest, ALogWithoutSamplesLeavesNoStartInfoOfThePreviousOne) {
             page.Command(IDC_NAV_OPEN);
             EXPECT_EQ(page.TableModel()->rowCount(), 0);
             EXPECT_EQ(page.EventModel()->rows.size(), 0u);
-            EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path(empty));
+            // A header was loaded; a track without points gave nothing, and the old log is gone.
+            EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), std::string(empty) == "header.nav" ? Path(empty) : "");
             EXPECT_EQ(page.GetDlgItemText(IDC_NAV_START_INFO), "");
             Shot(dlg, "nav_empty_after_full");
         }
@@ -646,7 +721,7 @@ TEST_F(NavViewTest, ALogCutInItsFirstSecondKeepsItsHeaderForTheImport) {
         EXPECT_EQ(page.GetDlgItemText(IDC_NAV_START_INFO), "");
         ASSERT_EQ(script.messageBoxes.size(), boxes + 1);
         EXPECT_EQ(script.messageBoxes.back().text,
-                  Format(app.Phrase(kNavHeaderOnlyPhrase), uint64_t(headerSize)));
+                  Format(app.Phrase(kNavHeaderOnlyPhrase), Path("cut.nav"), uint64_t(headerSize)));
         EXPECT_NE(script.messageBoxes.back().text.find("no samples"), std::string::npos);
         EXPECT_TRUE(page.LogHeader().SetupData.Present);
         // The servo label of the log names its column, and its configuration can be imported.
@@ -658,12 +733,14 @@ TEST_F(NavViewTest, ALogCutInItsFirstSecondKeepsItsHeaderForTheImport) {
         EXPECT_EQ(app.m_pRxType, &app.m_RxTypes[6]);
         EXPECT_EQ(Utf16FieldToUtf8(app.m_RxSetupData.Servoname[0].Name, 16), "Aileron");
 
-        // A file whose first header section is broken loads nothing.
+        // A file whose first header section is broken loads nothing; with no samples shown the
+        // name box names no file.
         navtest::WriteAll(Path("broken.nav"), navtest::ReadAll(Path("flight.nav")).substr(0, 5));
         script.AnswerFileName(Path("broken.nav"));
         page.Command(IDC_NAV_OPEN);
-        EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(NavFileStatusPhrase(NavFileStatus::Damaged)));
-        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path("cut.nav"));
+        EXPECT_EQ(script.messageBoxes.back().text,
+                  Format(app.Phrase(NavFileStatusPhrase(NavFileStatus::Damaged)), Path("broken.nav")));
+        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), "");
         EXPECT_TRUE(page.LogHeader().SetupData.Present);
     });
 }
@@ -844,6 +921,99 @@ TEST_F(NavViewTest, FlightLogTextsKeepTheStyleMarginsToTheColumnLines) {
                 QCoreApplication::processEvents();
                 Shot(dlg, ("flightlog_events_" + where).c_str());
                 page.ViewTabs()->SetCurSel(0);
+            }
+        }
+    });
+}
+
+// Opening, appending and clearing with a value plotted: the plot and the table read only
+// samples of the list, also while a read reports its progress (which paints at once). Run
+// under xvfb-run with VORLANTA_TEST_PLATFORM=xcb too, so that the 3D view draws with OpenGL.
+TEST_F(NavViewTest, ReplacingOrClearingTheShownLogLeavesNoViewOnFreedSamples) {
+    SmallLog first(6), second(3);
+    ASSERT_EQ(WriteNavFile(Path("first.nav"), *first.header, first.list), NavFileStatus::Ok);
+    ASSERT_EQ(WriteNavFile(Path("second.nav"), *second.header, second.list), NavFileStatus::Ok);
+    std::string gpx = "<gpx><trk><trkseg>\n";
+    for (int s = 0; s < 4; ++s)
+        gpx += "<trkpt lat=\"47.5\" lon=\"8.2" + std::to_string(s) + "\"><ele>" + std::to_string(400 + s) +
+               "</ele><time>2024-07-21T10:15:0" + std::to_string(s) + "Z</time></trkpt>\n";
+    navtest::WriteAll(Path("track.gpx"), gpx + "</trkseg></trk></gpx>\n");
+    app.m_RxTypes[6].Valid = 1;  // the logs' receiver: their configuration can be imported
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        Diag_2D* plot = page.View2d()->Plot(page.View2d()->m_Order.entry[0]);
+        // Every row is a sample of the list, in the list's order.
+        auto rowsAreTheList = [&](const std::string& step) {
+            const std::vector<NavSample*>& rows = page.TableModel()->Rows();
+            size_t k = 0;
+            for (const NavSample* s = page.Samples().NavSampleHead(); s; s = s->next, ++k)
+                if (k >= rows.size() || rows[k] != s) break;
+            EXPECT_EQ(k, page.Samples().Size()) << step;
+            EXPECT_EQ(rows.size(), page.Samples().Size()) << step;
+        };
+        auto open = [&](const char* name, int command, size_t rows) {
+            script.AnswerFileName(Path(name));
+            page.Command(command);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(page.TableModel()->rowCount(), int(rows)) << name;
+            rowsAreTheList(name);
+        };
+        auto liveSecond = [&](uint32_t t) {
+            auto b = RxSecond(t);
+            navtest::SetRxPosition(*b, 47.5, 8.25, 450, 20, 0);
+            page.AppendLiveRecord(b.get());
+        };
+
+        for (const int tab : {0, 1}) {  // the 2D plots, then the 3D view
+            SCOPED_TRACE(tab);
+            page.ViewTabs()->SetCurSel(tab);
+            open("first.nav", IDC_NAV_OPEN, 6);
+            if (tab == 0) {
+                script.AnswerPopupMenu(uint32_t(NavValueTable[kNavGpsAltitude].key));
+                plot->Command(IDC_PLOT_ADD);
+                ASSERT_TRUE(plot->m_Settings.Shown[kNavGpsAltitude]);
+            }
+            QCoreApplication::processEvents();
+            open("track.gpx", IDC_NAV_OPEN, 4);
+            open("second.nav", IDC_NAV_OPEN, 3);
+            open("first.nav", IDC_NAV_APPEND, 9);
+            open("track.gpx", IDC_NAV_APPEND, 13);
+            open("first.nav", IDC_NAV_OPEN, 6);
+
+            ASSERT_TRUE(page.GetDlgItem(IDC_NAV_IMPORT)->isEnabled());
+            page.Command(IDC_NAV_IMPORT);
+            QCoreApplication::processEvents();
+            rowsAreTheList("import");
+
+            page.Table()->selectRow(2);
+            page.OnDeleteKey();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(page.TableModel()->rowCount(), 5);
+            rowsAreTheList("delete");
+
+            page.CheckDlgButton(IDC_NAV_LIVE, true);
+            page.Command(IDC_NAV_LIVE);
+            for (uint32_t t = 7000; t < 7004; ++t) liveSecond(t);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(page.TableModel()->rowCount(), 5 + 3);
+            rowsAreTheList("live");
+            page.Command(IDC_NAV_CLEAR);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(page.TableModel()->rowCount(), 0);
+            for (uint32_t t = 7004; t < 7007; ++t) liveSecond(t);
+            QCoreApplication::processEvents();
+            rowsAreTheList("live after clear");
+            open("track.gpx", IDC_NAV_OPEN, 4);  // while live logging
+            page.CheckDlgButton(IDC_NAV_LIVE, false);
+            page.Command(IDC_NAV_LIVE);
+
+            page.Command(IDC_NAV_CLEAR);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(page.TableModel()->rowCount(), 0);
+            rowsAreTheList("clear");
+            if (tab == 1 && page.View3d()->m_3DWindow->HasDevice()) {
+                open("track.gpx", IDC_NAV_OPEN, 4);
+                Shot(dlg, "nav_3d_after_replace");
             }
         }
     });

@@ -61,6 +61,15 @@ TEST_F(BigDisplay, ResetAndInvalidValues) {
     t.Update(0xEB42, Store(0xEB42, &v, 2));
     EXPECT_EQ(As<int16_t>(t.Min()), 15);
     EXPECT_EQ(As<int16_t>(t.Max()), 15);
+
+    // The sender's connection ends: its extremes go with it, and the next one's start afresh.
+    table.ForgetValues(MeasValueSender(0xEB42));
+    t.Update(0xEB42, ReadReadoutValue(table, 0xEB42));
+    EXPECT_TRUE(t.IsReset());
+    v = 30;
+    t.Update(0xEB42, Store(0xEB42, &v, 2));
+    EXPECT_EQ(As<int16_t>(t.Min()), 30);
+    EXPECT_EQ(As<int16_t>(t.Max()), 30);
 }
 
 TEST_F(BigDisplay, ValuesWithoutStorageAreNeverValid) {

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -124,6 +125,41 @@ TEST(NavExport, GpxTrackPointsAndReadingThemBack) {
         EXPECT_NEAR(b->value(kNavSpeed), a->value(kNavSpeed), 0.19);
         b = b->next;
     }
+}
+
+// A generated flight through every unit's fractions: its export read back gives each second's
+// position, altitude, course, speed and time unit for unit, as the writer rounded them.
+TEST(NavExport, GpxExportOfAFlightReadsBackUnitForUnit) {
+    NavSampleList flight;
+    for (uint32_t s = 0; s < 3000; ++s) {
+        auto b = EmptyBundle();
+        uint8_t* rx = b->RxPacket;
+        PutU16LE(rx, kNavPacketRx);
+        PutU32LE(rx + 4, kStart + s);
+        PutU32LE(rx + 13, static_cast<uint32_t>(static_cast<int32_t>(2880000 - 1931 * s)));  // from 48 N southward
+        PutU32LE(rx + 17, static_cast<uint32_t>(static_cast<int32_t>(-540000 + s * s)));
+        PutU16LE(rx + 21, static_cast<uint16_t>(0x8000 | (233 + 11 * s) % 0x8000));
+        PutU16LE(rx + 23, static_cast<uint16_t>(static_cast<int16_t>(int(s * 19 % 60000) - 30000)));
+        PutU16LE(rx + 25, static_cast<uint16_t>(s * 37 % 36000));
+        b->HasRx = 1;
+        flight.AppendBundle(*b);
+    }
+    TempPath path("flight.gpx");
+    ASSERT_EQ(WriteGpxFile(path.str(), flight), NavFileStatus::Ok);
+    auto header = std::make_unique<NavLogHeader>();
+    NavSampleList back;
+    const NavLoadResult result = header->LoadFile(path.str(), "gpx", false, back, {});
+    ASSERT_EQ(result.status, NavFileStatus::Ok);
+    EXPECT_EQ(result.skippedPoints, 0u);
+    ASSERT_EQ(back.Size(), flight.Size());
+    int differ = 0;
+    for (const NavSample *a = flight.NavSampleHead(), *b = back.NavSampleHead(); a; a = a->next, b = b->next)
+        for (size_t at : {4, 13, 17, 21, 23, 25}) {
+            const size_t n = at == 4 || at == 13 || at == 17 ? 4 : 2;
+            if (std::memcmp(a->RxPacket() + at, b->RxPacket() + at, n) != 0 && ++differ <= 5)
+                ADD_FAILURE() << "second " << a->value(kNavUtcTime) - kStart << ", byte " << at;
+        }
+    EXPECT_EQ(differ, 0);
 }
 
 struct CsvRun {

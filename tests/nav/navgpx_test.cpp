@@ -6,6 +6,7 @@
 #include "nav/navio.h"
 #include "nav/navsamplelist.h"
 #include "navtestutil.h"
+#include "platform/utf.h"
 
 using namespace navtest;
 
@@ -73,7 +74,6 @@ TEST(NavGpxReader, LinesItCannotRead) {
          1, NavFileStatus::Ok},
         {"huge altitude, negative course", Point("1", "2", "<ele>1e9</ele>\n<course>-5</course>\n"), 1,
          NavFileStatus::Ok},
-        {"incomplete time", Point("1", "2", Time("2000-01-01T00:00Z")), 1, NavFileStatus::Ok},
     };
     for (const Case& c : cases) {
         NavLoadResult result;
@@ -322,14 +322,96 @@ TEST(NavGpxReader, CommentsCdataAndReferences) {
     EXPECT_EQ(s->value(kNavUtcTime), 1577836800);
 }
 
-// Times with a zone offset or a fraction of a second are taken in UTC; a zone that cannot be
-// read refuses the point rather than shifting its time.
-TEST(NavGpxReader, TimesWithZoneOrFraction) {
+// Elements with a prefix bound to a GPX namespace read like unprefixed ones; a prefix bound to
+// another namespace, or to none, is not GPX.
+TEST(NavGpxReader, NamespacePrefixes) {
+    const std::string gpx11 = "http://www.topografix.com/GPX/1/1", gpx10 = "http://www.topografix.com/GPX/1/0";
+    // Two points, the second without a speed of its own.
+    auto track = [](const std::string& p, const std::string& declarations, const std::string& speed = "") {
+        const std::string point = "<" + p + "trkpt lat=\"47.5\" lon=\"8.25\"><" + p + "ele>512.5</" + p + "ele><" + p +
+                                  "time>2020-01-01T00:00:00Z</" + p + "time><" + p + "course>12.5</" + p + "course>" +
+                                  (speed.empty() ? "<" + p + "speed>10</" + p + "speed>" : speed) + "</" + p + "trkpt>";
+        const std::string second = "<" + p + "trkpt lat=\"47.6\" lon=\"8.3\"><" + p + "time>2020-01-01T00:00:01Z</" +
+                                   p + "time></" + p + "trkpt>";
+        return "<?xml version=\"1.0\"?><" + p + "gpx version=\"1.1\"" + declarations + "><" + p + "trk><" + p +
+               "trkseg>" + point + second + "</" + p + "trkseg></" + p + "trk></" + p + "gpx>";
+    };
+    NavLoadResult result;
+    const auto reference = ReadGpx(track("", " xmlns=\"" + gpx11 + "\""), result);
+    ASSERT_EQ(reference->Size(), 2u);
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t samples;
+        bool speed = true;  // the first point's speed as in the reference
+    };
+    const Case cases[] = {
+        {"GPX 1.1 prefixed", track("gpx:", " xmlns:gpx=\"" + gpx11 + "\""), 2},
+        {"GPX 1.0 prefixed", track("g:", " xmlns:g=\"" + gpx10 + "\""), 2},
+        {"prefixed, the default namespace another one",
+         track("gpx:", " xmlns=\"http://example.com/x\" xmlns:gpx=\"" + gpx11 + "\""), 2},
+        {"bound on the point itself",
+         "<gpx><trk><trkseg><p:trkpt xmlns:p=\"" + gpx11 + "\" lat=\"47.5\" lon=\"8.25\"/></trkseg></trk></gpx>", 1},
+        {"a prefix of another namespace", track("gpx:", " xmlns:gpx=\"http://example.com/gpx\""), 0},
+        {"a namespace that only starts like GPX's", track("gpx:", " xmlns:gpx=\"" + gpx11 + "/\""), 0},
+        {"a prefix bound to nothing", track("gpx:", ""), 0},
+        {"a prefix bound again inside the track",
+         "<gpx xmlns:g=\"" + gpx11 + "\"><trk><trkseg xmlns:g=\"http://example.com/x\"><g:trkpt lat=\"1\" lon=\"2\"/>"
+         "</trkseg></trk><g:trkpt lat=\"3\" lon=\"4\"/></gpx>", 1},
+        {"an extension's speed is not the point's",
+         track("", " xmlns=\"" + gpx11 + "\" xmlns:x=\"http://example.com/ext\"", "<x:speed>99</x:speed><speed>10</speed>"),
+         2},
+        {"only an extension's speed", track("", " xmlns:x=\"http://example.com/ext\"", "<x:speed>99</x:speed>"), 2,
+         false},
+    };
+    for (const Case& c : cases) {
+        const auto list = ReadGpx(c.text, result);
+        EXPECT_EQ(result.status, NavFileStatus::Ok) << c.what;
+        EXPECT_EQ(result.skippedPoints, 0u) << c.what;
+        EXPECT_EQ(result.noTrackPoints, c.samples == 0) << c.what;
+        ASSERT_EQ(list->Size(), c.samples) << c.what;
+        if (c.samples != 2) continue;
+        for (const NavSample *a = reference->NavSampleHead(), *b = list->NavSampleHead(); a; a = a->next, b = b->next) {
+            EXPECT_EQ(a->latitude(), b->latitude()) << c.what;
+            EXPECT_EQ(a->longitude(), b->longitude()) << c.what;
+            EXPECT_EQ(a->altitude(), b->altitude()) << c.what;
+            EXPECT_EQ(a->value(kNavUtcTime), b->value(kNavUtcTime)) << c.what;
+            EXPECT_EQ(a->value(kNavCourse), b->value(kNavCourse)) << c.what;
+            EXPECT_EQ(a->value(kNavSpeed) == b->value(kNavSpeed), c.speed) << c.what;
+        }
+    }
+}
+
+// Times in the forms ISO 8601 gives them, with a zone offset or a fraction of a second, are
+// taken in UTC. A time that cannot be read refuses the point and is counted: kept without its
+// time, the point would share the previous point's second.
+TEST(NavGpxReader, TimesInTheirIsoForms) {
     struct Case {
         const char* time;
         double utc;  // 0: the point is skipped and counted
     };
     const Case cases[] = {
+        {"20240721T121500Z", 1721564100},
+        {"20240721T141500+0200", 1721564100},
+        {"20240721T141500+02", 1721564100},
+        {"20240721T121500,25Z", 1721564100},
+        {"20240721T121500", 1721564100},
+        {"2024-07-21 12:15:00Z", 1721564100},
+        {"2024-07-21 12:15:00.5+02:00", 1721556900},
+        {"20240721 121500Z", 1721564100},
+        {"2024-07-21T14:15:00+02", 1721564100},
+        {"2024-07-21T12:15:00,750Z", 1721564100},
+        {"2024-07-21T12:15Z", 0},
+        {"2000-01-01T00:00Z", 0},
+        {"20240721T12:15:00Z", 0},
+        {"2024-07-21T121500Z", 0},
+        {"2024072T121500Z", 0},
+        {"20240721T1215Z", 0},
+        {"2024-07-21", 0},
+        {"2024-07-21_12:15:00Z", 0},
+        {"21.07.2024 12:15:00", 0},
+        {"1721564100", 0},
+        {"", 0},
         {"2024-07-21T12:15:00+02:00", 1721556900},
         {"2024-07-21T12:15:00Z", 1721564100},
         {"2024-07-21T12:15:00.750Z", 1721564100},
@@ -349,7 +431,9 @@ TEST(NavGpxReader, TimesWithZoneOrFraction) {
         const auto list = ReadGpx(Point("1", "2", Time(c.time)), result);
         EXPECT_EQ(result.skippedPoints, c.utc ? 0u : 1u) << c.time;
         ASSERT_EQ(list->Size(), c.utc ? 1u : 0u) << c.time;
-        if (c.utc) EXPECT_EQ(list->NavSampleHead()->value(kNavUtcTime), c.utc) << c.time;
+        if (c.utc) {
+            EXPECT_EQ(list->NavSampleHead()->value(kNavUtcTime), c.utc) << c.time;
+        }
     }
 }
 
@@ -389,42 +473,66 @@ TEST(NavGpxReader, CutOrBrokenXml) {
     }
 }
 
-// A track in UTF-16 with its byte-order mark reads as the same track in UTF-8.
+// A track in UTF-16 with its byte-order mark reads as the same track in UTF-8; cut, it says
+// where in the file's own bytes the broken point starts.
 TEST(NavGpxReader, Utf16Track) {
-    auto utf16 = [](const std::string& ascii) {
-        std::string out = "\xFF\xFE";
-        for (char c : ascii) out += std::string{c, '\0'};
+    auto utf16 = [](const std::string& utf8, bool bigEndian) {
+        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char16_t u : Utf8ToUtf16(utf8)) {
+            const char lo = char(u & 0xFF), hi = char(u >> 8);
+            out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+        }
         return out;
     };
-    const std::string whole = "<gpx><trk><trkseg>" + Point("1", "2") + Point("3", "4", "<ele>5</ele>");
+    // Characters of two and three UTF-8 bytes and one of four (a surrogate pair), before the cut.
+    const std::string before = "<gpx><trk><name>Flug über € \xF0\x9D\x84\x9E</name><trkseg>" + Point("1", "2");
+    const std::string whole = before + Point("3", "4", "<ele>5</ele>");
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        NavLoadResult result;
+        const auto list = ReadGpx(utf16(whole + "</trkseg></trk></gpx>", bigEndian), result);
+        EXPECT_EQ(result.status, NavFileStatus::Ok);
+        ASSERT_EQ(list->Size(), 2u);
+        EXPECT_NEAR(list->NavSampleTail()->latitude(), 3, 1e-9);
+        EXPECT_DOUBLE_EQ(list->NavSampleTail()->altitude(), 5);
+        const std::string head = utf16(whole, bigEndian);
+        const auto cut = ReadGpx(head + utf16("<trkpt lat=\"5\" lon=\"6\"><ele>", bigEndian).substr(2), result);
+        EXPECT_EQ(result.status, NavFileStatus::Truncated);
+        EXPECT_EQ(cut->Size(), 2u);
+        EXPECT_EQ(result.stopOffset, head.size());
+        // Broken after the last point with nothing after it: that point is not known to be whole,
+        // and the stop is its start in the file.
+        const auto broken = ReadGpx(head + utf16("</trkseg></trx>", bigEndian).substr(2), result);
+        EXPECT_EQ(result.status, NavFileStatus::Truncated);
+        EXPECT_EQ(broken->Size(), 1u);
+        EXPECT_EQ(result.stopOffset, utf16(before, bigEndian).size());
+    }
+    // Latin-1, as its declaration says: one byte a character in the file, two in UTF-8.
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><gpx><trk><name>Flug \xFC\xFC\xFC</name>"
+                               "<trkseg>" + Point("1", "2");
     NavLoadResult result;
-    const auto list = ReadGpx(utf16(whole + "</trkseg></trk></gpx>"), result);
-    EXPECT_EQ(result.status, NavFileStatus::Ok);
-    ASSERT_EQ(list->Size(), 2u);
-    EXPECT_NEAR(list->NavSampleTail()->latitude(), 3, 1e-9);
-    EXPECT_DOUBLE_EQ(list->NavSampleTail()->altitude(), 5);
-    const auto cut = ReadGpx(utf16(whole + "<trkpt lat=\"5\" lon=\"6\"><ele>"), result);
+    ReadGpx(latin1 + "<trkpt lat=\"5\" lon=\"6\"><ele>", result);
     EXPECT_EQ(result.status, NavFileStatus::Truncated);
-    EXPECT_EQ(cut->Size(), 2u);
+    EXPECT_EQ(result.stopOffset, latin1.size());
 }
 
 // A file without a track point says so, also an empty one; one whose points are all refused
 // says that they were skipped.
 TEST(NavGpxReader, FilesWithoutPoints) {
-    const auto phrase = [](int id) { return id == kNavNoTrackPointsPhrase ? std::string("none") : "%u skipped"; };
+    const auto phrase = [](int id) { return id == kNavNoTrackPointsPhrase ? std::string("none in %s") : "%u skipped in %s"; };
     struct Case {
         const char* what;
         std::string text;
         const char* message;
     };
     const Case cases[] = {
-        {"zero bytes", "", "none"},
-        {"blanks", " \r\n", "none"},
-        {"no XML at all", "track", "none"},
-        {"an empty track", "<?xml version=\"1.0\"?><gpx><trk><trkseg></trkseg></trk></gpx>", "none"},
-        {"points in comments only", "<gpx><!-- <trkpt lat=\"1\" lon=\"2\"/> --></gpx>", "none"},
-        {"waypoints only", "<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>", "none"},
-        {"its only point refused", "<gpx><trkpt lat=\"100\" lon=\"2\"/></gpx>", "1 skipped"},
+        {"zero bytes", "", "none in t.gpx"},
+        {"blanks", " \r\n", "none in t.gpx"},
+        {"no XML at all", "track", "none in t.gpx"},
+        {"an empty track", "<?xml version=\"1.0\"?><gpx><trk><trkseg></trkseg></trk></gpx>", "none in t.gpx"},
+        {"points in comments only", "<gpx><!-- <trkpt lat=\"1\" lon=\"2\"/> --></gpx>", "none in t.gpx"},
+        {"waypoints only", "<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>", "none in t.gpx"},
+        {"its only point refused", "<gpx><trkpt lat=\"100\" lon=\"2\"/></gpx>", "1 skipped in t.gpx"},
     };
     for (const Case& c : cases) {
         NavLoadResult result;

@@ -60,11 +60,13 @@ TEST(NavSampleList, AppendFindDeleteAndTheReferenceSample) {
     NavSample* next = Append(list, 111);
     EXPECT_EQ(next->sequence, 11u);
     EXPECT_EQ(list.NavSampleTail(), next);
+    // The listener hears of the clearing before it starts and once it is done.
+    listener.changes.clear();
     list.ClearSamples();
     EXPECT_TRUE(list.Empty());
     EXPECT_EQ(list.NavSampleCount(), 0u);
     EXPECT_EQ(list.NavFirstFixSample(), nullptr);
-    EXPECT_EQ(listener.changes.back(), NavSampleChange::Cleared);
+    EXPECT_EQ(listener.changes, (std::vector<NavSampleChange>{NavSampleChange::Clearing, NavSampleChange::Cleared}));
     EXPECT_EQ(Append(list, 1)->sequence, 0u);
 }
 

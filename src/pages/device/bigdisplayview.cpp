@@ -48,10 +48,13 @@ ReadoutValue ReadReadoutValue(const MeasValueTable& table, uint32_t measId) {
     uint8_t noValue[kReadoutValueBytes] = {};
     FillMeasNoValue(id, noValue);
     v.Valid = row->Present && std::memcmp(v.Bytes, noValue, size) != 0;
+    v.Received = row->Received != 0;
     return v;
 }
 
 void MinMaxTracker::Update(uint32_t measId, const ReadoutValue& value) {
+    // The extremes are those of the sender's present connection.
+    if (!value.Received) m_bReset = true;
     if (!value.Valid) return;
     const unsigned type = measId & 0xF;
     if (m_bReset || type > 5) {

@@ -36,13 +36,15 @@ enum BigDisplayStyleIndex {
 // one whose row has no storage is never valid.
 struct ReadoutValue {
     bool Valid = false;
+    bool Received = false;  // a value of the sender's present connection came (MeasValueRow::Received)
     uint8_t Bytes[kReadoutValueBytes] = {};
 };
 ReadoutValue ReadReadoutValue(const MeasValueTable& table, uint32_t measId);
 // A MEASID that names a row with storage.
 bool HasReadoutStorage(const MeasValueTable& table, uint32_t measId);
 
-// Smallest and largest valid value since the last reset, in the value's own type.
+// Smallest and largest valid value since the last reset and the start of the sender's
+// connection, in the value's own type.
 class MinMaxTracker {
 public:
     // An invalid value leaves everything as it is.

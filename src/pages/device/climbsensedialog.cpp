@@ -337,6 +337,7 @@ void CClimbsenseDialog::UpdateSetupData() {
         app.OnTxSetupChanged();
         UpdateControls();
     }
+    ForgetLiveTexts();
     if (app.m_pMainDlg) app.m_pMainDlg->UpdateFileMenu();
 }
 
@@ -355,5 +356,15 @@ intptr_t CClimbsenseDialog::OnValuesUpdated(uintptr_t, intptr_t) {
         EnableDlgItem(def.value, present);
         EnableDlgItem(def.label, present);
     }
+    ForgetLiveTexts();
     return 0;
+}
+
+// While no receiver is connected its last values stay greyed; once one is, a readout that
+// none of its values has reached is empty, whatever the receiver before left in it.
+void CClimbsenseDialog::ForgetLiveTexts() {
+    const CVorlantaApp& app = TheApp();
+    if (!app.m_bRxConnected) return;
+    for (int i = 0; i < kClimbsenseLiveRows; ++i)
+        if (!app.Row(ClimbsenseLive(i).measId)->Received) SetDlgItemText(ClimbsenseLive(i).value, "");
 }

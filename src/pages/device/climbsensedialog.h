@@ -60,4 +60,5 @@ protected:
 private:
     // The tick interval of a slider at its present width.
     void FitTicks(TrackBar* bar);
+    void ForgetLiveTexts();
 };

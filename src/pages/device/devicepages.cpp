@@ -17,6 +17,8 @@ std::string VolumeText(int position) { return Format("%3d %%", position * 100 / 
 std::string TxPowerText(int position) { return Format("%+d dB", position); }
 std::string FormatNumber(const std::string& format, double value) { return Format(format, value); }
 
+std::string SerialText(int64_t serial) { return serial != 0 ? Format("%I64d", serial) : std::string(); }
+
 std::string VersionText(uint32_t version) { return Format("%d.%02d", int((version >> 8) & 0xFF), int(version & 0xFF)); }
 
 std::string FirmwareText(const VersionInfo& version, const TxExtInfo* ext, bool showBootloader, const PhraseLookup& phrase) {

@@ -28,6 +28,9 @@ constexpr int ThresholdBatTestPhrase(int position) { return position != 0 ? 2030
 constexpr int kPhraseFailSafeTimeout = 20259;
 constexpr int AutoPowerOffPosition(uint32_t ms) { return static_cast<int>(ms / 60000); }
 
+// A device's serial number as the identity fields show it: nothing for 0, the serial of a
+// device not yet known.
+std::string SerialText(int64_t serial);
 // "%d.%02d" of a u16 version, high byte major.
 std::string VersionText(uint32_t version);
 // The firmware readout: version, optionally the bootloader, and for a transmitter (ext not

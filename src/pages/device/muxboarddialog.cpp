@@ -442,7 +442,7 @@ void CMUXBoardDialog::ForgetGoneBoards() {
                 shell->SetStatusError(Format(app.Phrase(kPhraseEditsNotWritten), b + 1));
         }
     }
-    if (app.MarkValuesAbsent(gone)) PostValuesUpdatedToPages();
+    if (app.ForgetValues(gone)) PostValuesUpdatedToPages();
 }
 
 intptr_t CMUXBoardDialog::OnValuesUpdated(uintptr_t, intptr_t) {

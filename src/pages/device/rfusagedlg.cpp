@@ -80,9 +80,7 @@ int DialogFontHeight() {
 }  // namespace
 
 CRFUsageDlg::CRFUsageDlg(QWidget* parent) : CTabDialog(IDD, parent) {
-    std::memset(m_ChannelMap, kChannelProhibited, sizeof m_ChannelMap);  // every channel prohibited until the first map
-    std::memset(m_Spectrum, 128, sizeof m_Spectrum);                     // the lowest level
-    std::memset(m_MaxSpectrum, 128, sizeof m_MaxSpectrum);
+    ForgetRecords();
     OnCommand(IDC_RF_SCANMODE, [this] { OnScanMode(); });
     OnCommand(IDC_RF_CLEARMINMAX, [this] { OnClearMinMax(); });
     OnCommand(IDC_RF_SHOWMINMAX, [this] {
@@ -132,8 +130,21 @@ void CRFUsageDlg::UpdateLanguageData() {
     m_penGrid = DottedPen(Style(SPEC_COLORS_GRID));
 }
 
+void CRFUsageDlg::ForgetRecords() {
+    std::memset(m_ChannelMap, kChannelProhibited, sizeof m_ChannelMap);  // every channel prohibited until the first map
+    std::memset(m_Spectrum, 128, sizeof m_Spectrum);                     // the lowest level
+    std::memset(m_MaxSpectrum, 128, sizeof m_MaxSpectrum);
+}
+
 void CRFUsageDlg::UpdateSetupData() {
     const bool connected = TheApp().m_bTxConnected != 0;
+    // A lost transmitter's spectra stay greyed; a transmitter connected anew draws only its own.
+    if (connected && !m_bConnected) {
+        ForgetRecords();
+        InvalidateArea(0);
+        InvalidateArea(1);
+    }
+    m_bConnected = connected;
     for (int id : {IDC_RF_SPECTRUM_1, IDC_RF_SPECTRUM_2, IDC_RF_LEGEND, IDC_RF_SCANMODE, IDC_RF_SHOWMINMAX,
                    IDC_RF_CLEARMINMAX})
         EnableDlgItem(id, connected);

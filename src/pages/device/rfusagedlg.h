@@ -61,6 +61,8 @@ protected:
     bool OnInitDialog() override;
 
 private:
+    // Back to no records: every channel prohibited, the spectra at the lowest level.
+    void ForgetRecords();
     void InvalidateArea(int index);
     void DrawSpectrum(QPainter& p, int n, const QRect& client, bool shown);
     void DrawLegend(QPainter& p, const QRect& client, bool shown);
@@ -74,5 +76,6 @@ private:
     QPoint m_Hover{0, -1};
     bool m_bLastShown = false;
     OwnerDrawWidget* m_Areas[3] = {};
+    bool m_bConnected = false;  // the transmitter as the last refresh found it
     HoverStatus m_Status{*this, [this](const QPoint& point) { OnMouseMove(point); }};
 };

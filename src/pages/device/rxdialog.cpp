@@ -134,13 +134,50 @@ const LiveRow kLiveRows[] = {
     {0xFF03, 20303, IDC_RX_AKKU1, IDC_RX_AKKU1_LABEL, Conv::U16Milli},
 };
 
+PhraseLookup Phrases() {
+    return [](int id) { return TheApp().Phrase(id); };
+}
+
+// The text of a value row with a control; false, and no text, while its value is not present.
+bool LiveRowText(const LiveRow& row, std::string& text) {
+    CVorlantaApp& app = TheApp();
+    const MeasValueRow* value = app.Row(row.measId);
+    text.clear();
+    if (!value->Value || !value->Present) return false;
+    const uint8_t* bytes = value->Value;
+    const std::string format = row.phrase ? app.Phrase(row.phrase) : std::string();
+    switch (row.conv) {
+        case Conv::U16Milli:
+            text = Format(format, GetU16LE(bytes) / 1000.0);
+            break;
+        case Conv::U16Centi:
+            text = Format(format, GetU16LE(bytes) / 100.0);
+            break;
+        case Conv::Time:
+            text = FormatLocalTime(GetU32LE(bytes), format);
+            break;
+        case Conv::Position:
+            text = PositionTextOfValue(bytes, Phrases());
+            break;
+        case Conv::I8:
+            text = Format(format, double(int8_t(bytes[0])));
+            break;
+        case Conv::U8:
+            text = Format(format, double(bytes[0]));
+            break;
+        case Conv::Rssi:
+            text = Format(format, RssiDbm(int8_t(bytes[0])));
+            break;
+        case Conv::Status:
+        case Conv::StatusLow:
+            return false;
+    }
+    return true;
+}
+
 template <size_t N>
 void EnableSet(CDialogBase& dlg, const int (&ids)[N], bool enable) {
     for (int id : ids) dlg.EnableDlgItem(id, enable);
-}
-
-PhraseLookup Phrases() {
-    return [](int id) { return TheApp().Phrase(id); };
 }
 
 // A path from a model file written on Windows: tried as it is, then with "/" separators.
@@ -260,6 +297,8 @@ void CRxDialog::UpdateSetupData() {
         app.OnRxDynamicDataChanged();
         ShowSetupData();
     }
+    // While no receiver is connected its last values stay greyed; once one is, only its own show.
+    if (connected) ShowLiveValues();
     UpdateControlColors();
     if (app.m_pMainDlg) app.m_pMainDlg->UpdateFileMenu();
     app.UpdateTitle();
@@ -269,7 +308,7 @@ void CRxDialog::ShowSetupData() {
     CVorlantaApp& app = TheApp();
     const SetupData& setup = app.m_RxSetupData;
     SetDlgItemText(IDC_RX_TYPE, app.GetRxTypeName(app.m_RxHardwareInfo.DeviceType));
-    SetDlgItemText(IDC_RX_SERIAL, Format("%I64d", app.m_RxProductionData.Serial));
+    SetDlgItemText(IDC_RX_SERIAL, SerialText(app.m_RxProductionData.Serial));
 
     sldWarningAccu->setValue(setup.WarningAccu / 100);
     sldWarningRange->setValue(setup.WarningRange);
@@ -378,9 +417,15 @@ void CRxDialog::OnLiveStatus(const uint8_t* payload) {
     CVorlantaApp& app = TheApp();
     const LiveStatusView v = ReadLiveStatus(payload);
     SetDlgItemText(IDC_RX_COUNTRY, app.GetCountryText(app.m_SystemInfo.Country));
+    if (v.HasA) app.m_RxStatusFlags = v.Status;
+    ShowLiveStatus(v);
+    UpdateControlColors();
+}
+
+void CRxDialog::ShowLiveStatus(const LiveStatusView& v) {
+    CVorlantaApp& app = TheApp();
     if (v.HasA) {
         SetDlgItemText(IDC_RX_TIME, FormatLocalTime(v.Clock, "%d.%m.%Y, %H:%M:%S"));
-        app.m_RxStatusFlags = v.Status;
         SetDlgItemText(IDC_RX_RSSI0, Format(app.Phrase(20302), RssiDbm(v.Rssi[0])));
         SetDlgItemText(IDC_RX_RSSI1, Format(app.Phrase(20302), RssiDbm(v.Rssi[1])));
         SetDlgItemText(IDC_RX_GPS, app.m_RxHardwareInfo.Has_GPS
@@ -404,7 +449,19 @@ void CRxDialog::OnLiveStatus(const uint8_t* payload) {
         SetDlgItemText(IDC_RX_LQI0, Format(app.Phrase(20301), double(v.Lqi[0])));
         SetDlgItemText(IDC_RX_LQI1, Format(app.Phrase(20301), double(v.Lqi[1])));
     }
-    UpdateControlColors();
+}
+
+// Only values of the receiver's present connection: a box that none of them has reached
+// is empty, whatever the receiver before left in it.
+void CRxDialog::ShowLiveValues() {
+    CVorlantaApp& app = TheApp();
+    for (const LiveRow& row : kLiveRows) {
+        if (!row.control) continue;
+        std::string text;
+        LiveRowText(row, text);
+        SetDlgItemText(row.control, text);
+    }
+    ShowLiveStatus(ReadLiveStatus(app.m_RxLiveStatus.Payload));
 }
 
 intptr_t CRxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
@@ -416,39 +473,18 @@ intptr_t CRxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
     for (const LiveRow& row : kLiveRows) {
         const MeasValueRow* value = app.Row(row.measId);
         const bool present = value->Value && value->Present;
-        const uint8_t* bytes = value->Value;
-        const std::string format = row.phrase ? app.Phrase(row.phrase) : std::string();
-        std::string text;
         switch (row.conv) {
             case Conv::Status:
-                if (present) app.m_RxStatusFlags = GetU32LE(bytes);
+                if (present) app.m_RxStatusFlags = GetU32LE(value->Value);
                 continue;
             case Conv::StatusLow:
-                if (present) app.m_RxStatusFlags = (app.m_RxStatusFlags & 0xFFFFFF00u) | bytes[0];
+                if (present) app.m_RxStatusFlags = (app.m_RxStatusFlags & 0xFFFFFF00u) | value->Value[0];
                 continue;
-            case Conv::U16Milli:
-                text = Format(format, (bytes ? GetU16LE(bytes) : 0) / 1000.0);
-                break;
-            case Conv::U16Centi:
-                text = Format(format, (bytes ? GetU16LE(bytes) : 0) / 100.0);
-                break;
-            case Conv::Time:
-                text = FormatLocalTime(bytes ? GetU32LE(bytes) : 0, format);
-                break;
-            case Conv::Position:
-                if (present) text = PositionTextOfValue(bytes, Phrases());
-                break;
-            case Conv::I8:
-                text = Format(format, double(bytes ? int8_t(bytes[0]) : 0));
-                break;
-            case Conv::U8:
-                text = Format(format, double(bytes ? bytes[0] : 0));
-                break;
-            case Conv::Rssi:
-                text = Format(format, RssiDbm(bytes ? int8_t(bytes[0]) : 0));
+            default:
                 break;
         }
-        if (present) SetDlgItemText(row.control, text);
+        std::string text;
+        if (LiveRowText(row, text)) SetDlgItemText(row.control, text);
         EnableDlgItem(row.control, present);
         if (row.label) EnableDlgItem(row.label, present);
     }

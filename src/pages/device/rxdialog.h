@@ -13,6 +13,7 @@ class OwnerDrawWidget;
 class QPainter;
 class QTimer;
 class TrackBar;
+struct LiveStatusView;
 
 enum RxControl : int {
     IDC_RX_SYSINFO = 1022, IDC_RX_TYPE_LABEL = 1008, IDC_RX_SERIAL_LABEL = 1009, IDC_RX_FW_LABEL = 1010,
@@ -80,6 +81,10 @@ private:
     void OnSliderReleased(int id, int position);
     // The sliders' readouts written anew from their positions.
     void ShowReadouts();
+    // The live status's readouts of the sections it carries.
+    void ShowLiveStatus(const LiveStatusView& status);
+    // Every live readout anew from the values of the receiver's present connection.
+    void ShowLiveValues();
     void OnDrawPicture(QPainter& painter, const QRect& client);
     void OnCommentEdited();
     void ForgetBatteryTest();

@@ -315,6 +315,7 @@ void CTxDialog::UpdateSetupData() {
         app.OnTxDynamicDataChanged();
         ShowSetupData();
     }
+    ForgetLiveTexts();
     UpdateControlColors();
     if (app.m_pMainDlg) app.m_pMainDlg->UpdateFileMenu();
     app.UpdateTitle();
@@ -336,7 +337,7 @@ void CTxDialog::ShowSetupData() {
     CVorlantaApp& app = TheApp();
     const SetupData& setup = app.m_TxSetupData;
     SetDlgItemText(IDC_TX_TYPE, app.GetTxTypeName(app.m_TxHardwareInfo.DeviceType));
-    SetDlgItemText(IDC_TX_SERIAL, Format("%I64d", app.m_TxProductionData.Serial));
+    SetDlgItemText(IDC_TX_SERIAL, SerialText(app.m_TxProductionData.Serial));
     SelectData(cbModulation, setup.Modulation);
 
     sldWarningAccu->setValue(setup.WarningAccu / 100);
@@ -472,8 +473,18 @@ intptr_t CTxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
         EnableDlgItem(row.control, present);
         if (present) SetDlgItemText(row.control, text);
     }
+    ForgetLiveTexts();
     UpdateControlColors();
     return 0;
+}
+
+// While no transmitter is connected its last values stay greyed; once one is, a readout that
+// none of its values has reached is empty, whatever the transmitter before left in it.
+void CTxDialog::ForgetLiveTexts() {
+    const CVorlantaApp& app = TheApp();
+    if (!app.m_bTxConnected) return;
+    for (const LiveRow& row : kLiveRows)
+        if (row.control && !app.Row(row.measId)->Received) SetDlgItemText(row.control, "");
 }
 
 std::optional<uint32_t> CTxDialog::OnCtlColor(int id) {

@@ -91,6 +91,7 @@ private:
     // Asks the transmitter for its partner's serial when ask is set; the group shows what came.
     void ReadPartner(bool ask);
     void SendBind(uint8_t kind);
+    void ForgetLiveTexts();
 
     uint8_t m_LastCountry = 255;  // the last country shown by the live values
     bool m_bPartnerRead = false;  // the partner serial was read by the last ask
