@@ -698,7 +698,7 @@ TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnectio
         // Live values of the receiver there now.
         SendReceiverLiveValues();
         ASSERT_TRUE(PumpUntil([&] { return ReceiverValuesKnown() == std::vector<bool>{true, true, true}; }));
-        shell.errorPhrase = 0;
+        shell.notices.clear();
         targets.asked = 0;
         targets.answers = {CONNECTFILE_TAKE_DEVICE};
         const uint32_t epoch = app.m_RxDeviceEpoch;
@@ -715,7 +715,7 @@ TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnectio
         EXPECT_EQ(ReceiverValuesKnown(), (std::vector<bool>{false, false, false}));
         EXPECT_EQ(app.m_RxStatusFlags, 0u);
         EXPECT_EQ(targets.asked, 1);  // the new receiver differs from the open model
-        EXPECT_EQ(shell.errorPhrase, 11207);
+        EXPECT_EQ(shell.notices, std::vector<StatusText>{{11207}});
         device.ClearFaults();
 
         ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
@@ -791,5 +791,5 @@ TEST_F(Connected, TheSameReceiverPluggedBackKeepsItsDataAndItsWaitingEdit) {
     EXPECT_TRUE(PumpUntil([&] { return device.With([](sim::State& s) { return s.Rx.Setup.WarningAccu == 5100; }); }));
     EXPECT_EQ(app.m_Comm.DeviceEpoch(false), epoch);
     EXPECT_EQ(hardwareReads(), reads);
-    EXPECT_NE(shell.errorPhrase, 11207);
+    EXPECT_TRUE(shell.notices.empty());
 }
