@@ -737,9 +737,10 @@ NavFileStatus WriteNavFile(const std::string& path, const NavLogHeader& header, 
         PutU16LE(packet.get(), type);
         out.WriteBytes(packet.get(), length);
     };
+    uint8_t wholeTx[kTxPacketSize], wholeRx[kRxPacketSize];
     for (const NavSample* s = list.NavSampleHead(); s; s = s->next) {
-        if (const uint8_t* p = s->TxPacket()) write(p, kTxPacketSize, kNavPacketTx, 0);
-        if (const uint8_t* p = s->RxPacket()) write(p, kRxPacketSize, kNavPacketRx, 0);
+        if (const uint8_t* p = s->WholeTxPacket(wholeTx)) write(p, kTxPacketSize, kNavPacketTx, 0);
+        if (const uint8_t* p = s->WholeRxPacket(wholeRx)) write(p, kRxPacketSize, kNavPacketRx, 0);
         if (const uint8_t* p = s->ScuPacket()) write(p, s->ScuSize(), kNavPacketScu, kScuPacketSize);
         if (const uint8_t* p = s->EventPacket()) write(p, kEventPacketSize, kNavPacketEvent, kEventPacketSize);
     }
