@@ -163,8 +163,11 @@ void CPCComm::InvalidateBlocks(bool tx, bool rx) {
     }
 }
 
-void CPCComm::RereadBlocks(bool tx, bool rx) {
+bool CPCComm::RereadBlocks(bool tx) {
     std::lock_guard lock(m_BlockMutex);
+    DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
+    if (identity.ReadWhole) return false;
+    identity.ReadWhole = true;
     auto mark = [](auto&... blocks) {
         ((blocks.bReadRequest.store(true, std::memory_order_release), blocks.bLoaded.store(false, std::memory_order_release),
           ++blocks.ReadGeneration),
@@ -173,8 +176,10 @@ void CPCComm::RereadBlocks(bool tx, bool rx) {
     if (tx) {
         mark(m_TxHardware, m_TxProduction, m_TxSetup, m_TxDynamic, m_TxVersion);
         m_TxExt.Present = 0;
+    } else {
+        mark(m_RxHardware, m_RxProduction, m_RxSetup, m_RxDynamic, m_RxVersion);
     }
-    if (rx) mark(m_RxHardware, m_RxProduction, m_RxSetup, m_RxDynamic, m_RxVersion);
+    return true;
 }
 
 void CPCComm::MarkVersionAndDynamic(bool tx, bool rx) {
@@ -196,6 +201,7 @@ void CPCComm::MarkVersionAndDynamic(bool tx, bool rx) {
     auto doubt = [](DeviceIdentity& identity, bool kept) {
         identity.Unverified = identity.Unverified || kept;
         identity.IdentMatched = false;
+        identity.ReadWhole = false;
     };
     if (tx) {
         mark(m_TxVersion, m_TxDynamic);
@@ -209,12 +215,14 @@ void CPCComm::MarkVersionAndDynamic(bool tx, bool rx) {
 }
 
 CPCComm::IdentityMatch CPCComm::ObserveIdentity(bool tx, IdentityField field, uint64_t value) {
-    if (value == 0) return IdentityMatch::Unknown;  // a device that does not tell confirms nothing
     DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
-    uint64_t& known = field == IdentityField::System       ? identity.Ident
-                      : field == IdentityField::Production ? identity.ProductionSerial
-                                                           : identity.DynamicSerial;
-    const IdentityMatch match = known == 0 ? IdentityMatch::Unknown : known == value ? IdentityMatch::Same : IdentityMatch::Other;
+    std::optional<uint64_t>& known = field == IdentityField::System       ? identity.Ident
+                                     : field == IdentityField::Production ? identity.ProductionSerial
+                                                                          : identity.DynamicSerial;
+    // 0 told again confirms nothing; 0 after a serial, or a serial after 0, is another device.
+    const IdentityMatch match = !known || (*known == 0 && value == 0) ? IdentityMatch::Unknown
+                                : *known == value                    ? IdentityMatch::Same
+                                                                     : IdentityMatch::Other;
     if (match == IdentityMatch::Other) ReplaceDevice(tx);
     // What was written before reached this device.
     if (match == IdentityMatch::Same) identity.LastWriteUs = 0;
@@ -260,6 +268,7 @@ void CPCComm::ReplaceDevice(bool tx) {
     const bool doubt =
         identity.LastWriteUs != 0 && MonotonicUs() - identity.LastWriteUs <= uint64_t{m_Timing.SwapReportMs} * 1000;
     identity = DeviceIdentity{};
+    identity.ReadWhole = true;
     if (dropped) (tx ? m_bTxEditsDropped : m_bRxEditsDropped).store(true, std::memory_order_release);
     if (doubt) (tx ? m_bTxWritesInDoubt : m_bRxWritesInDoubt).store(true, std::memory_order_release);
     (tx ? m_TxEpoch : m_RxEpoch).fetch_add(1, std::memory_order_acq_rel);
