@@ -429,10 +429,8 @@ protected:
         QueueSink::Message m;
         while (sink.Pop(m)) {
             if (m.message == WM_ASYNC_DATA) {
-                DrainAsyncQueue(app.m_Comm, record.get(), ASYNC_QUEUE_SIZE, [&](const T_AsyncDataCollector& r) {
-                    systemInfos += r.Cmd == ASYNC_SYSTEM_INFO;
-                    events.OnAsyncRecord(r, MonotonicMs());
-                });
+                DrainAsyncQueue(app.m_Comm, record.get(), ASYNC_QUEUE_SIZE,
+                                [&](const T_AsyncDataCollector& r) { events.OnAsyncRecord(r, MonotonicMs()); });
             } else if (m.message == WM_COMM_EVENT) {
                 events.OnCommEvent(static_cast<uint32_t>(m.wParam), static_cast<uint32_t>(m.lParam));
             } else if (m.message == WM_COMM_STATE) {
@@ -449,14 +447,9 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    // The interface tells again who the devices are, as it does when one comes or goes: what
-    // was written before reached them.
-    void ConfirmDevices() {
-        const size_t before = systemInfos;
-        ASSERT_TRUE(device.SendSystemInfo());
-        ASSERT_TRUE(PumpUntil([&] { return systemInfos > before; }));
-    }
-    size_t systemInfos = 0;  // system-info records dispatched
+    // The last write lies further back than the interface takes to report a swap: it reached
+    // the device there before.
+    void WaitPastSwapReport() { std::this_thread::sleep_for(std::chrono::milliseconds(FastTiming().SwapReportMs + 100)); }
     // An edit of the receiver whose first write is lost on the way, and the USB interface
     // unplugged and plugged back meanwhile: true once the receiver is back and holds the edit.
     bool ReplugWithAnEditWaiting() {
@@ -718,7 +711,7 @@ TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnectio
         SCOPED_TRACE(step.what);
         ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
         // So that the notice is the one for edits that were never written, not for writes in doubt.
-        ConfirmDevices();
+        WaitPastSwapReport();
         const sim::Unit other = device.With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, step.ident); });
         const int64_t newSerial = other.Production.Serial;
         const uint16_t newFailSafe = other.Setup.FailSafeTimeout;

@@ -30,6 +30,7 @@ inline LinkTiming FastLinkTiming() {
     t.ReplyTimeoutPercent = 50;  // 250 ms for a 500-ms reply, 1.25 s for the first token try
     t.ReaderPollMs = 5;
     t.FrameTimeoutMs = 200;  // a reader held up by a loaded machine must not drop frames
+    t.SwapReportMs = 500;    // the simulated interface reports a swap late by 0.3 s at most
     return t;
 }
 
