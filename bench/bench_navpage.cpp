@@ -11,6 +11,8 @@
 //           least work a page turn needs is to paint the page. The scroll bar is kept out of
 //           both (its repaint is the same for any table), and timed on its own
 //   plot:   one pass over the shown values' stored sub-samples in the window
+//   gpx:    the same flight's GPX track (as the GPX export writes it) opened through the page
+//           as the log was, beside the core reader alone; then the memory resident with it
 //
 //   bench_navpage [seconds]     (default 36000; offscreen unless QT_QPA_PLATFORM names a platform)
 #include <QApplication>
@@ -39,6 +41,7 @@
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
 #include "nav/diag2d.h"
+#include "nav/navexport.h"
 #include "nav/navfile.h"
 #include "nav/navtablemodel.h"
 #include "nav/navview2d.h"
@@ -160,6 +163,7 @@ int main(int argc, char** argv) {
     const fs::path dir = fs::temp_directory_path() / ("bench_navpage_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string navPath = (dir / "ten_hours.nav").string();
+    const std::string gpxPath = (dir / "ten_hours.gpx").string();
     {
         auto header = std::make_unique<NavLogHeader>();
         NavSampleList list;
@@ -169,8 +173,10 @@ int main(int argc, char** argv) {
             list.AppendBundle(*b);
         }
         WriteNavFile(navPath, *header, list);
+        WriteGpxFile(gpxPath, list);
     }
-    std::printf("navigation log of %u s, %.1f MB\n\n", seconds, fs::file_size(navPath) / 1048576.0);
+    std::printf("navigation log of %u s, %.1f MB; its GPX track %.1f MB\n\n", seconds, fs::file_size(navPath) / 1048576.0,
+                fs::file_size(gpxPath) / 1048576.0);
 
     MemoryProfile profile;
     SetAppProfile(&profile);
@@ -195,14 +201,15 @@ int main(int argc, char** argv) {
         // handlerSeconds: the part until the click's handler returned.
         auto* openButton = page.Item<QPushButton>(IDC_NAV_OPEN);
         double handlerSeconds = 0;
-        const auto openAsUser = [&] {
+        const auto openFileAsUser = [&](const std::string& path) {
             PaintWatch watch(table->viewport(), [&] { return page.TableModel()->rowCount() > 0; });
-            script.AnswerFileName(navPath);
+            script.AnswerFileName(path);
             const auto start = Clock::now();
             openButton->click();
             handlerSeconds = Since(start);
             if (!watch.Wait(120000)) std::fprintf(stderr, "the table was not painted with the log\n");
         };
+        const auto openAsUser = [&] { openFileAsUser(navPath); };
 
         // Floor of the open: the core reader alone, into a list of its own. It and the open
         // through the page take turns three times, each with the page cleared before it, so that
@@ -330,6 +337,28 @@ int main(int argc, char** argv) {
             if (sum == 12345.678) std::printf(" ");
         }
         (void)list;
+
+        // The GPX track through the page, taking turns with the core reader as the log did.
+        Step gpxFloor{}, gpxOpen{};
+        for (int run = 0; run < kOpenRuns; ++run) {
+            page.Command(IDC_NAV_CLEAR);
+            QCoreApplication::processEvents();
+            {
+                auto header = std::make_unique<NavLogHeader>();
+                auto list = std::make_unique<NavSampleList>();
+                const Step step = Measure(run == 0 ? "floor: core LoadFile of the gpx" : "gpx floor again (best of three)",
+                                          [&] { header->LoadFile(gpxPath, "gpx", false, *list, {}); });
+                if (run == 0 || step.seconds < gpxFloor.seconds) gpxFloor = step;
+            }
+            const Step step = Measure(run == 0 ? "open gpx, dialog closed to the first paint" : "open gpx again (best of three)",
+                                      [&] { openFileAsUser(gpxPath); });
+            if (run == 0 || step.seconds < gpxOpen.seconds) gpxOpen = step;
+        }
+        Compare("gpx open, best of three", gpxOpen, gpxFloor, 1.2);
+        const long trackKb = StatusKb("VmRSS");
+        std::printf("  -> resident with the track shown: %.1f MB, %.1f MB above the program's own (limit 65 MB)%s\n",
+                    trackKb / 1024.0, (trackKb - open.baseKb) / 1024.0,
+                    (trackKb - open.baseKb) / 1024.0 <= 65 ? "" : "  OVER");
 
         // Clear gives the log's memory back: what stays is the program's own.
         page.Command(IDC_NAV_CLEAR);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/statusnotice.h"
+
 class IAppShell {
 public:
     virtual ~IAppShell() = default;
@@ -12,6 +14,9 @@ public:
     virtual void SetStatusError(const std::string& text) = 0;
     // A phrase in the error pane: a language switch shows it in the new language.
     virtual void SetStatusErrorPhrase(int phraseId) = 0;
+    // A notice that an edit was lost, in the error pane: the routine texts above do not hide
+    // it until the user has had the time to read it (StatusNotices).
+    virtual void ShowStatusNotice(const StatusText& notice) = 0;
     virtual void SetProgress(int percent) = 0;
 };
 

@@ -320,12 +320,8 @@ void DeviceEvents::CheckReplaced() {
     const bool tx = app.m_bTxConnected && link.DeviceEpoch(true) != app.m_TxDeviceEpoch;
     const bool rx = app.m_bRxConnected && link.DeviceEpoch(false) != app.m_RxDeviceEpoch;
     // Edits made for the device before are not written to the one now there.
-    const bool txDropped = link.TakeEditsDropped(true);
-    const bool rxDropped = link.TakeEditsDropped(false);
-    m_TxEditsDropped = m_TxEditsDropped || txDropped;
-    m_RxEditsDropped = m_RxEditsDropped || rxDropped;
-    if (txDropped) ShowDroppedNotice(true, false);
-    if (rxDropped) ShowDroppedNotice(false, false);
+    if (link.TakeEditsDropped(true)) ShowNotice(kPhraseTxEditsDropped);
+    if (link.TakeEditsDropped(false)) ShowNotice(kPhraseRxEditsDropped);
     if (!tx && !rx) return;
     Trace("Device replaced: tx %d, rx %d\n", tx ? 1 : 0, rx ? 1 : 0);
     uint32_t lost = 0;
@@ -347,11 +343,8 @@ void DeviceEvents::CheckReplaced() {
     m_Targets.UpdateStatusIcons();
 }
 
-void DeviceEvents::ShowDroppedNotice(bool tx, bool last) {
-    bool& pending = tx ? m_TxEditsDropped : m_RxEditsDropped;
-    if (!pending) return;
-    if (IAppShell* shell = m_App.Shell()) shell->SetStatusErrorPhrase(tx ? kPhraseTxEditsDropped : kPhraseRxEditsDropped);
-    if (last) pending = false;
+void DeviceEvents::ShowNotice(int phraseId) {
+    if (IAppShell* shell = m_App.Shell()) shell->ShowStatusNotice({phraseId});
 }
 
 void DeviceEvents::OnCommEvent(uint32_t code, uint32_t mask) {
@@ -389,7 +382,6 @@ void DeviceEvents::OnTransmitterRead(uint32_t mask, uint32_t epoch) {
         app.m_pTxType = TakeTypeRow(app.m_TxTypes, app.m_pTxType, app.m_TxHardwareInfo);
         m_Targets.InvalidateWindow();
         m_Targets.UpdateAllPages();
-        ShowDroppedNotice(true, true);
     } else if (Names(mask, BLOCK_TX | BLOCK_DYNAMIC)) {
         link.RevertEdits(true, false);
         app.m_TxDynamicData = *link.GetTxDynamicData();
@@ -446,7 +438,6 @@ void DeviceEvents::OnReceiverRead(uint32_t epoch) {
     app.OnRxSetupChanged();
     app.OnTxSetupChanged();
     m_Targets.UpdateAllPages();
-    ShowDroppedNotice(false, true);
 }
 
 void DeviceEvents::OnCommState() {

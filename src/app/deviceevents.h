@@ -114,8 +114,8 @@ private:
     // A connected device that the link found to be another one counts as lost: its values go,
     // its pages grey and its open editors end; its first complete read comes anew.
     void CheckReplaced();
-    // After the first complete read of the device (tx or rx) the notice is said a last time.
-    void ShowDroppedNotice(bool tx, bool last);
+    // A notice in the error pane that the user has to read (an edit was lost).
+    void ShowNotice(int phraseId);
     void OnNavigationPacket(const T_AsyncDataCollector& record);
     // A device that is not present takes its values with it, and the MUX boards' values that
     // came through the receiver go with the receiver.
@@ -130,7 +130,4 @@ private:
     uint32_t m_RecordCount = 0;
     uint64_t m_LastRecordTrace = 0;
     uint32_t m_MuxThroughReceiver = 0;  // MeasSender bits of boards whose values this link carried
-    // The notice that edits were not written, said again once the next device is read: the
-    // setup check of that read reports in the same pane.
-    bool m_TxEditsDropped = false, m_RxEditsDropped = false;
 };

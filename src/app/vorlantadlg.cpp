@@ -113,6 +113,7 @@ CVorlantaDlg::CVorlantaDlg(QWidget* parent)
 CVorlantaDlg::~CVorlantaDlg() {
     if (IsCreated()) TheApp().m_Comm.SetNotifyWindow(nullptr);
     if (TheApp().Shell() == this) TheApp().SetShell(nullptr);
+    if (m_StatusBar) m_StatusBar->WatchUserInput(nullptr);
 }
 
 void CVorlantaDlg::BuildControls() {
@@ -140,6 +141,9 @@ bool CVorlantaDlg::OnInitDialog() {
     m_StatusBar->SetPaneIcon(PANE_LINK, m_StatusIcons[3]);
     m_StatusBar->SetPaneIcon(PANE_DEVICES, m_StatusIcons[0]);
     layout()->addWidget(m_StatusBar);
+    m_StatusBar->WatchUserInput([this] {
+        if (m_ErrorPane.Holding() && m_ErrorPane.OnUserInput(MonotonicMs())) ShowErrorPane();
+    });
 
     m_Progress = new QProgressBar;
     m_Progress->setObjectName(QString::number(IDC_MAIN_PROGRESS));
@@ -237,7 +241,7 @@ void CVorlantaDlg::ApplyLanguage() {
     for (int i = 0; i < m_PageCount; ++i) m_Pages[i]->CancelEdits();
     for (int i = 0; i < m_PageCount; ++i) m_Pages[i]->UpdateLanguageData();
     UpdateTitle();
-    if (m_StatusErrorPhrase) SetStatusErrorPhrase(m_StatusErrorPhrase);
+    ShowErrorPane();
 
     // The new layouts take effect at once.
     OnSize(m_pClient->width(), m_pClient->height());
@@ -256,13 +260,22 @@ void CVorlantaDlg::SetStatusInfo(const std::string& text) {
 }
 
 void CVorlantaDlg::SetStatusError(const std::string& text) {
-    m_StatusErrorPhrase = 0;
-    if (m_StatusBar) m_StatusBar->SetPaneText(PANE_ERROR, text);
+    if (m_ErrorPane.SetRoutine(StatusText(text))) ShowErrorPane();
 }
 
 void CVorlantaDlg::SetStatusErrorPhrase(int phraseId) {
-    SetStatusError(TheApp().Phrase(phraseId));
-    m_StatusErrorPhrase = phraseId;
+    if (m_ErrorPane.SetRoutine({phraseId})) ShowErrorPane();
+}
+
+void CVorlantaDlg::ShowStatusNotice(const StatusText& notice) {
+    if (m_ErrorPane.ShowNotice(notice, MonotonicMs())) ShowErrorPane();
+}
+
+void CVorlantaDlg::ShowErrorPane() {
+    if (!m_StatusBar) return;
+    const StatusText& shown = m_ErrorPane.Shown();
+    const std::string text = shown.phrase ? TheApp().Phrase(shown.phrase) : shown.text;
+    m_StatusBar->SetPaneText(PANE_ERROR, shown.number ? Format(text, *shown.number) : text);
 }
 
 void CVorlantaDlg::SetProgress(int percent) {

@@ -64,6 +64,7 @@ public:
     void SetStatusInfo(const std::string& text) override;
     void SetStatusError(const std::string& text) override;
     void SetStatusErrorPhrase(int phraseId) override;
+    void ShowStatusNotice(const StatusText& notice) override;
     void SetProgress(int percent) override;
     void UpdateFileMenu();
 
@@ -126,8 +127,8 @@ public:
     // What the status icons show: devices present and link state (-1: nothing yet).
     int m_ShownPresent = -1;
     uint32_t m_ShownLinkState = 0;
-    // The phrase that the error pane shows, 0 for a text of no phrase.
-    int m_StatusErrorPhrase = 0;
+    // What the error pane shows; a language switch shows it in the new language.
+    StatusNotices m_ErrorPane;
 
 protected:
     void BuildControls() override;
@@ -152,6 +153,7 @@ private:
 
     void OnSize(int cx, int cy);
     void CreateTabs();
+    void ShowErrorPane();
 
     std::array<TabPageEntry, kTabTableRows + 1> m_TabTable;
     QWidget* m_pClient = nullptr;

@@ -430,19 +430,21 @@ std::string NavLoadMessage(const NavLoadResult& result, const std::string& path,
     std::string text;
     const bool unreadable = result.status == NavFileStatus::OpenFailed || result.status == NavFileStatus::ReadFailed;
     if (result.status == NavFileStatus::Truncated) {
-        text = Format(phrase(result.noSamples ? kNavHeaderOnlyPhrase : 20155), result.stopOffset);
+        text = Format(phrase(result.noSamples ? kNavHeaderOnlyPhrase : 20155), path, result.stopOffset);
     } else if (unreadable && result.systemError != 0) {
         const int which = result.status == NavFileStatus::OpenFailed ? kNavOpenFailedPhrase : kNavReadFailedPhrase;
         text = Format(phrase(which), path, std::strerror(result.systemError));
+    } else if (result.status == NavFileStatus::Damaged) {
+        text = Format(phrase(NavFileStatusPhrase(result.status)), path);
     } else if (result.status != NavFileStatus::Ok) {
         text = phrase(NavFileStatusPhrase(result.status));
     } else if (result.noTrackPoints) {
-        text = phrase(kNavNoTrackPointsPhrase);
+        text = Format(phrase(kNavNoTrackPointsPhrase), path);
     }
     if (result.skippedPoints > 0) {
         if (!text.empty()) text += "\n";
         const int which = result.skippedPoints == 1 ? kNavSkippedPointPhrase : kNavSkippedPointsPhrase;
-        text += Format(phrase(which), static_cast<unsigned>(std::min<size_t>(result.skippedPoints, UINT32_MAX)));
+        text += Format(phrase(which), static_cast<unsigned>(std::min<size_t>(result.skippedPoints, UINT32_MAX)), path);
     }
     return text;
 }
@@ -665,6 +667,7 @@ NavLoadResult NavLogHeader::LoadFile(const std::string& path, const std::string&
         else result.noSamples = true;
     }
     if (result.status != NavFileStatus::Ok && result.status != NavFileStatus::Truncated) return result;
+    result.loaded = read.Size() > 0 || sections > 0;
 
     if (header) {
         header->FindTypeHardware(options.receiverTypes);
@@ -734,9 +737,10 @@ NavFileStatus WriteNavFile(const std::string& path, const NavLogHeader& header, 
         PutU16LE(packet.get(), type);
         out.WriteBytes(packet.get(), length);
     };
+    uint8_t wholeTx[kTxPacketSize], wholeRx[kRxPacketSize];
     for (const NavSample* s = list.NavSampleHead(); s; s = s->next) {
-        if (const uint8_t* p = s->TxPacket()) write(p, kTxPacketSize, kNavPacketTx, 0);
-        if (const uint8_t* p = s->RxPacket()) write(p, kRxPacketSize, kNavPacketRx, 0);
+        if (const uint8_t* p = s->WholeTxPacket(wholeTx)) write(p, kTxPacketSize, kNavPacketTx, 0);
+        if (const uint8_t* p = s->WholeRxPacket(wholeRx)) write(p, kRxPacketSize, kNavPacketRx, 0);
         if (const uint8_t* p = s->ScuPacket()) write(p, s->ScuSize(), kNavPacketScu, kScuPacketSize);
         if (const uint8_t* p = s->EventPacket()) write(p, kEventPacketSize, kNavPacketEvent, kEventPacketSize);
     }

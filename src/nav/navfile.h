@@ -88,6 +88,7 @@ struct NavLoadResult {
     bool noSamples = false;    // Truncated before any whole sample: only header sections were read
     bool noTrackPoints = false;  // a GPX file read whole that holds no track point
     int systemError = 0;         // OpenFailed or ReadFailed: the system's error number
+    bool loaded = false;         // samples or header sections of the file were taken
 };
 
 // What to tell the user about a read of the file at path, in the phrases that phrase gives;

@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -25,6 +26,12 @@ namespace {
 
 constexpr size_t kChunk = 64 * 1024;
 constexpr uint64_t kMostReserved = uint64_t(1) << 28;
+
+// The bytes of the receiver packet that a track point fills (up to the course at 25). The points
+// wait in these while the document is held, and become samples once it is freed: a sample is
+// far larger than a point of the text, so the two are never held at once.
+constexpr size_t kPointBytes = 27;
+using PointBytes = std::array<uint8_t, kPointBytes>;
 
 // A scanf-style walk over some text: a blank in a pattern matches any run of white space.
 class Scanner {
@@ -370,7 +377,7 @@ std::string ReadAll(NavByteSource& in) {
 
 NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list) {
     NavLoadResult result;
-    const std::string text = ReadAll(in);
+    std::string text = ReadAll(in);
     if (in.Failed()) {
         result.status = NavFileStatus::ReadFailed;
         return result;
@@ -402,6 +409,8 @@ NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list) {
 
     if (result.status == NavFileStatus::Truncated)
         result.stopOffset = FileOffset(text, parsed.encoding, result.stopOffset);
+    // The document holds its own copy of the text.
+    std::string().swap(text);
 
     // Not emptied between track points: a field a point lacks keeps the previous point's value.
     auto bundle = std::make_unique<PacketBundle>();
@@ -410,6 +419,7 @@ NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list) {
     auto before = std::make_unique<PacketBundle>();
     uint8_t* rx = bundle->RxPacket;
     std::string scratch;
+    std::vector<PointBytes> kept;
     size_t points = 0;
     for (pugi::xml_node point = NextTrackPoint(doc, doc); point && point != cutPoint;
          point = NextTrackPoint(point, doc)) {
@@ -460,8 +470,15 @@ NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list) {
             std::memcpy(bundle.get(), before.get(), sizeof(PacketBundle));
             ++result.skippedPoints;
         } else {
-            list.AppendBundle(*bundle);
+            std::memcpy(kept.emplace_back().data(), rx, kPointBytes);
         }
+    }
+    doc.reset();
+    std::memset(bundle.get(), 0, sizeof(PacketBundle));
+    bundle->HasRx = 1;
+    for (const PointBytes& point : kept) {
+        std::memcpy(bundle->RxPacket, point.data(), kPointBytes);
+        list.AppendBundle(*bundle);
     }
     // A file read whole without a single point says so: an empty table alone tells nothing.
     result.noTrackPoints = result.status == NavFileStatus::Ok && points == 0;

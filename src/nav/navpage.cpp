@@ -269,3 +269,10 @@ std::string NavStoreDefaultName(const NavSampleList& list) {
     const double t = start ? static_cast<double>(start->BundleTime()) : static_cast<double>(std::time(nullptr));
     return Format("%s-XKV-%d%02d-01", FormatLocalTime("%Y-%m-%d", t), kProgramVersionMajor, kProgramVersionMinor);
 }
+
+std::string NavFileNameAfterLoad(const NavLoadResult& result, const std::string& path, const std::string& shown,
+                                 bool samplesShown) {
+    const bool read = result.status == NavFileStatus::Ok || result.status == NavFileStatus::Truncated;
+    if (read && result.loaded) return path;
+    return samplesShown ? shown : std::string();
+}

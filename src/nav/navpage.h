@@ -16,6 +16,7 @@ class IProfile;
 class NavLogHeader;
 class NavSample;
 class NavSampleList;
+struct NavLoadResult;
 struct DynamicData;
 struct HardwareInfo;
 struct ProductionData;
@@ -97,3 +98,8 @@ int32_t ParseTimezoneText(const std::string& text, int32_t previous);
 // The store dialog's default name: "<start date>-XKV-259-01", the date local of the start
 // sample's time (now without one).
 std::string NavStoreDefaultName(const NavSampleList& list);
+
+// The file name box after a load of path: that file when something of it was taken; else the
+// name shown before while the samples shown are still its, and nothing when none are shown.
+std::string NavFileNameAfterLoad(const NavLoadResult& result, const std::string& path, const std::string& shown,
+                                 bool samplesShown);

@@ -126,8 +126,8 @@ public:
     explicit Decoder(double* out1ms) : m_v(nullptr), m_want1ms(true) { m_sub1 = out1ms; }
 
     void Run(const NavSample& s) {
-        if (const uint8_t* rx = s.RxPacket()) Receiver(rx);
-        if (const uint8_t* tx = s.TxPacket()) Transmitter(tx);
+        if (const uint8_t* rx = s.WholeRxPacket(m_wholeRx)) Receiver(rx);
+        if (const uint8_t* tx = s.WholeTxPacket(m_wholeTx)) Transmitter(tx);
         if (const uint8_t* scu = s.ScuPacket()) Scu(scu);
     }
 
@@ -467,6 +467,9 @@ private:
     // Only a full decode uses these; they stay uninitialised until a packet touches a slot.
     double m_scratch50[kSubSampleSlots50ms][kSubSamples50ms];
     double m_scratch1[kSubSamples1ms];
+    // A packet kept without its zero tail is decoded from a whole copy.
+    uint8_t m_wholeTx[kTxPacketSize];
+    uint8_t m_wholeRx[kRxPacketSize];
 };
 
 }  // namespace
@@ -512,6 +515,21 @@ NavColour NavNormValues::GetColour(int colourIndex) const {
 namespace {
 
 std::atomic<uint64_t> g_nextSerial{1};
+
+// The bytes of a fixed-size packet up to the last one that is not zero, and at least its type,
+// length and time: a track read from GPX fills a few bytes of a receiver packet of 3277.
+size_t CarriedSize(const uint8_t* packet, size_t size) {
+    constexpr size_t kHead = kNavPacketTimeOffset + 4;
+    while (size > kHead && packet[size - 1] == 0) --size;
+    return size;
+}
+
+const uint8_t* WholePacket(const uint8_t* kept, size_t keptSize, size_t size, uint8_t* scratch) {
+    if (!kept || keptSize == size) return kept;
+    std::memcpy(scratch, kept, keptSize);
+    std::memset(scratch + keptSize, 0, size - keptSize);
+    return scratch;
+}
 
 void ClearValues(NavSampleData& d) {
     std::fill(std::begin(d.value), std::end(d.value), kNaN);
@@ -563,8 +581,8 @@ NavSample::NavSample(const PacketBundle& bundle, const NavSample* head, NavSubSa
     : m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed)) {
     ClearValues(m_data);
     const uint32_t t = GetBundleTime(bundle);
-    m_txSize = bundle.HasTx ? kTxPacketSize : 0;
-    m_rxSize = bundle.HasRx ? kRxPacketSize : 0;
+    m_txSize = bundle.HasTx ? static_cast<uint16_t>(CarriedSize(bundle.TxPacket, kTxPacketSize)) : 0;
+    m_rxSize = bundle.HasRx ? static_cast<uint16_t>(CarriedSize(bundle.RxPacket, kRxPacketSize)) : 0;
     m_scuSize = bundle.HasScu ? std::clamp<uint16_t>(GetU16LE(bundle.ScuPacket + 2), 8, kScuPacketSize) : 0;
     m_eventSize = bundle.HasEvent ? kEventPacketSlot : 0;
     const size_t total = size_t{m_txSize} + m_rxSize + m_scuSize + m_eventSize;
@@ -633,6 +651,14 @@ void NavSample::FoldSubSamples(NavSubSampleExtremes& extremes) const {
     Decoder decoder(scratch);
     decoder.Run(*this);
     decoder.FoldInto(extremes);
+}
+
+const uint8_t* NavSample::WholeTxPacket(uint8_t (&scratch)[kTxPacketSize]) const {
+    return WholePacket(TxPacket(), m_txSize, kTxPacketSize, scratch);
+}
+
+const uint8_t* NavSample::WholeRxPacket(uint8_t (&scratch)[kRxPacketSize]) const {
+    return WholePacket(RxPacket(), m_rxSize, kRxPacketSize, scratch);
 }
 
 PacketBundle NavSample::bundle() const {

@@ -99,9 +99,9 @@ private:
     float m_values[kNavValueCount];
 };
 
-// One logged second, owned by the sample list. It keeps its packets at their own size, as they
-// came (with every packet's time set to the bundle time): the nav writer stores them back and
-// the sub-samples are decoded from them when asked.
+// One logged second, owned by the sample list. It keeps its packets as they came (with every
+// packet's time set to the bundle time), without the zero tail of a fixed-size packet: the nav
+// writer stores them back whole and the sub-samples are decoded from them when asked.
 class NavSample {
 public:
     // Decodes the bundle. head is the current list head (null for an empty list): the
@@ -135,10 +135,18 @@ public:
     // Folds every sub-sample into extremes.
     void FoldSubSamples(NavSubSampleExtremes& extremes) const;
 
-    // The kept packets, null when the second had none of the kind; the SCU and event packets
-    // keep the bytes their writer stores.
+    // The kept packets, null when the second had none of the kind. The transmitter and receiver
+    // packets keep their bytes up to the last one that is not zero (at least type, length and
+    // time: TxSize and RxSize bytes), the rest of them is zero; the SCU and event packets keep
+    // the bytes their writer stores.
     const uint8_t* TxPacket() const { return m_txSize ? m_packets.get() : nullptr; }
     const uint8_t* RxPacket() const { return m_rxSize ? m_packets.get() + m_txSize : nullptr; }
+    size_t TxSize() const { return m_txSize; }
+    size_t RxSize() const { return m_rxSize; }
+    // The transmitter and receiver packets at their whole size: the kept bytes when they are
+    // whole, else a copy in scratch with the zero tail put back. Null when absent.
+    const uint8_t* WholeTxPacket(uint8_t (&scratch)[kTxPacketSize]) const;
+    const uint8_t* WholeRxPacket(uint8_t (&scratch)[kRxPacketSize]) const;
     const uint8_t* ScuPacket() const { return m_scuSize ? m_packets.get() + m_txSize + m_rxSize : nullptr; }
     const uint8_t* EventPacket() const {
         return m_eventSize ? m_packets.get() + m_txSize + m_rxSize + m_scuSize : nullptr;

@@ -471,6 +471,15 @@ void CNavViewDialog::ShowStoreError(NavFileStatus status) {
     ShowMessageBox(this, app.Phrase(NavFileStatusPhrase(status)), app.Phrase(kNavFileErrorCaption), MB_OK | MB_ICONERROR);
 }
 
+void CNavViewDialog::ShowFileName(const std::string& path) {
+    SetDlgItemText(IDC_NAV_FILE_NAME, path);
+    // A long path shows its end, the file's name; the whole path is in the tooltip.
+    if (auto* name = Item<QLineEdit>(IDC_NAV_FILE_NAME)) {
+        name->setCursorPosition(int(name->text().size()));
+        name->setToolTip(name->text());
+    }
+}
+
 void CNavViewDialog::OnOpen() { LoadThroughPage(false); }
 void CNavViewDialog::OnAppend() { LoadThroughPage(true); }
 
@@ -500,18 +509,14 @@ void CNavViewDialog::LoadThroughPage(bool append) {
     m_bLoadingFile = false;
     ReportProgress(0);
     const std::string message = NavLoadMessage(result, *path, [&](int id) { return app.Phrase(id); });
+    // The name box names the file whose samples the table shows.
+    ShowFileName(NavFileNameAfterLoad(result, *path, GetDlgItemText(IDC_NAV_FILE_NAME), !m_Samples.Empty()));
     if (result.status != NavFileStatus::Ok && result.status != NavFileStatus::Truncated) {
-        // Nothing was read: the table, start info, file name and header stay.
+        // Nothing was read: the table, start info and header stay.
         ShowMessageBox(this, message, app.Phrase(kNavFileErrorCaption), MB_OK | MB_ICONERROR);
         return;
     }
     if (fresh) m_LogHeader = std::move(fresh);
-    SetDlgItemText(IDC_NAV_FILE_NAME, *path);
-    // A long path shows its end, the file's name; the whole path is in the tooltip.
-    if (auto* name = Item<QLineEdit>(IDC_NAV_FILE_NAME)) {
-        name->setCursorPosition(int(name->text().size()));
-        name->setToolTip(name->text());
-    }
     // One refresh of the table, start info and events; an opened log names the columns anew.
     if (append) RefreshTable(-1);
     else UpdateLanguageData();

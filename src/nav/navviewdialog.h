@@ -125,6 +125,7 @@ private:
     void OnViewTabChange();
     void PlaceViews();
     void LoadThroughPage(bool append);
+    void ShowFileName(const std::string& path);
     void ShowStoreError(NavFileStatus status);
     void FollowNewestRow();
     void SetStartInfo();

@@ -673,7 +673,7 @@ TEST_F(Connected, AnotherReceiverIsReadWholeAndReconciledAsOnAFirstConnection) {
         app.m_RxSetupData.FailSafeTimeout = 1234;
         app.OnRxSetupChanged();
         ASSERT_TRUE(PumpUntil([&] { return writes() > writesBefore; }));
-        shell.errorPhrase = 0;
+        shell.notices.clear();
         targets.asked = 0;
         targets.answers = {CONNECTFILE_TAKE_DEVICE};
         ASSERT_TRUE(device.SwapUnit(false, other, ident, way));
@@ -682,7 +682,7 @@ TEST_F(Connected, AnotherReceiverIsReadWholeAndReconciledAsOnAFirstConnection) {
         EXPECT_TRUE(sawLost);
         EXPECT_FALSE(sawWrong);
         EXPECT_EQ(targets.asked, 1);  // the new receiver differs from the open model
-        EXPECT_EQ(shell.errorPhrase, 11207);
+        EXPECT_EQ(shell.notices, std::vector<StatusText>{{11207}});
         EXPECT_EQ(std::memcmp(app.m_RxSetupData.DevName, other.Setup.DevName, sizeof other.Setup.DevName), 0);
         device.ClearFaults();
 
@@ -738,5 +738,5 @@ TEST_F(Connected, TheSameReceiverPluggedBackKeepsItsDataAndItsWaitingEdit) {
     EXPECT_TRUE(PumpUntil([&] { return device.With([](sim::State& s) { return s.Rx.Setup.WarningAccu == 5100; }); }));
     EXPECT_EQ(app.m_Comm.DeviceEpoch(false), epoch);
     EXPECT_EQ(hardwareReads(), reads);
-    EXPECT_NE(shell.errorPhrase, 11207);
+    EXPECT_TRUE(shell.notices.empty());
 }

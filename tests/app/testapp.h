@@ -18,10 +18,12 @@
 struct RecordingShell : IAppShell {
     std::string title, info, error;
     int errorPhrase = 0, progress = 0;
+    std::vector<StatusText> notices;
     void SetWindowTitle(const std::string& t) override { title = t; }
     void SetStatusInfo(const std::string& t) override { info = t; }
     void SetStatusError(const std::string& t) override { error = t; }
     void SetStatusErrorPhrase(int id) override { errorPhrase = id; }
+    void ShowStatusNotice(const StatusText& n) override { notices.push_back(n); }
     void SetProgress(int p) override { progress = p; }
 };
 

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,6 +39,8 @@
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawing.h"
+#include "platform/gui/statusbar.h"
+#include "platform/gui/tabctrl.h"
 #include "platform/utf.h"
 #include "platform/profile.h"
 #include "setup/defaultsetup.h"
@@ -513,6 +516,76 @@ TEST_F(CurveDeviceTest, CurveDialogEndsWhenAnotherReceiverTakesItsPlace) {
         EXPECT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData); }));
         const SetupData held = DeviceRxSetup();
         EXPECT_EQ(std::memcmp(held.Curve, other.Setup.Curve, sizeof held.Curve), 0);
+    });
+}
+
+// Another receiver takes the place of the one edited on the servo matrix, the tab the program
+// starts on, while an edit made in the curve dialog waits: the notice that the edit is not
+// written stays in the status bar through the matrix's paints (each runs the setup check and
+// reports it in the same pane), in either language and at the usual screen sizes, whole;
+// once it has been read the user's next click shows the setup check's verdict.
+TEST_F(CurveDeviceTest, TheNoticeOfAnEditNotWrittenStaysThroughTheMatrixPaints) {
+    device.With([](sim::State& s) { s = SyncGroupState(); });
+    Run([&](CVorlantaDlg& dlg) {
+        CServoMatrixDialog& page = Connect(dlg);
+        ASSERT_EQ(dlg.m_Pages[dlg.TabCtrl()->GetCurSel()], &page);
+        auto writes = [&] {
+            return device.With([](sim::State& s) {
+                return std::count_if(s.Requests.begin(), s.Requests.end(), [](const sim::Request& r) { return r.Cmd == CMD_WRITE_TOKENS; });
+            });
+        };
+        const auto writesBefore = writes();
+        device.AddFault({CMD_WRITE_TOKENS, 0, 1000, sim::Fault::Drop, 0});
+        bool opened = false;
+        script.AnswerModal([&](QDialog& d) {
+            opened = true;
+            QTest::keyClick(static_cast<CServoCurveDialog&>(d).m_pGraph, Qt::Key_Up);
+            return IDOK;
+        });
+        RightClick(page, 2, 1);
+        ASSERT_TRUE(opened);
+        ASSERT_TRUE(PumpUntil([&] { return writes() > writesBefore; }));
+
+        const sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
+        ASSERT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AtOnce));
+        device.ClearFaults();
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxProductionData.Serial == other.Production.Serial; }));
+        const CStatusBar& bar = *dlg.StatusBar();
+        auto paneAfterPaints = [&] {
+            page.repaint();
+            Pump(100);
+            return bar.GetPaneText(1);
+        };
+        EXPECT_EQ(paneAfterPaints(), app.Phrase(11207));
+
+        const QLabel& pane = *static_cast<QLabel*>(bar.PaneWidget(1));
+        const char* shots = std::getenv("VORLANTA_SCREENSHOTS");
+        for (const uint32_t language : {ID_LANGUAGE_FIRST + 1, ID_LANGUAGE_FIRST}) {
+            dlg.Command(language);
+            for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+                dlg.resize(size);
+                const std::string shown = paneAfterPaints();
+                SCOPED_TRACE(shown);
+                EXPECT_EQ(shown, app.Phrase(11207));
+                // The window keeps the screen's size, and the pane shows the notice whole.
+                EXPECT_EQ(dlg.size(), size);
+                EXPECT_TRUE(bar.rect().contains(pane.geometry()));
+                EXPECT_LT(pane.geometry().right(), bar.PaneWidget(2)->geometry().left());
+                if (pane.wordWrap()) EXPECT_GE(pane.height(), pane.heightForWidth(pane.width()));
+                else EXPECT_GE(pane.width(), pane.sizeHint().width());
+                if (shots)
+                    dlg.grab().save(QString::fromStdString(Format("%s/notice_servomatrix_%dx%d_%s.png", shots, size.width(),
+                                                                  size.height(), language == ID_LANGUAGE_FIRST ? "de" : "en")));
+            }
+        }
+        dlg.Command(ID_LANGUAGE_FIRST + 1);
+
+        // Read, and a click on the status bar: the verdict of the checks run meanwhile.
+        Pump(int(kNoticeReadMs));
+        EXPECT_EQ(paneAfterPaints(), app.Phrase(11207));
+        QTest::mouseClick(dlg.StatusBar(), Qt::LeftButton);
+        EXPECT_EQ(paneAfterPaints(), app.Phrase(11200));
+        dlg.hide();
     });
 }
 

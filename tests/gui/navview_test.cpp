@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
@@ -142,6 +143,30 @@ protected:
     void ShowNavTab(CVorlantaDlg& dlg) {
         programtest::ShowPage(dlg, dlg.m_NavViewPage);
         QCoreApplication::processEvents();
+    }
+
+    // The page with a message box over it as ShowMessageBox shows it (a scripted message
+    // is never shown), for a look by eye.
+    void ShotWithMessage(CVorlantaDlg& dlg, const std::string& text, const std::string& caption, const char* name) {
+        const char* shots = std::getenv("VORLANTA_SHOT_DIR");
+        if (!shots) return;
+        QMessageBox box(&dlg);
+        box.setWindowTitle(QString::fromStdString(caption));
+        box.setText(QString::fromStdString(text));
+        box.setIcon(QMessageBox::Critical);
+        box.setStandardButtons(QMessageBox::Ok);
+        box.show();
+        QCoreApplication::processEvents();
+        QImage page = dlg.grab().toImage();
+        const QImage message = box.grab().toImage();
+        {
+            QPainter painter(&page);
+            const QPoint at((page.width() - message.width()) / 2, (page.height() - message.height()) / 2);
+            painter.drawImage(at, message);
+            painter.setPen(Qt::darkGray);
+            painter.drawRect(QRect(at, message.size()).adjusted(-1, -1, 0, 0));
+        }
+        page.save(QString::fromStdString(std::string(shots) + "/" + name + ".png"));
     }
 
     std::string Path(const std::string& name) { return (dir / name).string(); }
@@ -558,16 +583,63 @@ TEST_F(NavViewTest, TrackPointsOnOneLineAreReadAndSkippedOnesCountedInWords) {
             EXPECT_EQ(page.TableModel()->rowCount(), rows) << name;
             return script.messageBoxes.size() == boxes + 1 ? script.messageBoxes.back().text : std::string();
         };
-        EXPECT_EQ(messageOf("one.gpx"), "1 track point with invalid values was skipped.");
-        EXPECT_EQ(messageOf("two.gpx"), "2 track points with invalid values were skipped.");
+        EXPECT_EQ(messageOf("one.gpx"), "1 track point with invalid values in \"" + Path("one.gpx") + "\" was skipped.");
+        EXPECT_EQ(messageOf("two.gpx"), "2 track points with invalid values in \"" + Path("two.gpx") + "\" were skipped.");
         EXPECT_EQ(messageOf("oneline.gpx", 3), "");
         EXPECT_EQ(messageOf("attributes.gpx"), "");
-        EXPECT_EQ(messageOf("empty.gpx", 0), "The file holds no track points.");
-        EXPECT_EQ(messageOf("nopoints.gpx", 0), "The file holds no track points.");
+        EXPECT_EQ(messageOf("empty.gpx", 0), "The file \"" + Path("empty.gpx") + "\" holds no track points.");
+        EXPECT_EQ(messageOf("nopoints.gpx", 0), "The file \"" + Path("nopoints.gpx") + "\" holds no track points.");
         dlg.Command(ID_LANGUAGE_FIRST);  // German
-        EXPECT_EQ(messageOf("one.gpx"), "1 Trackpunkt mit ungültigen Werten wurde übersprungen.");
-        EXPECT_EQ(messageOf("two.gpx"), "2 Trackpunkte mit ungültigen Werten wurden übersprungen.");
-        EXPECT_EQ(messageOf("empty.gpx", 0), "Die Datei enthält keine Trackpunkte.");
+        EXPECT_EQ(messageOf("one.gpx"),
+                  "1 Trackpunkt mit ungültigen Werten in „" + Path("one.gpx") + "“ wurde übersprungen.");
+        EXPECT_EQ(messageOf("two.gpx"),
+                  "2 Trackpunkte mit ungültigen Werten in „" + Path("two.gpx") + "“ wurden übersprungen.");
+        EXPECT_EQ(messageOf("empty.gpx", 0), "Die Datei „" + Path("empty.gpx") + "“ enthält keine Trackpunkte.");
+    });
+}
+
+// A track whose elements carry a prefix bound to the GPX namespace reads like any other. A
+// file that loads nothing says so with its name, and the name box keeps the file whose samples
+// still show.
+TEST_F(NavViewTest, APrefixedTrackIsReadAndADamagedFileIsNamed) {
+    std::string points;
+    for (int i = 0; i < 6; ++i)
+        points += "  <gpx:trkpt lat=\"47.50" + std::to_string(i) + "\" lon=\"8.25\"><gpx:ele>" + std::to_string(500 + i) +
+                  "</gpx:ele><gpx:time>2024-07-21T10:15:0" + std::to_string(i) +
+                  "Z</gpx:time><gpx:speed>12.5</gpx:speed></gpx:trkpt>\n";
+    navtest::WriteAll(Path("prefixed.gpx"), "<?xml version=\"1.0\"?>\n<gpx:gpx version=\"1.1\" creator=\"by hand\" "
+                                            "xmlns:gpx=\"http://www.topografix.com/GPX/1/1\">\n<gpx:trk><gpx:trkseg>\n" +
+                                                points + "</gpx:trkseg></gpx:trk></gpx:gpx>\n");
+    navtest::WriteAll(Path("damaged.gpx"), "<gpx><trk><trkseg><trkpt lat=\"47.5\" lo");
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        for (const auto& [language, name] : {std::pair{ID_LANGUAGE_FIRST + 1, "en"}, std::pair{ID_LANGUAGE_FIRST, "de"}}) {
+            dlg.Command(language);
+            const size_t boxes = script.messageBoxes.size();
+            script.AnswerFileName(Path("prefixed.gpx"));
+            page.Command(IDC_NAV_OPEN);
+            ASSERT_EQ(page.TableModel()->rowCount(), 6) << name;
+            EXPECT_EQ(script.messageBoxes.size(), boxes) << name;
+            EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path("prefixed.gpx"));
+            EXPECT_EQ(page.TableModel()->Sample(5)->altitude(), 505);
+            EXPECT_EQ(page.TableModel()->Sample(5)->value(kNavUtcTime), 1721556905);
+
+            script.AnswerFileName(Path("damaged.gpx"));
+            page.Command(IDC_NAV_OPEN);
+            ASSERT_EQ(script.messageBoxes.size(), boxes + 1) << name;
+            const std::string text = script.messageBoxes.back().text;
+            EXPECT_EQ(text, Format(app.Phrase(NavFileStatusPhrase(NavFileStatus::Damaged)), Path("damaged.gpx")));
+            EXPECT_NE(text.find(Path("damaged.gpx")), std::string::npos) << text;
+            EXPECT_EQ(page.TableModel()->rowCount(), 6);
+            EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path("prefixed.gpx"));
+            for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+                dlg.resize(size);
+                QCoreApplication::processEvents();
+                const std::string where = std::string(name) + "_" + std::to_string(size.width());
+                Shot(dlg, ("gpx_prefixed_" + where).c_str());
+                ShotWithMessage(dlg, text, script.messageBoxes.back().caption, ("gpx_damaged_" + where).c_str());
+            }
+        }
     });
 }
 
@@ -614,7 +686,8 @@ TEST_F(NavViewTest, ALogWithoutSamplesLeavesNoStartInfoOfThePreviousOne) {
             page.Command(IDC_NAV_OPEN);
             EXPECT_EQ(page.TableModel()->rowCount(), 0);
             EXPECT_EQ(page.EventModel()->rows.size(), 0u);
-            EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path(empty));
+            // A header was loaded; a track without points gave nothing, and the old log is gone.
+            EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), std::string(empty) == "header.nav" ? Path(empty) : "");
             EXPECT_EQ(page.GetDlgItemText(IDC_NAV_START_INFO), "");
             Shot(dlg, "nav_empty_after_full");
         }
@@ -648,7 +721,7 @@ TEST_F(NavViewTest, ALogCutInItsFirstSecondKeepsItsHeaderForTheImport) {
         EXPECT_EQ(page.GetDlgItemText(IDC_NAV_START_INFO), "");
         ASSERT_EQ(script.messageBoxes.size(), boxes + 1);
         EXPECT_EQ(script.messageBoxes.back().text,
-                  Format(app.Phrase(kNavHeaderOnlyPhrase), uint64_t(headerSize)));
+                  Format(app.Phrase(kNavHeaderOnlyPhrase), Path("cut.nav"), uint64_t(headerSize)));
         EXPECT_NE(script.messageBoxes.back().text.find("no samples"), std::string::npos);
         EXPECT_TRUE(page.LogHeader().SetupData.Present);
         // The servo label of the log names its column, and its configuration can be imported.
@@ -660,12 +733,14 @@ TEST_F(NavViewTest, ALogCutInItsFirstSecondKeepsItsHeaderForTheImport) {
         EXPECT_EQ(app.m_pRxType, &app.m_RxTypes[6]);
         EXPECT_EQ(Utf16FieldToUtf8(app.m_RxSetupData.Servoname[0].Name, 16), "Aileron");
 
-        // A file whose first header section is broken loads nothing.
+        // A file whose first header section is broken loads nothing; with no samples shown the
+        // name box names no file.
         navtest::WriteAll(Path("broken.nav"), navtest::ReadAll(Path("flight.nav")).substr(0, 5));
         script.AnswerFileName(Path("broken.nav"));
         page.Command(IDC_NAV_OPEN);
-        EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(NavFileStatusPhrase(NavFileStatus::Damaged)));
-        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path("cut.nav"));
+        EXPECT_EQ(script.messageBoxes.back().text,
+                  Format(app.Phrase(NavFileStatusPhrase(NavFileStatus::Damaged)), Path("broken.nav")));
+        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), "");
         EXPECT_TRUE(page.LogHeader().SetupData.Present);
     });
 }

@@ -153,12 +153,15 @@ TEST(NavExport, GpxExportOfAFlightReadsBackUnitForUnit) {
     EXPECT_EQ(result.skippedPoints, 0u);
     ASSERT_EQ(back.Size(), flight.Size());
     int differ = 0;
-    for (const NavSample *a = flight.NavSampleHead(), *b = back.NavSampleHead(); a; a = a->next, b = b->next)
+    for (const NavSample *a = flight.NavSampleHead(), *b = back.NavSampleHead(); a; a = a->next, b = b->next) {
+        // Whole packets: a sample keeps its receiver packet without the zero tail.
+        const PacketBundle wrote = a->bundle(), read = b->bundle();
         for (size_t at : {4, 13, 17, 21, 23, 25}) {
             const size_t n = at == 4 || at == 13 || at == 17 ? 4 : 2;
-            if (std::memcmp(a->RxPacket() + at, b->RxPacket() + at, n) != 0 && ++differ <= 5)
+            if (std::memcmp(wrote.RxPacket + at, read.RxPacket + at, n) != 0 && ++differ <= 5)
                 ADD_FAILURE() << "second " << a->value(kNavUtcTime) - kStart << ", byte " << at;
         }
+    }
     EXPECT_EQ(differ, 0);
 }
 

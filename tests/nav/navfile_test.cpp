@@ -578,24 +578,27 @@ TEST(NavFileWriter, ErrorsAreReported) {
 
 namespace {
 
+// Each message names the file.
 TEST(NavFileReader, MessageOfARead) {
     const auto phrase = [](int id) -> std::string {
         switch (id) {
-        case 20153: return "damaged";
-        case 20155: return "cut at %I64u";
-        case 20156: return "%u skipped";
-        case 20157: return "%u skipped (one)";
-        case 20158: return "cut at %I64u, no samples";
+        case 20153: return "%s damaged";
+        case 20155: return "%s cut at %I64u";
+        case 20156: return "%u skipped in %s";
+        case 20157: return "%u skipped (one) in %s";
+        case 20158: return "%s cut at %I64u, no samples";
+        case kNavNoTrackPointsPhrase: return "%s: none";
         default: return "?";
         }
     };
     EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 0}, "x.nav", phrase), "");
-    EXPECT_EQ(NavLoadMessage({NavFileStatus::Truncated, 6577, 0}, "x.nav", phrase), "cut at 6577");
-    EXPECT_EQ(NavLoadMessage({NavFileStatus::Truncated, 23, 0, true}, "x.nav", phrase), "cut at 23, no samples");
-    EXPECT_EQ(NavLoadMessage({NavFileStatus::Truncated, 90, 2}, "x.nav", phrase), "cut at 90\n2 skipped");
-    EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 3}, "x.nav", phrase), "3 skipped");
-    EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 1}, "x.nav", phrase), "1 skipped (one)");
-    EXPECT_EQ(NavLoadMessage({NavFileStatus::Damaged, 5, 0}, "x.nav", phrase), "damaged");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Truncated, 6577, 0}, "x.nav", phrase), "x.nav cut at 6577");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Truncated, 23, 0, true}, "x.nav", phrase), "x.nav cut at 23, no samples");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Truncated, 90, 2}, "x.gpx", phrase), "x.gpx cut at 90\n2 skipped in x.gpx");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 3}, "x.gpx", phrase), "3 skipped in x.gpx");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 1}, "x.gpx", phrase), "1 skipped (one) in x.gpx");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Damaged, 5, 0}, "x.nav", phrase), "x.nav damaged");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 0, false, true}, "x.gpx", phrase), "x.gpx: none");
 }
 
 TEST(NavFileReader, AnUnreadableFileIsNamedWithTheSystemsReason) {

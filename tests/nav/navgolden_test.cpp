@@ -7,6 +7,7 @@
 #include <md5.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -152,7 +153,8 @@ void FillGoldenSecond(PacketBundle& b, Lcg& r, uint32_t second) {
     }
 }
 
-class NavGolden : public ::testing::Test {
+// Times are written in the machine's zone by some exports: the digests are taken in UTC.
+class InUtc : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* tz = std::getenv("TZ");
@@ -160,6 +162,22 @@ protected:
         m_hadTz = tz != nullptr;
         setenv("TZ", "UTC", 1);
         tzset();
+    }
+    void TearDown() override {
+        if (m_hadTz) setenv("TZ", m_oldTz.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string m_oldTz;
+    bool m_hadTz = false;
+};
+
+class NavGolden : public InUtc {
+protected:
+    void SetUp() override {
+        InUtc::SetUp();
         m_lang.Load(std::string(VORLANTA_DATA_DIR) + "/Lang.txt");
         m_texts.SetPhraseSource([this](int id) { return m_lang.GetPhrase(id); });
 
@@ -175,11 +193,6 @@ protected:
         ASSERT_EQ(m_header->LoadFile(m_log.str(), "nav", false, m_list, {}).status, NavFileStatus::Ok);
         ASSERT_EQ(m_list.Size(), kSeconds);
     }
-    void TearDown() override {
-        if (m_hadTz) setenv("TZ", m_oldTz.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
 
     std::string Export(const char* extension, const NavExportSettings& settings) {
         TempPath out(std::string("golden.") + extension);
@@ -187,8 +200,6 @@ protected:
         return FileDigest(out.str());
     }
 
-    std::string m_oldTz;
-    bool m_hadTz = false;
     CLang m_lang;
     NavValueText m_texts;
     TempPath m_log{"golden.nav"};
@@ -317,6 +328,75 @@ TEST_F(NavGolden, ThreeDimensionalPathIsTheSame) {
         for (const auto& ground : scene.m_Ground) path.Add(ground.data(), ground.size() * sizeof(SceneVertex));
     }
     EXPECT_EQ(path.Hex(), "4ce734a80559f76b58da851e1e29cc45");
+}
+
+// A track as a phone or another program writes it: points in both hemispheres, fields now and
+// then missing (they carry over from the point before), two points in one second and a day's
+// jump. Every number lies a quarter unit above a whole one of its packet field, so that it
+// reads the same whether the reader truncates or rounds.
+std::string GoldenTrack() {
+    Lcg r;
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.0\">\n<trk>\n<trkseg>\n";
+    char line[160];
+    for (uint32_t i = 0; i < 1500; ++i) {
+        const bool south = i >= 900, west = i % 400 >= 300;
+        const double lat = (2850000 + r.Below(3000) + 0.25) / 60000 * (south ? -1 : 1);
+        const double lon = (495000 + r.Below(3000) + 0.25) / 60000 * (west ? -1 : 1);
+        std::snprintf(line, sizeof line, "<trkpt lat=\"%.9f\" lon=\"%.9f\">\n", lat, lon);
+        text += line;
+        if (i % 7 != 3) {
+            const bool below = i % 9 == 2;  // the Dead Sea's shore
+            const double metres = (r.Below(below ? 4000 : 30000) + 0.25) / 10 * (below ? -1 : 1);
+            std::snprintf(line, sizeof line, "<ele>%.3f</ele>\n", metres);
+            text += line;
+        }
+        const std::time_t t = kStart + i - (i % 50 == 10 ? 1 : 0) + (i >= 1200 ? 100000 : 0);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        std::strftime(line, sizeof line, "<time>%Y-%m-%dT%H:%M:%SZ</time>\n", &tm);
+        if (i % 13 != 5) text += line;
+        if (i % 5) {
+            std::snprintf(line, sizeof line, "<course>%.4f</course>\n", (r.Below(36000) + 0.25) / 100);
+            text += line;
+        }
+        if (i % 11 != 4) {
+            std::snprintf(line, sizeof line, "<speed>%.9f</speed>\n", (r.Below(2000) + 0.25) * 1.85539787 / 36);
+            text += line;
+        }
+        text += "</trkpt>\n";
+    }
+    return text + "</trkseg>\n</trk>\n</gpx>\n";
+}
+
+// The track read as GPX, then saved as a log and in every export.
+using NavGoldenTrack = InUtc;
+
+TEST_F(NavGoldenTrack, WrittenByteForByteTheSame) {
+    TempPath track("golden_track.gpx");
+    WriteAll(track.str(), GoldenTrack());
+    CLang lang;
+    lang.Load(std::string(VORLANTA_DATA_DIR) + "/Lang.txt");
+    NavValueText texts;
+    texts.SetPhraseSource([&](int id) { return lang.GetPhrase(id); });
+    auto header = std::make_unique<NavLogHeader>();
+    NavSampleList list;
+    ASSERT_EQ(header->LoadFile(track.str(), "gpx", false, list, {}).status, NavFileStatus::Ok);
+    ASSERT_EQ(list.Size(), 1500u);
+    NavExportSettings settings;
+    settings.igc.SecurityKey = "Vk7rQ2mZ9x";
+    auto written = [&](const char* extension) {
+        TempPath out(std::string("golden_track.") + extension);
+        EXPECT_EQ(header->StoreFile(out.str(), extension, list, settings, texts), NavFileStatus::Ok);
+        return FileDigest(out.str());
+    };
+    EXPECT_EQ(written("nav"), "4749a332e2122c60cbcc098e3a33e77f");
+    EXPECT_EQ(written("kml"), "16717aa71a769c8250625366819b6d2c");
+    EXPECT_EQ(written("gpx"), "858111c6b95203560f30dc21b93ac2f2");
+    EXPECT_EQ(written("igc"), "bdecdb28f0bf41c11fc85fa5a3279c5b");
+    EXPECT_EQ(written("csv"), "88211e0fdbcec52cb740bb028b09d8be");
+    settings.csv.Sample = 1;
+    settings.csv.MAX64K = 1;
+    EXPECT_EQ(written("csv"), "ec43b36f1352421ab345ef34f22235dd");
 }
 
 }  // namespace

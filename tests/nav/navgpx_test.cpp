@@ -519,20 +519,20 @@ TEST(NavGpxReader, Utf16Track) {
 // A file without a track point says so, also an empty one; one whose points are all refused
 // says that they were skipped.
 TEST(NavGpxReader, FilesWithoutPoints) {
-    const auto phrase = [](int id) { return id == kNavNoTrackPointsPhrase ? std::string("none") : "%u skipped"; };
+    const auto phrase = [](int id) { return id == kNavNoTrackPointsPhrase ? std::string("none in %s") : "%u skipped in %s"; };
     struct Case {
         const char* what;
         std::string text;
         const char* message;
     };
     const Case cases[] = {
-        {"zero bytes", "", "none"},
-        {"blanks", " \r\n", "none"},
-        {"no XML at all", "track", "none"},
-        {"an empty track", "<?xml version=\"1.0\"?><gpx><trk><trkseg></trkseg></trk></gpx>", "none"},
-        {"points in comments only", "<gpx><!-- <trkpt lat=\"1\" lon=\"2\"/> --></gpx>", "none"},
-        {"waypoints only", "<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>", "none"},
-        {"its only point refused", "<gpx><trkpt lat=\"100\" lon=\"2\"/></gpx>", "1 skipped"},
+        {"zero bytes", "", "none in t.gpx"},
+        {"blanks", " \r\n", "none in t.gpx"},
+        {"no XML at all", "track", "none in t.gpx"},
+        {"an empty track", "<?xml version=\"1.0\"?><gpx><trk><trkseg></trkseg></trk></gpx>", "none in t.gpx"},
+        {"points in comments only", "<gpx><!-- <trkpt lat=\"1\" lon=\"2\"/> --></gpx>", "none in t.gpx"},
+        {"waypoints only", "<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>", "none in t.gpx"},
+        {"its only point refused", "<gpx><trkpt lat=\"100\" lon=\"2\"/></gpx>", "1 skipped in t.gpx"},
     };
     for (const Case& c : cases) {
         NavLoadResult result;

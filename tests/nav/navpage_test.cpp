@@ -214,3 +214,39 @@ TEST(NavPage, StoreDefaultNameFromTheStartSample) {
     unsetenv("TZ");
     tzset();
 }
+
+// The file name box names the file whose samples the table shows: the new one when something
+// of it was loaded, the old one while its samples still show, else nothing.
+TEST(NavPage, FileNameAfterALoad) {
+    TempPath header("header.nav"), empty("empty.gpx"), track("track.gpx");
+    {
+        NavSampleList list;
+        auto log = std::make_unique<NavLogHeader>();
+        log->Versions.Present = 1;
+        PutU16LE(log->Versions.Data + 2, 23);
+        ASSERT_EQ(WriteNavFile(header.str(), *log, list), NavFileStatus::Ok);
+    }
+    WriteAll(empty.str(), "<gpx><trk><trkseg></trkseg></trk></gpx>");
+    WriteAll(track.str(), "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>");
+    struct Case {
+        const char* what;
+        std::string path, extension;
+        bool loaded;
+    };
+    const Case loads[] = {
+        {"a track", track.str(), "gpx", true},
+        {"a log of its header alone", header.str(), "nav", true},
+        {"a track without points", empty.str(), "gpx", false},
+        {"a file that is not there", "no/such.gpx", "gpx", false},
+    };
+    for (const Case& c : loads) {
+        auto log = std::make_unique<NavLogHeader>();
+        NavSampleList list;
+        const NavLoadResult result = log->LoadFile(c.path, c.extension, false, list, {});
+        EXPECT_EQ(result.loaded, c.loaded) << c.what;
+        EXPECT_EQ(NavFileNameAfterLoad(result, c.path, "old.nav", true), c.loaded ? c.path : "old.nav") << c.what;
+        EXPECT_EQ(NavFileNameAfterLoad(result, c.path, "old.nav", false), c.loaded ? c.path : "") << c.what;
+    }
+    EXPECT_EQ(NavFileNameAfterLoad({NavFileStatus::Damaged}, "new.nav", "old.nav", true), "old.nav");
+    EXPECT_EQ(NavFileNameAfterLoad({NavFileStatus::Damaged}, "new.nav", "old.nav", false), "");
+}

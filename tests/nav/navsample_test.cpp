@@ -264,6 +264,44 @@ TEST(NavSampleDecoding, BundleTimeAndRelativeTime) {
     EXPECT_EQ(none.value(kNavUtcTime), 0);
 }
 
+// A fixed-size packet is kept up to its last byte that is not zero, its head at least; what it
+// gives back and decodes to is that of the whole packet.
+TEST(NavSampleDecoding, PacketsKeepTheBytesThatCarryData) {
+    struct Case {
+        size_t lastTx, lastRx;  // offsets of the last byte that is not zero; 0 for none past the head
+        size_t txSize, rxSize;
+    };
+    const Case cases[] = {
+        {0, 26, 8, 27},  // a GPX point: position, speed, altitude and course
+        {kTxPacketSize - 1, kRxPacketSize - 1, kTxPacketSize, kRxPacketSize},
+        {100, 3000, 101, 3001},
+    };
+    for (const Case& c : cases) {
+        auto b = EmptyBundle();
+        b->HasTx = b->HasRx = 1;
+        PutU16LE(b->TxPacket, kNavPacketTx);
+        PutU16LE(b->RxPacket, kNavPacketRx);
+        PutU32LE(b->TxPacket + 4, 1000);
+        PutU32LE(b->RxPacket + 4, 1000);
+        if (c.lastTx) b->TxPacket[c.lastTx] = 0x21;
+        if (c.lastRx) b->RxPacket[c.lastRx] = 0x21;
+        const NavSample s(*b, nullptr);
+        EXPECT_EQ(s.TxSize(), c.txSize);
+        EXPECT_EQ(s.RxSize(), c.rxSize);
+        const PacketBundle back = s.bundle();
+        EXPECT_EQ(std::memcmp(&back, b.get(), sizeof back), 0) << c.rxSize;
+        // Zero bytes past the kept ones decode as zero bytes: battery and servos read 0.
+        const double* battery = s.sub50ms(FindSubSampleSlot(14));
+        const double* servo = s.sub50ms(FindSubSampleSlot(kNavFirstServo + 29));
+        for (int k = 0; k < kSubSamples50ms; ++k) {
+            EXPECT_EQ(battery[k], 0.0);
+            EXPECT_EQ(servo[k], 0.0);
+        }
+        EXPECT_EQ(s.value(kNavRxStatus), 0);
+        EXPECT_EQ(s.value(kNavTxStatus), 0);
+    }
+}
+
 TEST(NavSampleDecoding, Unpack12BitPairs) {
     const uint8_t bytes[] = {0x7F, 0xF8, 0x00, 0x00, 0x1F, 0xFF};
     int16_t v[4];

@@ -439,7 +439,7 @@ void CMUXBoardDialog::ForgetGoneBoards() {
             gone |= bit;
             // Its edits are dropped when it is seen again: it may come back as another board.
             if (IAppShell* shell = app.Shell(); shell && m_Comm.IsWritePending(b))
-                shell->SetStatusError(Format(app.Phrase(kPhraseEditsNotWritten), b + 1));
+                shell->ShowStatusNotice({kPhraseEditsNotWritten, b + 1});
         }
     }
     if (app.ForgetValues(gone)) PostValuesUpdatedToPages();

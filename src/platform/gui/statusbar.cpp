@@ -1,11 +1,36 @@
 #include "platform/gui/statusbar.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 
 #include <algorithm>
 
 CStatusBar::CStatusBar(QWidget* parent) : QStatusBar(parent) { setSizeGripEnabled(true); }
+
+CStatusBar::~CStatusBar() { WatchUserInput(nullptr); }
+
+void CStatusBar::WatchUserInput(std::function<void()> onInput) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (m_OnUserInput && app) app->removeEventFilter(this);
+    m_OnUserInput = std::move(onInput);
+    if (m_OnUserInput && app) app->installEventFilter(this);
+}
+
+bool CStatusBar::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        if (m_OnUserInput) m_OnUserInput();
+        break;
+    default:
+        break;
+    }
+    return QStatusBar::eventFilter(watched, event);
+}
 
 void CStatusBar::SetPanes(const std::vector<StatusPane>& panes) {
     for (QWidget* w : m_Panes) {
@@ -33,8 +58,32 @@ void CStatusBar::SetPaneText(int pane, const std::string& text) {
     QLabel* label = Label(pane);
     if (!label) return;
     label->setText(QString::fromStdString(text));
-    // A fixed pane keeps its width unless its text needs more.
-    if (!m_Styles[pane].stretch) label->setFixedWidth(std::max(m_Styles[pane].width, label->sizeHint().width()));
+    FitPane(pane);
+}
+
+void CStatusBar::FitPane(int pane) {
+    QLabel* label = Label(pane);
+    if (!label || m_Styles[pane].stretch || !layout()) return;
+    // A fixed pane keeps its width unless its text needs more; it then takes what the
+    // stretching pane can give, and beyond that it wraps, and the bar grows a line.
+    label->setWordWrap(false);
+    const int width = std::max(m_Styles[pane].width, label->sizeHint().width());
+    const int room = std::max(m_Styles[pane].width, label->minimumWidth() + this->width() - layout()->minimumSize().width());
+    const bool wrap = width > room && isVisible();
+    label->setWordWrap(wrap);
+    label->setFixedWidth(wrap ? room : width);
+    if (wrap) {
+        label->setFixedHeight(label->heightForWidth(room));
+    } else {
+        label->setMinimumHeight(0);
+        label->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+}
+
+void CStatusBar::resizeEvent(QResizeEvent* event) {
+    QStatusBar::resizeEvent(event);
+    for (int pane = 0; pane < PaneCount(); ++pane)
+        if (QLabel* label = Label(pane); label && !label->text().isEmpty()) FitPane(pane);
 }
 
 std::string CStatusBar::GetPaneText(int pane) const {

@@ -4,6 +4,7 @@
 
 #include <QStatusBar>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct StatusPane {
 class CStatusBar : public QStatusBar {
 public:
     explicit CStatusBar(QWidget* parent = nullptr);
+    ~CStatusBar() override;
     void SetPanes(const std::vector<StatusPane>& panes);
     int PaneCount() const { return static_cast<int>(m_Panes.size()); }
 
@@ -29,9 +31,19 @@ public:
     void SetPaneWidget(int pane, QWidget* widget);
     QWidget* PaneWidget(int pane) const;
 
+    // onInput hears every key, mouse button and wheel turn anywhere in the program, its
+    // dialogs' too (a pane's notice is held until the user acts); null stops it.
+    void WatchUserInput(std::function<void()> onInput);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QLabel* Label(int pane) const;
+    void FitPane(int pane);
 
     std::vector<QWidget*> m_Panes;
     std::vector<StatusPane> m_Styles;
+    std::function<void()> m_OnUserInput;
 };
