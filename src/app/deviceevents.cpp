@@ -282,17 +282,24 @@ void DeviceEvents::OnSystemInfo() {
     CheckReplaced();
     const PresenceCheck check = CheckSystemInfo(m_App.m_SystemInfo, info, m_App.m_bTxConnected, m_App.m_bRxConnected);
     m_App.m_SystemInfo = info;
-    // A device present under another ident than the last record's is read whole. Its edits
-    // still to be written stay: the link drops them if the device is not the one they were
-    // made for.
-    const bool txReread = check.TxPresent && check.TxIdentChanged;
-    const bool rxReread = check.RxPresent && check.RxIdentChanged;
-    m_App.m_Comm.RereadBlocks(txReread, rxReread);
+    // A device present under another ident than the last record's is read whole, unless the
+    // link has already done so for this change. Its edits still to be written stay: the link
+    // drops them if the device is not the one they were made for. What is read is taken as on
+    // a first connection.
+    const bool txReread = check.TxPresent && check.TxIdentChanged && m_App.m_Comm.RereadBlocks(true);
+    const bool rxReread = check.RxPresent && check.RxIdentChanged && m_App.m_Comm.RereadBlocks(false);
+    ForgetConnection(txReread && m_App.m_bTxConnected, rxReread && m_App.m_bRxConnected);
     m_App.m_Comm.RequestRead(check.TxPresenceChanged || txReread, check.RxPresenceChanged || rxReread);
     ForgetLostValues(check.TxPresent, check.RxPresent);
-    // A device that left the radio link is no longer connected, as when the port goes.
-    if ((!check.RxPresent && m_App.m_bRxConnected) || (!check.TxPresent && m_App.m_bTxConnected)) SyncDevicePresence();
-    else if (check.TxPresenceChanged || check.RxPresenceChanged) m_Targets.UpdateStatusIcons();
+    // A device that left the radio link is no longer connected, as when the port goes, even
+    // when the link already hears one back: that one counts once it has been read.
+    if ((!check.RxPresent && m_App.m_bRxConnected) || (!check.TxPresent && m_App.m_bTxConnected)) {
+        m_App.m_bRxConnected = FlagAfterPresence(m_App.m_bRxConnected, check.RxPresent);
+        m_App.m_bTxConnected = FlagAfterPresence(m_App.m_bTxConnected, check.TxPresent);
+        SyncDevicePresence();
+    } else if (check.TxPresenceChanged || check.RxPresenceChanged) {
+        m_Targets.UpdateStatusIcons();
+    }
 }
 
 void DeviceEvents::ForgetLostValues(bool txPresent, bool rxPresent) {
@@ -324,16 +331,22 @@ void DeviceEvents::CheckReplaced() {
     if (link.TakeEditsDropped(false)) ShowNotice(kPhraseRxEditsDropped);
     if (!tx && !rx) return;
     Trace("Device replaced: tx %d, rx %d\n", tx ? 1 : 0, rx ? 1 : 0);
+    if (tx) app.m_TxDeviceEpoch = link.DeviceEpoch(true);
+    // The editors opened on the receiver before see that their receiver is gone.
+    if (rx) app.m_RxDeviceEpoch = link.DeviceEpoch(false);
+    ForgetConnection(tx, rx);
+}
+
+void DeviceEvents::ForgetConnection(bool tx, bool rx) {
+    if (!tx && !rx) return;
+    CVorlantaApp& app = m_App;
     uint32_t lost = 0;
     if (tx) {
         app.m_bTxConnected = 0;
-        app.m_TxDeviceEpoch = link.DeviceEpoch(true);
         lost |= MEAS_SENDER_TX;
     }
     if (rx) {
         app.m_bRxConnected = 0;
-        // The editors opened on the receiver before see that their receiver is gone.
-        app.m_RxDeviceEpoch = link.DeviceEpoch(false);
         lost |= MEAS_SENDER_RX | m_MuxThroughReceiver;
         m_MuxThroughReceiver = 0;
     }

@@ -114,6 +114,9 @@ private:
     // A connected device that the link found to be another one counts as lost: its values go,
     // its pages grey and its open editors end; its first complete read comes anew.
     void CheckReplaced();
+    // The devices count as not connected until their next complete read, which is taken as on
+    // a first connection: their values go and their pages grey.
+    void ForgetConnection(bool tx, bool rx);
     // A notice in the error pane that the user has to read (an edit was lost).
     void ShowNotice(int phraseId);
     void OnNavigationPacket(const T_AsyncDataCollector& record);

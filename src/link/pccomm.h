@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,16 +100,20 @@ struct DeviceBlock {
     uint32_t ReadGeneration = 0;  // counts re-markings, so that a read that raced one does not count
 };
 
-// Who the device is whose blocks the link holds: what it has told of itself so far (0: not
-// known). A device that tells another value of any of these is another device.
+// Who the device is whose blocks the link holds: what it has told of itself so far (empty: not
+// yet told; 0: told none). A device that tells another value of any of these, 0 where it told
+// a serial or a serial where it told 0, is another device.
 struct DeviceIdentity {
-    uint64_t Ident = 0;             // the system info's
-    uint64_t ProductionSerial = 0;  // its production data's
-    uint64_t DynamicSerial = 0;     // its own serial in its dynamic data
+    std::optional<uint64_t> Ident;             // the system info's
+    std::optional<uint64_t> ProductionSerial;  // its production data's
+    std::optional<uint64_t> DynamicSerial;     // its own serial in its dynamic data
     // Set when the device came back (or the link reconnected) while blocks of it were kept:
     // until its dynamic data is read again, the kept blocks may be another device's.
     bool Unverified = false;
     bool IdentMatched = false;  // since then, the system info told the known ident
+    // Every block of it has been asked for again since it last came: a whole read asked for
+    // the same change would read it twice.
+    bool ReadWhole = false;
 };
 
 struct VersionBlock {
@@ -160,9 +165,10 @@ public:
     // Sets the work copies to what the devices hold with the edits still to be written.
     void RevertEdits(bool tx, bool rx);
     void InvalidateBlocks(bool tx, bool rx);
-    // Reads every block of the devices again; edits still to be written are laid over what
-    // is read, unless the device turns out to be another one.
-    void RereadBlocks(bool tx, bool rx);
+    // Reads every block of the device again; edits still to be written are laid over what is
+    // read, unless it turns out to be another device. False, asking for nothing, when every
+    // block of it has been asked for since it last came (another device found in its place).
+    bool RereadBlocks(bool tx);
     // True while a write to the receiver's blocks waits or runs.
     bool IsRxWritePending() const;
     // Counts the times another device took the place of the one whose blocks the link held

@@ -152,8 +152,11 @@ void CPCComm::InvalidateBlocks(bool tx, bool rx) {
     }
 }
 
-void CPCComm::RereadBlocks(bool tx, bool rx) {
+bool CPCComm::RereadBlocks(bool tx) {
     std::lock_guard lock(m_BlockMutex);
+    DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
+    if (identity.ReadWhole) return false;
+    identity.ReadWhole = true;
     auto mark = [](auto&... blocks) {
         ((blocks.bReadRequest.store(true, std::memory_order_release), blocks.bLoaded.store(false, std::memory_order_release),
           ++blocks.ReadGeneration),
@@ -162,8 +165,10 @@ void CPCComm::RereadBlocks(bool tx, bool rx) {
     if (tx) {
         mark(m_TxHardware, m_TxProduction, m_TxSetup, m_TxDynamic, m_TxVersion);
         m_TxExt.Present = 0;
+    } else {
+        mark(m_RxHardware, m_RxProduction, m_RxSetup, m_RxDynamic, m_RxVersion);
     }
-    if (rx) mark(m_RxHardware, m_RxProduction, m_RxSetup, m_RxDynamic, m_RxVersion);
+    return true;
 }
 
 void CPCComm::MarkVersionAndDynamic(bool tx, bool rx) {
@@ -185,6 +190,7 @@ void CPCComm::MarkVersionAndDynamic(bool tx, bool rx) {
     auto doubt = [](DeviceIdentity& identity, bool kept) {
         identity.Unverified = identity.Unverified || kept;
         identity.IdentMatched = false;
+        identity.ReadWhole = false;
     };
     if (tx) {
         mark(m_TxVersion, m_TxDynamic);
@@ -198,12 +204,14 @@ void CPCComm::MarkVersionAndDynamic(bool tx, bool rx) {
 }
 
 CPCComm::IdentityMatch CPCComm::ObserveIdentity(bool tx, IdentityField field, uint64_t value) {
-    if (value == 0) return IdentityMatch::Unknown;  // a device that does not tell confirms nothing
     DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
-    uint64_t& known = field == IdentityField::System       ? identity.Ident
-                      : field == IdentityField::Production ? identity.ProductionSerial
-                                                           : identity.DynamicSerial;
-    const IdentityMatch match = known == 0 ? IdentityMatch::Unknown : known == value ? IdentityMatch::Same : IdentityMatch::Other;
+    std::optional<uint64_t>& known = field == IdentityField::System       ? identity.Ident
+                                     : field == IdentityField::Production ? identity.ProductionSerial
+                                                                          : identity.DynamicSerial;
+    // 0 told again confirms nothing; 0 after a serial, or a serial after 0, is another device.
+    const IdentityMatch match = !known || (*known == 0 && value == 0) ? IdentityMatch::Unknown
+                                : *known == value                    ? IdentityMatch::Same
+                                                                     : IdentityMatch::Other;
     if (match == IdentityMatch::Other) ReplaceDevice(tx);
     known = value;
     return match;
@@ -241,7 +249,9 @@ void CPCComm::ReplaceDevice(bool tx) {
         m_TxDynamic.bLoaded.store(false, std::memory_order_release);
         ++m_TxDynamic.ReadGeneration;
     }
-    (tx ? m_TxIdentity : m_RxIdentity) = DeviceIdentity{};
+    DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
+    identity = DeviceIdentity{};
+    identity.ReadWhole = true;
     if (dropped) (tx ? m_bTxEditsDropped : m_bRxEditsDropped).store(true, std::memory_order_release);
     (tx ? m_TxEpoch : m_RxEpoch).fetch_add(1, std::memory_order_acq_rel);
     Trace("%s replaced by another device\n", tx ? "transmitter" : "receiver");

@@ -568,7 +568,7 @@ void CNavViewDialog::OnStore() {
 void CNavViewDialog::OnClear() {
     CWaitCursor wait;
     SetDlgItemText(IDC_NAV_START_INFO, "");
-    SetDlgItemText(IDC_NAV_FILE_NAME, "");
+    ShowFileName("");
     ClearSamples();
     m_Samples.RecalcExtents(nullptr);
     RefreshTable(-1);
@@ -585,7 +585,7 @@ void CNavViewDialog::OnLiveSwitch() {
     std::memset(m_PendingBundle.get(), 0, sizeof(PacketBundle));
     m_LogHeader->ClearPresent();
     SetDlgItemText(IDC_NAV_START_INFO, "");
-    SetDlgItemText(IDC_NAV_FILE_NAME, "");
+    ShowFileName("");
     UpdateImportButton(true);
     const CVorlantaApp& app = TheApp();
     if (app.m_bRxConnected)

@@ -462,6 +462,13 @@ protected:
         return CompareSetupImages(hw, image, DeviceSetup(false), SetupRole::Receiver);
     }
     std::string ModelPath(const char* name) const { return folder.dir + "/" + name; }
+    // Requests of this code that reached the receiver's address, answered or not.
+    size_t RxRequests(uint16_t cmd) {
+        return device.With([&](sim::State& s) {
+            return static_cast<size_t>(std::count_if(s.Requests.begin(), s.Requests.end(),
+                                                     [&](const sim::Request& r) { return r.Cmd == cmd && r.Dest == sim::kRx; }));
+        });
+    }
     // A value list and a live status with both readout sections, as a receiver in use sends.
     void SendReceiverLiveValues() {
         const std::vector<uint8_t> list = sim::BuildValueList({sim::Value(0xFF03, 5000), sim::Value(0xEA05, 1700000000)});
@@ -640,56 +647,84 @@ TEST_F(Connected, ADeviceThatLeavesTakesItsLiveValues) {
     EXPECT_FALSE(app.m_bTxConnected);
 }
 
-// A user with several models switches the receiver behind the link, in each way one can: each
-// new receiver counts as lost until it is read whole, then it is reconciled with the open
-// model as on a first connection. The pages never see a receiver connected with another's
-// identity; the edit that waited for the receiver before is dropped with a notice, and an
-// edit made afterwards reaches the new receiver alone.
-TEST_F(Connected, AnotherReceiverIsReadWholeAndReconciledAsOnAFirstConnection) {
+// A user with several models switches the receiver behind the link, in each way one can, to
+// receivers that tell a serial and to ones that tell none: each new receiver counts as lost
+// until it is read whole, once, then it is reconciled with the open model as on a first
+// connection. The pages never see a receiver connected with another's identity or settings;
+// the edit that waited for the receiver before reaches neither and is dropped with a notice,
+// and an edit made afterwards reaches the new receiver alone.
+TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnection) {
+    const size_t tokenReadsOfAWholeRead = RxRequests(CMD_READ_TOKENS);
     Connect();
+    const size_t wholeRead = RxRequests(CMD_READ_TOKENS) - tokenReadsOfAWholeRead;
+    ASSERT_GT(wholeRead, 0u);
     ASSERT_EQ(WriteModelFile(app, ModelPath("model.kst")), ModelFileStatus::Good);
     ASSERT_EQ(ReadModelFile(app, ModelPath("model.kst"), true), ModelFileStatus::Good);
     using Swap = sim::Device::Swap;
-    uint64_t ident = 0x7000;
-    for (Swap way : {Swap::AtOnce, Swap::AfterAGap, Swap::AcrossAnUnplug, Swap::UnderTheOldIdent}) {
-        SCOPED_TRACE(static_cast<int>(way));
+    struct Step {
+        const char* what;
+        Swap way;
+        uint64_t ident;  // of the new receiver; 0: it tells no serial
+    };
+    const Step steps[] = {
+        {"another serial at once", Swap::AtOnce, 0x7001},
+        {"another serial after a gap", Swap::AfterAGap, 0x7002},
+        {"another serial across an unplug", Swap::AcrossAnUnplug, 0x7003},
+        {"another serial under the old ident", Swap::UnderTheOldIdent, 0x7004},
+        {"a serial to none at once", Swap::AtOnce, 0},
+        {"none to a serial at once", Swap::AtOnce, 0x7005},
+        {"a serial to none across an unplug", Swap::AcrossAnUnplug, 0},
+        {"none to none across an unplug", Swap::AcrossAnUnplug, 0},
+        {"none to a serial under the old ident", Swap::UnderTheOldIdent, 0x7006},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
         ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
-        const sim::Unit other = device.With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, ++ident); });
+        const sim::Unit other = device.With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, step.ident); });
         const int64_t newSerial = other.Production.Serial;
-        // Every refresh of the pages shows a connected receiver with its own serial only.
+        const uint16_t newFailSafe = other.Setup.FailSafeTimeout;
+        // Every refresh of the pages shows a connected receiver with its own serial and settings only.
         bool sawLost = false, sawWrong = false;
         targets.onPages = [&] {
             if (!app.m_bRxConnected) sawLost = true;
-            else if (app.m_RxProductionData.Serial != newSerial) sawWrong = true;
+            else if (app.m_RxProductionData.Serial != newSerial || app.m_RxSetupData.FailSafeTimeout != newFailSafe) sawWrong = true;
         };
         // An edit waiting for the receiver: its first write is lost on the way.
-        auto writes = [&] {
-            return device.With([](sim::State& s) {
-                return std::count_if(s.Requests.begin(), s.Requests.end(), [](const sim::Request& r) { return r.Cmd == CMD_WRITE_TOKENS; });
-            });
-        };
-        const auto writesBefore = writes();
+        const size_t writesBefore = RxRequests(CMD_WRITE_TOKENS);
         device.AddFault({CMD_WRITE_TOKENS, 0, 1, sim::Fault::Drop});
         app.m_RxSetupData.FailSafeTimeout = 1234;
         app.OnRxSetupChanged();
-        ASSERT_TRUE(PumpUntil([&] { return writes() > writesBefore; }));
+        ASSERT_TRUE(PumpUntil([&] { return RxRequests(CMD_WRITE_TOKENS) > writesBefore; }));
         shell.notices.clear();
         targets.asked = 0;
         targets.answers = {CONNECTFILE_TAKE_DEVICE};
-        ASSERT_TRUE(device.SwapUnit(false, other, ident, way));
-        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxProductionData.Serial == newSerial; }));
+        const uint32_t epoch = app.m_RxDeviceEpoch;
+        const size_t hardwareReads = RxRequests(CMD_GET_HARDWARE_INFO), tokenReads = RxRequests(CMD_READ_TOKENS);
+        ASSERT_TRUE(device.SwapUnit(false, other, step.ident, step.way));
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxDeviceEpoch != epoch; }));
         targets.onPages = nullptr;
         EXPECT_TRUE(sawLost);
         EXPECT_FALSE(sawWrong);
+        EXPECT_EQ(+app.m_RxProductionData.Serial, newSerial);
+        EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, +newFailSafe);
+        EXPECT_EQ(std::memcmp(app.m_RxSetupData.DevName, other.Setup.DevName, sizeof other.Setup.DevName), 0);
         EXPECT_EQ(targets.asked, 1);  // the new receiver differs from the open model
         EXPECT_EQ(shell.notices, std::vector<StatusText>{{11207}});
-        EXPECT_EQ(std::memcmp(app.m_RxSetupData.DevName, other.Setup.DevName, sizeof other.Setup.DevName), 0);
         device.ClearFaults();
 
         ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
         EXPECT_NE(device.With([](sim::State& s) { return +s.Rx.Setup.FailSafeTimeout; }), 1234);
+        // The interface tells who is there, as it does after a replug: the receiver just read
+        // whole is not read again.
+        const uint64_t queued = app.m_Comm.AsyncRecordsQueued();
+        ASSERT_TRUE(device.SendSystemInfo());
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.AsyncRecordsQueued() > queued && app.m_Comm.IsAsyncQueueEmpty(); }));
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.IsLoaded(0x7E) && app.m_Comm.GetLinkState() == LINK_IDLE; }));
+        EXPECT_EQ(RxRequests(CMD_GET_HARDWARE_INFO), hardwareReads + 1);
+        EXPECT_EQ(RxRequests(CMD_READ_TOKENS), tokenReads + wholeRead);
+
         const size_t written = device.With([](sim::State& s) { return s.WrittenTokens.size(); });
-        app.m_RxSetupData.WarningAccu = static_cast<uint16_t>(5000 + ident % 100);
+        app.m_RxSetupData.WarningAccu = static_cast<uint16_t>(5000 + step.ident % 100);
         app.OnRxSetupChanged();
         ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData); }));
         const auto tokens = device.With([](sim::State& s) { return s.WrittenTokens; });
@@ -713,6 +748,36 @@ TEST_F(Connected, AReplacedReceiverLeavesNoLiveValues) {
     // The new receiver's values are its own once they come.
     SendReceiverLiveValues();
     EXPECT_TRUE(PumpUntil([&] { return ReceiverValuesKnown() == std::vector<bool>{true, true, true}; }));
+}
+
+// The window misses records (a full queue drops them): the receiver left the radio link and
+// came back, and the last record the window has names another receiver. Told the receiver is
+// there, the window has it read whole, and takes what was read as on a first connection.
+TEST_F(Connected, AReceiverReadWholeWhileConnectedIsTakenAsOnAFirstConnection) {
+    Connect();
+    ASSERT_EQ(WriteModelFile(app, ModelPath("model.kst")), ModelFileStatus::Good);
+    ASSERT_EQ(ReadModelFile(app, ModelPath("model.kst"), true), ModelFileStatus::Good);
+    device.With([](sim::State& s) { return s.Rx.Setup.FailSafeTimeout = 777; });  // changed elsewhere
+    for (bool rx : {false, true}) {
+        const uint64_t queued = app.m_Comm.AsyncRecordsQueued();
+        SendSystemInfo(true, rx);
+        for (int i = 0; i < 10000 && app.m_Comm.AsyncRecordsQueued() == queued; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(app.m_Comm.PopAsyncRecord(record.get()));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.IsLoaded(0x7E); }));
+    ASSERT_TRUE(app.m_bRxConnected);
+    const size_t hardwareReads = RxRequests(CMD_GET_HARDWARE_INFO);
+    targets.answers = {CONNECTFILE_TAKE_DEVICE};
+
+    app.m_SystemInfo.RxIdent = 0x9999;
+    WriteSystemInfo(device.With([](sim::State& s) { return s.Info; }), record->Data);
+    events.OnAsyncRecord(*record, MonotonicMs());
+    EXPECT_FALSE(app.m_bRxConnected);
+    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
+    EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, 777);
+    EXPECT_EQ(targets.asked, 1);
+    EXPECT_EQ(RxRequests(CMD_GET_HARDWARE_INFO), hardwareReads + 1);
 }
 
 // The same receiver behind the USB interface plugged back is not read whole, and the edit

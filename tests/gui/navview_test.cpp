@@ -640,6 +640,13 @@ TEST_F(NavViewTest, APrefixedTrackIsReadAndADamagedFileIsNamed) {
                 ShotWithMessage(dlg, text, script.messageBoxes.back().caption, ("gpx_damaged_" + where).c_str());
             }
         }
+        // The whole path is the box's tooltip; Clear empties both.
+        auto* box = page.Item<QLineEdit>(IDC_NAV_FILE_NAME);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->toolTip().toStdString(), Path("prefixed.gpx"));
+        page.Command(IDC_NAV_CLEAR);
+        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), "");
+        EXPECT_EQ(box->toolTip().toStdString(), "");
     });
 }
 

@@ -75,26 +75,30 @@ struct SwapCase {
     const char* what;
     bool tx;
     Swap swap;
+    bool fromNoSerial = false;     // the device before tells no serial
+    uint64_t ident = kOtherIdent;  // of the device after; 0: it tells no serial
 };
 
 class AnotherDevice : public Identity, public ::testing::WithParamInterface<SwapCase> {};
 
 TEST_P(AnotherDevice, IsReadWholeAndNoWaitingEditReachesIt) {
     const bool tx = GetParam().tx;
+    if (GetParam().fromNoSerial) device->With([&](sim::State& s) { sim::TellNoSerial(s, tx); });
     StartWithHold();
     const uint32_t epoch = link->DeviceEpoch(tx);
     const uint32_t otherEpoch = link->DeviceEpoch(!tx);
     const size_t hardwareReads = Reads(tx);
     EditWaiting(tx);
 
-    const sim::Unit other = device->With([&](sim::State& s) { return sim::OtherUnit(tx ? s.Tx : s.Rx, tx, kOtherIdent); });
-    ASSERT_TRUE(device->SwapUnit(tx, other, kOtherIdent, GetParam().swap));
+    const uint64_t ident = GetParam().ident;
+    const sim::Unit other = device->With([&](sim::State& s) { return sim::OtherUnit(tx ? s.Tx : s.Rx, tx, ident); });
+    ASSERT_TRUE(device->SwapUnit(tx, other, ident, GetParam().swap));
     ASSERT_TRUE(WaitUntil([&] { return link->DeviceEpoch(tx) != epoch && link->IsLoaded(tx ? 0x7D : 0x7E); }));
     EXPECT_EQ(link->DeviceEpoch(tx), epoch + 1);
     EXPECT_EQ(link->DeviceEpoch(!tx), otherEpoch);
     EXPECT_TRUE(link->TakeEditsDropped(tx));
     EXPECT_FALSE(link->TakeEditsDropped(tx));
-    EXPECT_GT(Reads(tx), hardwareReads);  // read whole, not only versions and dynamic data
+    EXPECT_EQ(Reads(tx), hardwareReads + 1);  // read whole once, not only versions and dynamic data
 
     // What the link holds is the new device's, and the edit waiting at the swap never reaches it.
     link->RevertEdits(tx, !tx);
@@ -121,6 +125,12 @@ INSTANTIATE_TEST_SUITE_P(Swaps, AnotherDevice,
                                            SwapCase{"ReceiverAfterAGap", false, Swap::AfterAGap},
                                            SwapCase{"ReceiverAcrossAnUnplug", false, Swap::AcrossAnUnplug},
                                            SwapCase{"ReceiverUnderTheOldIdent", false, Swap::UnderTheOldIdent},
+                                           // A serial told where none was, or none where one was.
+                                           SwapCase{"ReceiverWithoutSerialToOneWith", false, Swap::AtOnce, true},
+                                           SwapCase{"ReceiverWithSerialToOneWithout", false, Swap::AtOnce, false, 0},
+                                           SwapCase{"ReceiverWithoutSerialToAnotherAcrossAnUnplug", false,
+                                                    Swap::AcrossAnUnplug, true, 0},
+                                           SwapCase{"TransmitterWithSerialToOneWithout", true, Swap::AtOnce, false, 0},
                                            SwapCase{"TransmitterAtOnce", true, Swap::AtOnce},
                                            SwapCase{"TransmitterAcrossAnUnplug", true, Swap::AcrossAnUnplug}),
                          [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.what); });

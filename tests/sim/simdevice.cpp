@@ -81,6 +81,18 @@ Unit OtherUnit(const Unit& unit, bool tx, uint64_t ident) {
     return other;
 }
 
+void TellNoSerial(State& state, bool tx) {
+    Unit& unit = tx ? state.Tx : state.Rx;
+    unit.Production.Serial = 0;
+    if (tx) {
+        unit.Dynamic.TxSerial = 0;
+        state.Info.TxIdent = 0;
+    } else {
+        unit.Dynamic.RxSerial = 0;
+        state.Info.RxIdent = 0;
+    }
+}
+
 std::vector<std::pair<uint16_t, std::vector<uint8_t>>> LongestLiveRecords() {
     FixedValues fixed;
     fixed.Time = 1767225599;  // 31.12.2025 23:59:59 UTC

@@ -42,7 +42,7 @@ struct Unit {
     HardwareInfo Hardware{};
     ProductionData Production{};
     SetupData Setup{};
-    DynamicData Dynamic{};
+    DynamicData Dynamic{};  // kept as last written, its serial too, across unplugs
     uint16_t Firmware = 0x0300;
     uint16_t Bootloader = 0x0102;
     TxExtInfo Ext{};
@@ -137,8 +137,12 @@ State DefaultState();
 State FreshKnownDevices();
 SystemInfo MakeSystemInfo(bool tx, bool rx, uint64_t txIdent = 0x1111, uint64_t rxIdent = 0x2222);
 // Another device of the same type as unit: a serial and ident of its own (the ident is also
-// the serial in its dynamic data), another name and other settings.
+// the serial in its dynamic data), another name and other settings. Ident 0 gives a device
+// that tells no serial at all.
 Unit OtherUnit(const Unit& unit, bool tx, uint64_t ident);
+// The transmitter or receiver tells no serial of its own: 0 as its ident in the system info,
+// in its production data and in its dynamic data.
+void TellNoSerial(State& state, bool tx);
 
 // Builds a whole frame with its checksum.
 std::vector<uint8_t> BuildFrame(uint8_t source, uint8_t dest, uint16_t cmd, const uint8_t* data, size_t length);
