@@ -12,7 +12,8 @@
 //           both (its repaint is the same for any table), and timed on its own
 //   plot:   one pass over the shown values' stored sub-samples in the window
 //   gpx:    the same flight's GPX track (as the GPX export writes it) opened through the page
-//           as the log was, beside the core reader alone; then the memory resident with it
+//           as the log was, beside the core reader alone (best of five); then the memory
+//           resident with it
 //
 //   bench_navpage [seconds]     (default 36000; offscreen unless QT_QPA_PLATFORM names a platform)
 #include <QApplication>
@@ -55,6 +56,8 @@
 namespace {
 
 constexpr int kOpenRuns = 3;
+// The track loads in less than half the log's time: more turns for a steady best.
+constexpr int kGpxOpenRuns = 5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -340,21 +343,21 @@ int main(int argc, char** argv) {
 
         // The GPX track through the page, taking turns with the core reader as the log did.
         Step gpxFloor{}, gpxOpen{};
-        for (int run = 0; run < kOpenRuns; ++run) {
+        for (int run = 0; run < kGpxOpenRuns; ++run) {
             page.Command(IDC_NAV_CLEAR);
             QCoreApplication::processEvents();
             {
                 auto header = std::make_unique<NavLogHeader>();
                 auto list = std::make_unique<NavSampleList>();
-                const Step step = Measure(run == 0 ? "floor: core LoadFile of the gpx" : "gpx floor again (best of three)",
+                const Step step = Measure(run == 0 ? "floor: core LoadFile of the gpx" : "gpx floor again (best of five)",
                                           [&] { header->LoadFile(gpxPath, "gpx", false, *list, {}); });
                 if (run == 0 || step.seconds < gpxFloor.seconds) gpxFloor = step;
             }
-            const Step step = Measure(run == 0 ? "open gpx, dialog closed to the first paint" : "open gpx again (best of three)",
+            const Step step = Measure(run == 0 ? "open gpx, dialog closed to the first paint" : "open gpx again (best of five)",
                                       [&] { openFileAsUser(gpxPath); });
             if (run == 0 || step.seconds < gpxOpen.seconds) gpxOpen = step;
         }
-        Compare("gpx open, best of three", gpxOpen, gpxFloor, 1.2);
+        Compare("gpx open, best of five", gpxOpen, gpxFloor, 1.2);
         const long trackKb = StatusKb("VmRSS");
         std::printf("  -> resident with the track shown: %.1f MB, %.1f MB above the program's own (limit 65 MB)%s\n",
                     trackKb / 1024.0, (trackKb - open.baseKb) / 1024.0,

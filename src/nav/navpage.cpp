@@ -274,5 +274,7 @@ std::string NavFileNameAfterLoad(const NavLoadResult& result, const std::string&
                                  bool samplesShown) {
     const bool read = result.status == NavFileStatus::Ok || result.status == NavFileStatus::Truncated;
     if (read && result.loaded) return path;
+    // A failed read changes nothing: the log shown before, header alone or not, is still the one in effect.
+    if (!read) return shown;
     return samplesShown ? shown : std::string();
 }

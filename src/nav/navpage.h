@@ -99,7 +99,8 @@ int32_t ParseTimezoneText(const std::string& text, int32_t previous);
 // sample's time (now without one).
 std::string NavStoreDefaultName(const NavSampleList& list);
 
-// The file name box after a load of path: that file when something of it was taken; else the
-// name shown before while the samples shown are still its, and nothing when none are shown.
+// The file name box after a load of path: that file when something of it was taken; the name
+// shown before when the read failed (its samples and header stay in effect); nothing when a read
+// that took nothing left no samples shown.
 std::string NavFileNameAfterLoad(const NavLoadResult& result, const std::string& path, const std::string& shown,
                                  bool samplesShown);

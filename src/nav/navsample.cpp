@@ -517,11 +517,15 @@ namespace {
 std::atomic<uint64_t> g_nextSerial{1};
 
 // The bytes of a fixed-size packet up to the last one that is not zero, and at least its type,
-// length and time: a track read from GPX fills a few bytes of a receiver packet of 3277.
+// length and time: a track read from GPX fills a few bytes of a receiver packet of 3277. A short
+// zero tail (a log's packets end in a few unused bytes) is kept, so that such a packet is
+// decoded and written where it lies rather than from a copy.
 size_t CarriedSize(const uint8_t* packet, size_t size) {
     constexpr size_t kHead = kNavPacketTimeOffset + 4;
-    while (size > kHead && packet[size - 1] == 0) --size;
-    return size;
+    constexpr size_t kShortTail = 256;
+    size_t carried = size;
+    while (carried > kHead && packet[carried - 1] == 0) --carried;
+    return size - carried < kShortTail ? size : carried;
 }
 
 const uint8_t* WholePacket(const uint8_t* kept, size_t keptSize, size_t size, uint8_t* scratch) {

@@ -136,9 +136,9 @@ public:
     void FoldSubSamples(NavSubSampleExtremes& extremes) const;
 
     // The kept packets, null when the second had none of the kind. The transmitter and receiver
-    // packets keep their bytes up to the last one that is not zero (at least type, length and
-    // time: TxSize and RxSize bytes), the rest of them is zero; the SCU and event packets keep
-    // the bytes their writer stores.
+    // packets keep TxSize and RxSize bytes: without a long zero tail, they keep their bytes up
+    // to the last one that is not zero (at least type, length and time), the rest of them is
+    // zero; the SCU and event packets keep the bytes their writer stores.
     const uint8_t* TxPacket() const { return m_txSize ? m_packets.get() : nullptr; }
     const uint8_t* RxPacket() const { return m_rxSize ? m_packets.get() + m_txSize : nullptr; }
     size_t TxSize() const { return m_txSize; }

@@ -952,6 +952,36 @@ TEST_F(DevicePages, AnotherReceiverIsShownOnlyOnceItIsReadWhole) {
     });
 }
 
+// A receiver that tells no serial takes the place of one that does, then one that does takes
+// its place, each told by the interface at once: each is another receiver, shown with its own
+// serial and settings once read whole, and the edit that waited for the one before reaches
+// neither.
+TEST_F(DevicePages, AReceiverThatTellsNoSerialIsAnotherReceiver) {
+    Run([&](CVorlantaDlg& dlg) {
+        CRxDialog& rx = dlg.m_RxPage;
+        ShowTab(dlg, rx);
+        for (uint64_t ident : {uint64_t{0}, uint64_t{0x7778}}) {
+            SCOPED_TRACE(ident);
+            device.AddFault({CMD_WRITE_TOKENS, 0, 1, sim::Fault::Drop});
+            app.m_RxSetupData.FailSafeTimeout = 1234;
+            app.OnRxSetupChanged();
+            ASSERT_TRUE(PumpUntil([&] { return Sim([](sim::State& s) { return !s.Requests.empty() && s.Requests.back().Cmd == CMD_WRITE_TOKENS; }); }));
+            const uint32_t epoch = app.m_RxDeviceEpoch;
+            const sim::Unit other = Sim([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, ident); });
+            ASSERT_TRUE(device.SwapUnit(false, other, ident, sim::Device::Swap::AtOnce));
+            ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxDeviceEpoch != epoch; }));
+            device.ClearFaults();
+            EXPECT_EQ(rx.GetDlgItemText(IDC_RX_SERIAL), SerialText(other.Production.Serial));
+            EXPECT_EQ(rx.Item<TrackBar>(IDC_RX_FAILSAFE_SLIDER)->value(), other.Setup.FailSafeTimeout);
+            EXPECT_EQ(rx.GetDlgItemText(IDC_RX_FAILSAFE), FormatNumber(app.Phrase(kPhraseFailSafeTimeout), other.Setup.FailSafeTimeout));
+            EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), app.Phrase(11207));
+            Shoot(dlg, rx, ident ? "receiver_serial_after_none" : "receiver_none_after_serial");
+            Pump(300);
+            EXPECT_EQ(Sim([](sim::State& s) { return +s.Rx.Setup.FailSafeTimeout; }), +other.Setup.FailSafeTimeout);
+        }
+    });
+}
+
 // A language switch reaches the captions that were left in the template's words and the
 // readouts that show numbers: German commas on the receiver page at once.
 TEST_F(DevicePages, PagesFollowALanguageSwitch) {

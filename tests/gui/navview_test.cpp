@@ -740,14 +740,14 @@ TEST_F(NavViewTest, ALogCutInItsFirstSecondKeepsItsHeaderForTheImport) {
         EXPECT_EQ(app.m_pRxType, &app.m_RxTypes[6]);
         EXPECT_EQ(Utf16FieldToUtf8(app.m_RxSetupData.Servoname[0].Name, 16), "Aileron");
 
-        // A file whose first header section is broken loads nothing; with no samples shown the
-        // name box names no file.
+        // A file whose first header section is broken loads nothing: the header read before is
+        // still the one Import takes, and the name box goes on naming its file.
         navtest::WriteAll(Path("broken.nav"), navtest::ReadAll(Path("flight.nav")).substr(0, 5));
         script.AnswerFileName(Path("broken.nav"));
         page.Command(IDC_NAV_OPEN);
         EXPECT_EQ(script.messageBoxes.back().text,
                   Format(app.Phrase(NavFileStatusPhrase(NavFileStatus::Damaged)), Path("broken.nav")));
-        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), "");
+        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path("cut.nav"));
         EXPECT_TRUE(page.LogHeader().SetupData.Present);
     });
 }

@@ -232,12 +232,13 @@ TEST(NavPage, FileNameAfterALoad) {
         const char* what;
         std::string path, extension;
         bool loaded;
+        std::string nameWithoutSamples;  // the box's text when no samples were shown before
     };
     const Case loads[] = {
-        {"a track", track.str(), "gpx", true},
-        {"a log of its header alone", header.str(), "nav", true},
-        {"a track without points", empty.str(), "gpx", false},
-        {"a file that is not there", "no/such.gpx", "gpx", false},
+        {"a track", track.str(), "gpx", true, track.str()},
+        {"a log of its header alone", header.str(), "nav", true, header.str()},
+        {"a track without points", empty.str(), "gpx", false, ""},
+        {"a file that is not there", "no/such.gpx", "gpx", false, "old.nav"},
     };
     for (const Case& c : loads) {
         auto log = std::make_unique<NavLogHeader>();
@@ -245,8 +246,9 @@ TEST(NavPage, FileNameAfterALoad) {
         const NavLoadResult result = log->LoadFile(c.path, c.extension, false, list, {});
         EXPECT_EQ(result.loaded, c.loaded) << c.what;
         EXPECT_EQ(NavFileNameAfterLoad(result, c.path, "old.nav", true), c.loaded ? c.path : "old.nav") << c.what;
-        EXPECT_EQ(NavFileNameAfterLoad(result, c.path, "old.nav", false), c.loaded ? c.path : "") << c.what;
+        EXPECT_EQ(NavFileNameAfterLoad(result, c.path, "old.nav", false), c.nameWithoutSamples) << c.what;
     }
     EXPECT_EQ(NavFileNameAfterLoad({NavFileStatus::Damaged}, "new.nav", "old.nav", true), "old.nav");
-    EXPECT_EQ(NavFileNameAfterLoad({NavFileStatus::Damaged}, "new.nav", "old.nav", false), "");
+    // A log of its header alone stays in effect (and is what Import takes) after a failed read.
+    EXPECT_EQ(NavFileNameAfterLoad({NavFileStatus::Damaged}, "new.nav", "old.nav", false), "old.nav");
 }

@@ -264,8 +264,8 @@ TEST(NavSampleDecoding, BundleTimeAndRelativeTime) {
     EXPECT_EQ(none.value(kNavUtcTime), 0);
 }
 
-// A fixed-size packet is kept up to its last byte that is not zero, its head at least; what it
-// gives back and decodes to is that of the whole packet.
+// A fixed-size packet with a long zero tail is kept up to its last byte that is not zero, its
+// head at least; what it gives back and decodes to is that of the whole packet.
 TEST(NavSampleDecoding, PacketsKeepTheBytesThatCarryData) {
     struct Case {
         size_t lastTx, lastRx;  // offsets of the last byte that is not zero; 0 for none past the head
@@ -274,7 +274,9 @@ TEST(NavSampleDecoding, PacketsKeepTheBytesThatCarryData) {
     const Case cases[] = {
         {0, 26, 8, 27},  // a GPX point: position, speed, altitude and course
         {kTxPacketSize - 1, kRxPacketSize - 1, kTxPacketSize, kRxPacketSize},
-        {100, 3000, 101, 3001},
+        {561, 3274, kTxPacketSize, kRxPacketSize},  // a log's: the status bytes end them
+        {307, 3020, 308, 3021},                     // a zero tail of 256 bytes goes
+        {308, 3021, kTxPacketSize, kRxPacketSize},  // one of 255 stays
     };
     for (const Case& c : cases) {
         auto b = EmptyBundle();
@@ -297,8 +299,8 @@ TEST(NavSampleDecoding, PacketsKeepTheBytesThatCarryData) {
             EXPECT_EQ(battery[k], 0.0);
             EXPECT_EQ(servo[k], 0.0);
         }
-        EXPECT_EQ(s.value(kNavRxStatus), 0);
-        EXPECT_EQ(s.value(kNavTxStatus), 0);
+        EXPECT_EQ(s.value(kNavRxStatus), c.lastRx >= 3255 && c.lastRx < 3275 ? 0x21 : 0);
+        EXPECT_EQ(s.value(kNavTxStatus), c.lastTx >= 542 && c.lastTx < 562 ? 0x21 : 0);
     }
 }
 
