@@ -727,9 +727,6 @@ TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnectio
         app.m_RxSetupData.FailSafeTimeout = 1234;
         app.OnRxSetupChanged();
         ASSERT_TRUE(PumpUntil([&] { return RxRequests(CMD_WRITE_TOKENS) > writesBefore; }));
-        // Live values of the receiver there now.
-        SendReceiverLiveValues();
-        ASSERT_TRUE(PumpUntil([&] { return ReceiverValuesKnown() == std::vector<bool>{true, true, true}; }));
         shell.notices.clear();
         targets.asked = 0;
         targets.answers = {CONNECTFILE_TAKE_DEVICE};
@@ -743,9 +740,6 @@ TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnectio
         EXPECT_EQ(+app.m_RxProductionData.Serial, newSerial);
         EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, +newFailSafe);
         EXPECT_EQ(std::memcmp(app.m_RxSetupData.DevName, other.Setup.DevName, sizeof other.Setup.DevName), 0);
-        // None of the old receiver's values is taken for one of the new receiver's.
-        EXPECT_EQ(ReceiverValuesKnown(), (std::vector<bool>{false, false, false}));
-        EXPECT_EQ(app.m_RxStatusFlags, 0u);
         EXPECT_EQ(targets.asked, 1);  // the new receiver differs from the open model
         EXPECT_EQ(shell.notices, std::vector<StatusText>{{11207}});
         device.ClearFaults();
@@ -768,6 +762,24 @@ TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnectio
         const auto tokens = device.With([](sim::State& s) { return s.WrittenTokens; });
         EXPECT_EQ(std::vector<uint16_t>(tokens.begin() + written, tokens.end()), std::vector<uint16_t>{0x0020});
     }
+}
+
+// Another receiver in place of the one connected, told at once: none of the old receiver's
+// values, nor its live status or status word, is taken for one of the new receiver's.
+TEST_F(Connected, AReplacedReceiverLeavesNoLiveValues) {
+    Connect();
+    SendReceiverLiveValues();
+    ASSERT_TRUE(PumpUntil([&] { return ReceiverValuesKnown() == std::vector<bool>{true, true, true}; }));
+    const sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
+    targets.calls.clear();
+    ASSERT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AtOnce));
+    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxProductionData.Serial == other.Production.Serial; }));
+    EXPECT_EQ(ReceiverValuesKnown(), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(app.m_RxStatusFlags, 0u);
+    EXPECT_GE(targets.Count("values updated"), 1u);
+    // The new receiver's values are its own once they come.
+    SendReceiverLiveValues();
+    EXPECT_TRUE(PumpUntil([&] { return ReceiverValuesKnown() == std::vector<bool>{true, true, true}; }));
 }
 
 // The window misses records (a full queue drops them): the receiver left the radio link and
