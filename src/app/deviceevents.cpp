@@ -341,8 +341,8 @@ void DeviceEvents::CheckReplaced() {
     }
     const bool tx = app.m_bTxConnected && link.DeviceEpoch(true) != app.m_TxDeviceEpoch;
     const bool rx = app.m_bRxConnected && link.DeviceEpoch(false) != app.m_RxDeviceEpoch;
-    // Edits made for the device before are not written to the one now there.
-    // Or were being written to it when it was replaced: some may have reached the new one.
+    // Edits made for the device before are not written to the one now there; those being
+    // written when it was replaced may have reached it.
     const bool txDoubt = link.TakeWritesInDoubt(true), rxDoubt = link.TakeWritesInDoubt(false);
     const bool txDropped = link.TakeEditsDropped(true), rxDropped = link.TakeEditsDropped(false);
     if (txDoubt || txDropped) ShowNotice(txDoubt ? kPhraseTxWritesInDoubt : kPhraseTxEditsDropped);
