@@ -384,7 +384,7 @@ void DeviceEvents::OnCommEvent(uint32_t code, uint32_t mask) {
     if (code == COMMEVENT_BLOCK_READ) {
         OnBlockRead(mask);
     } else if (code == COMMEVENT_FW_TOO_OLD) {
-        if (IAppShell* shell = m_App.Shell()) shell->SetStatusErrorPhrase(11204);
+        if (IAppShell* shell = m_App.Shell()) shell->ShowStatusWarning({11204});
     }
     m_Targets.UpdateStatusIcons();
 }

@@ -142,7 +142,7 @@ bool CVorlantaDlg::OnInitDialog() {
     m_StatusBar->SetPaneIcon(PANE_DEVICES, m_StatusIcons[0]);
     layout()->addWidget(m_StatusBar);
     m_StatusBar->WatchUserInput([this] {
-        if (m_ErrorPane.Holding() && m_ErrorPane.OnUserInput(MonotonicMs())) ShowErrorPane();
+        if (m_ErrorPane.Holding() && m_ErrorPane.OnUserInput(m_NoticeClock())) ShowErrorPane();
     });
 
     m_Progress = new QProgressBar;
@@ -268,14 +268,22 @@ void CVorlantaDlg::SetStatusErrorPhrase(int phraseId) {
 }
 
 void CVorlantaDlg::ShowStatusNotice(const StatusText& notice) {
-    if (m_ErrorPane.ShowNotice(notice, MonotonicMs())) ShowErrorPane();
+    if (m_ErrorPane.ShowNotice(notice, m_NoticeClock())) ShowErrorPane();
+}
+
+void CVorlantaDlg::ShowStatusWarning(const StatusText& warning) {
+    if (m_ErrorPane.ShowWarning(warning, m_NoticeClock())) ShowErrorPane();
 }
 
 void CVorlantaDlg::ShowErrorPane() {
     if (!m_StatusBar) return;
-    const StatusText& shown = m_ErrorPane.Shown();
-    const std::string text = shown.phrase ? TheApp().Phrase(shown.phrase) : shown.text;
-    m_StatusBar->SetPaneText(PANE_ERROR, shown.number ? Format(text, *shown.number) : text);
+    std::string lines;
+    for (const StatusText& shown : m_ErrorPane.Shown()) {
+        const std::string text = shown.phrase ? TheApp().Phrase(shown.phrase) : shown.text;
+        if (!lines.empty()) lines += '\n';
+        lines += shown.number ? Format(text, *shown.number) : text;
+    }
+    m_StatusBar->SetPaneText(PANE_ERROR, lines);
 }
 
 void CVorlantaDlg::SetProgress(int percent) {

@@ -290,7 +290,7 @@ TEST_F(Records, EachRecordGoesWhereItBelongs) {
 
 TEST_F(Records, TooOldTransmitterFirmwareIsShownInTheErrorPane) {
     events.OnCommEvent(COMMEVENT_FW_TOO_OLD, MIN_TX_FIRMWARE);
-    EXPECT_EQ(shell.errorPhrase, 11204);
+    EXPECT_EQ(shell.warnings, std::vector<StatusText>{StatusText(11204)});
 }
 
 TEST(DevicePresence, SystemInfoAgainstTheLastAndTheFlags) {

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QThread>
+#include <QWindow>
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -573,16 +574,49 @@ TEST_F(CurveDeviceTest, CurveDialogEndsWhenAnotherReceiverTakesItsPlace) {
     });
 }
 
+namespace {
+
+// Every pane of the status bar shows its whole text: inside the bar, which lies inside the
+// window, over no other pane (the progress box among them), wide and high enough for its text.
+void ExpectPanesReadWhole(const CVorlantaDlg& dlg) {
+    const CStatusBar& bar = *dlg.StatusBar();
+    EXPECT_TRUE(dlg.rect().contains(bar.geometry()));
+    for (int pane = 0; pane < 2; ++pane) {
+        const QLabel& label = *static_cast<const QLabel*>(bar.PaneWidget(pane));
+        SCOPED_TRACE(label.text().toStdString());
+        const QRect shown = label.geometry();
+        EXPECT_TRUE(bar.rect().contains(shown));
+        for (int other = 0; other < bar.PaneCount(); ++other) {
+            if (other != pane) EXPECT_FALSE(shown.intersects(bar.PaneWidget(other)->geometry())) << other;
+        }
+        if (label.text().isEmpty()) continue;
+        if (label.wordWrap()) {
+            EXPECT_GE(label.height(), label.heightForWidth(label.width()));
+        } else {
+            EXPECT_GE(label.width(), label.sizeHint().width());
+            EXPECT_GE(label.height(), label.sizeHint().height());
+        }
+    }
+}
+
+}  // namespace
+
 // Another receiver takes the place of the one edited on the servo matrix, the tab the program
 // starts on, while an edit made in the curve dialog waits: the notice that the edit is not
 // written stays in the status bar through the matrix's paints (each runs the setup check and
-// reports it in the same pane), in either language and at the usual screen sizes, whole;
-// once it has been read the user's next click shows the setup check's verdict.
-TEST_F(CurveDeviceTest, TheNoticeOfAnEditNotWrittenStaysThroughTheMatrixPaints) {
+// reports it in the same pane) and while the mouse goes over the cells (each tells its meaning
+// in the info pane), in either language and at the usual screen sizes, whole. A transmitter
+// whose firmware is too old, arriving meanwhile, is told at once above the notice. Once both
+// have been read the user's next click ends the hold, and the panes give back the room.
+TEST_F(CurveDeviceTest, TheNoticeOfAnEditNotWrittenStaysThroughTheMatrixPaintsAndHovers) {
     device.With([](sim::State& s) { s = SyncGroupState(); });
     Run([&](CVorlantaDlg& dlg) {
+        uint64_t now = 1000000;
+        dlg.m_NoticeClock = [&] { return now; };
         CServoMatrixDialog& page = Connect(dlg);
         ASSERT_EQ(dlg.m_Pages[dlg.TabCtrl()->GetCurSel()], &page);
+        const CStatusBar& bar = *dlg.StatusBar();
+        const int barHeight = bar.height();
         auto writes = [&] {
             return device.With([](sim::State& s) {
                 return std::count_if(s.Requests.begin(), s.Requests.end(), [](const sim::Request& r) { return r.Cmd == CMD_WRITE_TOKENS; });
@@ -608,41 +642,95 @@ TEST_F(CurveDeviceTest, TheNoticeOfAnEditNotWrittenStaysThroughTheMatrixPaints) 
         ASSERT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AtOnce));
         device.ClearFaults();
         ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxProductionData.Serial == other.Production.Serial; }));
-        const CStatusBar& bar = *dlg.StatusBar();
         auto paneAfterPaints = [&] {
             page.repaint();
-            Pump(100);
+            Pump(50);
             return bar.GetPaneText(1);
         };
         EXPECT_EQ(paneAfterPaints(), app.Phrase(11207));
 
-        const QLabel& pane = *static_cast<QLabel*>(bar.PaneWidget(1));
         const char* shots = std::getenv("VORLANTA_SCREENSHOTS");
+        auto shoot = [&](const char* name, QSize size, uint32_t language) {
+            if (!shots) return;
+            dlg.grab().save(QString::fromStdString(Format("%s/notice_servomatrix_%s_%dx%d_%s.png", shots, name, size.width(),
+                                                          size.height(), language == ID_LANGUAGE_FIRST ? "de" : "en")));
+        };
+        auto hover = [&](int column, int row) {
+            const QPoint at = page.Grid()->mapFrom(&page, page.CellRect(column, row).center());
+            // To the window: the offscreen screen is smaller than the window, and a move of the
+            // cursor off it reaches no window.
+            QWindow* window = dlg.windowHandle();
+            QTest::mouseMove(window, window->mapFromGlobal(page.Grid()->mapToGlobal(at)));
+            Pump(20);
+        };
+        // Cells of short and long names: channel 1 to servo 1, the fixed value to the failsafe channel.
+        const std::pair<int, int> cells[] = {{0, 0}, {kFailsafeChannelOutput, 16}, {29, 15}, {kFailsafeTypeOutput, 2}};
         for (const uint32_t language : {ID_LANGUAGE_FIRST + 1, ID_LANGUAGE_FIRST}) {
             dlg.Command(language);
             for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+                SCOPED_TRACE(size.width());
                 dlg.resize(size);
-                const std::string shown = paneAfterPaints();
-                SCOPED_TRACE(shown);
-                EXPECT_EQ(shown, app.Phrase(11207));
-                // The window keeps the screen's size, and the pane shows the notice whole.
-                EXPECT_EQ(dlg.size(), size);
-                EXPECT_TRUE(bar.rect().contains(pane.geometry()));
-                EXPECT_LT(pane.geometry().right(), bar.PaneWidget(2)->geometry().left());
-                if (pane.wordWrap()) EXPECT_GE(pane.height(), pane.heightForWidth(pane.width()));
-                else EXPECT_GE(pane.width(), pane.sizeHint().width());
-                if (shots)
-                    dlg.grab().save(QString::fromStdString(Format("%s/notice_servomatrix_%dx%d_%s.png", shots, size.width(),
-                                                                  size.height(), language == ID_LANGUAGE_FIRST ? "de" : "en")));
+                Pump(30);
+                EXPECT_EQ(dlg.size(), size);  // the window keeps the screen's size
+                for (const auto& [column, row] : cells) {
+                    SCOPED_TRACE(column);
+                    hover(column, row);
+                    EXPECT_EQ(bar.GetPaneText(0), MatrixStatusText(page.m_Model, app, row, column));
+                    EXPECT_EQ(paneAfterPaints(), app.Phrase(11207));
+                    ExpectPanesReadWhole(dlg);
+                }
+                shoot("hover", size, language);
+                hover(39, -1);  // off the cells: the info pane is cleared
+                EXPECT_EQ(bar.GetPaneText(0), "");
+                ExpectPanesReadWhole(dlg);
             }
+        }
+
+        // A transmitter whose firmware is too old takes the transmitter's place: it is told at once,
+        // above the notice, with no input.
+        const sim::Unit newTransmitter = device.With([](sim::State& s) { return sim::OtherUnit(s.Tx, true, 0x6666); });
+        sim::Unit oldTransmitter = device.With([](sim::State& s) { return sim::OtherUnit(s.Tx, true, 0x5555); });
+        oldTransmitter.Firmware = MIN_TX_FIRMWARE - 1;
+        now += 1000;
+        ASSERT_TRUE(device.SwapUnit(true, oldTransmitter, 0x5555, sim::Device::Swap::AtOnce));
+        auto both = [&] { return app.Phrase(11204) + "\n" + app.Phrase(11207); };
+        EXPECT_TRUE(PumpUntil([&] { return paneAfterPaints() == both(); }));
+        for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+            dlg.resize(size);
+            hover(kFailsafeChannelOutput, 16);
+            EXPECT_EQ(paneAfterPaints(), both());
+            ExpectPanesReadWhole(dlg);
+            shoot("firmware", size, ID_LANGUAGE_FIRST);
         }
         dlg.Command(ID_LANGUAGE_FIRST + 1);
 
-        // Read, and a click on the status bar: the verdict of the checks run meanwhile.
-        Pump(int(kNoticeReadMs));
-        EXPECT_EQ(paneAfterPaints(), app.Phrase(11207));
+        // The notice has been up long enough, the warning not yet: a click ends nothing.
+        now += kNoticeReadMs - 1;
         QTest::mouseClick(dlg.StatusBar(), Qt::LeftButton);
-        EXPECT_EQ(paneAfterPaints(), app.Phrase(11200));
+        EXPECT_EQ(paneAfterPaints(), both());
+        // Once both are read the click ends the hold. The transmitter is told again while it is
+        // there, and then stays until another text comes.
+        now += 1;
+        QTest::mouseClick(dlg.StatusBar(), Qt::LeftButton);
+        EXPECT_TRUE(PumpUntil([&] { return bar.GetPaneText(1) == app.Phrase(11204); }));
+
+        // A transmitter of our time takes its place: the next text is the setup check's verdict,
+        // and the error pane gives back the room it took.
+        ASSERT_TRUE(device.SwapUnit(true, newTransmitter, 0x6666, sim::Device::Swap::AtOnce));
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_TxProductionData.Serial == newTransmitter.Production.Serial; }));
+        now += kNoticeReadMs;
+        QTest::mouseClick(dlg.StatusBar(), Qt::LeftButton);
+        EXPECT_TRUE(PumpUntil([&] { return paneAfterPaints() == app.Phrase(11200); }));
+        for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+            dlg.resize(size);
+            hover(kFailsafeChannelOutput, 16);
+            ExpectPanesReadWhole(dlg);
+            EXPECT_EQ(bar.PaneWidget(1)->width(), 125);
+            EXPECT_EQ(bar.height(), barHeight);
+            // The info pane has the rest of the room.
+            EXPECT_EQ(bar.PaneWidget(0)->geometry().right() + 1 + 6, bar.PaneWidget(1)->x());
+            shoot("after", size, ID_LANGUAGE_FIRST + 1);
+        }
         dlg.hide();
     });
 }
