@@ -587,7 +587,8 @@ void ExpectPanesReadWhole(const CVorlantaDlg& dlg) {
         const QRect shown = label.geometry();
         EXPECT_TRUE(bar.rect().contains(shown));
         for (int other = 0; other < bar.PaneCount(); ++other) {
-            if (other != pane) EXPECT_FALSE(shown.intersects(bar.PaneWidget(other)->geometry())) << other;
+            if (other == pane) continue;
+            EXPECT_FALSE(shown.intersects(bar.PaneWidget(other)->geometry())) << other;
         }
         if (label.text().isEmpty()) continue;
         if (label.wordWrap()) {
