@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/deviceevents.h"
+#include "app/othermodel.h"
 #include "app/testapp.h"
 #include "link/usbids.h"
 #include "nav/navsample.h"
@@ -904,19 +905,8 @@ TEST_F(Connected, KeepingTheModelOnAnotherReceiverLeavesThatReceiverItself) {
 // its place is asked about, by its own serial.
 TEST_F(Connected, AModelOpenedOnTheReceiverIsKeptThere) {
     Connect();
-    // The model of receiver A: another serial and other settings.
     const ProductionData production = app.m_RxProductionData;
-    const DynamicData dynamic = app.m_RxDynamicData;
-    const SetupData setup = app.m_RxSetupData;
-    app.m_RxProductionData.Serial = 0x5555 * 0x10001;
-    app.m_RxDynamicData.RxSerial = 0x5555;
-    app.m_RxDynamicData.FailSafeValues[5] = 777;
-    app.m_RxSetupData.FailSafeTimeout = 1500;
-    ASSERT_EQ(WriteModelFile(app, ModelPath("a.kst")), ModelFileStatus::Good);
-    app.m_RxProductionData = production;
-    app.m_RxDynamicData = dynamic;
-    app.m_RxSetupData = setup;
-    app.CloseModel();
+    ASSERT_TRUE(WriteOtherReceiversModel(app, ModelPath("a.kst")));
 
     // File > Open, agreed to: the window marks the model kept on the receiver, whose page's
     // refresh writes the model's settings.
@@ -926,10 +916,10 @@ TEST_F(Connected, AModelOpenedOnTheReceiverIsKeptThere) {
     app.OnRxSetupChanged();
     ASSERT_TRUE(PumpUntil([&] {
         return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending() &&
-               device.With([](sim::State& s) { return s.Rx.Dynamic.FailSafeValues[5] == 777; });
+               device.With([](sim::State& s) { return s.Rx.Dynamic.FailSafeValues[5] == kOtherModelFailSafeValue5; });
     }));
     const int64_t ownSerial = device.With([](sim::State& s) { return +s.Rx.Dynamic.RxSerial; });
-    EXPECT_NE(ownSerial, 0x5555);
+    EXPECT_NE(ownSerial, +app.m_RxDynamicData.RxSerial);
     auto writes = [&] { return RxRequests(CMD_WRITE_TOKENS) + RxRequests(CMD_SET_DYNAMIC_DATA); };
     const size_t written = writes();
     targets.asked = 0;

@@ -26,6 +26,7 @@
 
 #include "app/connectfiledlg.h"
 #include "app/menuresources.h"
+#include "app/othermodel.h"
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -74,6 +75,13 @@ protected:
         uint8_t bytes[sizeof(SystemInfo)];
         WriteSystemInfo(sim::MakeSystemInfo(tx, rx), bytes);
         ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_SYSTEM_INFO, bytes, sizeof bytes));
+    }
+    // Connects and reads both devices, and waits until the receiver holds what the program does.
+    void ConnectBoth() {
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        SendSystemInfo(true, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+        ASSERT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
     }
     SetupData DeviceRxSetup() {
         return device.With([](sim::State& s) { return s.Rx.Setup; });
@@ -240,29 +248,16 @@ TEST_F(DeviceTest, TheConnectFileQuestionEndsWhenItsReceiverIsReplaced) {
 TEST_F(DeviceTest, AModelOpenedOnTheReceiverAsksNothingWhenItComesBack) {
     const std::string modelPath = (folder.dir / "receiver_a.kst").string();
     Run([&](CVorlantaDlg& dlg) {
-        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
-        SendSystemInfo(true, true);
-        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
-        ASSERT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
-        // The model file of receiver A, another serial and other settings.
+        ConnectBoth();
         const ProductionData production = app.m_RxProductionData;
-        const DynamicData dynamic = app.m_RxDynamicData;
-        const SetupData setup = app.m_RxSetupData;
-        app.m_RxProductionData.Serial = 0x5555 * 0x10001;
-        app.m_RxDynamicData.RxSerial = 0x5555;
-        app.m_RxSetupData.FailSafeTimeout = 1500;
-        ASSERT_EQ(WriteModelFile(app, modelPath), ModelFileStatus::Good);
-        app.m_RxProductionData = production;
-        app.m_RxDynamicData = dynamic;
-        app.m_RxSetupData = setup;
-        app.CloseModel();
+        ASSERT_TRUE(WriteOtherReceiversModel(app, modelPath));
 
         script.AnswerMessageBox(IDOK);  // the model's settings are to replace the receiver's
         script.AnswerFileName(modelPath);
         dlg.Command(ID_FILE_OPEN);
         ASSERT_EQ(app.m_bModelOpen, 1);
         ASSERT_TRUE(PumpUntil([&] {
-            return device.With([](sim::State& s) { return s.Rx.Setup.FailSafeTimeout == 1500; }) &&
+            return device.With([](sim::State& s) { return s.Rx.Setup.FailSafeTimeout == kOtherModelFailSafeTimeout; }) &&
                    ReceiverHolds(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending();
         }));
         auto writes = [&] {
@@ -282,7 +277,7 @@ TEST_F(DeviceTest, AModelOpenedOnTheReceiverAsksNothingWhenItComesBack) {
         }));
         EXPECT_EQ(std::count(script.modalDialogs.begin(), script.modalDialogs.end(), "CConnectFileDialog"), 0);
         EXPECT_EQ(writes(), written);
-        EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, 1500);
+        EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, kOtherModelFailSafeTimeout);
         EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_SERIAL), Format("%I64d", +production.Serial));
     });
 }
