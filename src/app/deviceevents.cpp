@@ -8,6 +8,7 @@
 #include "link/pccomm.h"
 #include "nav/navsample.h"
 #include "platform/bytes.h"
+#include "platform/format.h"
 #include "platform/trace.h"
 #include "setup/measvalues.h"
 #include "setup/setupdata.h"
@@ -33,10 +34,15 @@ constexpr uint16_t kServoBankNoValue = 0xF800;
 constexpr uint16_t kPositionIds[] = {0xEB0A, 0xEB0C};
 constexpr size_t kPositionBytes = 14;
 
-constexpr int kPhraseTxEditsDropped = 11206;
-constexpr int kPhraseRxEditsDropped = 11207;
-constexpr int kPhraseTxWritesInDoubt = 11208;
-constexpr int kPhraseRxWritesInDoubt = 11209;
+// The notices of a device replaced, transmitter then receiver: edits that waited for it are
+// dropped; writes of just before may have reached the new one; both; edits dropped for one
+// that came back unrecognised.
+constexpr int kPhraseEditsDropped[2] = {11206, 11207};
+constexpr int kPhraseWritesInDoubt[2] = {11208, 11209};
+constexpr int kPhraseDroppedAndInDoubt[2] = {11210, 11211};
+constexpr int kPhraseDroppedUnrecognised[2] = {11212, 11213};
+constexpr int kPhraseConnectFileQuestion = 20120;
+constexpr int kPhraseSerialNotTold = 20124;
 
 constexpr uint32_t kTxBlocks = BLOCK_TX | BLOCK_HARDWARE | BLOCK_PRODUCTION | BLOCK_SETUP | BLOCK_DYNAMIC | BLOCK_VERSION;
 constexpr uint32_t kRxBlocks = BLOCK_RX | BLOCK_HARDWARE | BLOCK_PRODUCTION | BLOCK_SETUP | BLOCK_DYNAMIC | BLOCK_VERSION;
@@ -204,6 +210,11 @@ bool ReceiverSettingsDiffer(const ReceiverRecords& app, const ReceiverRecords& d
     return std::memcmp(&mine, device.Dynamic, sizeof(DynamicData)) != 0;
 }
 
+std::string ConnectFileQuestion(const CVorlantaApp& app, int64_t serial) {
+    const std::string name = serial != 0 ? Format("%I64d", serial) : app.Phrase(kPhraseSerialNotTold);
+    return Format(app.Phrase(kPhraseConnectFileQuestion), name);
+}
+
 void DeviceEvents::OnAsyncRecord(const T_AsyncDataCollector& record, uint64_t nowMs) {
     m_App.m_AsyncData = record;
     const uint8_t* data = m_App.m_AsyncData.Data;
@@ -341,12 +352,24 @@ void DeviceEvents::CheckReplaced() {
     }
     const bool tx = app.m_bTxConnected && link.DeviceEpoch(true) != app.m_TxDeviceEpoch;
     const bool rx = app.m_bRxConnected && link.DeviceEpoch(false) != app.m_RxDeviceEpoch;
-    // Edits made for the device before are not written to the one now there; those being
-    // written when it was replaced may have reached it.
-    const bool txDoubt = link.TakeWritesInDoubt(true), rxDoubt = link.TakeWritesInDoubt(false);
-    const bool txDropped = link.TakeEditsDropped(true), rxDropped = link.TakeEditsDropped(false);
-    if (txDoubt || txDropped) ShowNotice(txDoubt ? kPhraseTxWritesInDoubt : kPhraseTxEditsDropped);
-    if (rxDoubt || rxDropped) ShowNotice(rxDoubt ? kPhraseRxWritesInDoubt : kPhraseRxEditsDropped);
+    // Edits made for the device before are not written to the one now there, and the user is
+    // told so; that writes of just before may have reached it is said besides, never instead,
+    // and once for each device that took another's place.
+    for (const bool device : {true, false}) {
+        const int at = device ? 0 : 1;
+        const uint32_t news = link.TakeReplacementNews(device);
+        const uint32_t epoch = link.DeviceEpoch(device);
+        const bool dropped = news & NEWS_EDITS_DROPPED;
+        const bool doubt = (news & NEWS_WRITES_IN_DOUBT) && !(m_DoubtTold[at] && *m_DoubtTold[at] == epoch);
+        if (doubt) m_DoubtTold[at] = epoch;
+        if (dropped) {
+            ShowNotice((news & NEWS_UNRECOGNISED) ? kPhraseDroppedUnrecognised[at]
+                       : doubt                     ? kPhraseDroppedAndInDoubt[at]
+                                                   : kPhraseEditsDropped[at]);
+        } else if (doubt) {
+            ShowNotice(kPhraseWritesInDoubt[at]);
+        }
+    }
     if (!tx && !rx) return;
     Trace("Device replaced: tx %d, rx %d\n", tx ? 1 : 0, rx ? 1 : 0);
     if (tx) app.m_TxDeviceEpoch = link.DeviceEpoch(true);
@@ -444,7 +467,7 @@ void DeviceEvents::OnReceiverRead(uint32_t epoch) {
     if (keptHere && !ReceiverSettingsDiffer(model, device)) {
         choice = CONNECTFILE_KEEP_MODEL;
     } else if (app.m_bModelOpen && (keptHere || ReceiverDiffers(model, device))) {
-        choice = AskConnectFile(epoch);
+        choice = AskConnectFile(epoch, device.Production->Serial);
         // The receiver asked about was replaced, or went and has not come back whole: the
         // answer is not for what the link holds now, which is reconciled on its own.
         if (link.DeviceEpoch(false) != epoch || !link.IsLoaded(kRxBlocks)) {
@@ -483,12 +506,12 @@ void DeviceEvents::OnReceiverRead(uint32_t epoch) {
     m_Targets.UpdateAllPages();
 }
 
-int DeviceEvents::AskConnectFile(uint32_t epoch) {
+int DeviceEvents::AskConnectFile(uint32_t epoch, int64_t serial) {
     CPCComm& link = m_App.m_Comm;
     auto replaced = [&] { return link.DeviceEpoch(false) != epoch; };
     m_bAsking = true;
     m_AskedEpoch = epoch;
-    int choice = m_Targets.AskConnectFile();
+    int choice = m_Targets.AskConnectFile(serial);
     // "Save, then take" takes the device's data only once the model is saved; otherwise the
     // choice is offered again, so that unsaved edits are never dropped.
     while (choice == CONNECTFILE_SAVE_THEN_TAKE && !replaced()) {
@@ -496,12 +519,19 @@ int DeviceEvents::AskConnectFile(uint32_t epoch) {
             choice = CONNECTFILE_TAKE_DEVICE;
             break;
         }
-        if (!replaced()) choice = m_Targets.AskConnectFile();
+        if (!replaced()) choice = m_Targets.AskConnectFile(serial);
     }
     m_bAsking = false;
     // What came while the dialogs were open is looked at before the answer counts.
     CheckReplaced();
     return replaced() ? CONNECTFILE_ENDED : choice;
+}
+
+void DeviceEvents::OnModelOpenedOnReceiver() {
+    // The model's settings go to the receiver read last; one that took its place since is
+    // another and is asked about once read.
+    if (m_App.m_bModelOpen && m_App.m_bRxConnected)
+        m_ModelKept = KeptModel{m_App.m_RxDeviceEpoch, m_App.m_RxProductionData.Serial};
 }
 
 void DeviceEvents::OnCommState() {

@@ -409,7 +409,9 @@ void CVorlantaDlg::OnFileOpen() {
         return;
     // Opening replaces the working copies: unsaved edits are offered for saving first.
     if (!AskSaveModified()) return;
-    app.OpenModelFile(true, true);
+    // Agreed to above: the model's settings go to the connected receiver (the receiver page's
+    // refresh writes them).
+    if (app.OpenModelFile(true, true)) m_DeviceEvents.OnModelOpenedOnReceiver();
     UpdateFileMenu();
     UpdateAllPages();
 }
@@ -505,8 +507,8 @@ void CVorlantaDlg::PostValuesUpdated() {
 
 void CVorlantaDlg::InvalidateWindow() { update(); }
 
-int CVorlantaDlg::AskConnectFile() {
-    CConnectFileDialog dialog;
+int CVorlantaDlg::AskConnectFile(int64_t serial) {
+    CConnectFileDialog dialog(serial);
     m_pConnectFileDlg = &dialog;
     dialog.DoModal();
     m_pConnectFileDlg = nullptr;

@@ -154,7 +154,7 @@ private:
     void AppendLiveRecord(const PacketBundle& bundle) override;
     void PostValuesUpdated() override;
     void InvalidateWindow() override;
-    int AskConnectFile() override;
+    int AskConnectFile(int64_t serial) override;
     void EndConnectFileQuestion() override;
     bool SaveModel() override;
 

@@ -27,6 +27,7 @@
 
 #include "app/connectfiledlg.h"
 #include "app/menuresources.h"
+#include "app/othermodel.h"
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -75,6 +76,13 @@ protected:
         uint8_t bytes[sizeof(SystemInfo)];
         WriteSystemInfo(sim::MakeSystemInfo(tx, rx), bytes);
         ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_SYSTEM_INFO, bytes, sizeof bytes));
+    }
+    // Connects and reads both devices, and waits until the receiver holds what the program does.
+    void ConnectBoth() {
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        SendSystemInfo(true, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+        ASSERT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
     }
     SetupData DeviceRxSetup() {
         return device.With([](sim::State& s) { return s.Rx.Setup; });
@@ -159,8 +167,10 @@ TEST_F(DeviceTest, ConnectsReadsAndReconcilesAModelWithTheReceiver) {
         EXPECT_EQ(std::count(script.modalDialogs.begin(), script.modalDialogs.end(), "CConnectFileDialog"), 2);
         ASSERT_EQ(script.fileDialogs.size(), fileDialogs + 1);
         EXPECT_TRUE(script.fileDialogs.back().save);
-        EXPECT_EQ(texts, (std::vector<std::string>{app.Phrase(1002), app.Phrase(20120), app.Phrase(20121), app.Phrase(20122),
-                                                   app.Phrase(20123)}));
+        const int64_t serial = device.With([](sim::State& s) { return +s.Rx.Production.Serial; });
+        EXPECT_EQ(texts, (std::vector<std::string>{app.Phrase(1002), ConnectFileQuestion(app, serial), app.Phrase(20121),
+                                                   app.Phrase(20122), app.Phrase(20123)}));
+        EXPECT_NE(texts[1].find(Format("%I64d", serial)), std::string::npos);
         EXPECT_TRUE(saveEnabled);
         // The model stays, with its edit, and goes to the receiver.
         EXPECT_EQ(+app.m_RxSetupData.DevName[0], +u'M');
@@ -189,9 +199,12 @@ TEST_F(DeviceTest, TheConnectFileQuestionEndsWhenItsReceiverIsReplaced) {
         app.OnRxSetupChanged();
 
         const sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
+        const int64_t oldSerial = device.With([](sim::State& s) { return +s.Rx.Production.Serial; });
         bool ended = false;
+        std::vector<std::string> questions;
         script.AnswerModal([&](QDialog& d) {
             auto& dialog = static_cast<CConnectFileDialog&>(d);
+            questions.push_back(dialog.GetDlgItemText(IDC_CONNECTFILE_TEXT));
             d.show();
             EXPECT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AtOnce));
             ended = PumpUntil([&] { return !dialog.isVisible(); }, 5000);
@@ -199,13 +212,19 @@ TEST_F(DeviceTest, TheConnectFileQuestionEndsWhenItsReceiverIsReplaced) {
             return IDCANCEL;
         });
         script.AnswerModal([&](QDialog& d) {
-            static_cast<CConnectFileDialog&>(d).Command(IDC_CONNECTFILE_KEEP_MODEL);
+            auto& dialog = static_cast<CConnectFileDialog&>(d);
+            questions.push_back(dialog.GetDlgItemText(IDC_CONNECTFILE_TEXT));
+            dialog.Command(IDC_CONNECTFILE_KEEP_MODEL);
             return IDCANCEL;
         });
         SendSystemInfo(true, true);
         ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.RxSerialShown() == other.Production.Serial; }));
         EXPECT_TRUE(ended);
         EXPECT_EQ(std::count(script.modalDialogs.begin(), script.modalDialogs.end(), "CConnectFileDialog"), 2);
+        // The second question is told from the first by the receiver it names.
+        EXPECT_EQ(questions, (std::vector<std::string>{ConnectFileQuestion(app, oldSerial),
+                                                       ConnectFileQuestion(app, other.Production.Serial)}));
+        EXPECT_NE(questions[1].find(Format("%I64d", +other.Production.Serial)), std::string::npos);
         EXPECT_EQ(+app.m_RxSetupData.DevName[0], +u'M');
         EXPECT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
         EXPECT_EQ(device.With([](sim::State& s) { return +s.Rx.Dynamic.RxSerial; }), 0x7777);
@@ -221,6 +240,74 @@ TEST_F(DeviceTest, TheConnectFileQuestionEndsWhenItsReceiverIsReplaced) {
                 dlg.grab().save(QString::fromStdString(Format("%s/model_kept_on_another_receiver_%d.png", shots, size.width())));
             }
         }
+    });
+}
+
+// With the receiver connected and no model, File > Open of another receiver's model, agreed
+// to: the model's settings replace the receiver's. The receiver leaving the radio link and
+// coming back is the same receiver: no question, and nothing more is written to it.
+TEST_F(DeviceTest, AModelOpenedOnTheReceiverAsksNothingWhenItComesBack) {
+    const std::string modelPath = (folder.dir / "receiver_a.kst").string();
+    Run([&](CVorlantaDlg& dlg) {
+        ConnectBoth();
+        const ProductionData production = app.m_RxProductionData;
+        ASSERT_TRUE(WriteOtherReceiversModel(app, modelPath));
+
+        script.AnswerMessageBox(IDOK);  // the model's settings are to replace the receiver's
+        script.AnswerFileName(modelPath);
+        dlg.Command(ID_FILE_OPEN);
+        ASSERT_EQ(app.m_bModelOpen, 1);
+        ASSERT_TRUE(PumpUntil([&] {
+            return device.With([](sim::State& s) { return s.Rx.Setup.FailSafeTimeout == kOtherModelFailSafeTimeout; }) &&
+                   ReceiverHolds(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending();
+        }));
+        auto writes = [&] {
+            return device.With([](sim::State& s) {
+                return std::count_if(s.Requests.begin(), s.Requests.end(), [](const sim::Request& r) {
+                    return r.Dest == sim::kRx && (r.Cmd == CMD_WRITE_TOKENS || r.Cmd == CMD_SET_DYNAMIC_DATA);
+                });
+            });
+        };
+        const auto written = writes();
+
+        device.SetUnitPresent(false, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        device.SetUnitPresent(false, true);
+        ASSERT_TRUE(PumpUntil([&] {
+            return app.m_bRxConnected && !app.m_Comm.IsRxWritePending() && app.m_Comm.GetLinkState() == LINK_IDLE;
+        }));
+        EXPECT_EQ(std::count(script.modalDialogs.begin(), script.modalDialogs.end(), "CConnectFileDialog"), 0);
+        EXPECT_EQ(writes(), written);
+        EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, kOtherModelFailSafeTimeout);
+        EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_SERIAL), Format("%I64d", +production.Serial));
+    });
+}
+
+// The connect-file question names its receiver, by a 10-digit serial or as telling none, and
+// its text fits its place in both languages.
+TEST_F(DeviceTest, TheConnectFileQuestionNamesItsReceiverAndFits) {
+    Run([&](CVorlantaDlg& dlg) {
+        const char* shots = std::getenv("VORLANTA_SCREENSHOTS");
+        for (const uint32_t language : {ID_LANGUAGE_FIRST + 1, ID_LANGUAGE_FIRST}) {
+            dlg.Command(language);
+            const char* name = language == ID_LANGUAGE_FIRST ? "de" : "en";
+            for (const int64_t serial : {int64_t{2004318071}, int64_t{0}}) {
+                CConnectFileDialog dialog(serial);
+                ASSERT_TRUE(dialog.Create(nullptr));
+                dialog.show();
+                Pump(30);
+                const std::string text = dialog.GetDlgItemText(IDC_CONNECTFILE_TEXT);
+                SCOPED_TRACE(text);
+                EXPECT_EQ(text, ConnectFileQuestion(app, serial));
+                EXPECT_NE(text.find(serial ? std::string("2004318071") : app.Phrase(20124)), std::string::npos);
+                const auto* label = static_cast<const QLabel*>(dialog.GetDlgItem(IDC_CONNECTFILE_TEXT));
+                EXPECT_LE(label->heightForWidth(label->width()), label->height());
+                if (shots)
+                    dialog.grab().save(QString::fromStdString(
+                        Format("%s/connectfile_%s_%s.png", shots, serial ? "serial" : "none", name)));
+            }
+        }
+        dlg.Command(ID_LANGUAGE_FIRST + 1);
     });
 }
 
