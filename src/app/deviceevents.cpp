@@ -33,10 +33,13 @@ constexpr uint16_t kServoBankNoValue = 0xF800;
 constexpr uint16_t kPositionIds[] = {0xEB0A, 0xEB0C};
 constexpr size_t kPositionBytes = 14;
 
-constexpr int kPhraseTxEditsDropped = 11206;
-constexpr int kPhraseRxEditsDropped = 11207;
-constexpr int kPhraseTxWritesInDoubt = 11208;
-constexpr int kPhraseRxWritesInDoubt = 11209;
+// The notices of a device replaced, transmitter then receiver: edits that waited for it are
+// dropped; writes of just before may have reached the new one; both; edits dropped for one
+// that came back unrecognised.
+constexpr int kPhraseEditsDropped[2] = {11206, 11207};
+constexpr int kPhraseWritesInDoubt[2] = {11208, 11209};
+constexpr int kPhraseDroppedAndInDoubt[2] = {11210, 11211};
+constexpr int kPhraseDroppedUnrecognised[2] = {11212, 11213};
 
 constexpr uint32_t kTxBlocks = BLOCK_TX | BLOCK_HARDWARE | BLOCK_PRODUCTION | BLOCK_SETUP | BLOCK_DYNAMIC | BLOCK_VERSION;
 constexpr uint32_t kRxBlocks = BLOCK_RX | BLOCK_HARDWARE | BLOCK_PRODUCTION | BLOCK_SETUP | BLOCK_DYNAMIC | BLOCK_VERSION;
@@ -341,12 +344,24 @@ void DeviceEvents::CheckReplaced() {
     }
     const bool tx = app.m_bTxConnected && link.DeviceEpoch(true) != app.m_TxDeviceEpoch;
     const bool rx = app.m_bRxConnected && link.DeviceEpoch(false) != app.m_RxDeviceEpoch;
-    // Edits made for the device before are not written to the one now there; those being
-    // written when it was replaced may have reached it.
-    const bool txDoubt = link.TakeWritesInDoubt(true), rxDoubt = link.TakeWritesInDoubt(false);
-    const bool txDropped = link.TakeEditsDropped(true), rxDropped = link.TakeEditsDropped(false);
-    if (txDoubt || txDropped) ShowNotice(txDoubt ? kPhraseTxWritesInDoubt : kPhraseTxEditsDropped);
-    if (rxDoubt || rxDropped) ShowNotice(rxDoubt ? kPhraseRxWritesInDoubt : kPhraseRxEditsDropped);
+    // Edits made for the device before are not written to the one now there, and the user is
+    // told so; that writes of just before may have reached it is said besides, never instead,
+    // and once for each device that took another's place.
+    for (const bool device : {true, false}) {
+        const int at = device ? 0 : 1;
+        const uint32_t news = link.TakeReplacementNews(device);
+        const uint32_t epoch = link.DeviceEpoch(device);
+        const bool dropped = news & NEWS_EDITS_DROPPED;
+        const bool doubt = (news & NEWS_WRITES_IN_DOUBT) && !(m_DoubtTold[at] && *m_DoubtTold[at] == epoch);
+        if (doubt) m_DoubtTold[at] = epoch;
+        if (dropped) {
+            ShowNotice((news & NEWS_UNRECOGNISED) ? kPhraseDroppedUnrecognised[at]
+                       : doubt                     ? kPhraseDroppedAndInDoubt[at]
+                                                   : kPhraseEditsDropped[at]);
+        } else if (doubt) {
+            ShowNotice(kPhraseWritesInDoubt[at]);
+        }
+    }
     if (!tx && !rx) return;
     Trace("Device replaced: tx %d, rx %d\n", tx ? 1 : 0, rx ? 1 : 0);
     if (tx) app.m_TxDeviceEpoch = link.DeviceEpoch(true);

@@ -152,4 +152,7 @@ private:
         int64_t ModelSerial;
     };
     std::optional<KeptModel> m_ModelKept;
+    // The device (epoch) of which the user was last told that writes may have reached it,
+    // transmitter then receiver: a reply that comes late for it tells nothing new.
+    std::optional<uint32_t> m_DoubtTold[2];
 };

@@ -394,7 +394,7 @@ void CPCComm::CheckIdentity(bool tx, const T& record) {
             identity.Unverified = false;
             return;
         }
-        ReplaceDevice(tx);
+        ReplaceDevice(tx, false);
         identity.DynamicSerial = serial;
     }
 }
@@ -424,8 +424,8 @@ CPCComm::Step CPCComm::WriteStep(DeviceBlock<T>& block, bool compareFirst, Set s
         }
     }
     SetLinkState(LINK_WRITING);
+    // The commands note each write the device acknowledged: an empty token list sends nothing.
     if (!set(*copy)) return Step::Continue;
-    NoteWritten();
     {
         std::lock_guard lock(m_BlockMutex);
         block.Current = *copy;

@@ -60,6 +60,13 @@ enum BlockMask : uint32_t {
     BLOCK_VERSION = 64,
 };
 
+// What happened when another device took the place of one (CPCComm::TakeReplacementNews).
+enum ReplacementNews : uint32_t {
+    NEWS_EDITS_DROPPED = 1,    // edits that waited for the device before are not written
+    NEWS_WRITES_IN_DOUBT = 2,  // writes acknowledged just before may have reached the new one
+    NEWS_UNRECOGNISED = 4,     // the device that came back could not be recognised
+};
+
 // wParam of WM_COMM_EVENT.
 enum CommEvent : uint32_t {
     COMMEVENT_BLOCK_READ = 1,  // lParam: the BlockMask of the block read
@@ -115,6 +122,10 @@ struct DeviceIdentity {
     bool Unverified = false;
     bool IdentMatched = false;  // since then, the system info told the known ident
     uint64_t LastWriteUs = 0;   // the last write acknowledged since it last told who it is (0: none)
+    // A write was acknowledged within the report time before the device was last heard of as
+    // gone (or the port closed): no write follows until it has shown who it is, so this stands
+    // for the writes that another device found in its place may have taken.
+    bool WriteInDoubt = false;
     // Every block of it has been asked for again since it last came: a whole read asked for
     // the same change would read it twice.
     bool ReadWhole = false;
@@ -180,11 +191,17 @@ public:
     // (another identity in its system info, production or dynamic data, or one that could not
     // be confirmed after it came back). Each time, its blocks are dropped and read whole again.
     uint32_t DeviceEpoch(bool tx) const { return (tx ? m_TxEpoch : m_RxEpoch).load(std::memory_order_acquire); }
+    // What the user is to be told of a device replaced, taken at once so that no part of it is
+    // told without the rest (ReplacementNews bits; each is returned once).
+    uint32_t TakeReplacementNews(bool tx) { return News(tx).exchange(0, std::memory_order_acq_rel); }
     // True once after edits that waited for a device were dropped because another took its place.
-    bool TakeEditsDropped(bool tx) { return (tx ? m_bTxEditsDropped : m_bRxEditsDropped).exchange(false); }
+    bool TakeEditsDropped(bool tx) { return TakeNews(tx, NEWS_EDITS_DROPPED); }
     // True once after another device took the place of one that writes had just been sent to,
     // before it had told again who it is: some of them may have reached the new device.
-    bool TakeWritesInDoubt(bool tx) { return (tx ? m_bTxWritesInDoubt : m_bRxWritesInDoubt).exchange(false); }
+    bool TakeWritesInDoubt(bool tx) { return TakeNews(tx, NEWS_WRITES_IN_DOUBT); }
+    // True once after a device's blocks were dropped because the device that came back could
+    // not be recognised (it told nothing to compare), not because it told another identity.
+    bool TakeUnrecognised(bool tx) { return TakeNews(tx, NEWS_UNRECOGNISED); }
     void RequestSetTime() { m_bSetTimeRequest.store(true, std::memory_order_release); }
 
     // The work copies, for the GUI thread only; an edit reaches the device through RequestWrite.
@@ -346,7 +363,17 @@ private:
     // which keeps it; another device's blocks are dropped and asked for again.
     IdentityMatch ObserveIdentity(bool tx, IdentityField field, uint64_t value);
     void ObserveSystemIdents(const SystemInfo& info);
-    void ReplaceDevice(bool tx);
+    // Block lock held. Known: the device told another identity; otherwise it could not be
+    // recognised.
+    void ReplaceDevice(bool tx, bool known = true);
+    // Block lock held, or from the worker: blocks of the device are loaded that another device
+    // in its place would make stale.
+    bool HoldsBlocks(bool tx) const;
+    // A write acknowledged at writtenUs lies within the time the interface takes to report a swap.
+    bool WrittenWithinReport(uint64_t writtenUs, uint64_t nowUs) const;
+    // Block lock held. Holds the device's writes until its dynamic data, read again, shows
+    // whether the blocks held are its own.
+    void Reverify(bool tx);
     void HandOverLocked(uint32_t mask);
 
     const LinkTiming m_Timing;
@@ -387,8 +414,11 @@ private:
     VersionBlock m_TxVersion, m_RxVersion;
     DeviceIdentity m_TxIdentity, m_RxIdentity;
     std::atomic<uint32_t> m_TxEpoch{0}, m_RxEpoch{0};
-    std::atomic<bool> m_bTxEditsDropped{false}, m_bRxEditsDropped{false};
-    std::atomic<bool> m_bTxWritesInDoubt{false}, m_bRxWritesInDoubt{false};
+    std::atomic<uint32_t> m_TxNews{0}, m_RxNews{0};  // ReplacementNews bits not yet taken
+    std::atomic<uint32_t>& News(bool tx) { return tx ? m_TxNews : m_RxNews; }
+    bool TakeNews(bool tx, uint32_t bit) { return (News(tx).fetch_and(~bit, std::memory_order_acq_rel) & bit) != 0; }
+    // The ident the interface last told of each device while it was there.
+    std::optional<uint64_t> m_TxToldIdent, m_RxToldIdent;
     TxExtInfo m_TxExt{};
     TxVersionRecord m_TxVersionView{};
     VersionInfo m_RxVersionView{};

@@ -93,11 +93,11 @@ void CPCComm::RequestWrite(uint32_t mask, uint32_t deviceEpoch) {
     std::lock_guard lock(m_BlockMutex);
     // An edit made on the data of the device before is not written, and the user is told so.
     if ((mask & BLOCK_TX) && m_TxEpoch.load(std::memory_order_relaxed) != deviceEpoch) {
-        m_bTxEditsDropped.store(true, std::memory_order_release);
+        m_TxNews.fetch_or(NEWS_EDITS_DROPPED, std::memory_order_acq_rel);
         return;
     }
     if ((mask & BLOCK_RX) && m_RxEpoch.load(std::memory_order_relaxed) != deviceEpoch) {
-        m_bRxEditsDropped.store(true, std::memory_order_release);
+        m_RxNews.fetch_or(NEWS_EDITS_DROPPED, std::memory_order_acq_rel);
         return;
     }
     HandOverLocked(mask);
@@ -194,24 +194,45 @@ void CPCComm::MarkVersionAndDynamic(bool tx, bool rx) {
     };
     // The device that answers next may be another one: blocks kept of this one count only once
     // it has told who it is.
-    auto keeps = [](auto& hardware, auto& production, auto& setup) {
-        return hardware.bLoaded.load(std::memory_order_acquire) || production.bLoaded.load(std::memory_order_acquire) ||
-               setup.bLoaded.load(std::memory_order_acquire);
-    };
-    auto doubt = [](DeviceIdentity& identity, bool kept) {
+    const uint64_t now = MonotonicUs();
+    auto doubt = [&](DeviceIdentity& identity, bool kept) {
         identity.Unverified = identity.Unverified || kept;
         identity.IdentMatched = false;
         identity.ReadWhole = false;
+        // Nothing is written to it before then: the writes that another device found in its
+        // place may have taken are those of just before it went.
+        identity.WriteInDoubt = identity.WriteInDoubt || WrittenWithinReport(identity.LastWriteUs, now);
+        identity.LastWriteUs = 0;
     };
     if (tx) {
         mark(m_TxVersion, m_TxDynamic);
         m_TxExt.Present = 0;
-        doubt(m_TxIdentity, keeps(m_TxHardware, m_TxProduction, m_TxSetup));
+        doubt(m_TxIdentity, HoldsBlocks(true));
     }
     if (rx) {
         mark(m_RxVersion, m_RxDynamic);
-        doubt(m_RxIdentity, keeps(m_RxHardware, m_RxProduction, m_RxSetup));
+        doubt(m_RxIdentity, HoldsBlocks(false));
     }
+}
+
+bool CPCComm::HoldsBlocks(bool tx) const {
+    auto loaded = [](const auto& block) { return block.bLoaded.load(std::memory_order_acquire); };
+    return tx ? loaded(m_TxHardware) || loaded(m_TxProduction) || loaded(m_TxSetup)
+              : loaded(m_RxHardware) || loaded(m_RxProduction) || loaded(m_RxSetup);
+}
+
+bool CPCComm::WrittenWithinReport(uint64_t writtenUs, uint64_t nowUs) const {
+    return writtenUs != 0 && nowUs - writtenUs <= uint64_t{m_Timing.SwapReportMs} * 1000;
+}
+
+void CPCComm::Reverify(bool tx) {
+    DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
+    DeviceBlock<DynamicData>& dynamic = tx ? m_TxDynamic : m_RxDynamic;
+    identity.Unverified = true;
+    identity.IdentMatched = false;
+    dynamic.bReadRequest.store(true, std::memory_order_release);
+    dynamic.bLoaded.store(false, std::memory_order_release);
+    ++dynamic.ReadGeneration;
 }
 
 CPCComm::IdentityMatch CPCComm::ObserveIdentity(bool tx, IdentityField field, uint64_t value) {
@@ -225,21 +246,32 @@ CPCComm::IdentityMatch CPCComm::ObserveIdentity(bool tx, IdentityField field, ui
                                                                      : IdentityMatch::Other;
     if (match == IdentityMatch::Other) ReplaceDevice(tx);
     // What was written before reached this device.
-    if (match == IdentityMatch::Same) identity.LastWriteUs = 0;
+    if (match == IdentityMatch::Same) {
+        identity.LastWriteUs = 0;
+        identity.WriteInDoubt = false;
+    }
     known = value;
     return match;
 }
 
 void CPCComm::ObserveSystemIdents(const SystemInfo& info) {
     std::lock_guard lock(m_BlockMutex);
+    auto observe = [&](bool tx, uint64_t ident) {
+        DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
+        std::optional<uint64_t>& told = tx ? m_TxToldIdent : m_RxToldIdent;
+        // A device found to be another by its serial has told no ident of its own yet: one
+        // other than the interface told before may be its own, told late, or yet another
+        // device's. Its serial decides.
+        if (!identity.Ident && told && *told != ident && HoldsBlocks(tx)) Reverify(tx);
+        told = ident;
+        if (ObserveIdentity(tx, IdentityField::System, ident) == IdentityMatch::Same) identity.IdentMatched = true;
+    };
     // An absent device's ident says nothing of the one whose blocks are kept.
-    if (::IsTxPresent(info) && ObserveIdentity(true, IdentityField::System, info.TxIdent) == IdentityMatch::Same)
-        m_TxIdentity.IdentMatched = true;
-    if (::IsRxPresent(info) && ObserveIdentity(false, IdentityField::System, info.RxIdent) == IdentityMatch::Same)
-        m_RxIdentity.IdentMatched = true;
+    if (::IsTxPresent(info)) observe(true, info.TxIdent);
+    if (::IsRxPresent(info)) observe(false, info.RxIdent);
 }
 
-void CPCComm::ReplaceDevice(bool tx) {
+void CPCComm::ReplaceDevice(bool tx, bool known) {
     auto drop = [](auto&... blocks) {
         bool waiting = false;
         ((waiting = waiting || blocks.bWriteRequest.load(std::memory_order_acquire) || !blocks.Edits.Empty()), ...);
@@ -263,14 +295,15 @@ void CPCComm::ReplaceDevice(bool tx) {
         ++m_TxDynamic.ReadGeneration;
     }
     // The interface tells of a swap late: what was written to the device just before may have
-    // reached the new one.
+    // reached the new one. Not so for one that could not be recognised: it may be the same.
     DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
-    const bool doubt =
-        identity.LastWriteUs != 0 && MonotonicUs() - identity.LastWriteUs <= uint64_t{m_Timing.SwapReportMs} * 1000;
+    const bool doubt = known && (identity.WriteInDoubt || WrittenWithinReport(identity.LastWriteUs, MonotonicUs()));
     identity = DeviceIdentity{};
     identity.ReadWhole = true;
-    if (dropped) (tx ? m_bTxEditsDropped : m_bRxEditsDropped).store(true, std::memory_order_release);
-    if (doubt) (tx ? m_bTxWritesInDoubt : m_bRxWritesInDoubt).store(true, std::memory_order_release);
+    // Unrecognised or not: the last replacement's, told with the edits it dropped.
+    if (known) News(tx).fetch_and(~uint32_t{NEWS_UNRECOGNISED}, std::memory_order_acq_rel);
+    News(tx).fetch_or((dropped ? NEWS_EDITS_DROPPED : 0u) | (doubt ? NEWS_WRITES_IN_DOUBT : 0u) | (known ? 0u : NEWS_UNRECOGNISED),
+                      std::memory_order_acq_rel);
     (tx ? m_TxEpoch : m_RxEpoch).fetch_add(1, std::memory_order_acq_rel);
     Trace("%s replaced by another device\n", tx ? "transmitter" : "receiver");
 }
@@ -278,7 +311,7 @@ void CPCComm::ReplaceDevice(bool tx) {
 void CPCComm::NoteWritten() {
     std::lock_guard lock(m_BlockMutex);
     // Acknowledged once another device had taken the place of the one written to: by that one.
-    if (WriteAbandoned()) (m_WritingTx ? m_bTxWritesInDoubt : m_bRxWritesInDoubt).store(true, std::memory_order_release);
+    if (WriteAbandoned()) News(m_WritingTx).fetch_or(NEWS_WRITES_IN_DOUBT, std::memory_order_acq_rel);
     else (m_WritingTx ? m_TxIdentity : m_RxIdentity).LastWriteUs = MonotonicUs();
 }
 
@@ -323,7 +356,10 @@ bool CPCComm::GetHardwareInfo(uint8_t dest, HardwareInfo* info) {
 bool CPCComm::SetHardwareInfo(uint8_t dest, const HardwareInfo* info) {
     BuildRequestFrame(CMD_SET_HARDWARE_INFO, sizeof(HardwareInfo), dest);
     WriteHardwareInfo(*info, m_TxFrame.Data);
-    if (TxRxFrame(kLongReply) && m_ReplyFrame.Cmd == CMD_SET_HARDWARE_INFO) return true;
+    if (TxRxFrame(kLongReply) && m_ReplyFrame.Cmd == CMD_SET_HARDWARE_INFO) {
+        NoteWritten();
+        return true;
+    }
     Trace("error setting hardwareinfo\n");
     return false;
 }
@@ -343,6 +379,7 @@ bool CPCComm::SetProductionData(uint8_t dest, const ProductionData* data) {
     for (int attempt = 0; attempt < kProductionTries && !Stopping(); ++attempt) {
         if (TxRxFrame(kLongReply) && m_ReplyFrame.Cmd == CMD_SET_PRODUCTION_DATA) {
             Trace("Setting productiondata: success\n");
+            NoteWritten();
             return true;
         }
         Trace("Setting productiondata: error\n");
@@ -364,7 +401,10 @@ bool CPCComm::GetDynamicData(uint8_t dest, DynamicData* data) {
 bool CPCComm::SetDynamicData(uint8_t dest, const DynamicData* data) {
     BuildRequestFrame(CMD_SET_DYNAMIC_DATA, sizeof(DynamicData), dest);
     std::memcpy(m_TxFrame.Data, data, sizeof(DynamicData));
-    if (TxRxFrame(kShortReply) && m_ReplyFrame.Cmd == CMD_SET_DYNAMIC_DATA) return true;
+    if (TxRxFrame(kShortReply) && m_ReplyFrame.Cmd == CMD_SET_DYNAMIC_DATA) {
+        NoteWritten();
+        return true;
+    }
     Trace("error setting dynamicdata\n");
     return false;
 }

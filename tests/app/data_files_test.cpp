@@ -197,7 +197,7 @@ std::vector<Requirement> Requirements() {
     list.push_back(setupDialogs);
 
     // Device events: the connect-file dialog, the transmitter firmware check.
-    list.push_back({"device events", {20120, 20121, 20122, 20123, 11204, 11206, 11207, 11208, 11209}, {}});
+    list.push_back({"device events", {20120, 20121, 20122, 20123, 11204, 11206, 11207, 11208, 11209, 11210, 11211, 11212, 11213}, {}});
 
     // The transmitter and receiver pages.
     Requirement devicePages{"transmitter and receiver pages", {11205, 20045, 20202}, {}};

@@ -695,6 +695,7 @@ TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnectio
         const char* what;
         Swap way;
         uint64_t ident;  // of the new receiver; 0: it tells no serial
+        int notice = 11207;
     };
     const Step steps[] = {
         {"another serial at once", Swap::AtOnce, 0x7001},
@@ -704,7 +705,8 @@ TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnectio
         {"a serial to none at once", Swap::AtOnce, 0},
         {"none to a serial at once", Swap::AtOnce, 0x7005},
         {"a serial to none across an unplug", Swap::AcrossAnUnplug, 0},
-        {"none to none across an unplug", Swap::AcrossAnUnplug, 0},
+        // Not known to be another: it could not be recognised.
+        {"none to none across an unplug", Swap::AcrossAnUnplug, 0, 11213},
         {"none to a serial under the old ident", Swap::UnderTheOldIdent, 0x7006},
     };
     for (const Step& step : steps) {
@@ -723,7 +725,7 @@ TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnectio
         };
         // An edit waiting for the receiver: its first write is lost on the way.
         const size_t writesBefore = RxRequests(CMD_WRITE_TOKENS);
-        device.AddFault({CMD_WRITE_TOKENS, 0, 1, sim::Fault::Drop});
+        device.AddFault({CMD_WRITE_TOKENS, 0, 1000, sim::Fault::Drop});
         app.m_RxSetupData.FailSafeTimeout = 1234;
         app.OnRxSetupChanged();
         ASSERT_TRUE(PumpUntil([&] { return RxRequests(CMD_WRITE_TOKENS) > writesBefore; }));
@@ -741,7 +743,7 @@ TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnectio
         EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, +newFailSafe);
         EXPECT_EQ(std::memcmp(app.m_RxSetupData.DevName, other.Setup.DevName, sizeof other.Setup.DevName), 0);
         EXPECT_EQ(targets.asked, 1);  // the new receiver differs from the open model
-        EXPECT_EQ(shell.notices, std::vector<StatusText>{{11207}});
+        EXPECT_EQ(shell.notices, std::vector<StatusText>{{step.notice}});
         device.ClearFaults();
 
         ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
@@ -900,6 +902,60 @@ TEST_F(Connected, TheQuestionAboutAReplacedReceiverEnds) {
     EXPECT_EQ(app.RxSerialShown(), +other.Production.Serial);
 }
 
+// A receiver found to be another only by its serial (the interface went on telling the old
+// ident), then yet another in its place, however the interface tells of it: the window shows
+// the third receiver once it is read whole, the edit made for the second reaches no receiver
+// and the user is told, and an edit made then goes to the third.
+TEST_F(Connected, AReceiverAfterOneFoundByItsSerialIsShownAndEditedAsItself) {
+    Connect();
+    using Swap = sim::Device::Swap;
+    struct Case {
+        const char* what;
+        std::function<void(const sim::Unit&, uint64_t)> swap;
+    };
+    const Case cases[] = {
+        {"told at once", [&](const sim::Unit& u, uint64_t ident) { device.SwapUnit(false, u, ident, Swap::AtOnce); }},
+        {"after a gap", [&](const sim::Unit& u, uint64_t ident) { device.SwapUnit(false, u, ident, Swap::AfterAGap); }},
+        {"told late", [&](const sim::Unit& u, uint64_t ident) {
+             device.ReplaceUnit(false, u, ident, false);
+             PumpUntil([] { return false; }, 300);
+             device.SendSystemInfo();
+         }},
+    };
+    uint64_t ident = 0x7100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t before = app.m_RxDeviceEpoch;
+        const sim::Unit second = device.With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, ++ident); });
+        ASSERT_TRUE(device.SwapUnit(false, second, 0, Swap::UnderTheOldIdent));
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxDeviceEpoch != before; }));
+        ASSERT_EQ(+app.m_RxProductionData.Serial, +second.Production.Serial);
+        ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
+
+        // An edit of the second receiver whose writes are lost on the way, then the third.
+        WaitPastSwapReport();
+        device.AddFault({CMD_WRITE_TOKENS, 0, 1000, sim::Fault::Drop});
+        const size_t writes = RxRequests(CMD_WRITE_TOKENS);
+        app.m_RxSetupData.FailSafeTimeout = 1234;
+        app.OnRxSetupChanged();
+        ASSERT_TRUE(PumpUntil([&] { return RxRequests(CMD_WRITE_TOKENS) > writes; }));
+        shell.notices.clear();
+        const uint32_t second_epoch = app.m_RxDeviceEpoch;
+        const sim::Unit third = device.With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, ++ident); });
+        c.swap(third, ident);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxDeviceEpoch != second_epoch; }));
+        device.ClearFaults();
+        EXPECT_EQ(+app.m_RxProductionData.Serial, +third.Production.Serial);
+        EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, +third.Setup.FailSafeTimeout);
+        EXPECT_EQ(shell.notices, std::vector<StatusText>{{11207}});
+
+        app.m_RxSetupData.WarningAccu = 4444;
+        app.OnRxSetupChanged();
+        ASSERT_TRUE(PumpUntil([&] { return device.With([](sim::State& s) { return s.Rx.Setup.WarningAccu == 4444; }); }));
+        EXPECT_EQ(device.With([](sim::State& s) { return +s.Rx.Setup.FailSafeTimeout; }), +third.Setup.FailSafeTimeout);
+    }
+}
+
 // Another receiver takes the place of the one being written to, and the interface tells so
 // late: the notice says that some of the changes may have reached the new receiver, which is
 // read whole, so that the program shows what it holds.
@@ -913,9 +969,10 @@ TEST_F(Connected, AReceiverReplacedDuringAWriteIsNoticed) {
     app.OnRxSetupChanged();
     shell.notices.clear();
     ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_Comm.DeviceEpoch(false) != epoch; }));
-    // Said once more, perhaps, when the reply to the request under way comes after the report.
-    ASSERT_FALSE(shell.notices.empty());
-    for (const StatusText& notice : shell.notices) EXPECT_EQ(notice, StatusText{11209});
+    // The curves not yet sent are dropped, and that is said with the doubt, once, also when the
+    // reply to the request under way comes after the report.
+    EXPECT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending() && app.m_Comm.GetLinkState() == LINK_IDLE; }));
+    EXPECT_EQ(shell.notices, std::vector<StatusText>{{11211}});
     EXPECT_EQ(app.RxSerialShown(), +other.Production.Serial);
     EXPECT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData); }));
 }

@@ -912,10 +912,13 @@ TEST_F(DevicePages, AnotherReceiverIsShownOnlyOnceItIsReadWhole) {
         EXPECT_EQ(rx.GetDlgItemText(IDC_RX_SERIAL), std::to_string(old.Production.Serial));
         Shoot(dlg, rx, "receiver_before_swap");
 
-        device.AddFault({CMD_WRITE_TOKENS, 0, 1, sim::Fault::Drop});
+        // The edit's writes are lost on the way, and the setup check's corrections lie further back
+        // than a swap report: the notice is the one for an edit never written.
+        device.AddFault({CMD_WRITE_TOKENS, 0, 1000, sim::Fault::Drop});
         app.m_RxSetupData.FailSafeTimeout = 1234;
         app.OnRxSetupChanged();
         ASSERT_TRUE(PumpUntil([&] { return Sim([](sim::State& s) { return !s.Requests.empty() && s.Requests.back().Cmd == CMD_WRITE_TOKENS; }); }));
+        PumpPastSwapReport();
 
         const sim::Unit other = Sim([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
         const std::string newSerial = std::to_string(other.Production.Serial);
@@ -962,10 +965,11 @@ TEST_F(DevicePages, AReceiverThatTellsNoSerialIsAnotherReceiver) {
         ShowTab(dlg, rx);
         for (uint64_t ident : {uint64_t{0}, uint64_t{0x7778}}) {
             SCOPED_TRACE(ident);
-            device.AddFault({CMD_WRITE_TOKENS, 0, 1, sim::Fault::Drop});
+            device.AddFault({CMD_WRITE_TOKENS, 0, 1000, sim::Fault::Drop});
             app.m_RxSetupData.FailSafeTimeout = 1234;
             app.OnRxSetupChanged();
             ASSERT_TRUE(PumpUntil([&] { return Sim([](sim::State& s) { return !s.Requests.empty() && s.Requests.back().Cmd == CMD_WRITE_TOKENS; }); }));
+            PumpPastSwapReport();
             const uint32_t epoch = app.m_RxDeviceEpoch;
             const sim::Unit other = Sim([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, ident); });
             ASSERT_TRUE(device.SwapUnit(false, other, ident, sim::Device::Swap::AtOnce));
@@ -1166,7 +1170,7 @@ TEST_F(DevicePages, AReceiverReplacedDuringAWriteIsToldOnTheStatusBar) {
         device.ClearFaults();
         for (int language : {1, 0}) {  // English, German
             dlg.Command(ID_LANGUAGE_FIRST + language);
-            EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), app.Phrase(11209));
+            EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), app.Phrase(11211));
             for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
                 dlg.resize(size);
                 rx.Relayout();

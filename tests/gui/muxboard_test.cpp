@@ -462,8 +462,9 @@ TEST_F(MuxBoardPage, AnEditWaitingForABoardThatGoesAwayIsDroppedAndTheUserTold) 
     ASSERT_TRUE(boards.Plug());
     Run([&](CVorlantaDlg& dlg, CMUXBoardDialog& page) {
         ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
+        // The boards go as the write arrives, before they carry it out, however busy the machine.
+        boards.AddFault({CMD_WRITE_TOKENS, 0, 1, sim::Fault::Vanish});
         EditInPlace(page, IDC_MUX_RPM, "9");
-        boards.Unplug();
         ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_ABSENT; }));
         EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), Format(app.Phrase(130062), 1));
         Shoot(dlg, "muxboard_edit_not_written");

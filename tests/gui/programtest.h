@@ -122,6 +122,9 @@ protected:
         return programtest::PumpUntil(condition, timeoutMs);
     }
     static void Pump(int ms) { programtest::Pump(ms); }
+    // Past the time the interface takes to report a swap: a swap now casts no doubt on the
+    // writes before (a busy machine only makes the wait longer).
+    static void PumpPastSwapReport() { Pump(int(sim::FastLinkTiming().SwapReportMs) + 100); }
 
     TestFolder folder;
     MemoryProfile profile;

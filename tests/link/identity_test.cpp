@@ -235,38 +235,132 @@ TEST_F(Identity, AReceiverReplacedDuringAWriteCastsDoubtOnTheWrite) {
     EXPECT_LE(WritesAfter(*device, reported), 1u);
 }
 
-// A write casts no doubt once the device has told again who it is, nor once it lies further
-// back than the interface takes to report a swap; one just before a swap does.
-TEST_F(Identity, AWriteConfirmedOrLongPastCastsNoDoubt) {
+// A write casts doubt on a swap only while it may have reached the new device: not once the
+// device has told again who it is, not when it sent nothing, not when the device that came
+// back could not be recognised (it may be the same). A write just before the device went, or
+// just before a swap, does. The report time is long here, so that only events decide.
+TEST_F(Identity, OnlyAWriteThatMayHaveReachedTheNewDeviceCastsDoubt) {
     LinkTiming timing = FastTiming();
-    timing.SwapReportMs = 800;
+    timing.SwapReportMs = 60000;
     StartFullyRead(timing);
     struct Case {
         const char* what;
+        bool changes;  // the edit changes what the receiver holds; else a slot it has no token for
         std::function<void()> afterTheWrite;
+        Swap swap;
+        uint64_t ident;  // of the device after; 0: it tells no serial
         bool doubt;
+        bool unrecognised = false;
     };
     const Case cases[] = {
-        {"confirmed by the interface", [&] { device->SendSystemInfo(); std::this_thread::sleep_for(std::chrono::milliseconds(100)); }, false},
-        {"long past", [] { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); }, false},
-        {"just before", [] {}, true},
+        {"confirmed by the interface", true, [&] { device->SendSystemInfo(); }, Swap::AtOnce, kOtherIdent + 1, false},
+        {"nothing sent", false, [] {}, Swap::AtOnce, kOtherIdent + 2, false},
+        {"just before a swap", true, [] {}, Swap::AtOnce, kOtherIdent + 3, true},
+        // To one that tells no serial, which is another.
+        {"just before it went", true, [] {}, Swap::AfterAGap, 0, true},
+        // One that tells no serial after one that told none.
+        {"not recognised when back", true, [] {}, Swap::AfterAGap, 0, false, true},
     };
-    uint64_t ident = kOtherIdent;
     uint16_t warning = 5000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint32_t epoch = link->DeviceEpoch(false);
         link->RevertEdits(false, true);
-        link->GetRxSetupData()->WarningAccu = ++warning;
+        const size_t requests = device->With([](sim::State& s) { return s.Requests.size(); });
+        if (c.changes) link->GetRxSetupData()->WarningAccu = ++warning;
+        else link->GetRxSetupData()->Untokened00A9 ^= 1;
         link->RequestWrite(BLOCK_SETUP | BLOCK_RX, epoch);
         ASSERT_TRUE(WaitUntil([&] {
-            return device->With([&](sim::State& s) { return s.Rx.Setup.WarningAccu == warning; }) && !link->IsRxWritePending();
+            return (!c.changes || device->With([&](sim::State& s) { return s.Rx.Setup.WarningAccu == warning; })) &&
+                   !link->IsRxWritePending();
         }));
+        EXPECT_EQ(WritesAfter(*device, requests), c.changes ? 1u : 0u);
         c.afterTheWrite();
-        const sim::Unit other = device->With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, ++ident); });
-        ASSERT_TRUE(device->SwapUnit(false, other, ident, Swap::AtOnce));
+        const sim::Unit other = device->With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, c.ident); });
+        ASSERT_TRUE(device->SwapUnit(false, other, c.ident, c.swap));
         ASSERT_TRUE(WaitUntil([&] { return link->DeviceEpoch(false) != epoch && link->IsLoaded(0x7E); }));
         EXPECT_EQ(link->TakeWritesInDoubt(false), c.doubt);
+        EXPECT_EQ(link->TakeUnrecognised(false), c.unrecognised);
         EXPECT_FALSE(link->TakeEditsDropped(false));
     }
+}
+
+// A write that lies further back than the interface takes to report a swap casts no doubt.
+TEST_F(Identity, AWriteLongPastCastsNoDoubt) {
+    LinkTiming timing = FastTiming();
+    timing.SwapReportMs = 300;
+    StartFullyRead(timing);
+    const uint32_t epoch = link->DeviceEpoch(false);
+    link->GetRxSetupData()->WarningAccu = 5001;
+    link->RequestWrite(BLOCK_SETUP | BLOCK_RX, epoch);
+    ASSERT_TRUE(WaitUntil([&] {
+        return device->With([&](sim::State& s) { return s.Rx.Setup.WarningAccu == 5001; }) && !link->IsRxWritePending();
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // at least this long, however busy the machine
+    const sim::Unit other = device->With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, kOtherIdent); });
+    ASSERT_TRUE(device->SwapUnit(false, other, kOtherIdent, Swap::AtOnce));
+    ASSERT_TRUE(WaitUntil([&] { return link->DeviceEpoch(false) != epoch && link->IsLoaded(0x7E); }));
+    EXPECT_FALSE(link->TakeWritesInDoubt(false));
+}
+
+// A receiver found to be another only by its serial (the interface went on telling the old
+// ident), then yet another in its place: however the interface tells of the third one, it is
+// read whole, and the edit made for the second reaches neither.
+TEST_F(Identity, AReceiverAfterOneFoundByItsSerialIsReadWholeToo) {
+    struct Case {
+        const char* what;
+        std::function<void(sim::Device&, const sim::Unit&, uint64_t)> swap;
+    };
+    const Case cases[] = {
+        {"told at once", [](sim::Device& d, const sim::Unit& u, uint64_t ident) { d.SwapUnit(false, u, ident, Swap::AtOnce); }},
+        {"after a gap", [](sim::Device& d, const sim::Unit& u, uint64_t ident) { d.SwapUnit(false, u, ident, Swap::AfterAGap); }},
+        {"told late", [this](sim::Device& d, const sim::Unit& u, uint64_t ident) {
+             d.ReplaceUnit(false, u, ident, false);
+             EXPECT_TRUE(WaitCycles(20));
+             d.SendSystemInfo();
+         }},
+    };
+    StartWithHold();
+    uint64_t ident = kOtherIdent;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t before = link->DeviceEpoch(false);
+        const sim::Unit second = device->With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, ++ident); });
+        ASSERT_TRUE(device->SwapUnit(false, second, 0, Swap::UnderTheOldIdent));
+        ASSERT_TRUE(WaitUntil([&] { return link->DeviceEpoch(false) == before + 1 && link->IsLoaded(0x7E); }));
+        link->TakeEditsDropped(false);
+        link->RevertEdits(false, true);
+        EXPECT_EQ(+link->GetRxProductionData()->Serial, +second.Production.Serial);
+
+        EditWaiting(false);
+        const size_t reads = Reads(false);
+        const sim::Unit third = device->With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, ++ident); });
+        c.swap(*device, third, ident);
+        ASSERT_TRUE(WaitUntil([&] { return link->DeviceEpoch(false) == before + 2 && link->IsLoaded(0x7E); }));
+        EXPECT_EQ(Reads(false), reads + 1);
+        EXPECT_TRUE(link->TakeEditsDropped(false));
+        link->RevertEdits(false, true);
+        EXPECT_EQ(+link->GetRxProductionData()->Serial, +third.Production.Serial);
+        EXPECT_TRUE(SameSetup(false, *link->GetRxSetupData(), third.Setup));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1600));  // past the hold
+        EXPECT_NE(DeviceNameMark(false), kStaleMark);
+    }
+}
+
+// The same receiver, found by its serial, whose own ident the interface tells only later: it
+// stays the one read, and the edit made for it is written once its serial has shown it.
+TEST_F(Identity, AReceiverFoundByItsSerialKeepsItsBlocksWhenItsOwnIdentIsTold) {
+    StartWithHold();
+    const uint32_t before = link->DeviceEpoch(false);
+    const sim::Unit second = device->With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, kOtherIdent); });
+    ASSERT_TRUE(device->SwapUnit(false, second, 0, Swap::UnderTheOldIdent));
+    ASSERT_TRUE(WaitUntil([&] { return link->DeviceEpoch(false) == before + 1 && link->IsLoaded(0x7E); }));
+    link->TakeEditsDropped(false);
+    EditWaiting(false);
+    const size_t reads = Reads(false);
+    device->ReplaceUnit(false, device->With([](sim::State& s) { return s.Rx; }), kOtherIdent, true);
+    ASSERT_TRUE(WaitUntil([&] { return DeviceNameMark(false) == kStaleMark; }));
+    EXPECT_EQ(link->DeviceEpoch(false), before + 1);
+    EXPECT_EQ(Reads(false), reads);
+    EXPECT_FALSE(link->TakeEditsDropped(false));
 }
