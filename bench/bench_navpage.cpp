@@ -51,6 +51,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/tabctrl.h"
 #include "platform/profile.h"
+#include "benchchecks.h"
 #include "procmemory.h"
 
 namespace {
@@ -81,9 +82,12 @@ Step Measure(const char* name, const std::function<void()>& work) {
     return step;
 }
 
+BenchChecks g_checks;
+
 void Compare(const char* what, const Step& step, const Step& floor, double limit) {
     const double ratio = step.seconds / std::max(floor.seconds, 1e-9);
     std::printf("  -> %s: %.2f x the floor's time (limit %.1f)%s\n", what, ratio, limit, ratio <= limit ? "" : "  OVER");
+    g_checks.Note(what, ratio <= limit);
 }
 
 // Waits for the watched widget to be painted while a condition holds. The wait ends on a timer
@@ -239,8 +243,11 @@ int main(int argc, char** argv) {
         }
         Compare("open, best of three", openBest, floorOpenBest, 1.2);
         const long openKb = open.peakKb - open.baseKb, floorKb = floorOpen.peakKb - floorOpen.baseKb;
-        std::printf("  -> memory taken: %.1f MB against the floor's %.1f MB (%+.2f %%, limit +1 %%)\n", openKb / 1024.0,
-                    floorKb / 1024.0, 100.0 * double(openKb - floorKb) / double(floorKb));
+        // The page keeps the samples the reader makes and little more: MEMLIMIT
+        const double openPercent = 100.0 * double(openKb - floorKb) / double(floorKb);
+        std::printf("  -> memory taken: %.1f MB against the floor's %.1f MB (%+.2f %%, limit +1 %%)%s\n", openKb / 1024.0,
+                    floorKb / 1024.0, openPercent, openPercent <= 1.0 ? "" : "  OVER");
+        g_checks.Note("open: memory taken against the floor's", openPercent <= 1.0);
 
         // A log opened over the one shown: the new one is read before the old one goes, so the
         // peak doubles, but what stays resident is one log's. Read with nothing trimmed after.
@@ -253,6 +260,7 @@ int main(int argc, char** argv) {
                     "(limit %.1f MB: 1.5 x the file and %.1f MB of the program's own)%s\n",
                     shownKb / 1024.0, overKb / 1024.0, limitMb, open.baseKb / 1024.0,
                     overKb / 1024.0 <= limitMb ? "" : "  OVER");
+        g_checks.Note("open over the log shown: resident memory", overKb / 1024.0 <= limitMb);
 
         // Paging: each page turned and painted, then painted again where it stands.
         const int rows = page.TableModel()->rowCount();
@@ -362,6 +370,7 @@ int main(int argc, char** argv) {
         std::printf("  -> resident with the track shown: %.1f MB, %.1f MB above the program's own (limit 65 MB)%s\n",
                     trackKb / 1024.0, (trackKb - open.baseKb) / 1024.0,
                     (trackKb - open.baseKb) / 1024.0 <= 65 ? "" : "  OVER");
+        g_checks.Note("gpx open: resident memory with the track shown", (trackKb - open.baseKb) / 1024.0 <= 65);
 
         // Clear gives the log's memory back: what stays is the program's own.
         page.Command(IDC_NAV_CLEAR);
@@ -373,5 +382,5 @@ int main(int argc, char** argv) {
     SetTheApp(nullptr);
     SetAppProfile(nullptr);
     fs::remove_all(dir);
-    return 0;
+    return g_checks.ExitStatus();
 }
