@@ -3,11 +3,13 @@
 // ran, beside the floors of the same run: reading the file's bytes once, the CRC-16 over them
 // through one reused buffer (a figure only), and reading them into fresh memory of the file's
 // size: a load keeps its data, so it must at least read every byte into new pages, and that is
-// the floor its time is held to. The steps whose times are compared (the floors, the loads and
-// the append) run three times each and count their best: single timings on a shared machine
-// are noisy. The GPX export is read back beside its floor, the XML parse of the same file
+// the floor its time is held to. The floors and loads run three times each and count their
+// best: single timings on a shared machine are noisy; each append is compared with the load
+// just before it. The GPX export is read back beside its floor, the XML parse of the same file
 // alone, and with the memory its track holds; then a long GPX track (a phone's long day) is
-// read for the peak memory of its load.
+// read for the peak memory of its load; then GPX files of deep nesting and many attributes
+// beside plain tracks of their size. The exit status is non-zero when a check is past its
+// limit, and the checks past theirs are named at the end.
 //
 //   bench_nav [seconds] [folder] [MB]     (default 36000 seconds, the temporary folder, a GPX
 //                                          track of 100 MB; 0 leaves the long track out)
@@ -325,20 +327,25 @@ int main(int argc, char** argv) {
     std::printf("\n");
     std::printf("%-56s %8.2f\n", "load: time against the CRC-16 floor (a figure)",
                 load.seconds / std::max(crcFloor.seconds, 1e-9));
-    // LIMIT_LOAD
+    // The load decodes every second and the floor only reads its bytes: 2.8 to 6.0 on a shared
+    // machine, so a load half as slow again shows.
     checks.Ratio("load: time against the fresh-memory floor", load.seconds / std::max(freshFloor.seconds, 1e-9), 7.0);
-    // LIMIT_GPX
-    checks.Ratio("gpx load: time against the parse of the file alone", gpxLoad / std::max(gpxParse, 1e-9), 25.0);
-    // LIMIT_SHAPES
-    checks.Ratio("gpx shapes: worst load against a plain track's (" + worstShapeName + ")", worstShape, 4.0);
-    // LIMIT_HELD
+    // Each point becomes a whole decoded second: 5 to 6.7 here, while the reader that walked the
+    // text twice over measured 9.3.
+    checks.Ratio("gpx load: time against the parse of the file alone", gpxLoad / std::max(gpxParse, 1e-9), 8.0);
+    // Nesting, prefixes and attributes cost what their bytes do: 0.7 to 1.6 here; a reader that
+    // climbs to resolve a name takes hundreds of times a plain track's time on these files.
+    checks.Ratio("gpx shapes: worst load against a plain track's (" + worstShapeName + ")", worstShape, 3.0);
+    // 51 MB here: the samples of the track and no copy of its text or document.
     megabytes("gpx load: memory the 36,000-point track holds", gpxHeldKb / 1024.0, 65);
-    // LIMIT_LONG
-    if (longTrackBytes) megabytes("long gpx track: peak memory of its load", longTrackPeakKb / 1024.0, 1536);
-    // LIMIT_MEM
+    // 780 to 830 MB for 100 MB of text: the text, its document and the points' packets, never a
+    // sample while the document is held; one more copy of the text or of the samples passes it.
+    if (longTrackBytes) megabytes("long gpx track: peak memory of its load", longTrackPeakKb / 1024.0, 1024);
+    // 1.24 here: the samples take a little more than the file; a second copy of either passes it.
     checks.Ratio("load: memory taken against the file's size", (after - before) * 1024.0 / double(fileBytes), 1.5);
-    // LIMIT_APPEND
-    checks.Ratio("append: time per second against its load's (median pair)", appendRatios[1], 1.1);
+    // An append does what a load does onto a longer list: 0.8 to 1.0 here within a pair; an
+    // append that walked or copied the list it extends would be well past it.
+    checks.Ratio("append: time per second against its load's (median pair)", appendRatios[1], 1.3);
     std::printf("  (pairs: %.2f, %.2f, %.2f)\n", appendRatios[0], appendRatios[1], appendRatios[2]);
     std::printf("(reading the bytes alone: %.3f s; the load is %.1f x that)\n", floor.seconds,
                 load.seconds / std::max(floor.seconds, 1e-9));

@@ -241,9 +241,12 @@ int main(int argc, char** argv) {
             if (run == 0) open = openBest = step;
             openBest.seconds = std::min(openBest.seconds, step.seconds);
         }
+        // The page adds a table model over the samples and one paint: 0.9 here; a second pass
+        // over the log on the GUI thread would pass it.
         Compare("open, best of three", openBest, floorOpenBest, 1.2);
         const long openKb = open.peakKb - open.baseKb, floorKb = floorOpen.peakKb - floorOpen.baseKb;
-        // The page keeps the samples the reader makes and little more: MEMLIMIT
+        // The page keeps the samples the reader makes and little more: +0.3 % here; a copy of
+        // one column of the log would pass it.
         const double openPercent = 100.0 * double(openKb - floorKb) / double(floorKb);
         std::printf("  -> memory taken: %.1f MB against the floor's %.1f MB (%+.2f %%, limit +1 %%)%s\n", openKb / 1024.0,
                     floorKb / 1024.0, openPercent, openPercent <= 1.0 ? "" : "  OVER");
@@ -255,6 +258,7 @@ int main(int argc, char** argv) {
         Measure("open over the log shown", openAsUser);
         const long overKb = StatusKb("VmRSS");
         const double fileMb = double(fs::file_size(navPath)) / 1048576.0;
+        // 295 MB here against 348 MB: one log's samples stay; two logs' would pass it.
         const double limitMb = 1.5 * fileMb + open.baseKb / 1024.0;
         std::printf("  -> resident with one log shown: %.1f MB after one open, %.1f MB after an open over it "
                     "(limit %.1f MB: 1.5 x the file and %.1f MB of the program's own)%s\n",
@@ -271,6 +275,8 @@ int main(int argc, char** argv) {
         Measure("page through the table, each page painted twice", [&] { painted = PageThrough(*table, pages, turning, inPlace); });
         std::printf("  %d pages: a page turned %.3f ms, the same page repainted where it stands %.3f ms\n", painted,
                     turning / painted * 1e3, inPlace / painted * 1e3);
+        // A page turn paints what a repaint does: 1.0 here; a turn that formats more rows than
+        // it shows would pass it.
         Compare("paging", Step{turning, 0, 0}, Step{inPlace, 0, 0}, 1.5);
         const double pageTop = PagesAt(*table, false, 50), pageEnd = PagesAt(*table, true, 50);
         std::printf("  -> one page repainted at the top %.3f ms, at the end %.3f ms; the scroll bar alone %.3f ms\n",
@@ -321,6 +327,8 @@ int main(int argc, char** argv) {
                 QPainter painter(&image);
                 plot->DrawPlotArea(painter, area);
             });
+            // One pass over the stored sub-samples in the window, as the floor makes: 0.4 to 1.7
+            // here, the default window the higher.
             Compare("plot", paint, floorPlot, 2.0);
             // What the paint spends outside the painter: the ranges and the curves' points.
             {
@@ -365,7 +373,9 @@ int main(int argc, char** argv) {
                                       [&] { openFileAsUser(gpxPath); });
             if (run == 0 || step.seconds < gpxOpen.seconds) gpxOpen = step;
         }
+        // As the log's open: 1.1 here.
         Compare("gpx open, best of five", gpxOpen, gpxFloor, 1.2);
+        // 52 MB here: the track's samples; a held document or text of the file would pass it.
         const long trackKb = StatusKb("VmRSS");
         std::printf("  -> resident with the track shown: %.1f MB, %.1f MB above the program's own (limit 65 MB)%s\n",
                     trackKb / 1024.0, (trackKb - open.baseKb) / 1024.0,
