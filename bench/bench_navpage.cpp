@@ -327,9 +327,10 @@ int main(int argc, char** argv) {
                 QPainter painter(&image);
                 plot->DrawPlotArea(painter, area);
             });
-            // One pass over the stored sub-samples in the window, as the floor makes: 0.4 to 1.7
-            // here, the default window the higher.
-            Compare("plot", paint, floorPlot, 2.0);
+            // One pass over the stored sub-samples in the window, as the floor makes: 0.4 to 2.1
+            // on a loaded machine, the default window the higher; drawing every sample would be
+            // many times the floor.
+            Compare("plot", paint, floorPlot, 2.5);
             // What the paint spends outside the painter: the ranges and the curves' points.
             {
                 const auto start = std::chrono::steady_clock::now();

@@ -147,8 +147,12 @@ int main() {
 
     constexpr int kGroups = 7;
     constexpr int kTurns = 4;            // link runs and floor passes per group
-    constexpr double kReadLimit = 2.0;   // link read per request, times the floor's
-    constexpr double kWriteLimit = 2.0;  // link write from the end of the hold, times the idle floor's
+    // Link read per request, times the floor's: a median of 1.1 on a loaded machine; a request
+    // that waited out a timer besides its reply would double it.
+    constexpr double kReadLimit = 2.0;
+    // Link write from the end of the hold, times the idle floor's: medians of 1.6 to 2.2 on a
+    // loaded machine (the write waits for the device's reply to each block, the floor does not).
+    constexpr double kWriteLimit = 2.5;
     const size_t tokenCount = CPCComm::BuildRxTokenList(device.With([](sim::State& s) { return s.Rx.Hardware; })).size();
     const auto keep = [](std::vector<double>& into, double value) {
         if (value > 0) into.push_back(value);
