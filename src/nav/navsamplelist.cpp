@@ -284,9 +284,9 @@ void NavSampleList::RecalcExtents(NavSample* sample) {
 }
 
 // A whole recount folds every sample's values as they are: the old samples' as the last one
-// left them, which is what the folded extremes kept, and the new samples'. The stretch's
-// start and the reference sample stay, so the old samples' relative times, local metres
-// and distances stay too; anything else takes the whole recount.
+// left them, which is what the folded extremes kept, and the new samples'. The head and the
+// reference sample stay, so the old samples' relative times, local metres and distances stay
+// too; anything else takes the whole recount.
 void NavSampleList::RecalcExtentsAfterAppend() {
     NavSample* first = m_recountValid && m_recountTail ? m_recountTail->next : nullptr;
     if (!first || !m_subExtremesValid || m_firstFix != m_recountFirstFix || !m_firstFix->HasGpsFix()) {
@@ -296,10 +296,7 @@ void NavSampleList::RecalcExtentsAfterAppend() {
     NavSampleData mn = *m_foldedMin, mx = *m_foldedMax;
     StretchStart stretch(m_start);
     FoldSamples(mn, mx, first, stretch);
-    if (stretch.Start() != m_start) {
-        RecalcExtents(nullptr);
-        return;
-    }
+    m_start = stretch.Start();
     // The new samples' relative times are folded as the recount leaves them.
     const double elapsedMin = m_foldedMin->value[kNavElapsed], elapsedMax = m_foldedMax->value[kNavElapsed];
     *m_foldedMin = mn;
@@ -321,9 +318,10 @@ void NavSampleList::FinishRecount(NavSample* first, double distanceMin, double d
     mn.value[kNavDistance] = distanceMin;
     mx.value[kNavDistance] = distanceMax;
 
-    // The relative times follow the stretch's start; the folded extremes take them as they
-    // are now, for the next recount after an append.
-    const double startTime = m_start->value(kNavUtcTime);
+    // Times are relative to the first sample: a log followed by seconds of another day (live
+    // seconds after a file, a log appended) keeps its own times. The folded extremes take
+    // them as they are now, for the next recount after an append.
+    const double startTime = m_head->value(kNavUtcTime);
     double& elapsedMin = m_foldedMin->value[kNavElapsed];
     double& elapsedMax = m_foldedMax->value[kNavElapsed];
     if (first == m_head) elapsedMin = elapsedMax = kNaN;
@@ -346,6 +344,9 @@ void NavSampleList::FinishRecount(NavSample* first, double distanceMin, double d
             v[kNavDistance] = kNaN;
         }
     }
+    // The times folded above were those before this walk set them.
+    mn.value[kNavElapsed] = elapsedMin;
+    mx.value[kNavElapsed] = elapsedMax;
 
     for (int i = 0; i < kNavValueCount; ++i) {
         if (std::isnan(mn.value[i])) mn.value[i] = 0;

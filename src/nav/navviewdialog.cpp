@@ -353,13 +353,14 @@ void CNavViewDialog::showEvent(QShowEvent* event) {
     CTabDialog::showEvent(event);
 }
 
-// Columns that the user never sized grow to the widest and the lowest value of the log.
-void CNavViewDialog::FitColumnsToValues() {
+// Columns that the user never sized grow to the widest and the lowest value of the log; only
+// the column of that value when one is given.
+void CNavViewDialog::FitColumnsToValues(int only) {
     EnsureColumns();
     QHeaderView* header = Table()->horizontalHeader();
     for (int c = 0; c < m_pModel->columnCount(); ++c) {
         const int value = m_pModel->ValueOfColumn(c);
-        if (value < 0) continue;
+        if (value < 0 || (only >= 0 && value != only)) continue;
         const std::string format = m_Texts.Phrase(NavValueTable[value].formatTextId);
         int width = header->sectionSize(c);
         for (const NavSampleData* extreme : {&m_Samples.NavMinValues(), &m_Samples.NavMaxValues()})
@@ -611,6 +612,8 @@ void CNavViewDialog::AppendLiveRecord(const PacketBundle* incoming) {
         AddTableRow(sample);
         AddEventRows(sample);
         if (m_Samples.NavSampleCount() == 1) RefreshTable(-1);
+        // Live seconds after a log of another day count from its first second: long times.
+        else if (!m_bColumnWidthsStored) FitColumnsToValues(kNavElapsed);
         FollowNewestRow();
     }
     // With the live switch off the pending bundle keeps being overwritten.

@@ -65,7 +65,7 @@ public:
     QMenu* BuildValueMenu(const ValueMenuRow* rows);
     void FreeValueMenus(QMenu* root);
     void SaveColumnWidths();
-    void FitColumnsToValues();
+    void FitColumnsToValues(int only = -1);
     void ClearSamples();
     // Names and sizes the table's columns and the event list's after a language pass that
     // left them for later (the page was hidden and the table empty).

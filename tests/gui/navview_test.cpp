@@ -283,6 +283,37 @@ std::unique_ptr<PacketBundle> RxSecond(uint32_t t) {
     return b;
 }
 
+// A GPX track of four seconds from 2024-07-21 10:15:00 UTC.
+std::string FourSecondTrack() {
+    std::string gpx = "<gpx><trk><trkseg>\n";
+    for (int s = 0; s < 4; ++s)
+        gpx += "<trkpt lat=\"47.5\" lon=\"8.2" + std::to_string(s) + "\"><ele>" + std::to_string(400 + s) +
+               "</ele><time>2024-07-21T10:15:0" + std::to_string(s) + "Z</time></trkpt>\n";
+    return gpx + "</trkseg></trk></gpx>\n";
+}
+
+// A log packet as the receiver sends it: in chunks, with its CRC at the end.
+void SendLogPacket(sim::Device& device, uint16_t code, uint8_t* packet, size_t size) {
+    AppendCrc16(packet, uint32_t(size));
+    for (size_t offset = 0; offset < size; offset += 250) {
+        const size_t n = std::min<size_t>(250, size - offset);
+        std::vector<uint8_t> chunk(4 + n);
+        PutU16LE(chunk.data(), uint16_t(size));
+        PutU16LE(chunk.data() + 2, uint16_t(offset));
+        std::memcpy(chunk.data() + 4, packet + offset, n);
+        ASSERT_TRUE(device.SendFrame(sim::kRx, code, chunk.data(), chunk.size()));
+    }
+}
+
+// The simulated receiver connected and known to the program.
+void ConnectReceiver(sim::Device& device, CVorlantaApp& app) {
+    ASSERT_TRUE(programtest::PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+    uint8_t info[sizeof(SystemInfo)];
+    WriteSystemInfo(sim::MakeSystemInfo(true, true), info);
+    ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_SYSTEM_INFO, info, sizeof info));
+    ASSERT_TRUE(programtest::PumpUntil([&] { return app.m_bRxConnected != 0; }));
+}
+
 }  // namespace
 
 TEST_F(NavViewTest, LiveSecondsMergeFollowTheNewestRowAndDeleteTheFirst) {
@@ -514,23 +545,8 @@ TEST_F(NavViewTest, LogPacketsFromTheReceiverBecomeRows) {
     sim::Device device{port, sim::FreshKnownDevices()};
     ASSERT_TRUE(device.Plug());
     Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
-        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
-        uint8_t info[sizeof(SystemInfo)];
-        WriteSystemInfo(sim::MakeSystemInfo(true, true), info);
-        ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_SYSTEM_INFO, info, sizeof info));
-        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
-        // A packet as the receiver sends it: in chunks, with its CRC at the end.
-        auto send = [&](uint16_t code, uint8_t* packet, size_t size) {
-            AppendCrc16(packet, uint32_t(size));
-            for (size_t offset = 0; offset < size; offset += 250) {
-                const size_t n = std::min<size_t>(250, size - offset);
-                std::vector<uint8_t> chunk(4 + n);
-                PutU16LE(chunk.data(), uint16_t(size));
-                PutU16LE(chunk.data() + 2, uint16_t(offset));
-                std::memcpy(chunk.data() + 4, packet + offset, n);
-                ASSERT_TRUE(device.SendFrame(sim::kRx, code, chunk.data(), chunk.size()));
-            }
-        };
+        ConnectReceiver(device, app);
+        auto send = [&](uint16_t code, uint8_t* packet, size_t size) { SendLogPacket(device, code, packet, size); };
         // A battery switch-over reported in the second under way when live logging is switched on.
         auto before = RxSecond(4999);
         navtest::FillEvent(*before, 4999, 16);
@@ -556,6 +572,106 @@ TEST_F(NavViewTest, LogPacketsFromTheReceiverBecomeRows) {
         EXPECT_NE(Cell(page, 0, kNavGpsAltitude), "-");
         ShowNavTab(dlg);
         Shot(dlg, "nav_device");
+    });
+}
+
+// Live seconds from the simulated receiver while logs are opened, appended and cleared: the
+// Time column counts from the first row that the table shows, so a log opened while live shows
+// its own times from 0, and the live seconds that follow come after its rows, timed from its
+// first second. Live logging goes on through Open and Clear until it is switched off.
+TEST_F(NavViewTest, ALogOpenedWhileLiveKeepsItsOwnTimesAndLiveSecondsFollowIt) {
+    SmallLog log(5);  // from 2012
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
+    constexpr uint32_t kNavStart = 1325462400, kTrackStart = 1721556900;  // 2024-07-21 10:15:00 UTC
+    navtest::WriteAll(Path("track.gpx"), FourSecondTrack());
+    sim::Device device{port, sim::FreshKnownDevices()};
+    ASSERT_TRUE(device.Plug());
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ConnectReceiver(device, app);
+        ShowNavTab(dlg);
+        NavTableModel* model = page.TableModel();
+        uint32_t next = 1797000000;  // December 2026
+        // Sends live seconds (the last one stays under way) and waits for the rows they make.
+        auto live = [&](int seconds, int rows) {
+            for (int k = 0; k < seconds; ++k) {
+                auto b = RxSecond(next++);
+                navtest::SetRxPosition(*b, 47.6, 8.3, 420, 15, 0);
+                SendLogPacket(device, ASYNC_LOG_RX, b->RxPacket, kRxLogPacketSize);
+            }
+            ASSERT_TRUE(PumpUntil([&] { return model->rowCount() == rows; })) << model->rowCount();
+        };
+        auto times = [&] {
+            std::vector<std::string> all;
+            for (int r = 0; r < model->rowCount(); ++r) all.push_back(Cell(page, r, kNavElapsed));
+            return all;
+        };
+        auto after = [](uint32_t t, uint32_t start) { return std::to_string(t - start) + " s"; };
+        auto load = [&](const char* name, int command, int rows) {
+            script.AnswerFileName(Path(name));
+            page.Command(command);
+            ASSERT_EQ(model->rowCount(), rows) << name;
+        };
+        using Times = std::vector<std::string>;
+
+        page.CheckDlgButton(IDC_NAV_LIVE, true);
+        page.Command(IDC_NAV_LIVE);
+        live(4, 3);
+        EXPECT_EQ(times(), (Times{"0 s", "1 s", "2 s"}));
+
+        // The track replaces the live rows and starts at 0; the second under way at the open
+        // and the next follow it.
+        load("track.gpx", IDC_NAV_OPEN, 4);
+        EXPECT_EQ(times(), (Times{"0 s", "1 s", "2 s", "3 s"}));
+        live(2, 6);
+        EXPECT_EQ(times(), (Times{"0 s", "1 s", "2 s", "3 s", after(next - 3, kTrackStart), after(next - 2, kTrackStart)}));
+        EXPECT_EQ(model->Sample(4)->BundleTime(), next - 3);
+        // The time column grows to the live seconds' long times.
+        const int timeColumn = model->ColumnOfValue(kNavElapsed);
+        EXPECT_GT(page.Table()->horizontalHeader()->sectionSize(timeColumn),
+                  page.Table()->fontMetrics().horizontalAdvance(QString::fromStdString(times()[5])));
+        EXPECT_TRUE(page.IsDlgButtonChecked(IDC_NAV_LIVE));
+        EXPECT_EQ(page.GetDlgItemText(IDC_NAV_FILE_NAME), Path("track.gpx"));
+        const QModelIndexList selected = page.Table()->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.front().row(), 0);  // the opened log's first row stays selected
+        for (const char* language : {"en", "de"}) {
+            if (std::string(language) == "de") dlg.Command(ID_LANGUAGE_FIRST);
+            for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+                dlg.resize(size);
+                Shot(dlg, ("nav_open_while_live_" + std::string(language) + "_" + std::to_string(size.width())).c_str());
+            }
+        }
+        // A language pass refills the same times, and the start info still names the track's start.
+        EXPECT_EQ(times()[5], after(next - 2, kTrackStart));
+        EXPECT_NE(page.GetDlgItemText(IDC_NAV_START_INFO).find("21.07.2024"), std::string::npos);
+
+        // A log of 2012 opened over it, and more live seconds: the same.
+        load("flight.nav", IDC_NAV_OPEN, 5);
+        EXPECT_EQ(times(), (Times{"0 s", "1 s", "2 s", "3 s", "4 s"}));
+        live(1, 6);
+        EXPECT_EQ(times()[5], after(next - 2, kNavStart));
+
+        // A track appended while live comes after the live row, timed from the first row, and
+        // the live seconds after it.
+        load("track.gpx", IDC_NAV_APPEND, 10);
+        live(1, 11);
+        const Times appended = times();
+        EXPECT_EQ(appended[4], "4 s");
+        EXPECT_EQ(appended[6], after(kTrackStart, kNavStart));
+        EXPECT_EQ(appended[9], after(kTrackStart + 3, kNavStart));
+        EXPECT_EQ(appended[10], after(next - 2, kNavStart));
+        for (const int tab : {1, 2, 0}) {  // the 3D view, the event list, the 2D plots
+            page.ViewTabs()->SetCurSel(tab);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(times(), appended) << tab;
+        }
+
+        // Clear: the next live seconds start again at 0.
+        page.Command(IDC_NAV_CLEAR);
+        EXPECT_EQ(model->rowCount(), 0);
+        live(2, 2);
+        EXPECT_EQ(times(), (Times{"0 s", "1 s"}));
+        EXPECT_EQ(model->Sample(0)->BundleTime(), next - 3);
     });
 }
 
@@ -940,11 +1056,7 @@ TEST_F(NavViewTest, ReplacingOrClearingTheShownLogLeavesNoViewOnFreedSamples) {
     SmallLog first(6), second(3);
     ASSERT_EQ(WriteNavFile(Path("first.nav"), *first.header, first.list), NavFileStatus::Ok);
     ASSERT_EQ(WriteNavFile(Path("second.nav"), *second.header, second.list), NavFileStatus::Ok);
-    std::string gpx = "<gpx><trk><trkseg>\n";
-    for (int s = 0; s < 4; ++s)
-        gpx += "<trkpt lat=\"47.5\" lon=\"8.2" + std::to_string(s) + "\"><ele>" + std::to_string(400 + s) +
-               "</ele><time>2024-07-21T10:15:0" + std::to_string(s) + "Z</time></trkpt>\n";
-    navtest::WriteAll(Path("track.gpx"), gpx + "</trkseg></trk></gpx>\n");
+    navtest::WriteAll(Path("track.gpx"), FourSecondTrack());
     app.m_RxTypes[6].Valid = 1;  // the logs' receiver: their configuration can be imported
     Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
         ShowNavTab(dlg);

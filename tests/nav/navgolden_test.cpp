@@ -2,7 +2,8 @@
 // it: the five export formats, the table's texts, the values the plots read at any instant and
 // in any window, the extremes and the 3D path. Each comes down to one MD5 digest, taken from
 // the decoder and store as they were when the test was written: whatever the store becomes,
-// none of these may change by a byte.
+// none of these may change by a byte. (Taken again when relative times came to count from the
+// first sample: both logs jump a day.)
 #include <gtest/gtest.h>
 #include <md5.h>
 
@@ -215,16 +216,16 @@ TEST_F(NavGolden, ExportsAreByteForByteTheSame) {
     EXPECT_EQ(Export("kml", settings), "24636fc41cc01df25d86fda8a5c28560");
     EXPECT_EQ(Export("gpx", settings), "6f1152ddbca78da549a31de86841a967");
     EXPECT_EQ(Export("igc", settings), "5b7a1ce516ce1a6908e2b484ecf2da5b");
-    EXPECT_EQ(Export("csv", settings), "b49a52dfa5a4b63fe4d0715303a1fb74");
+    EXPECT_EQ(Export("csv", settings), "9fe9149808afd633f7a0f490cd2d0a99");
     // Every 50-ms and 1-ms row, without units, only where there is a fix.
     settings.csv.Sample = 1;
     settings.csv.MAX64K = 1;
-    EXPECT_EQ(Export("csv", settings), "8b125ece19a4a72cce8a4bfdd89ecc43");
+    EXPECT_EQ(Export("csv", settings), "de19066c059933d9f34da04e6efa7e61");
     settings.csv.Sample = 20;
     settings.csv.MAX64K = 0;
     settings.csv.OuputUnits = 0;
     settings.csv.OnlyValidGPS = 1;
-    EXPECT_EQ(Export("csv", settings), "ce4c17d70a00af5d3f0b8290b7797c6b");
+    EXPECT_EQ(Export("csv", settings), "85165ab53654b5215a956be6a112d6b2");
 }
 
 TEST_F(NavGolden, TableTextsAndEventsAreTheSame) {
@@ -241,13 +242,13 @@ TEST_F(NavGolden, TableTextsAndEventsAreTheSame) {
         events.Add(row.when);
         events.Add(row.detail);
     }
-    EXPECT_EQ(cells.Hex(), "cf466c038439b3f336d5a1933c327a6a");
+    EXPECT_EQ(cells.Hex(), "9d1c49480afe818f6a667d58ede2aac4");
     EXPECT_EQ(rows.size(), 54u);
     EXPECT_EQ(events.Hex(), "6430ad3c510343e1b1b6341f3f2d4f49");
     const NavDeviceNames names{[](uint16_t t) { return "tx" + std::to_string(t); },
                                [](uint16_t t) { return "rx" + std::to_string(t); }};
     EXPECT_EQ(NavStartInfo(m_list, *m_header, m_texts, names),
-              "Start: 14.05.2014 21:13:20\r\nErste Position: 47.500000\xC2\xB0" " N, 8.279983\xC2\xB0" " E\r\n");
+              "Start: 13.05.2014 16:53:20\r\nErste Position: 47.500000\xC2\xB0" " N, 8.279983\xC2\xB0" " E\r\n");
 }
 
 TEST_F(NavGolden, PlotReadingsAndExtremesAreTheSame) {
@@ -284,7 +285,7 @@ TEST_F(NavGolden, PlotReadingsAndExtremesAreTheSame) {
         extremes.Add(d->altitude);
     }
     EXPECT_EQ(at.Hex(), "c4aeba44641663c5df58cec7b66c86a3");
-    EXPECT_EQ(windows.Hex(), "2090159ab150aa061cb676bc2221fc48");
+    EXPECT_EQ(windows.Hex(), "f46d7a398e87f390f1db92fc35ff224b");
     EXPECT_EQ(extremes.Hex(), "d84b38e431ebac8a3f39c3454967eea4");
 }
 
@@ -327,7 +328,7 @@ TEST_F(NavGolden, ThreeDimensionalPathIsTheSame) {
         }
         for (const auto& ground : scene.m_Ground) path.Add(ground.data(), ground.size() * sizeof(SceneVertex));
     }
-    EXPECT_EQ(path.Hex(), "4ce734a80559f76b58da851e1e29cc45");
+    EXPECT_EQ(path.Hex(), "605147a426a4f17a2add7a6c356ce256");
 }
 
 // A track as a phone or another program writes it: points in both hemispheres, fields now and
@@ -393,10 +394,10 @@ TEST_F(NavGoldenTrack, WrittenByteForByteTheSame) {
     EXPECT_EQ(written("kml"), "16717aa71a769c8250625366819b6d2c");
     EXPECT_EQ(written("gpx"), "858111c6b95203560f30dc21b93ac2f2");
     EXPECT_EQ(written("igc"), "bdecdb28f0bf41c11fc85fa5a3279c5b");
-    EXPECT_EQ(written("csv"), "88211e0fdbcec52cb740bb028b09d8be");
+    EXPECT_EQ(written("csv"), "cd088184ef69d195fc7afd83f9ad971a");
     settings.csv.Sample = 1;
     settings.csv.MAX64K = 1;
-    EXPECT_EQ(written("csv"), "ec43b36f1352421ab345ef34f22235dd");
+    EXPECT_EQ(written("csv"), "7cf82c37e16aad5b002615c5ae9eb41d");
 }
 
 }  // namespace

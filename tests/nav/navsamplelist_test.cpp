@@ -82,6 +82,8 @@ TEST(NavSampleList, FindNearest) {
     EXPECT_EQ(list.FindSample(7, false)->sequence, 7u);
 }
 
+// The start sample begins the last stretch of time; the relative times count from the first
+// sample, so a log keeps its own times whatever follows it.
 TEST(NavSampleList, TimeRuleKeepsPacketTimesAndGivesTheSameResultEveryTime) {
     NavSampleList list;
     NavSample* a = Append(list, 1000000);
@@ -90,12 +92,32 @@ TEST(NavSampleList, TimeRuleKeepsPacketTimesAndGivesTheSameResultEveryTime) {
     for (int run = 0; run < 3; ++run) {
         list.RecalcExtents();
         EXPECT_EQ(list.NavStartSample(), b);
-        EXPECT_EQ(a->value(kNavElapsed), -90000);
-        EXPECT_EQ(b->value(kNavElapsed), 0);
-        EXPECT_EQ(c->value(kNavElapsed), 5);
+        EXPECT_EQ(a->value(kNavElapsed), 0);
+        EXPECT_EQ(b->value(kNavElapsed), 90000);
+        EXPECT_EQ(c->value(kNavElapsed), 90005);
         EXPECT_EQ(a->value(kNavUtcTime), 1000000);
         EXPECT_EQ(b->value(kNavUtcTime), 1090000);
+        EXPECT_EQ(list.NavMinValues().value[kNavElapsed], 0);
+        EXPECT_EQ(list.NavMaxValues().value[kNavElapsed], 90005);
     }
+    // Live seconds two years after a log, each folded in alone: the log keeps its times, the
+    // live ones count from its first sample, and the time range follows them.
+    NavSampleList opened;
+    for (uint32_t t = 0; t < 3; ++t) Append(opened, 1720000000 + t);
+    opened.RecalcExtents();
+    for (uint32_t t = 0; t < 2; ++t) opened.RecalcExtents(Append(opened, 1790000000 + t));
+    std::vector<double> times;
+    for (const NavSample* s = opened.NavSampleHead(); s; s = s->next) times.push_back(s->value(kNavElapsed));
+    EXPECT_EQ(times, (std::vector<double>{0, 1, 2, 70000000, 70000001}));
+    EXPECT_EQ(opened.NavStartSample(), opened.NavSampleTail()->prev);
+    EXPECT_EQ(opened.NavMinValues().value[kNavElapsed], 0);
+    EXPECT_EQ(opened.NavMaxValues().value[kNavElapsed], 70000001);
+    // A first sample deleted: the times count from the new one.
+    opened.DeleteSample(opened.NavSampleHead());
+    opened.RecalcExtents();
+    EXPECT_EQ(opened.NavSampleHead()->value(kNavElapsed), 0);
+    EXPECT_EQ(opened.NavMinValues().value[kNavElapsed], 0);
+    EXPECT_EQ(opened.NavMaxValues().value[kNavElapsed], 70000000);
     // 80000 s apart stay in one stretch; a live sample folded in alone changes nothing of it.
     NavSampleList near;
     Append(near, 5000);
