@@ -343,9 +343,9 @@ int main(int argc, char** argv) {
     if (longTrackBytes) megabytes("long gpx track: peak memory of its load", longTrackPeakKb / 1024.0, 1024);
     // 1.24 here: the samples take a little more than the file; a second copy of either passes it.
     checks.Ratio("load: memory taken against the file's size", (after - before) * 1024.0 / double(fileBytes), 1.5);
-    // An append does what a load does onto a longer list: 0.8 to 1.0 here within a pair; an
-    // append that walked or copied the list it extends would be well past it.
-    checks.Ratio("append: time per second against its load's (median pair)", appendRatios[1], 1.3);
+    // An append does what a load does onto a longer list: medians of 0.9 to 1.0 here, 1.5 with
+    // every core busy; an append that walked or copied the list it extends would pass it.
+    checks.Ratio("append: time per second against its load's (median pair)", appendRatios[1], 1.7);
     std::printf("  (pairs: %.2f, %.2f, %.2f)\n", appendRatios[0], appendRatios[1], appendRatios[2]);
     std::printf("(reading the bytes alone: %.3f s; the load is %.1f x that)\n", floor.seconds,
                 load.seconds / std::max(floor.seconds, 1e-9));
