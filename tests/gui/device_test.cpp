@@ -908,6 +908,10 @@ TEST_F(CurveDeviceTest, CurveDialogWaitsWhileItsReceiverIsAway) {
             script.AnswerModal([&](QDialog& d) {
                 d.show();
                 app.m_RxSetupData.ServoHiLo = app.m_RxSetupData.ServoHiLo ^ 1;  // as if edited there
+                // The pages refreshed meanwhile, as a transmitter's read does: what the dialog
+                // holds is not written.
+                dlg.UpdateAllPages();
+                Pump(200);
                 device.Unplug();
                 EXPECT_TRUE(PumpUntil([&] { return !d.isVisible(); })) << button;
                 return IDOK;
