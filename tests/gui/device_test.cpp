@@ -49,6 +49,7 @@
 #include "setup/modelfile.h"
 #include "setup/tokens.h"
 #include "programtest.h"
+#include "statuspanes.h"
 #include "readwhole.h"
 #include "shiptestutil.h"
 #include "simdevice.h"
@@ -663,29 +664,8 @@ TEST_F(CurveDeviceTest, CurveDialogEndsWhenAnotherReceiverTakesItsPlace) {
 
 namespace {
 
-// Every pane of the status bar shows its whole text: inside the bar, which lies inside the
-// window, over no other pane (the progress box among them), wide and high enough for its text.
-void ExpectPanesReadWhole(const CVorlantaDlg& dlg) {
-    const CStatusBar& bar = *dlg.StatusBar();
-    EXPECT_TRUE(dlg.rect().contains(bar.geometry()));
-    for (int pane = 0; pane < 2; ++pane) {
-        const QLabel& label = *static_cast<const QLabel*>(bar.PaneWidget(pane));
-        SCOPED_TRACE(label.text().toStdString());
-        const QRect shown = label.geometry();
-        EXPECT_TRUE(bar.rect().contains(shown));
-        for (int other = 0; other < bar.PaneCount(); ++other) {
-            if (other == pane) continue;
-            EXPECT_FALSE(shown.intersects(bar.PaneWidget(other)->geometry())) << other;
-        }
-        if (label.text().isEmpty()) continue;
-        if (label.wordWrap()) {
-            EXPECT_GE(label.height(), label.heightForWidth(label.width()));
-        } else {
-            EXPECT_GE(label.width(), label.sizeHint().width());
-            EXPECT_GE(label.height(), label.sizeHint().height());
-        }
-    }
-}
+// Every pane of the status bar shows its whole text.
+void ExpectPanesReadWhole(const CVorlantaDlg& dlg) { EXPECT_EQ(programtest::PaneReadingFault(dlg), ""); }
 
 }  // namespace
 

@@ -45,6 +45,7 @@
 #include "platform/profile.h"
 #include "setup/defaultsetup.h"
 #include "programtest.h"
+#include "statuspanes.h"
 #include "shiptestutil.h"
 #include "simdevice.h"
 #include "simrecords.h"
@@ -1217,7 +1218,9 @@ TEST_F(DevicePages, AReceiverReplacedDuringAWriteIsToldOnTheStatusBar) {
             for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
                 dlg.resize(size);
                 rx.Relayout();
-                Pump(30);
+                // The notice, on as many lines as it takes, beside the other panes.
+                EXPECT_TRUE(PumpUntil([&] { return programtest::PaneReadingFault(dlg).empty(); }))
+                    << programtest::PaneReadingFault(dlg);
                 Shoot(dlg, dlg, Format("writes_in_doubt_%s_%d", language ? "en" : "de", size.width()).c_str());
             }
         }
