@@ -17,6 +17,9 @@ public:
     // A notice that an edit was lost, in the error pane: the routine texts above do not hide
     // it until the user has had the time to read it (StatusNotices).
     virtual void ShowStatusNotice(const StatusText& notice) = 0;
+    // What is wrong now, in the error pane: shown at once, above a notice that holds the pane,
+    // and held as a notice is.
+    virtual void ShowStatusWarning(const StatusText& warning) = 0;
     virtual void SetProgress(int percent) = 0;
 };
 

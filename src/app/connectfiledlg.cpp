@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include "app/deviceevents.h"
 #include "app/lang.h"
 #include "app/vorlantaapp.h"
 
@@ -31,7 +32,6 @@ protected:
 };
 
 const ID_Match Matches[] = {
-    {IDC_CONNECTFILE_TEXT, 20120},
     {IDC_CONNECTFILE_TAKE_DEVICE, 20121},
     {IDC_CONNECTFILE_KEEP_MODEL, 20122},
     {IDC_CONNECTFILE_SAVE_THEN_TAKE, 20123},
@@ -40,7 +40,7 @@ const ID_Match Matches[] = {
 
 }  // namespace
 
-CConnectFileDialog::CConnectFileDialog(QWidget* parent) : CDialogBase(IDD, parent) {
+CConnectFileDialog::CConnectFileDialog(int64_t serial, QWidget* parent) : CDialogBase(IDD, parent), m_Serial(serial) {
     // A modal frame with a caption and no close box: only the buttons end it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
@@ -67,6 +67,7 @@ bool CConnectFileDialog::OnInitDialog() {
     const CVorlantaApp& app = TheApp();
     SetWindowText(app.Phrase(1002));
     if (CLang* lang = app.m_pLang) lang->TranslateDialog(this, Matches);
+    SetDlgItemText(IDC_CONNECTFILE_TEXT, ConnectFileQuestion(app, m_Serial));
     EnableDlgItem(IDC_CONNECTFILE_SAVE_THEN_TAKE, app.m_bModified != 0);
     GetDlgItem(IDC_CONNECTFILE_KEEP_MODEL)->setFocus();
     return true;

@@ -2,6 +2,8 @@
 // the user chooses which wins. It ends only through its three buttons.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/gui/dialogbase.h"
 
 constexpr int IDC_CONNECTFILE_TAKE_DEVICE = 1046;
@@ -15,7 +17,8 @@ class CConnectFileDialog : public CDialogBase {
 public:
     static constexpr int IDD = 158;
 
-    explicit CConnectFileDialog(QWidget* parent = nullptr);
+    // About the receiver that tells this serial (0: none).
+    explicit CConnectFileDialog(int64_t serial, QWidget* parent = nullptr);
 
     // The button pressed: 0 take the device's settings, 1 keep the model, 2 save the model
     // first; -1 while none was.
@@ -32,6 +35,7 @@ protected:
 
 private:
     void Choose(int choice);
+    int64_t m_Serial;
     int m_nChoice = -1;
     bool m_bEndedUnanswered = false;
 };

@@ -8,6 +8,7 @@
 #include "link/pccomm.h"
 #include "nav/navsample.h"
 #include "platform/bytes.h"
+#include "platform/format.h"
 #include "platform/trace.h"
 #include "setup/measvalues.h"
 #include "setup/setupdata.h"
@@ -40,6 +41,8 @@ constexpr int kPhraseEditsDropped[2] = {11206, 11207};
 constexpr int kPhraseWritesInDoubt[2] = {11208, 11209};
 constexpr int kPhraseDroppedAndInDoubt[2] = {11210, 11211};
 constexpr int kPhraseDroppedUnrecognised[2] = {11212, 11213};
+constexpr int kPhraseConnectFileQuestion = 20120;
+constexpr int kPhraseSerialNotTold = 20124;
 
 constexpr uint32_t kTxBlocks = BLOCK_TX | BLOCK_HARDWARE | BLOCK_PRODUCTION | BLOCK_SETUP | BLOCK_DYNAMIC | BLOCK_VERSION;
 constexpr uint32_t kRxBlocks = BLOCK_RX | BLOCK_HARDWARE | BLOCK_PRODUCTION | BLOCK_SETUP | BLOCK_DYNAMIC | BLOCK_VERSION;
@@ -205,6 +208,11 @@ bool ReceiverSettingsDiffer(const ReceiverRecords& app, const ReceiverRecords& d
     DynamicData mine = *app.Dynamic;
     mine.RxSerial = device.Dynamic->RxSerial;
     return std::memcmp(&mine, device.Dynamic, sizeof(DynamicData)) != 0;
+}
+
+std::string ConnectFileQuestion(const CVorlantaApp& app, int64_t serial) {
+    const std::string name = serial != 0 ? Format("%I64d", serial) : app.Phrase(kPhraseSerialNotTold);
+    return Format(app.Phrase(kPhraseConnectFileQuestion), name);
 }
 
 void DeviceEvents::OnAsyncRecord(const T_AsyncDataCollector& record, uint64_t nowMs) {
@@ -399,7 +407,7 @@ void DeviceEvents::OnCommEvent(uint32_t code, uint32_t mask) {
     if (code == COMMEVENT_BLOCK_READ) {
         OnBlockRead(mask);
     } else if (code == COMMEVENT_FW_TOO_OLD) {
-        if (IAppShell* shell = m_App.Shell()) shell->SetStatusErrorPhrase(11204);
+        if (IAppShell* shell = m_App.Shell()) shell->ShowStatusWarning({11204});
     }
     m_Targets.UpdateStatusIcons();
 }
@@ -459,7 +467,7 @@ void DeviceEvents::OnReceiverRead(uint32_t epoch) {
     if (keptHere && !ReceiverSettingsDiffer(model, device)) {
         choice = CONNECTFILE_KEEP_MODEL;
     } else if (app.m_bModelOpen && (keptHere || ReceiverDiffers(model, device))) {
-        choice = AskConnectFile(epoch);
+        choice = AskConnectFile(epoch, device.Production->Serial);
         // The receiver asked about was replaced, or went and has not come back whole: the
         // answer is not for what the link holds now, which is reconciled on its own.
         if (link.DeviceEpoch(false) != epoch || !link.IsLoaded(kRxBlocks)) {
@@ -498,12 +506,12 @@ void DeviceEvents::OnReceiverRead(uint32_t epoch) {
     m_Targets.UpdateAllPages();
 }
 
-int DeviceEvents::AskConnectFile(uint32_t epoch) {
+int DeviceEvents::AskConnectFile(uint32_t epoch, int64_t serial) {
     CPCComm& link = m_App.m_Comm;
     auto replaced = [&] { return link.DeviceEpoch(false) != epoch; };
     m_bAsking = true;
     m_AskedEpoch = epoch;
-    int choice = m_Targets.AskConnectFile();
+    int choice = m_Targets.AskConnectFile(serial);
     // "Save, then take" takes the device's data only once the model is saved; otherwise the
     // choice is offered again, so that unsaved edits are never dropped.
     while (choice == CONNECTFILE_SAVE_THEN_TAKE && !replaced()) {
@@ -511,12 +519,19 @@ int DeviceEvents::AskConnectFile(uint32_t epoch) {
             choice = CONNECTFILE_TAKE_DEVICE;
             break;
         }
-        if (!replaced()) choice = m_Targets.AskConnectFile();
+        if (!replaced()) choice = m_Targets.AskConnectFile(serial);
     }
     m_bAsking = false;
     // What came while the dialogs were open is looked at before the answer counts.
     CheckReplaced();
     return replaced() ? CONNECTFILE_ENDED : choice;
+}
+
+void DeviceEvents::OnModelOpenedOnReceiver() {
+    // The model's settings go to the receiver read last; one that took its place since is
+    // another and is asked about once read.
+    if (m_App.m_bModelOpen && m_App.m_bRxConnected)
+        m_ModelKept = KeptModel{m_App.m_RxDeviceEpoch, m_App.m_RxProductionData.Serial};
 }
 
 void DeviceEvents::OnCommState() {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "link/asyncrecords.h"
 #include "setup/devicerecords.h"
@@ -71,6 +72,9 @@ bool ReceiverDiffers(const ReceiverRecords& app, const ReceiverRecords& device);
 // for the receiver's own serial, which is never written.
 bool ReceiverSettingsDiffer(const ReceiverRecords& app, const ReceiverRecords& device);
 
+// The connect-file question's text, naming the receiver by the serial it tells (0: none).
+std::string ConnectFileQuestion(const CVorlantaApp& app, int64_t serial);
+
 // Answers of the connect-file dialog.
 enum ConnectFileChoice : int {
     CONNECTFILE_ENDED = -1,  // no answer: the receiver asked about was replaced meanwhile
@@ -94,8 +98,8 @@ public:
     virtual void UpdateAllPages() = 0;
     virtual void InvalidateWindow() = 0;
     virtual void UpdateStatusIcons() = 0;
-    // The connect-file dialog: one of ConnectFileChoice.
-    virtual int AskConnectFile() = 0;
+    // The connect-file dialog about the receiver that tells this serial: one of ConnectFileChoice.
+    virtual int AskConnectFile(int64_t serial) = 0;
     // Ends the connect-file dialog that is open, unanswered (CONNECTFILE_ENDED).
     virtual void EndConnectFileQuestion() = 0;
     // Saves the model, asking for the name; true when it was written.
@@ -113,13 +117,18 @@ public:
     void OnCommEvent(uint32_t code, uint32_t mask);
     void OnCommState();
     void SyncDevicePresence();
+    // A model opened while the receiver is connected, the user having agreed that its settings
+    // replace the receiver's: as when the model is kept on it, that receiver coming back is
+    // compared by its settings alone.
+    void OnModelOpenedOnReceiver();
 
 private:
     void OnBlockRead(uint32_t mask);
     void OnTransmitterRead(uint32_t mask, uint32_t epoch);
     void OnReceiverRead(uint32_t epoch);
-    // The connect-file question about the receiver of this epoch, with the save it may lead to.
-    int AskConnectFile(uint32_t epoch);
+    // The connect-file question about the receiver of this epoch, which tells this serial, with
+    // the save it may lead to.
+    int AskConnectFile(uint32_t epoch, int64_t serial);
     // A connected device that the link found to be another one counts as lost: its values go,
     // its pages grey and its open editors end; its first complete read comes anew.
     void CheckReplaced();

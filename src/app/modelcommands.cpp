@@ -46,14 +46,15 @@ bool CVorlantaApp::SaveModelFile(bool askForName) {
     return true;
 }
 
-void CVorlantaApp::OpenModelFile(bool askForFile, bool apply) {
-    if (askForFile && !ChooseModelFile(*this, false)) return;
+bool CVorlantaApp::OpenModelFile(bool askForFile, bool apply) {
+    if (askForFile && !ChooseModelFile(*this, false)) return false;
     switch (ReadModelFile(*this, m_strModelPath, apply)) {
-        case ModelFileStatus::Good: break;
+        case ModelFileStatus::Good: return true;
         case ModelFileStatus::CannotOpen: ShowModelError(*this, 20108); break;
         case ModelFileStatus::TypeDiffers: ShowModelError(*this, 20110); break;
         default: ShowModelError(*this, 20109); break;
     }
+    return false;
 }
 
 void CVorlantaApp::CreateNewModel() {

@@ -1,9 +1,11 @@
 // The error pane's text. Most texts there are routine and replace each other: the setup
 // check's verdict (written again by every paint of the servo matrix), the pane cleared when no
-// device is left. A notice says that an edit was lost and has to be read: it holds the pane,
-// whatever refreshes it, until the user's first key or mouse button once it has been shown
-// for kNoticeReadMs. The last routine text written meanwhile is kept and shown when the hold
-// ends; a notice that comes while another holds is shown after it, with a hold of its own.
+// device is left. A notice says that an edit was lost, and a warning says what is wrong now
+// (a transmitter whose firmware is too old): both have to be read. They hold the pane,
+// whatever refreshes it, until the user's first key, mouse button or wheel turn once each of
+// them has been shown for kNoticeReadMs. A warning is shown at once, above a notice that holds
+// the pane; notices come one after the other, each with a hold of its own. The last routine
+// text written meanwhile is kept and shown when the hold ends.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 // A text of the status bar: a phrase, in the current language, its %d filled with number;
 // or, with phrase 0, a text of no phrase.
@@ -29,20 +32,25 @@ constexpr uint64_t kNoticeReadMs = 5000;
 
 class StatusNotices {
 public:
-    // Each returns true when the pane is to show another text (Shown()).
+    // Each returns true when the pane is to show other texts (Shown()).
     bool SetRoutine(const StatusText& text);
+    bool ShowWarning(const StatusText& warning, uint64_t nowMs);
     bool ShowNotice(const StatusText& notice, uint64_t nowMs);
-    // A key or mouse button pressed anywhere in the program: it ends a hold that has been read.
+    // A key, mouse button or wheel turn anywhere in the program: it ends a hold that has been read.
     bool OnUserInput(uint64_t nowMs);
 
-    const StatusText& Shown() const { return m_Shown; }
-    bool Holding() const { return !m_Notices.empty(); }
+    // The texts the pane shows, one a line from the top: warnings first.
+    const std::vector<StatusText>& Shown() const { return m_Shown; }
+    bool Holding() const { return !m_Warnings.empty() || !m_Notices.empty(); }
 
 private:
-    bool Show(const StatusText& text);
+    // Shows what holds the pane.
+    bool ShowHeld();
+    bool Show(std::vector<StatusText> texts);
 
-    StatusText m_Shown;
-    std::deque<StatusText> m_Notices;   // the first one is shown and holds the pane
-    uint64_t m_ReadUntil = 0;           // the first notice's hold ends on no input before this
+    std::vector<StatusText> m_Shown;
+    std::vector<StatusText> m_Warnings;  // held: each shown until the hold ends
+    std::deque<StatusText> m_Notices;    // the first one is shown and holds the pane
+    uint64_t m_ReadUntil = 0;            // the hold ends on no input before this
     std::optional<StatusText> m_Waiting;  // the last routine text written during the hold
 };

@@ -112,7 +112,8 @@ public:
     int ExitInstance();
     // True when the model was written (a cancelled dialog or a failed write is not).
     bool SaveModelFile(bool askForName);
-    void OpenModelFile(bool askForFile, bool apply);
+    // True when a model file was read (a cancelled dialog or a file that cannot be read is not).
+    bool OpenModelFile(bool askForFile, bool apply);
     void CreateNewModel();
     static uintptr_t GetComboSelData(QComboBox* box, uintptr_t defaultValue);
     static int AddComboItem(QComboBox* box, const std::string& text, uintptr_t data, bool select);

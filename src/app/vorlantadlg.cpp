@@ -142,7 +142,7 @@ bool CVorlantaDlg::OnInitDialog() {
     m_StatusBar->SetPaneIcon(PANE_DEVICES, m_StatusIcons[0]);
     layout()->addWidget(m_StatusBar);
     m_StatusBar->WatchUserInput([this] {
-        if (m_ErrorPane.Holding() && m_ErrorPane.OnUserInput(MonotonicMs())) ShowErrorPane();
+        if (m_ErrorPane.Holding() && m_ErrorPane.OnUserInput(m_NoticeClock())) ShowErrorPane();
     });
 
     m_Progress = new QProgressBar;
@@ -268,14 +268,22 @@ void CVorlantaDlg::SetStatusErrorPhrase(int phraseId) {
 }
 
 void CVorlantaDlg::ShowStatusNotice(const StatusText& notice) {
-    if (m_ErrorPane.ShowNotice(notice, MonotonicMs())) ShowErrorPane();
+    if (m_ErrorPane.ShowNotice(notice, m_NoticeClock())) ShowErrorPane();
+}
+
+void CVorlantaDlg::ShowStatusWarning(const StatusText& warning) {
+    if (m_ErrorPane.ShowWarning(warning, m_NoticeClock())) ShowErrorPane();
 }
 
 void CVorlantaDlg::ShowErrorPane() {
     if (!m_StatusBar) return;
-    const StatusText& shown = m_ErrorPane.Shown();
-    const std::string text = shown.phrase ? TheApp().Phrase(shown.phrase) : shown.text;
-    m_StatusBar->SetPaneText(PANE_ERROR, shown.number ? Format(text, *shown.number) : text);
+    std::string lines;
+    for (const StatusText& shown : m_ErrorPane.Shown()) {
+        const std::string text = shown.phrase ? TheApp().Phrase(shown.phrase) : shown.text;
+        if (!lines.empty()) lines += '\n';
+        lines += shown.number ? Format(text, *shown.number) : text;
+    }
+    m_StatusBar->SetPaneText(PANE_ERROR, lines);
 }
 
 void CVorlantaDlg::SetProgress(int percent) {
@@ -401,7 +409,9 @@ void CVorlantaDlg::OnFileOpen() {
         return;
     // Opening replaces the working copies: unsaved edits are offered for saving first.
     if (!AskSaveModified()) return;
-    app.OpenModelFile(true, true);
+    // Agreed to above: the model's settings go to the connected receiver (the receiver page's
+    // refresh writes them).
+    if (app.OpenModelFile(true, true)) m_DeviceEvents.OnModelOpenedOnReceiver();
     UpdateFileMenu();
     UpdateAllPages();
 }
@@ -497,8 +507,8 @@ void CVorlantaDlg::PostValuesUpdated() {
 
 void CVorlantaDlg::InvalidateWindow() { update(); }
 
-int CVorlantaDlg::AskConnectFile() {
-    CConnectFileDialog dialog;
+int CVorlantaDlg::AskConnectFile(int64_t serial) {
+    CConnectFileDialog dialog(serial);
     m_pConnectFileDlg = &dialog;
     dialog.DoModal();
     m_pConnectFileDlg = nullptr;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/appshell.h"
@@ -24,6 +25,7 @@
 #include "pages/device/sensordialog.h"
 #include "pages/device/txdialog.h"
 #include "pages/servo/servomatrixdialog.h"
+#include "platform/clock.h"
 #include "platform/gui/dialogbase.h"
 #include "voice/voicedialog.h"
 
@@ -66,6 +68,7 @@ public:
     void SetStatusError(const std::string& text) override;
     void SetStatusErrorPhrase(int phraseId) override;
     void ShowStatusNotice(const StatusText& notice) override;
+    void ShowStatusWarning(const StatusText& warning) override;
     void SetProgress(int percent) override;
     void UpdateFileMenu();
 
@@ -130,6 +133,8 @@ public:
     uint32_t m_ShownLinkState = 0;
     // What the error pane shows; a language switch shows it in the new language.
     StatusNotices m_ErrorPane;
+    // The clock of the error pane's holds (milliseconds); tests set their own.
+    std::function<uint64_t()> m_NoticeClock = MonotonicMs;
 
 protected:
     void BuildControls() override;
@@ -149,7 +154,7 @@ private:
     void AppendLiveRecord(const PacketBundle& bundle) override;
     void PostValuesUpdated() override;
     void InvalidateWindow() override;
-    int AskConnectFile() override;
+    int AskConnectFile(int64_t serial) override;
     void EndConnectFileQuestion() override;
     bool SaveModel() override;
 

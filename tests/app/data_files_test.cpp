@@ -197,7 +197,9 @@ std::vector<Requirement> Requirements() {
     list.push_back(setupDialogs);
 
     // Device events: the connect-file dialog, the transmitter firmware check.
-    list.push_back({"device events", {20120, 20121, 20122, 20123, 11204, 11206, 11207, 11208, 11209, 11210, 11211, 11212, 11213}, {}});
+    list.push_back({"device events",
+                    {20120, 20121, 20122, 20123, 20124, 11204, 11206, 11207, 11208, 11209, 11210, 11211, 11212, 11213},
+                    {}});
 
     // The transmitter and receiver pages.
     Requirement devicePages{"transmitter and receiver pages", {11205, 20045, 20202}, {}};
@@ -445,6 +447,15 @@ TEST_F(DataFiles, ServoCurveTextsFitTheirArguments) {
             EXPECT_EQ(Format(text, 3).find(kFormatPlaceholder), std::string::npos) << text;
             EXPECT_NE(Format(text, 3).find('3'), std::string::npos) << text;
         }
+}
+
+// The connect-file question names its receiver by a serial of up to 19 digits, or as not told.
+TEST_F(DataFiles, TheConnectFileQuestionNamesItsReceiver) {
+    for (const std::string& text : Texts(20120)) {
+        const std::string question = Format(text, "1234567890");
+        EXPECT_EQ(question.find(kFormatPlaceholder), std::string::npos) << text;
+        EXPECT_NE(question.find("1234567890"), std::string::npos) << text;
+    }
 }
 
 // The servo matrix tooltips take their numbers (and the failsafe type names); the cells'

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/deviceevents.h"
+#include "app/othermodel.h"
 #include "app/testapp.h"
 #include "link/usbids.h"
 #include "nav/navsample.h"
@@ -38,6 +39,7 @@ struct RecordingTargets : DeviceEventTargets {
     std::vector<uint8_t> bundleStart;  // first bytes of the part it carries
     std::deque<int> answers;           // of the connect-file dialog
     int asked = 0;
+    std::vector<int64_t> askedSerials;  // the receiver each question named
     std::function<bool()> save;
     int saves = 0;
 
@@ -63,8 +65,9 @@ struct RecordingTargets : DeviceEventTargets {
     std::function<void()> whileAsked;
     bool questionOpen = false;
     int ended = 0;
-    int AskConnectFile() override {
+    int AskConnectFile(int64_t serial) override {
         ++asked;
+        askedSerials.push_back(serial);
         questionOpen = true;
         if (auto run = std::exchange(whileAsked, nullptr)) run();
         int answer = CONNECTFILE_KEEP_MODEL;
@@ -290,7 +293,7 @@ TEST_F(Records, EachRecordGoesWhereItBelongs) {
 
 TEST_F(Records, TooOldTransmitterFirmwareIsShownInTheErrorPane) {
     events.OnCommEvent(COMMEVENT_FW_TOO_OLD, MIN_TX_FIRMWARE);
-    EXPECT_EQ(shell.errorPhrase, 11204);
+    EXPECT_EQ(shell.warnings, std::vector<StatusText>{StatusText(11204)});
 }
 
 TEST(DevicePresence, SystemInfoAgainstTheLastAndTheFlags) {
@@ -316,6 +319,29 @@ TEST(DevicePresence, SystemInfoAgainstTheLastAndTheFlags) {
         EXPECT_EQ(std::vector<bool>({r.TxPresent, r.RxPresent, r.TxPresenceChanged, r.RxPresenceChanged, r.TxIdentChanged, r.RxIdentChanged}),
                   std::vector<bool>({e.TxPresent, e.RxPresent, e.TxPresenceChanged, e.RxPresenceChanged, e.TxIdentChanged, e.RxIdentChanged}))
             << c.what;
+    }
+}
+
+// The connect-file question names its receiver by the serial it tells, in the user's language.
+TEST(ConnectFileQuestion, NamesTheReceiverBySerialOrAsNotTold) {
+    std::unique_ptr<CLang> lang = MakeTestLang("[20120]\n1=Receiver %s differs\n2=Empf\xe4nger %s weicht ab\n"
+                                               "[20124]\n1=not told\n2=nicht mitgeteilt\n");
+    CVorlantaApp app;
+    app.m_pLang = lang.get();
+    struct Case {
+        int language;
+        int64_t serial;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 2004318071, "Receiver 2004318071 differs"},
+        {0, 0, "Receiver not told differs"},
+        {1, 2004318071, "Empf\u00e4nger 2004318071 weicht ab"},
+        {1, 0, "Empf\u00e4nger nicht mitgeteilt weicht ab"},
+    };
+    for (const Case& c : cases) {
+        lang->SetLanguage(c.language);
+        EXPECT_EQ(ConnectFileQuestion(app, c.serial), c.text);
     }
 }
 
@@ -875,6 +901,50 @@ TEST_F(Connected, KeepingTheModelOnAnotherReceiverLeavesThatReceiverItself) {
     EXPECT_EQ(app.RxSerialShown(), +other.Production.Serial);
 }
 
+// With a receiver connected and no model, a model of another receiver is opened and its
+// settings replace the receiver's. The receiver leaving the radio link and coming back is the
+// same receiver holding the model's settings: no question, nothing written. Another receiver in
+// its place is asked about, by its own serial.
+TEST_F(Connected, AModelOpenedOnTheReceiverIsKeptThere) {
+    Connect();
+    const ProductionData production = app.m_RxProductionData;
+    ASSERT_TRUE(WriteOtherReceiversModel(app, ModelPath("a.kst")));
+
+    // File > Open, agreed to: the window marks the model kept on the receiver, whose page's
+    // refresh writes the model's settings.
+    ASSERT_EQ(ReadModelFile(app, ModelPath("a.kst"), true), ModelFileStatus::Good);
+    events.OnModelOpenedOnReceiver();
+    app.OnRxDynamicDataChanged();
+    app.OnRxSetupChanged();
+    ASSERT_TRUE(PumpUntil([&] {
+        return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending() &&
+               device.With([](sim::State& s) { return s.Rx.Dynamic.FailSafeValues[5] == kOtherModelFailSafeValue5; });
+    }));
+    const int64_t ownSerial = device.With([](sim::State& s) { return +s.Rx.Dynamic.RxSerial; });
+    EXPECT_NE(ownSerial, +app.m_RxDynamicData.RxSerial);
+    auto writes = [&] { return RxRequests(CMD_WRITE_TOKENS) + RxRequests(CMD_SET_DYNAMIC_DATA); };
+    const size_t written = writes();
+    targets.asked = 0;
+
+    device.SetUnitPresent(false, false);
+    ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+    device.SetUnitPresent(false, true);
+    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && !app.m_Comm.IsRxWritePending() && app.m_Comm.GetLinkState() == LINK_IDLE; }));
+    EXPECT_EQ(targets.asked, 0);
+    EXPECT_EQ(writes(), written);
+    EXPECT_FALSE(app.m_bModified);
+    EXPECT_EQ(app.RxSerialShown(), +production.Serial);
+    EXPECT_EQ(device.With([](sim::State& s) { return +s.Rx.Dynamic.RxSerial; }), ownSerial);
+
+    // Another receiver, telling no serial, in its place: asked about, named as not told.
+    sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0); });
+    targets.answers = {CONNECTFILE_KEEP_MODEL};
+    const uint32_t epoch = app.m_Comm.DeviceEpoch(false);
+    ASSERT_TRUE(device.SwapUnit(false, other, 0, sim::Device::Swap::AtOnce));
+    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_Comm.DeviceEpoch(false) != epoch; }));
+    EXPECT_EQ(targets.askedSerials, std::vector<int64_t>{0});
+}
+
 // Another receiver in place of the one asked about while the connect-file question is open:
 // that question ends unanswered, the new receiver is asked about once it is read, and only
 // the answer about it is applied to it.
@@ -884,6 +954,7 @@ TEST_F(Connected, TheQuestionAboutAReplacedReceiverEnds) {
     ASSERT_EQ(ReadModelFile(app, ModelPath("model.kst"), true), ModelFileStatus::Good);
     const SetupData model = app.m_RxSetupData;
     const sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
+    const int64_t oldSerial = device.With([](sim::State& s) { return +s.Rx.Production.Serial; });
     const uint32_t epoch = app.m_Comm.DeviceEpoch(false);
     targets.asked = 0;
     // Given too late for the receiver it was asked about, this answer would take the other's data.
@@ -896,6 +967,8 @@ TEST_F(Connected, TheQuestionAboutAReplacedReceiverEnds) {
     ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_Comm.DeviceEpoch(false) != epoch; }));
     EXPECT_EQ(targets.ended, 1);
     EXPECT_EQ(targets.asked, 2);
+    // Each question named its own receiver.
+    EXPECT_EQ(targets.askedSerials, (std::vector<int64_t>{oldSerial, other.Production.Serial}));
     // The model was kept on the new receiver, and nothing else was applied to it.
     EXPECT_TRUE(CompareSetupImages(app.m_RxHardwareInfo, app.m_RxSetupData, model, SetupRole::Receiver));
     EXPECT_TRUE(PumpUntil([&] { return SameAsDevice(model) && !app.m_Comm.IsRxWritePending(); }));

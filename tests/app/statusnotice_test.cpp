@@ -9,6 +9,10 @@ const StatusText kCleared{std::string()};
 const StatusText kRxLost{11207};
 const StatusText kTxLost{11206};
 const StatusText kBoardLost{130062, 2};
+const StatusText kFirmwareOld{11204};
+const StatusText kOther{std::string("another warning")};
+
+using Texts = std::vector<StatusText>;
 
 }  // namespace
 
@@ -26,16 +30,16 @@ TEST(StatusNotices, ANoticeHoldsThePaneUntilTheUserActsAfterReadingIt) {
     // The servo matrix's paint and a pane cleared by the devices' going, in the same turn.
     EXPECT_FALSE(pane.SetRoutine(kChecked));
     EXPECT_FALSE(pane.SetRoutine(kCleared));
-    EXPECT_EQ(pane.Shown(), kRxLost);
+    EXPECT_EQ(pane.Shown(), Texts{kRxLost});
     // A click that comes too soon (perhaps the one that made the edit) does not end it.
     EXPECT_FALSE(pane.OnUserInput(1000 + kNoticeReadMs - 1));
-    EXPECT_EQ(pane.Shown(), kRxLost);
+    EXPECT_EQ(pane.Shown(), Texts{kRxLost});
     // However long nobody acts, it stays.
     EXPECT_FALSE(pane.SetRoutine(kChecked));
-    EXPECT_EQ(pane.Shown(), kRxLost);
+    EXPECT_EQ(pane.Shown(), Texts{kRxLost});
     EXPECT_TRUE(pane.OnUserInput(1000 + 60000));
     EXPECT_FALSE(pane.Holding());
-    EXPECT_EQ(pane.Shown(), kChecked);  // the last routine text written during the hold
+    EXPECT_EQ(pane.Shown(), Texts{kChecked});  // the last routine text written during the hold
     EXPECT_FALSE(pane.OnUserInput(1000 + 60001));
 }
 
@@ -46,9 +50,9 @@ TEST(StatusNotices, ANoticeStaysAfterItsHoldUntilAnotherTextComes) {
     pane.ShowNotice(kRxLost, 0);
     EXPECT_FALSE(pane.OnUserInput(kNoticeReadMs));
     EXPECT_FALSE(pane.Holding());
-    EXPECT_EQ(pane.Shown(), kRxLost);
+    EXPECT_EQ(pane.Shown(), Texts{kRxLost});
     EXPECT_TRUE(pane.SetRoutine(kChecked));
-    EXPECT_EQ(pane.Shown(), kChecked);
+    EXPECT_EQ(pane.Shown(), Texts{kChecked});
 }
 
 // Notices that come while one holds are each shown in turn with a hold of their own; one said
@@ -61,17 +65,92 @@ TEST(StatusNotices, NoticesThatComeDuringAHoldFollowInTurn) {
     EXPECT_FALSE(pane.ShowNotice(kRxLost, 30));
     EXPECT_FALSE(pane.ShowNotice(kBoardLost, 40));
     pane.SetRoutine(kChecked);
-    EXPECT_EQ(pane.Shown(), kTxLost);
+    EXPECT_EQ(pane.Shown(), Texts{kTxLost});
 
     uint64_t now = kNoticeReadMs;
     for (const StatusText& next : {kRxLost, kBoardLost}) {
         EXPECT_TRUE(pane.OnUserInput(now));
-        EXPECT_EQ(pane.Shown(), next);
+        EXPECT_EQ(pane.Shown(), Texts{next});
         // Its own hold starts when it is shown.
         EXPECT_FALSE(pane.OnUserInput(now + kNoticeReadMs - 1));
         now += kNoticeReadMs;
     }
     EXPECT_TRUE(pane.OnUserInput(now));
-    EXPECT_EQ(pane.Shown(), kChecked);
+    EXPECT_EQ(pane.Shown(), Texts{kChecked});
     EXPECT_FALSE(pane.Holding());
+}
+
+// Warnings say what is wrong now: each is shown at once, above a notice that holds the pane,
+// and holds the pane itself until it has been read; the hold ends on the first input once
+// every text in it has been up for kNoticeReadMs. A warning said again and again while it is
+// true (the link repeats a too old firmware) takes no new hold while it is still shown.
+TEST(StatusNotices, WarningsAreShownAtOnceAndHeldBesideTheNotices) {
+    enum Kind { Routine, Warning, Notice, Input };
+    struct Step {
+        Kind kind;
+        uint64_t at;
+        Texts shown;  // after the step
+        bool holding;
+        StatusText text = {};
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a warning during a notice's hold",
+         {{Routine, 0, {kChecked}, false, kChecked},
+          {Notice, 1000, {kRxLost}, true, kRxLost},
+          {Routine, 1500, {kRxLost}, true, kChecked},
+          {Warning, 2000, {kFirmwareOld, kRxLost}, true, kFirmwareOld},
+          {Warning, 2100, {kFirmwareOld, kRxLost}, true, kFirmwareOld},
+          {Routine, 2200, {kFirmwareOld, kRxLost}, true, kCleared},
+          {Input, 6000, {kFirmwareOld, kRxLost}, true},  // the notice is read, the warning not yet
+          {Input, 7000, {kCleared}, false}}},
+        {"a warning on its own, then said again",
+         {{Routine, 0, {kChecked}, false, kChecked},
+          {Warning, 0, {kFirmwareOld}, true, kFirmwareOld},
+          {Routine, 100, {kFirmwareOld}, true, kChecked},
+          {Input, 4999, {kFirmwareOld}, true},
+          {Input, 5000, {kChecked}, false},
+          {Warning, 5100, {kFirmwareOld}, true, kFirmwareOld},  // replaced, then said again
+          {Input, 10100, {kFirmwareOld}, false},               // nothing written meanwhile
+          {Warning, 10200, {kFirmwareOld}, false, kFirmwareOld},
+          {Routine, 10300, {kChecked}, false, kChecked}}},
+        {"notices that come while a warning holds",
+         {{Warning, 0, {kFirmwareOld}, true, kFirmwareOld},
+          {Notice, 3000, {kFirmwareOld, kRxLost}, true, kRxLost},
+          {Notice, 3100, {kFirmwareOld, kRxLost}, true, kBoardLost},
+          {Input, 5000, {kFirmwareOld, kRxLost}, true},
+          {Input, 8000, {kBoardLost}, true},
+          {Warning, 8100, {kFirmwareOld, kBoardLost}, true, kFirmwareOld},
+          {Input, 13000, {kFirmwareOld, kBoardLost}, true},
+          {Input, 13100, {kFirmwareOld, kBoardLost}, false},
+          {Routine, 13200, {kChecked}, false, kChecked}}},
+        {"two warnings",
+         {{Warning, 0, {kFirmwareOld}, true, kFirmwareOld},
+          {Warning, 1000, {kFirmwareOld, kOther}, true, kOther},
+          {Notice, 2000, {kFirmwareOld, kOther, kTxLost}, true, kTxLost},
+          {Input, 6500, {kFirmwareOld, kOther, kTxLost}, true},
+          {Input, 7000, {kFirmwareOld, kOther, kTxLost}, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatusNotices pane;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Step& step = c.steps[i];
+            const Texts before = pane.Shown();
+            bool changed = false;
+            switch (step.kind) {
+            case Routine: changed = pane.SetRoutine(step.text); break;
+            case Warning: changed = pane.ShowWarning(step.text, step.at); break;
+            case Notice: changed = pane.ShowNotice(step.text, step.at); break;
+            case Input: changed = pane.OnUserInput(step.at); break;
+            }
+            EXPECT_EQ(pane.Shown(), step.shown);
+            EXPECT_EQ(changed, pane.Shown() != before);
+            EXPECT_EQ(pane.Holding(), step.holding);
+        }
+    }
 }

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QThread>
+#include <QWindow>
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 
 #include "app/connectfiledlg.h"
 #include "app/menuresources.h"
+#include "app/othermodel.h"
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -74,6 +76,13 @@ protected:
         uint8_t bytes[sizeof(SystemInfo)];
         WriteSystemInfo(sim::MakeSystemInfo(tx, rx), bytes);
         ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_SYSTEM_INFO, bytes, sizeof bytes));
+    }
+    // Connects and reads both devices, and waits until the receiver holds what the program does.
+    void ConnectBoth() {
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        SendSystemInfo(true, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+        ASSERT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
     }
     SetupData DeviceRxSetup() {
         return device.With([](sim::State& s) { return s.Rx.Setup; });
@@ -158,8 +167,10 @@ TEST_F(DeviceTest, ConnectsReadsAndReconcilesAModelWithTheReceiver) {
         EXPECT_EQ(std::count(script.modalDialogs.begin(), script.modalDialogs.end(), "CConnectFileDialog"), 2);
         ASSERT_EQ(script.fileDialogs.size(), fileDialogs + 1);
         EXPECT_TRUE(script.fileDialogs.back().save);
-        EXPECT_EQ(texts, (std::vector<std::string>{app.Phrase(1002), app.Phrase(20120), app.Phrase(20121), app.Phrase(20122),
-                                                   app.Phrase(20123)}));
+        const int64_t serial = device.With([](sim::State& s) { return +s.Rx.Production.Serial; });
+        EXPECT_EQ(texts, (std::vector<std::string>{app.Phrase(1002), ConnectFileQuestion(app, serial), app.Phrase(20121),
+                                                   app.Phrase(20122), app.Phrase(20123)}));
+        EXPECT_NE(texts[1].find(Format("%I64d", serial)), std::string::npos);
         EXPECT_TRUE(saveEnabled);
         // The model stays, with its edit, and goes to the receiver.
         EXPECT_EQ(+app.m_RxSetupData.DevName[0], +u'M');
@@ -188,9 +199,12 @@ TEST_F(DeviceTest, TheConnectFileQuestionEndsWhenItsReceiverIsReplaced) {
         app.OnRxSetupChanged();
 
         const sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
+        const int64_t oldSerial = device.With([](sim::State& s) { return +s.Rx.Production.Serial; });
         bool ended = false;
+        std::vector<std::string> questions;
         script.AnswerModal([&](QDialog& d) {
             auto& dialog = static_cast<CConnectFileDialog&>(d);
+            questions.push_back(dialog.GetDlgItemText(IDC_CONNECTFILE_TEXT));
             d.show();
             EXPECT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AtOnce));
             ended = PumpUntil([&] { return !dialog.isVisible(); }, 5000);
@@ -198,13 +212,19 @@ TEST_F(DeviceTest, TheConnectFileQuestionEndsWhenItsReceiverIsReplaced) {
             return IDCANCEL;
         });
         script.AnswerModal([&](QDialog& d) {
-            static_cast<CConnectFileDialog&>(d).Command(IDC_CONNECTFILE_KEEP_MODEL);
+            auto& dialog = static_cast<CConnectFileDialog&>(d);
+            questions.push_back(dialog.GetDlgItemText(IDC_CONNECTFILE_TEXT));
+            dialog.Command(IDC_CONNECTFILE_KEEP_MODEL);
             return IDCANCEL;
         });
         SendSystemInfo(true, true);
         ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.RxSerialShown() == other.Production.Serial; }));
         EXPECT_TRUE(ended);
         EXPECT_EQ(std::count(script.modalDialogs.begin(), script.modalDialogs.end(), "CConnectFileDialog"), 2);
+        // The second question is told from the first by the receiver it names.
+        EXPECT_EQ(questions, (std::vector<std::string>{ConnectFileQuestion(app, oldSerial),
+                                                       ConnectFileQuestion(app, other.Production.Serial)}));
+        EXPECT_NE(questions[1].find(Format("%I64d", +other.Production.Serial)), std::string::npos);
         EXPECT_EQ(+app.m_RxSetupData.DevName[0], +u'M');
         EXPECT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
         EXPECT_EQ(device.With([](sim::State& s) { return +s.Rx.Dynamic.RxSerial; }), 0x7777);
@@ -220,6 +240,74 @@ TEST_F(DeviceTest, TheConnectFileQuestionEndsWhenItsReceiverIsReplaced) {
                 dlg.grab().save(QString::fromStdString(Format("%s/model_kept_on_another_receiver_%d.png", shots, size.width())));
             }
         }
+    });
+}
+
+// With the receiver connected and no model, File > Open of another receiver's model, agreed
+// to: the model's settings replace the receiver's. The receiver leaving the radio link and
+// coming back is the same receiver: no question, and nothing more is written to it.
+TEST_F(DeviceTest, AModelOpenedOnTheReceiverAsksNothingWhenItComesBack) {
+    const std::string modelPath = (folder.dir / "receiver_a.kst").string();
+    Run([&](CVorlantaDlg& dlg) {
+        ConnectBoth();
+        const ProductionData production = app.m_RxProductionData;
+        ASSERT_TRUE(WriteOtherReceiversModel(app, modelPath));
+
+        script.AnswerMessageBox(IDOK);  // the model's settings are to replace the receiver's
+        script.AnswerFileName(modelPath);
+        dlg.Command(ID_FILE_OPEN);
+        ASSERT_EQ(app.m_bModelOpen, 1);
+        ASSERT_TRUE(PumpUntil([&] {
+            return device.With([](sim::State& s) { return s.Rx.Setup.FailSafeTimeout == kOtherModelFailSafeTimeout; }) &&
+                   ReceiverHolds(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending();
+        }));
+        auto writes = [&] {
+            return device.With([](sim::State& s) {
+                return std::count_if(s.Requests.begin(), s.Requests.end(), [](const sim::Request& r) {
+                    return r.Dest == sim::kRx && (r.Cmd == CMD_WRITE_TOKENS || r.Cmd == CMD_SET_DYNAMIC_DATA);
+                });
+            });
+        };
+        const auto written = writes();
+
+        device.SetUnitPresent(false, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        device.SetUnitPresent(false, true);
+        ASSERT_TRUE(PumpUntil([&] {
+            return app.m_bRxConnected && !app.m_Comm.IsRxWritePending() && app.m_Comm.GetLinkState() == LINK_IDLE;
+        }));
+        EXPECT_EQ(std::count(script.modalDialogs.begin(), script.modalDialogs.end(), "CConnectFileDialog"), 0);
+        EXPECT_EQ(writes(), written);
+        EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, kOtherModelFailSafeTimeout);
+        EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_SERIAL), Format("%I64d", +production.Serial));
+    });
+}
+
+// The connect-file question names its receiver, by a 10-digit serial or as telling none, and
+// its text fits its place in both languages.
+TEST_F(DeviceTest, TheConnectFileQuestionNamesItsReceiverAndFits) {
+    Run([&](CVorlantaDlg& dlg) {
+        const char* shots = std::getenv("VORLANTA_SCREENSHOTS");
+        for (const uint32_t language : {ID_LANGUAGE_FIRST + 1, ID_LANGUAGE_FIRST}) {
+            dlg.Command(language);
+            const char* name = language == ID_LANGUAGE_FIRST ? "de" : "en";
+            for (const int64_t serial : {int64_t{2004318071}, int64_t{0}}) {
+                CConnectFileDialog dialog(serial);
+                ASSERT_TRUE(dialog.Create(nullptr));
+                dialog.show();
+                Pump(30);
+                const std::string text = dialog.GetDlgItemText(IDC_CONNECTFILE_TEXT);
+                SCOPED_TRACE(text);
+                EXPECT_EQ(text, ConnectFileQuestion(app, serial));
+                EXPECT_NE(text.find(serial ? std::string("2004318071") : app.Phrase(20124)), std::string::npos);
+                const auto* label = static_cast<const QLabel*>(dialog.GetDlgItem(IDC_CONNECTFILE_TEXT));
+                EXPECT_LE(label->heightForWidth(label->width()), label->height());
+                if (shots)
+                    dialog.grab().save(QString::fromStdString(
+                        Format("%s/connectfile_%s_%s.png", shots, serial ? "serial" : "none", name)));
+            }
+        }
+        dlg.Command(ID_LANGUAGE_FIRST + 1);
     });
 }
 
@@ -573,16 +661,50 @@ TEST_F(CurveDeviceTest, CurveDialogEndsWhenAnotherReceiverTakesItsPlace) {
     });
 }
 
+namespace {
+
+// Every pane of the status bar shows its whole text: inside the bar, which lies inside the
+// window, over no other pane (the progress box among them), wide and high enough for its text.
+void ExpectPanesReadWhole(const CVorlantaDlg& dlg) {
+    const CStatusBar& bar = *dlg.StatusBar();
+    EXPECT_TRUE(dlg.rect().contains(bar.geometry()));
+    for (int pane = 0; pane < 2; ++pane) {
+        const QLabel& label = *static_cast<const QLabel*>(bar.PaneWidget(pane));
+        SCOPED_TRACE(label.text().toStdString());
+        const QRect shown = label.geometry();
+        EXPECT_TRUE(bar.rect().contains(shown));
+        for (int other = 0; other < bar.PaneCount(); ++other) {
+            if (other == pane) continue;
+            EXPECT_FALSE(shown.intersects(bar.PaneWidget(other)->geometry())) << other;
+        }
+        if (label.text().isEmpty()) continue;
+        if (label.wordWrap()) {
+            EXPECT_GE(label.height(), label.heightForWidth(label.width()));
+        } else {
+            EXPECT_GE(label.width(), label.sizeHint().width());
+            EXPECT_GE(label.height(), label.sizeHint().height());
+        }
+    }
+}
+
+}  // namespace
+
 // Another receiver takes the place of the one edited on the servo matrix, the tab the program
 // starts on, while an edit made in the curve dialog waits: the notice that the edit is not
 // written stays in the status bar through the matrix's paints (each runs the setup check and
-// reports it in the same pane), in either language and at the usual screen sizes, whole;
-// once it has been read the user's next click shows the setup check's verdict.
-TEST_F(CurveDeviceTest, TheNoticeOfAnEditNotWrittenStaysThroughTheMatrixPaints) {
+// reports it in the same pane) and while the mouse goes over the cells (each tells its meaning
+// in the info pane), in either language and at the usual screen sizes, whole. A transmitter
+// whose firmware is too old, arriving meanwhile, is told at once above the notice. Once both
+// have been read the user's next click ends the hold, and the panes give back the room.
+TEST_F(CurveDeviceTest, TheNoticeOfAnEditNotWrittenStaysThroughTheMatrixPaintsAndHovers) {
     device.With([](sim::State& s) { s = SyncGroupState(); });
     Run([&](CVorlantaDlg& dlg) {
+        uint64_t now = 1000000;
+        dlg.m_NoticeClock = [&] { return now; };
         CServoMatrixDialog& page = Connect(dlg);
         ASSERT_EQ(dlg.m_Pages[dlg.TabCtrl()->GetCurSel()], &page);
+        const CStatusBar& bar = *dlg.StatusBar();
+        const int barHeight = bar.height();
         auto writes = [&] {
             return device.With([](sim::State& s) {
                 return std::count_if(s.Requests.begin(), s.Requests.end(), [](const sim::Request& r) { return r.Cmd == CMD_WRITE_TOKENS; });
@@ -608,41 +730,95 @@ TEST_F(CurveDeviceTest, TheNoticeOfAnEditNotWrittenStaysThroughTheMatrixPaints) 
         ASSERT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AtOnce));
         device.ClearFaults();
         ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxProductionData.Serial == other.Production.Serial; }));
-        const CStatusBar& bar = *dlg.StatusBar();
         auto paneAfterPaints = [&] {
             page.repaint();
-            Pump(100);
+            Pump(50);
             return bar.GetPaneText(1);
         };
         EXPECT_EQ(paneAfterPaints(), app.Phrase(11207));
 
-        const QLabel& pane = *static_cast<QLabel*>(bar.PaneWidget(1));
         const char* shots = std::getenv("VORLANTA_SCREENSHOTS");
+        auto shoot = [&](const char* name, QSize size, uint32_t language) {
+            if (!shots) return;
+            dlg.grab().save(QString::fromStdString(Format("%s/notice_servomatrix_%s_%dx%d_%s.png", shots, name, size.width(),
+                                                          size.height(), language == ID_LANGUAGE_FIRST ? "de" : "en")));
+        };
+        auto hover = [&](int column, int row) {
+            const QPoint at = page.Grid()->mapFrom(&page, page.CellRect(column, row).center());
+            // To the window: the offscreen screen is smaller than the window, and a move of the
+            // cursor off it reaches no window.
+            QWindow* window = dlg.windowHandle();
+            QTest::mouseMove(window, window->mapFromGlobal(page.Grid()->mapToGlobal(at)));
+            Pump(20);
+        };
+        // Cells of short and long names: channel 1 to servo 1, the fixed value to the failsafe channel.
+        const std::pair<int, int> cells[] = {{0, 0}, {kFailsafeChannelOutput, 16}, {29, 15}, {kFailsafeTypeOutput, 2}};
         for (const uint32_t language : {ID_LANGUAGE_FIRST + 1, ID_LANGUAGE_FIRST}) {
             dlg.Command(language);
             for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+                SCOPED_TRACE(size.width());
                 dlg.resize(size);
-                const std::string shown = paneAfterPaints();
-                SCOPED_TRACE(shown);
-                EXPECT_EQ(shown, app.Phrase(11207));
-                // The window keeps the screen's size, and the pane shows the notice whole.
-                EXPECT_EQ(dlg.size(), size);
-                EXPECT_TRUE(bar.rect().contains(pane.geometry()));
-                EXPECT_LT(pane.geometry().right(), bar.PaneWidget(2)->geometry().left());
-                if (pane.wordWrap()) EXPECT_GE(pane.height(), pane.heightForWidth(pane.width()));
-                else EXPECT_GE(pane.width(), pane.sizeHint().width());
-                if (shots)
-                    dlg.grab().save(QString::fromStdString(Format("%s/notice_servomatrix_%dx%d_%s.png", shots, size.width(),
-                                                                  size.height(), language == ID_LANGUAGE_FIRST ? "de" : "en")));
+                Pump(30);
+                EXPECT_EQ(dlg.size(), size);  // the window keeps the screen's size
+                for (const auto& [column, row] : cells) {
+                    SCOPED_TRACE(column);
+                    hover(column, row);
+                    EXPECT_EQ(bar.GetPaneText(0), MatrixStatusText(page.m_Model, app, row, column));
+                    EXPECT_EQ(paneAfterPaints(), app.Phrase(11207));
+                    ExpectPanesReadWhole(dlg);
+                }
+                shoot("hover", size, language);
+                hover(39, -1);  // off the cells: the info pane is cleared
+                EXPECT_EQ(bar.GetPaneText(0), "");
+                ExpectPanesReadWhole(dlg);
             }
+        }
+
+        // A transmitter whose firmware is too old takes the transmitter's place: it is told at once,
+        // above the notice, with no input.
+        const sim::Unit newTransmitter = device.With([](sim::State& s) { return sim::OtherUnit(s.Tx, true, 0x6666); });
+        sim::Unit oldTransmitter = device.With([](sim::State& s) { return sim::OtherUnit(s.Tx, true, 0x5555); });
+        oldTransmitter.Firmware = MIN_TX_FIRMWARE - 1;
+        now += 1000;
+        ASSERT_TRUE(device.SwapUnit(true, oldTransmitter, 0x5555, sim::Device::Swap::AtOnce));
+        auto both = [&] { return app.Phrase(11204) + "\n" + app.Phrase(11207); };
+        EXPECT_TRUE(PumpUntil([&] { return paneAfterPaints() == both(); }));
+        for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+            dlg.resize(size);
+            hover(kFailsafeChannelOutput, 16);
+            EXPECT_EQ(paneAfterPaints(), both());
+            ExpectPanesReadWhole(dlg);
+            shoot("firmware", size, ID_LANGUAGE_FIRST);
         }
         dlg.Command(ID_LANGUAGE_FIRST + 1);
 
-        // Read, and a click on the status bar: the verdict of the checks run meanwhile.
-        Pump(int(kNoticeReadMs));
-        EXPECT_EQ(paneAfterPaints(), app.Phrase(11207));
+        // The notice has been up long enough, the warning not yet: a click ends nothing.
+        now += kNoticeReadMs - 1;
         QTest::mouseClick(dlg.StatusBar(), Qt::LeftButton);
-        EXPECT_EQ(paneAfterPaints(), app.Phrase(11200));
+        EXPECT_EQ(paneAfterPaints(), both());
+        // Once both are read the click ends the hold. The transmitter is told again while it is
+        // there, and then stays until another text comes.
+        now += 1;
+        QTest::mouseClick(dlg.StatusBar(), Qt::LeftButton);
+        EXPECT_TRUE(PumpUntil([&] { return bar.GetPaneText(1) == app.Phrase(11204); }));
+
+        // A transmitter of our time takes its place: the next text is the setup check's verdict,
+        // and the error pane gives back the room it took.
+        ASSERT_TRUE(device.SwapUnit(true, newTransmitter, 0x6666, sim::Device::Swap::AtOnce));
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_TxProductionData.Serial == newTransmitter.Production.Serial; }));
+        now += kNoticeReadMs;
+        QTest::mouseClick(dlg.StatusBar(), Qt::LeftButton);
+        EXPECT_TRUE(PumpUntil([&] { return paneAfterPaints() == app.Phrase(11200); }));
+        for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+            dlg.resize(size);
+            hover(kFailsafeChannelOutput, 16);
+            ExpectPanesReadWhole(dlg);
+            EXPECT_EQ(bar.PaneWidget(1)->width(), 125);
+            EXPECT_EQ(bar.height(), barHeight);
+            // The info pane has the rest of the room.
+            EXPECT_EQ(bar.PaneWidget(0)->geometry().right() + 1 + 6, bar.PaneWidget(1)->x());
+            shoot("after", size, ID_LANGUAGE_FIRST + 1);
+        }
         dlg.hide();
     });
 }

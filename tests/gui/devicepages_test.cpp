@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QStyle>
 #include <QTest>
 #include <QThread>
@@ -982,6 +983,48 @@ TEST_F(DevicePages, AReceiverThatTellsNoSerialIsAnotherReceiver) {
             Shoot(dlg, rx, ident ? "receiver_serial_after_none" : "receiver_none_after_serial");
             Pump(300);
             EXPECT_EQ(Sim([](sim::State& s) { return +s.Rx.Setup.FailSafeTimeout; }), +other.Setup.FailSafeTimeout);
+        }
+    });
+}
+
+// Another receiver takes the place of the one shown, told at once or across an unplug of the
+// interface, while the keyboard focus is on a control of the receiver page: the page greys its
+// controls meanwhile, yet the focus never passes to a button that acts on a device (a key
+// there would start a battery test or restore the factory settings); once the new receiver is
+// read the focus is where the user had it.
+TEST_F(DevicePages, TheFocusStaysWhereTheUserHadItWhenAnotherReceiverComes) {
+    Run([&](CVorlantaDlg& dlg) {
+        CRxDialog& rx = dlg.m_RxPage;
+        ShowTab(dlg, rx);
+        std::vector<std::string> focused;  // every control that took the focus
+        QObject::connect(qApp, &QApplication::focusChanged, &rx, [&](QWidget*, QWidget* now) {
+            if (qobject_cast<QPushButton*>(now)) focused.push_back(now->objectName().toStdString());
+        });
+        const struct {
+            int control;
+            sim::Device::Swap way;
+            uint64_t ident;
+        } cases[] = {{IDC_RX_WARNACCU_SLIDER, sim::Device::Swap::AtOnce, 0x7001},
+                     {IDC_RX_COMMENT, sim::Device::Swap::AtOnce, 0x7002},
+                     {IDC_RX_FAILSAFE_SLIDER, sim::Device::Swap::AcrossAnUnplug, 0x7003}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.control);
+            QWidget* control = rx.GetDlgItem(c.control);
+            control->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(PumpUntil([&] { return control->hasFocus(); }));
+            focused.clear();
+            const uint32_t epoch = app.m_RxDeviceEpoch;
+            const sim::Unit other = Sim([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, c.ident); });
+            ASSERT_TRUE(device.SwapUnit(false, other, c.ident, c.way));
+            if (c.way == sim::Device::Swap::AcrossAnUnplug) {
+                ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+                ASSERT_TRUE(device.SendSystemInfo());
+            }
+            ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_bTxConnected && app.m_RxDeviceEpoch != epoch; }));
+            ASSERT_TRUE(PumpUntil([&] { return rx.GetDlgItemText(IDC_RX_SERIAL) == SerialText(other.Production.Serial); }));
+            Pump(50);
+            EXPECT_EQ(focused, std::vector<std::string>{});
+            EXPECT_EQ(QApplication::focusWidget(), control);
         }
     });
 }

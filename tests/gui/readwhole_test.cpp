@@ -389,7 +389,7 @@ void ReadWhole::CheckDialogs(const std::string& shotSuffix) {
             script.AnswerModal(check);
             dlg.Command(IDM_ABOUTBOX);
             script.AnswerModal(check);
-            CConnectFileDialog connectFile;
+            CConnectFileDialog connectFile(2004318071);  // a receiver with a 10-digit serial
             connectFile.DoModal();
             for (int id : {CServoMatrixDialog::IDC_SERVO_COPY, CServoMatrixDialog::IDC_SERVO_VOLTAGES,
                            CServoMatrixDialog::IDC_GYRO_SETTINGS, CServoMatrixDialog::IDC_SUM_SIGNAL}) {

@@ -98,11 +98,39 @@ void CDialogBase::SetDlgItemText(int id, const std::string& text) {
 std::string CDialogBase::GetDlgItemText(int id) const { return WindowTextOf(GetDlgItem(id)).toStdString(); }
 
 void CDialogBase::EnableDlgItem(int id, bool enable) {
-    if (QWidget* w = GetDlgItem(id)) w->setEnabled(enable);
+    QWidget* w = GetDlgItem(id);
+    if (!w) return;
+    if (!enable) KeepFocusFrom(w);
+    w->setEnabled(enable);
+    if (enable) GiveFocusBack(w);
 }
 
 void CDialogBase::ShowDlgItem(int id, bool show) {
-    if (QWidget* w = GetDlgItem(id)) w->setVisible(show);
+    QWidget* w = GetDlgItem(id);
+    if (!w) return;
+    if (!show) KeepFocusFrom(w);
+    w->setVisible(show);
+    if (show) GiveFocusBack(w);
+}
+
+void CDialogBase::KeepFocusFrom(QWidget* control) {
+    // Qt would pass the focus on along the tab chain, to whatever control is still enabled
+    // there: perhaps a button that acts on a device, which the next key would press. The
+    // dialog holds it instead (Enter and Escape do what they do anywhere in it), until the
+    // control is back.
+    QWidget* focus = window()->focusWidget();
+    if (!focus || (focus != control && !control->isAncestorOf(focus))) return;
+    m_FocusKept = focus;
+    setFocus(Qt::OtherFocusReason);
+}
+
+void CDialogBase::GiveFocusBack(QWidget* control) {
+    // Unless the user has put the focus elsewhere meanwhile.
+    QWidget* kept = m_FocusKept;
+    if (!kept || (kept != control && !control->isAncestorOf(kept)) || window()->focusWidget() != this) return;
+    if (!kept->isEnabled() || !kept->isVisibleTo(this)) return;
+    m_FocusKept = nullptr;
+    kept->setFocus(Qt::OtherFocusReason);
 }
 
 void CDialogBase::CheckDlgButton(int id, bool check) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -103,6 +104,9 @@ protected:
 private:
     void RegisterControl(int id, QWidget* widget, int x, int y, int cx, int cy);
     void BuildWindow();
+    // Around a control greyed or hidden, and enabled or shown again.
+    void KeepFocusFrom(QWidget* control);
+    void GiveFocusBack(QWidget* control);
 
     struct CommandRange {
         uint32_t first, last;
@@ -120,4 +124,5 @@ private:
     std::vector<CommandRange> m_CommandRanges;
     std::unique_ptr<WindowNotifySink> m_pNotifySink;
     DialogLayoutOwner m_LayoutOwner{this};
+    QPointer<QWidget> m_FocusKept;  // the control that had the focus when it was greyed or hidden
 };

@@ -21,6 +21,9 @@ void CStatusBar::WatchUserInput(std::function<void()> onInput) {
 
 bool CStatusBar::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+    case QEvent::Resize:
+        if (QLabel* label = StretchingLabel(); label && watched == label) FitStretchingPane(label);
+        break;
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
     case QEvent::Wheel:
@@ -44,6 +47,12 @@ void CStatusBar::SetPanes(const std::vector<StatusPane>& panes) {
         label->setFrameStyle(p.noBorders ? QFrame::NoFrame : (QFrame::Panel | QFrame::Sunken));
         if (!p.stretch) label->setFixedWidth(p.width);
         if (p.noBorders) label->setAlignment(Qt::AlignCenter);
+        if (p.stretch) {
+            // It takes the room the others leave, whatever its text: a long text here never
+            // pushes a pane that must be read off the bar, nor makes the bar taller.
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+            label->installEventFilter(this);
+        }
         addWidget(label, p.stretch ? 1 : 0);
         m_Panes.push_back(label);
     }
@@ -61,23 +70,53 @@ void CStatusBar::SetPaneText(int pane, const std::string& text) {
     FitPane(pane);
 }
 
+namespace {
+// The width a label needs for text unwrapped, its frame and indent included (a framed label
+// keeps the width of an "x" beside its text).
+int TextWidth(const QLabel& label, const QString& text) {
+    const QFontMetrics metrics = label.fontMetrics();
+    const int indent = label.indent() >= 0 ? label.indent() : label.frameWidth() > 0 ? metrics.horizontalAdvance(u'x') : 0;
+    return metrics.size(0, text).width() + indent + 2 * label.margin() + 2 * label.frameWidth();
+}
+}  // namespace
+
 void CStatusBar::FitPane(int pane) {
     QLabel* label = Label(pane);
-    if (!label || m_Styles[pane].stretch || !layout()) return;
-    // A fixed pane keeps its width unless its text needs more; it then takes what the
-    // stretching pane can give, and beyond that it wraps, and the bar grows a line.
+    if (!label || !layout()) return;
+    if (m_Styles[pane].stretch) return FitStretchingPane(label);
+    // A fixed pane keeps its width unless its text needs more; it then takes up to two thirds
+    // of its own and the stretching pane's room, and beyond that it wraps, and the bar grows.
+    // Its room never depends on the stretching pane's text: hover texts coming and going
+    // neither move it nor change the bar's height.
+    const int base = m_Styles[pane].width;
     label->setWordWrap(false);
-    const int width = std::max(m_Styles[pane].width, label->sizeHint().width());
-    const int room = std::max(m_Styles[pane].width, label->minimumWidth() + this->width() - layout()->minimumSize().width());
-    const bool wrap = width > room && isVisible();
-    label->setWordWrap(wrap);
-    label->setFixedWidth(wrap ? room : width);
-    if (wrap) {
-        label->setFixedHeight(label->heightForWidth(room));
-    } else {
-        label->setMinimumHeight(0);
-        label->setMaximumHeight(QWIDGETSIZE_MAX);
+    label->setMinimumHeight(0);
+    label->setMaximumHeight(QWIDGETSIZE_MAX);
+    const int needed = std::max(base, TextWidth(*label, label->text()));
+    int room = base;
+    if (QLabel* stretch = StretchingLabel(); stretch && needed > base) {
+        label->setFixedWidth(base);
+        layout()->activate();  // the panes where they are with this one at its own width
+        const int shared = std::max(label->geometry().right(), stretch->geometry().right()) -
+                           std::min(label->x(), stretch->x()) + 1;
+        room = std::max(base, shared * 2 / 3);
     }
+    const bool wrap = needed > room && isVisible();
+    label->setWordWrap(wrap);
+    label->setFixedWidth(wrap ? room : needed);
+    if (wrap) label->setFixedHeight(label->heightForWidth(room));
+}
+
+QLabel* CStatusBar::StretchingLabel() const {
+    for (int pane = 0; pane < PaneCount(); ++pane)
+        if (m_Styles[pane].stretch) return Label(pane);
+    return nullptr;
+}
+
+void CStatusBar::FitStretchingPane(QLabel* label) {
+    // Its text wraps when the bar has lines to spare for it (another pane wraps).
+    const bool wrap = label->height() >= 2 * label->fontMetrics().height() && TextWidth(*label, label->text()) > label->width();
+    if (label->wordWrap() != wrap) label->setWordWrap(wrap);
 }
 
 void CStatusBar::resizeEvent(QResizeEvent* event) {

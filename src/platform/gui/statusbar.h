@@ -41,7 +41,9 @@ protected:
 
 private:
     QLabel* Label(int pane) const;
+    QLabel* StretchingLabel() const;
     void FitPane(int pane);
+    void FitStretchingPane(QLabel* label);
 
     std::vector<QWidget*> m_Panes;
     std::vector<StatusPane> m_Styles;
