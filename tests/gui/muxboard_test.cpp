@@ -648,8 +648,8 @@ TEST_F(MuxBoardPage, ColumnsFollowLiveValuesAndEveryBoard) {
     sim::MuxDevice boards(folder.muxPort, bus);
     ASSERT_TRUE(boards.Plug());
     Run([&](CVorlantaDlg& dlg, CMUXBoardDialog& page) {
-        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
-        ASSERT_TRUE(PumpUntil([&] { return page.m_Comm.GetBoardData(1)->Status == BOARD_READY; }));
+        ASSERT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board); }));
+        ASSERT_TRUE(PumpUntil([&] { return ReadWhole(*page.m_Comm.GetBoardData(1)); }));
         CXListCtrl* sensors = page.m_SensorList;
         auto columnsWidth = [&] {
             int sum = 0;
@@ -665,6 +665,7 @@ TEST_F(MuxBoardPage, ColumnsFollowLiveValuesAndEveryBoard) {
                 app.ForgetValues(~0u);
                 page.m_Tabs->Bar()->setCurrentIndex(0);
                 Pump(30);
+                ASSERT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board); }));
                 ASSERT_EQ(sensors->GetItemCount(), 13);
                 ASSERT_EQ(sensors->GetItemText(12, 4), "");
                 const std::vector<uint8_t> list =
@@ -686,6 +687,7 @@ TEST_F(MuxBoardPage, ColumnsFollowLiveValuesAndEveryBoard) {
                 // The cell monitor's four rows need no scroll bar: the columns fill the list.
                 page.m_Tabs->Bar()->setCurrentIndex(1);
                 Pump(30);
+                ASSERT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board); }));
                 ASSERT_EQ(sensors->GetItemCount(), 4);
                 EXPECT_FALSE(sensors->verticalScrollBar()->isVisible());
                 EXPECT_EQ(columnsWidth(), sensors->viewport()->width());
@@ -854,6 +856,8 @@ TEST_F(MuxBoardPage, TheLongestValuesReadWholeAndTheListNeverScrollsSideways) {
                 dlg.resize(size);
                 page.m_Tabs->Bar()->setCurrentIndex(0);
                 Pump(30);
+                // The last choice's write may run as the tab is shown: the lists come once it ends.
+                ASSERT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board); }));
                 ASSERT_EQ(sensors->GetItemCount(), 13);
                 ASSERT_TRUE(sendUntilShown(0, sensorValues, 12));
                 Pump(250);  // past the live column's pause, so that every value is shown
@@ -885,6 +889,7 @@ TEST_F(MuxBoardPage, TheLongestValuesReadWholeAndTheListNeverScrollsSideways) {
                 // The cell monitor's lists of 14 cells.
                 page.m_Tabs->Bar()->setCurrentIndex(1);
                 Pump(30);
+                ASSERT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board); }));
                 ASSERT_EQ(sensors->GetItemCount(), 4);
                 ASSERT_TRUE(sendUntilShown(1, cellValues, 3));
                 Pump(250);
