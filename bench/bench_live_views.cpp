@@ -37,6 +37,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/profile.h"
 #include "gui/shiptestutil.h"
+#include "benchchecks.h"
 #include "procmemory.h"
 #include "simdevice.h"
 #include "simrecords.h"
@@ -153,6 +154,8 @@ long IdlePeakKb(double seconds) {
     return StatusKb("VmHWM");
 }
 
+BenchChecks g_checks;
+
 void Print(const char* page, const char* rateName, bool dropsFlagged, const PhaseResult& r, long idlePeakKb) {
     // The repaints are counted until the drain ends, so the drain's time counts too.
     const double limit = std::floor((r.seconds + r.drain) * 1000.0 / 40.0) + 1;
@@ -164,7 +167,10 @@ void Print(const char* page, const char* rateName, bool dropsFlagged, const Phas
                 100.0 * r.busy);
     const double riseMb = (r.peakKb - idlePeakKb) / 1024.0;
     std::printf("%-12s %-9s memory peak %7.1f MB, idle %7.1f MB, rise %6.1f MB%s\n", page, rateName, r.peakKb / 1024.0,
-                idlePeakKb / 1024.0, riseMb, riseMb > kMemoryRiseLimitMb ? " ABOVE 50 MB" : "");
+                idlePeakKb / 1024.0, riseMb, riseMb > kMemoryRiseLimitMb ? " OVER 50 MB" : "");
+    const std::string what = std::string(page) + " at " + rateName;
+    g_checks.Note(what + ": repaints", double(r.repaints) <= limit);
+    g_checks.Note(what + ": memory rise", riseMb <= kMemoryRiseLimitMb);
 }
 
 std::string Format1(double value) {
@@ -290,7 +296,9 @@ int main(int argc, char** argv) {
                 const bool measured = !std::isnan(added[0]) && !std::isnan(added[1]);
                 const char* verdict = !measured                                    ? "NOT MEASURED (negative or noisy)"
                                       : added[1] <= 1.5 * added[0] + kBusyCheckSlack ? "within 1.5 x"
-                                                                                    : "ABOVE 1.5 x";
+                                                                                    : "OVER 1.5 x";
+                g_checks.Note(std::string(pages[p].name) + ": added busy share at max against 1000/s",
+                              !measured || added[1] <= 1.5 * added[0] + kBusyCheckSlack);
                 std::printf("%-12s added busy share: %.1f %% at 1000/s, %.1f %% at max: %s\n", pages[p].name,
                             100.0 * added[0], 100.0 * added[1], verdict);
                 std::printf("%-12s takes in %%: %s at 1000/s; %s at max\n", pages[p].name, takes[0].c_str(),
@@ -314,5 +322,5 @@ int main(int argc, char** argv) {
     SetAppProfile(nullptr);
     unsetenv(LINK_PORT_ENV);
     fs::remove_all(dir);
-    return status;
+    return status != 0 ? status : g_checks.ExitStatus();
 }

@@ -3,11 +3,13 @@
 // ran, beside the floors of the same run: reading the file's bytes once, the CRC-16 over them
 // through one reused buffer (a figure only), and reading them into fresh memory of the file's
 // size: a load keeps its data, so it must at least read every byte into new pages, and that is
-// the floor its time is held to. The steps whose times are compared (the floors, the loads and
-// the append) run three times each and count their best: single timings on a shared machine
-// are noisy. The GPX export is read back beside its floor, the XML parse of the same file
+// the floor its time is held to. The floors and loads run three times each and count their
+// best: single timings on a shared machine are noisy; each append is compared with the load
+// just before it. The GPX export is read back beside its floor, the XML parse of the same file
 // alone, and with the memory its track holds; then a long GPX track (a phone's long day) is
-// read for the peak memory of its load.
+// read for the peak memory of its load; then GPX files of deep nesting and many attributes
+// beside plain tracks of their size. The exit status is non-zero when a check is past its
+// limit, and the checks past theirs are named at the end.
 //
 //   bench_nav [seconds] [folder] [MB]     (default 36000 seconds, the temporary folder, a GPX
 //                                          track of 100 MB; 0 leaves the long track out)
@@ -35,7 +37,9 @@
 #include "nav/navio.h"
 #include "nav/navsamplelist.h"
 #include "nav/navtestutil.h"
+#include "benchchecks.h"
 #include "navbenchlog.h"
+#include "navgpxshapes.h"
 #include "platform/bytes.h"
 #include "procmemory.h"
 #include "setup/crc16.h"
@@ -60,29 +64,10 @@ std::vector<Step> g_steps;
 // The parse options of the GPX reader.
 constexpr unsigned kGpxParseOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_embed_pcdata;
 
-// A track as the GPX export writes it, of about the given size: points of a long day's flight.
-void WriteLongTrack(const std::string& path, uint64_t bytes) {
+void WriteText(const std::string& path, const std::string& text) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return;
-    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<gpx version=\"1.0\" "
-               "xmlns=\"http://www.topografix.com/GPX/1/0\">\r\n <trk>\r\n  <trkseg>\r\n",
-               f);
-    uint64_t written = 0;
-    for (uint32_t i = 0; written < bytes; ++i) {
-        const double angle = i * 0.0003;
-        const time_t t = 1400000000 + i;
-        std::tm tm{};
-        gmtime_r(&t, &tm);
-        written += static_cast<uint64_t>(std::fprintf(
-            f,
-            "   <trkpt lat=\"%.9f\" lon=\"%.9f\">\r\n    <ele>%.6f</ele>\r\n"
-            "    <time>%04d-%02d-%02dT%02d:%02d:%02dZ</time>\r\n    <course>%.6f</course>\r\n"
-            "    <speed>%.6f</speed>\r\n   </trkpt>\r\n",
-            48.0 + 0.05 * std::sin(angle), 9.0 + 0.05 * std::cos(angle), 400 + 100 * std::sin(angle * 7),
-            tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-            std::fmod(i * 0.7, 360.0), 10 + 5 * std::sin(angle * 3)));
-    }
-    std::fputs("  </trkseg>\r\n </trk>\r\n</gpx>\r\n", f);
+    std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
 }
 
@@ -198,7 +183,6 @@ int main(int argc, char** argv) {
     const long after = StatusKb("VmRSS");
     std::printf("  %zu samples, %.0f bytes resident per sample\n", list.Size(),
                 (after - before) * 1024.0 / static_cast<double>(std::max<size_t>(list.Size(), 1)));
-    const size_t loaded = list.Size();
     Measure("recompute extremes", [&] { list.RecalcExtents(); });
 
     NavExportSettings settings;
@@ -242,28 +226,33 @@ int main(int argc, char** argv) {
         }
         std::filesystem::remove(out);
     }
-    Measure("append the log once more", [&] {
-        if (header->LoadFile(navPath, "nav", true, list, {}).status != NavFileStatus::Ok) std::printf("append failed\n");
-    });
-    Step append = g_steps.back();
-    const size_t appended = list.Size() - loaded;
-    // Two more loads, each followed at once by an append onto it, so that the load and the
-    // append meet the same load of the machine.
+    // Three loads, each followed at once by an append onto it: the append is compared with the
+    // load it follows, so both meet the same load of the machine; the median pair counts.
     list.ClearSamples();
-    for (int again = 0; again < 2; ++again) {
+    std::vector<double> appendRatios;
+    for (int run = 0; run < 3; ++run) {
         auto otherHeader = std::make_unique<NavLogHeader>();
         NavSampleList other;
-        Measure("load again (best of three)", [&] { otherHeader->LoadFile(navPath, "nav", false, other, {}); });
-        load.seconds = std::min(load.seconds, g_steps.back().seconds);
-        Measure("append again (best of three)", [&] { otherHeader->LoadFile(navPath, "nav", true, other, {}); });
-        append.seconds = std::min(append.seconds, g_steps.back().seconds);
+        Measure(run == 0 ? "load before an append" : "load again (three pairs)",
+                [&] { otherHeader->LoadFile(navPath, "nav", false, other, {}); });
+        const double loadSeconds = g_steps.back().seconds;
+        load.seconds = std::min(load.seconds, loadSeconds);
+        const size_t loadedHere = other.Size();
+        Measure(run == 0 ? "append the log onto it" : "append again (three pairs)", [&] {
+            if (otherHeader->LoadFile(navPath, "nav", true, other, {}).status != NavFileStatus::Ok)
+                std::printf("append failed\n");
+        });
+        const size_t appended = other.Size() - loadedHere;
+        appendRatios.push_back((g_steps.back().seconds / double(std::max<size_t>(appended, 1))) /
+                               (loadSeconds / double(std::max<size_t>(loadedHere, 1))));
     }
+    std::sort(appendRatios.begin(), appendRatios.end());
     std::filesystem::remove(navPath);
 
     long longTrackPeakKb = 0;
     if (longTrackBytes) {
         const std::string trackPath = base + "_long.gpx";
-        WriteLongTrack(trackPath, longTrackBytes);
+        WriteText(trackPath, GpxShapeText(GpxShape::Plain, longTrackBytes));
         std::printf("long gpx track: %.1f MB\n", std::filesystem::file_size(trackPath) / 1048576.0);
         auto trackHeader = std::make_unique<NavLogHeader>();
         NavSampleList track;
@@ -276,27 +265,92 @@ int main(int argc, char** argv) {
         std::filesystem::remove(trackPath);
     }
 
-    auto ratio = [](const char* what, double value, double limit) {
-        std::printf("%-52s %6.2f (limit %.1f)%s\n", what, value, limit, value <= limit ? "" : "  OVER");
+    // GPX files of about 1 MB whose nesting, prefixes and attributes would cost a reader that
+    // climbs to resolve names far more than their size: each load beside that of a plain track
+    // of the same size, the plain one measured just before it. Process CPU time, best of three
+    // (a load past a second is not repeated): wall time on a shared machine varies more than
+    // these loads take.
+    std::printf("\ngpx shapes, about 1 MB each\n");
+    auto loadGpx = [&](const std::string& name, const std::string& text) {
+        const std::string path = base + "_shape.gpx";
+        WriteText(path, text);
+        double best = 0;
+        for (int run = 0; run < 3 && (run == 0 || best < 1.0); ++run) {
+            auto shapeHeader = std::make_unique<NavLogHeader>();
+            NavSampleList samples;
+            NavLoadResult result;
+            Measure(run == 0 ? name : name + " again",
+                    [&] { result = shapeHeader->LoadFile(path, "gpx", false, samples, {}); });
+            if (run == 0 || g_steps.back().cpuSeconds < best) best = g_steps.back().cpuSeconds;
+            if (run == 0)
+                std::printf("  %zu points, status %d\n", samples.Size(), static_cast<int>(result.status));
+        }
+        std::filesystem::remove(path);
+        return best;
     };
-    auto megabytes = [](const char* what, double mb, double limit) {
-        std::printf("%-52s %6.1f MB (limit %.0f MB)%s\n", what, mb, limit, mb <= limit ? "" : "  OVER");
+    struct ShapeRun {
+        GpxShape shape;
+        uint64_t bytes;
+    };
+    // The sizes of the files that showed the cost.
+    const ShapeRun shapeRuns[] = {
+        {GpxShape::Nested, 990000},    {GpxShape::NestedCut, 950000},      {GpxShape::Wide, 964000},
+        {GpxShape::NestedGpx, 880000}, {GpxShape::NestedUtf16Cut, 600000},
+    };
+    double worstShape = 0;
+    std::string worstShapeName;
+    for (const ShapeRun& run : shapeRuns) {
+        const std::string text = GpxShapeText(run.shape, run.bytes);
+        const double plain = loadGpx("plain track of the same size", GpxShapeText(GpxShape::Plain, text.size()));
+        const double shape = loadGpx(GpxShapeName(run.shape), text);
+        const double ratio = shape / std::max(plain, 1e-6);
+        std::printf("  %.0f KB: cpu %.4f s against %.4f s for a plain track, %.2f x\n", text.size() / 1000.0, shape,
+                    plain, ratio);
+        if (ratio > worstShape) {
+            worstShape = ratio;
+            worstShapeName = GpxShapeName(run.shape);
+        }
+    }
+    // Depths of the nested shape: a time in proportion to the size shows as a constant time
+    // per level (a figure).
+    for (uint64_t depth : {10000, 20000, 40000, 90000}) {
+        const double seconds =
+            loadGpx("nested, " + std::to_string(depth) + " deep", GpxShapeText(GpxShape::Nested, depth * 11));
+        std::printf("  cpu %.4f s, %.3f us a level\n", seconds, seconds / double(depth) * 1e6);
+    }
+
+    BenchChecks checks;
+    auto megabytes = [&](const char* what, double mb, double limit) {
+        std::printf("%-56s %8.1f MB (limit %.0f MB)%s\n", what, mb, limit, mb <= limit ? "" : "  OVER");
+        checks.Note(what, mb <= limit);
     };
     std::printf("\n");
-    std::printf("%-52s %6.2f\n", "load: time against the CRC-16 floor (a figure)",
+    std::printf("%-56s %8.2f\n", "load: time against the CRC-16 floor (a figure)",
                 load.seconds / std::max(crcFloor.seconds, 1e-9));
-    // The load decodes every second and the floor only reads its bytes: 4.3 to 6.0 on a shared
+    // The load decodes every second and the floor only reads its bytes: 2.8 to 6.0 on a shared
     // machine, so a load half as slow again shows.
-    ratio("load: time against the fresh-memory floor", load.seconds / std::max(freshFloor.seconds, 1e-9), 7.0);
-    // Each point becomes a whole decoded second: 17 to 21 on a shared machine.
-    ratio("gpx load: time against the parse of the file alone", gpxLoad / std::max(gpxParse, 1e-9), 25.0);
+    checks.Ratio("load: time against the fresh-memory floor", load.seconds / std::max(freshFloor.seconds, 1e-9), 7.0);
+    // Each point becomes a whole decoded second: 5 to 6.7 here, while the reader that walked the
+    // text twice over measured 9.3.
+    checks.Ratio("gpx load: time against the parse of the file alone", gpxLoad / std::max(gpxParse, 1e-9), 8.0);
+    // Nesting, prefixes and attributes cost what their bytes do: 0.7 to 1.6 here; a reader that
+    // climbs to resolve a name takes hundreds of times a plain track's time on these files.
+    checks.Ratio("gpx shapes: worst load against a plain track's (" + worstShapeName + ")", worstShape, 3.0);
+    // 51 MB here: the samples of the track and no copy of its text or document.
     megabytes("gpx load: memory the 36,000-point track holds", gpxHeldKb / 1024.0, 65);
-    if (longTrackBytes) megabytes("long gpx track: peak memory of its load", longTrackPeakKb / 1024.0, 1536);
-    ratio("load: memory taken against the file's size", (after - before) * 1024.0 / double(fileBytes), 1.5);
-    ratio("append: time per second against the load's",
-          (append.seconds / double(std::max<size_t>(appended, 1))) / (load.seconds / double(std::max<size_t>(loaded, 1))),
-          1.1);
+    // 780 to 830 MB for 100 MB of text: the text, its document and the points' packets, never a
+    // sample while the document is held; one more copy of the text or of the samples passes it.
+    if (longTrackBytes) megabytes("long gpx track: peak memory of its load", longTrackPeakKb / 1024.0, 1024);
+    // 1.24 here: the samples take a little more than the file; a second copy of either passes it.
+    checks.Ratio("load: memory taken against the file's size", (after - before) * 1024.0 / double(fileBytes), 1.5);
+    // An append does what a load does onto a longer list: medians of 0.9 to 1.0 here, 1.5 with
+    // every core busy; an append that walked or copied the list it extends would pass it.
+    checks.Ratio("append: time per second against its load's (median pair)", appendRatios[1], 1.7);
+    std::printf("  (pairs: %.2f, %.2f, %.2f)\n", appendRatios[0], appendRatios[1], appendRatios[2]);
     std::printf("(reading the bytes alone: %.3f s; the load is %.1f x that)\n", floor.seconds,
                 load.seconds / std::max(floor.seconds, 1e-9));
-    return sum == 12345 && crc == 1 ? 1 : 0;  // keeps the floors' reads from being optimised away
+    const int status = checks.ExitStatus();
+    // Keeps the floors' reads from being optimised away.
+    if (sum == 12345 && crc == 1) std::printf(" \n");
+    return status;
 }

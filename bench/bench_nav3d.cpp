@@ -30,6 +30,7 @@
 #include "nav/direct3dwindow.h"
 #include "nav/navsamplelist.h"
 #include "nav/navscene.h"
+#include "benchchecks.h"
 #include "procmemory.h"
 
 namespace {
@@ -199,8 +200,10 @@ int main(int argc, char* argv[]) {
             for (int k = 0; k < kSampleVertices; ++k) *out++ = {s->x, s->y, s->z + k, 0xFF000000u};
     });
     std::printf("layout (positions, extents, table, ground) %8.2f ms\n", layout * 1e3);
-    std::printf("build (pieces and index lists)             %8.2f ms   floor %8.2f ms   ratio %.2f (target <= 3)\n",
-                build * 1e3, buildFloor * 1e3, build / buildFloor);
+    BenchChecks checks;
+    std::printf("build (pieces and index lists)             %8.2f ms   floor %8.2f ms   ratio %.2f (limit 3)%s\n",
+                build * 1e3, buildFloor * 1e3, build / buildFloor, build / buildFloor <= 3 ? "" : "  OVER");
+    checks.Note("build against its floor", build / buildFloor <= 3);
     std::printf("layout and build together                  %8.2f ms   ratio %.2f\n", (layout + build) * 1e3,
                 (layout + build) / buildFloor);
     written = {};
@@ -222,9 +225,10 @@ int main(int argc, char* argv[]) {
             }));
         }
         const double frame = Median(frameTimes), floorFrame = Median(floorTimes);
-        std::printf("frame, %3d-m raster (%6d ground triangles) %8.2f ms   floor %8.2f ms   ratio %.2f (target <= 1.5)\n",
+        std::printf("frame, %3d-m raster (%6d ground triangles) %8.2f ms   floor %8.2f ms   ratio %.2f (limit 1.5)%s\n",
                     raster, scene.m_GroundTriangles[0] + scene.m_GroundTriangles[1], frame * 1e3, floorFrame * 1e3,
-                    frame / floorFrame);
+                    frame / floorFrame, frame / floorFrame <= 1.5 ? "" : "  OVER");
+        checks.Note("frame against its floor, " + std::to_string(raster) + "-m raster", frame / floorFrame <= 1.5);
         std::printf("  scene arrays: pieces %.1f MB, line indices %.1f MB, triangle indices %.2f MB, ground %.1f MB, "
                     "samples %.1f MB\n",
                     Mb(scene.m_Geometry), Mb(scene.m_LineIndices), Mb(scene.m_TriangleIndices),
@@ -233,5 +237,5 @@ int main(int argc, char* argv[]) {
     std::printf("\nresident %.0f MB, %.0f MB above the samples (scene arrays, GL buffers and the driver's copies)\n",
                 StatusKb("VmRSS") / 1024.0, (StatusKb("VmRSS") - rssBefore) / 1024.0);
     SetTheApp(nullptr);
-    return 0;
+    return checks.ExitStatus();
 }

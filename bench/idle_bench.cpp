@@ -31,6 +31,7 @@
 #include "link/muxpccomm.h"
 #include "link/pccomm.h"
 #include "link/usbids.h"
+#include "benchchecks.h"
 #include "simdevice.h"
 
 namespace {
@@ -39,7 +40,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kLimitPercent = 0.5;  // of one core
 
-const char* OverLimit(double percent) { return percent > kLimitPercent ? " ABOVE" : ""; }
+BenchChecks g_checks;
+
+// " OVER" for a share past the limit, which is noted for the exit status.
+const char* OverLimit(const char* what, double percent) {
+    g_checks.Note(what, percent <= kLimitPercent);
+    return percent > kLimitPercent ? "  OVER" : "";
+}
 
 double CpuSeconds() {
     rusage usage{};
@@ -84,7 +91,7 @@ void Measure(const char* what, Links& links, int seconds) {
     const double percent = 100.0 * cpu / wall;
     std::printf("%-28s CPU %6.3f %% of one core (limit %.1f %%)%s over %.0f s, %.1f posts to the window and %.1f "
                 "live records per second\n",
-                what, percent, kLimitPercent, OverLimit(percent), wall, double(posts) / wall, double(records) / wall);
+                what, percent, kLimitPercent, OverLimit(what, percent), wall, double(posts) / wall, double(records) / wall);
     std::fflush(stdout);
 }
 
@@ -162,12 +169,13 @@ void MeasureProgram(const char* what, const std::string& program, const std::str
     std::filesystem::remove_all(home);
     if (ended || allBefore < 0 || allAfter < 0) {
         std::printf("%-28s the program did not run\n", what);
+        g_checks.Note(std::string(what) + ": did not run", false);
         return;
     }
     const auto share = [&](long ticks) { return 100.0 * double(ticks) / double(ticksPerSecond) / wall; };
     const double percent = share(allAfter - allBefore);
     std::printf("%-28s CPU %6.3f %% of one core (limit %.1f %%)%s over %.0f s, GUI thread %6.3f %%\n", what, percent,
-                kLimitPercent, OverLimit(percent), wall, share(guiAfter - guiBefore));
+                kLimitPercent, OverLimit(what, percent), wall, share(guiAfter - guiBefore));
     for (const auto& [tid, ticks] : threads)
         if (ticks > 0 && tid != child) std::printf("%-28s   thread %d: %6.3f %%\n", "", static_cast<int>(tid), share(ticks));
     std::fflush(stdout);
@@ -233,5 +241,5 @@ int main(int argc, char** argv) {
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
     std::filesystem::remove_all(dir);
-    return status;
+    return status != 0 ? status : g_checks.ExitStatus();
 }

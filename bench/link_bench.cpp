@@ -18,6 +18,7 @@
 
 #include "link/pccomm.h"
 #include "link/usbids.h"
+#include "benchchecks.h"
 #include "platform/messages.h"
 #include "platform/notifysink.h"
 #include "platform/serialport.h"
@@ -146,8 +147,12 @@ int main() {
 
     constexpr int kGroups = 7;
     constexpr int kTurns = 4;            // link runs and floor passes per group
-    constexpr double kReadLimit = 2.0;   // link read per request, times the floor's
-    constexpr double kWriteLimit = 2.0;  // link write from the end of the hold, times the idle floor's
+    // Link read per request, times the floor's: a median of 1.1 on a loaded machine; a request
+    // that waited out a timer besides its reply would double it.
+    constexpr double kReadLimit = 2.0;
+    // Link write from the end of the hold, times the idle floor's: medians of 1.6 to 2.2 on a
+    // loaded machine (the write waits for the device's reply to each block, the floor does not).
+    constexpr double kWriteLimit = 2.5;
     const size_t tokenCount = CPCComm::BuildRxTokenList(device.With([](sim::State& s) { return s.Rx.Hardware; })).size();
     const auto keep = [](std::vector<double>& into, double value) {
         if (value > 0) into.push_back(value);
@@ -227,10 +232,12 @@ int main() {
     device.Unplug();
     std::filesystem::remove_all(dir);
 
-    const auto ratios = [](const Groups& g, double limit) {
+    BenchChecks checks;
+    const auto ratios = [&](const char* what, const Groups& g, double limit) {
         const double median = Median(g.ratio);
         std::printf("  ratio best %.2f, median %.2f (limit %.1f on the median)%s\n", Min(g.ratio), median, limit,
                     median <= limit ? "" : "  OVER");
+        checks.Note(what, median <= limit);
     };
     std::printf("%d groups of %d link runs and %d floor passes taking turns; microseconds per request, each group's\n"
                 "best as best / median over the groups\n",
@@ -238,13 +245,13 @@ int main() {
     std::printf("receiver setup read, %zu tokens in %zu requests\n", tokenCount, readRequests);
     std::printf("  link %8.1f / %8.1f   floor %8.1f / %8.1f\n", Min(read.link), Median(read.link), Min(read.floor),
                 Median(read.floor));
-    ratios(read, kReadLimit);
+    ratios("setup read against the floor", read, kReadLimit);
     std::printf("write of 8 changed tokens in %zu requests\n", writeRequests);
     std::printf("  link from the end of the hold %8.1f / %8.1f   from the start of the write %8.1f / %8.1f\n",
                 Min(write.link), Median(write.link), Min(writeFromStart.link), Median(writeFromStart.link));
     std::printf("  floor from the end of an idle pause %8.1f / %8.1f   back to back %8.1f / %8.1f\n", Min(write.floor),
                 Median(write.floor), Min(writeFromStart.floor), Median(writeFromStart.floor));
     std::printf("  from the end of the hold to the idle floor's:\n");
-    ratios(write, kWriteLimit);
-    return 0;
+    ratios("setup write against the idle floor", write, kWriteLimit);
+    return checks.ExitStatus();
 }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "link/usbids.h"
+#include "benchchecks.h"
 #include "xcbutil.h"
 
 namespace {
@@ -225,11 +226,11 @@ int main(int argc, char** argv) {
     std::printf("%d starts each, alternating; medians, with the range in brackets\n", runs);
     PrintSeries(floor);
     PrintSeries(program);
-    std::printf("start-up to the window shown: %.2fx the floor (limit %.1fx)\n",
-                Median(program.shownMs) / Median(floor.shownMs), kShownLimit);
-    std::printf("memory after start-up:        %.2fx the floor (limit %.1fx)\n",
-                Median(program.rssMb) / Median(floor.rssMb), kMemoryLimit);
+    BenchChecks checks;
+    checks.Ratio("start-up to the window shown, times the floor's", Median(program.shownMs) / Median(floor.shownMs),
+                 kShownLimit);
+    checks.Ratio("memory after start-up, times the floor's", Median(program.rssMb) / Median(floor.rssMb), kMemoryLimit);
     std::printf("CPU until the window shown:   %.2fx the floor (what load on the machine does not stretch)\n",
                 Median(program.cpuMs) / Median(floor.cpuMs));
-    return 0;
+    return checks.ExitStatus();
 }

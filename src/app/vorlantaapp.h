@@ -128,6 +128,9 @@ public:
 
     SetupData m_TxSetupData{}, m_RxSetupData{};
     SetupData m_TxSetupDataSaved{}, m_RxSetupDataSaved{};
+    // A dialog edits m_RxSetupData, to be taken or dropped as a whole when it closes: a page
+    // refresh meanwhile hands nothing to the receiver.
+    bool m_bRxSetupEditorOpen = false;
     DynamicData m_TxDynamicData{}, m_RxDynamicData{};
     DynamicData m_TxDynamicDataSaved{}, m_RxDynamicDataSaved{};
     HardwareInfo m_TxHardwareInfo{}, m_RxHardwareInfo{};

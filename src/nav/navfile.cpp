@@ -415,7 +415,7 @@ int NavFileStatusPhrase(NavFileStatus status) {
     switch (status) {
     case NavFileStatus::Ok: return 0;
     case NavFileStatus::Truncated: return 20155;
-    case NavFileStatus::CreateFailed: return 20105;
+    case NavFileStatus::CreateFailed: return kNavCreateFailedPhrase;
     case NavFileStatus::OpenFailed: return 20150;
     case NavFileStatus::WriteFailed: return 20151;
     case NavFileStatus::UnknownExtension: return 20152;
@@ -434,10 +434,8 @@ std::string NavLoadMessage(const NavLoadResult& result, const std::string& path,
     } else if (unreadable && result.systemError != 0) {
         const int which = result.status == NavFileStatus::OpenFailed ? kNavOpenFailedPhrase : kNavReadFailedPhrase;
         text = Format(phrase(which), path, std::strerror(result.systemError));
-    } else if (result.status == NavFileStatus::Damaged) {
-        text = Format(phrase(NavFileStatusPhrase(result.status)), path);
     } else if (result.status != NavFileStatus::Ok) {
-        text = phrase(NavFileStatusPhrase(result.status));
+        text = Format(phrase(NavFileStatusPhrase(result.status)), path);
     } else if (result.noTrackPoints) {
         text = Format(phrase(kNavNoTrackPointsPhrase), path);
     }
@@ -447,6 +445,11 @@ std::string NavLoadMessage(const NavLoadResult& result, const std::string& path,
         text += Format(phrase(which), static_cast<unsigned>(std::min<size_t>(result.skippedPoints, UINT32_MAX)), path);
     }
     return text;
+}
+
+std::string NavStoreMessage(NavFileStatus status, const std::string& path,
+                            const std::function<std::string(int)>& phrase) {
+    return status == NavFileStatus::Ok ? std::string() : Format(phrase(NavFileStatusPhrase(status)), path);
 }
 
 std::string HeaderDumpName(const std::string& logPath) {

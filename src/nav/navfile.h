@@ -53,6 +53,7 @@ constexpr int kNavHeaderOnlyPhrase = 20158;    // Truncated with header sections
 constexpr int kNavOpenFailedPhrase = 20159;    // OpenFailed with the file's name and the system's reason
 constexpr int kNavReadFailedPhrase = 20160;    // ReadFailed the same way
 constexpr int kNavNoTrackPointsPhrase = 20161;  // a GPX file without a track point
+constexpr int kNavCreateFailedPhrase = 20162;   // CreateFailed: an export's file
 
 // Why a navigation-file read stopped (the codes the header dump writes).
 enum NavReadStopCode : int {
@@ -95,6 +96,10 @@ struct NavLoadResult {
 // empty for a complete read with nothing skipped.
 std::string NavLoadMessage(const NavLoadResult& result, const std::string& path,
                            const std::function<std::string(int)>& phrase);
+
+// What to tell the user about a failed export to the file at path.
+std::string NavStoreMessage(NavFileStatus status, const std::string& path,
+                            const std::function<std::string(int)>& phrase);
 
 struct NavReadOptions {
     // Option "enablewritelogheaderinfo_value": write the header text dump while reading.

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "nav/navfile.h"
@@ -214,29 +215,6 @@ bool IsGpxNamespace(std::string_view uri) {
     return uri == "http://www.topografix.com/GPX/1/1" || uri == "http://www.topografix.com/GPX/1/0";
 }
 
-// The name of a GPX element without its prefix, else null. An unprefixed name counts whatever
-// the default namespace, as it always has; a prefixed one only when the prefix is bound to a
-// GPX namespace where the element stands ("gpx:trkpt" with xmlns:gpx on it or an ancestor).
-const char* GpxLocalName(const pugi::xml_node& node) {
-    if (node.type() != pugi::node_element) return nullptr;
-    const char* name = node.name();
-    const char* colon = std::strchr(name, ':');
-    if (!colon) return name;
-    const std::string_view prefix(name, static_cast<size_t>(colon - name));
-    for (pugi::xml_node scope = node; scope; scope = scope.parent())
-        for (pugi::xml_attribute a = scope.first_attribute(); a; a = a.next_attribute()) {
-            const std::string_view attribute = a.name();
-            if (attribute.size() == 6 + prefix.size() && attribute.starts_with("xmlns:") && attribute.ends_with(prefix))
-                return IsGpxNamespace(a.value()) ? colon + 1 : nullptr;
-        }
-    return nullptr;
-}
-
-bool IsElement(const pugi::xml_node& node, const char* name) {
-    const char* local = GpxLocalName(node);
-    return local && std::strcmp(local, name) == 0;
-}
-
 // The text of an element: its character data and CDATA sections, joined.
 std::string_view ElementText(const pugi::xml_node& element, std::string& scratch) {
     const char* embedded = element.value();  // the text of an element that holds text alone
@@ -247,22 +225,114 @@ std::string_view ElementText(const pugi::xml_node& element, std::string& scratch
     return scratch;
 }
 
-// The next track point after node in document order, the first one when node is the document.
-// A point's own content is not searched: a point inside a point is part of it.
-pugi::xml_node NextTrackPoint(pugi::xml_node node, const pugi::xml_node& document) {
-    pugi::xml_node next = node == document ? node.first_child() : pugi::xml_node();
-    while (node) {
-        if (!next) {
-            // The next node after node's content: its sibling, or one of an ancestor.
-            while (node != document && !node.next_sibling()) node = node.parent();
-            if (node == document) return {};
-            next = node.next_sibling();
+// The prefixes bound where the walk stands, each to whether its namespace is a GPX one. An
+// element's bindings are taken once as the walk enters it and dropped as it leaves, so a name
+// is resolved without climbing its ancestors: the time of a read grows with the file's size
+// alone, whatever its nesting and attributes.
+class PrefixScopes {
+public:
+    // Takes the bindings of an element the walk enters; Leave drops them again.
+    void Enter(const pugi::xml_node& element) {
+        m_marks.push_back(m_bindings.size());
+        const size_t own = m_bindings.size();
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+            const std::string_view prefix = DeclaredPrefix(a);
+            if (prefix.data() == nullptr) continue;
+            // Of two declarations of a prefix on one element, the first holds.
+            const auto found = m_latest.find(prefix);
+            const bool shadowing = found != m_latest.end();
+            if (shadowing && found->second >= own) continue;
+            m_bindings.push_back({prefix, IsGpxNamespace(a.value()), shadowing ? found->second : kNone});
+            m_latest[prefix] = m_bindings.size() - 1;
         }
-        if (IsElement(next, "trkpt")) return next;
-        node = next;
-        next = node.first_child();
     }
-    return {};
+
+    void Leave() {
+        const size_t mark = m_marks.back();
+        m_marks.pop_back();
+        while (m_bindings.size() > mark) {
+            const Binding& b = m_bindings.back();
+            if (b.shadowed == kNone) m_latest.erase(b.prefix);
+            else m_latest[b.prefix] = b.shadowed;
+            m_bindings.pop_back();
+        }
+    }
+
+    // The name of a GPX element without its prefix, else null. An unprefixed name counts
+    // whatever the default namespace, as it always has; a prefixed one only when the prefix is
+    // bound to a GPX namespace where the element stands ("gpx:trkpt" with xmlns:gpx on it or an
+    // ancestor). The element's own bindings are looked at here: it need not have been entered.
+    const char* GpxLocalName(const pugi::xml_node& node) const {
+        if (node.type() != pugi::node_element) return nullptr;
+        const char* name = node.name();
+        const char* colon = std::strchr(name, ':');
+        if (!colon) return name;
+        const std::string_view prefix(name, static_cast<size_t>(colon - name));
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+            const std::string_view declared = DeclaredPrefix(a);
+            if (declared.data() != nullptr && declared == prefix) return IsGpxNamespace(a.value()) ? colon + 1 : nullptr;
+        }
+        const auto found = m_latest.find(prefix);
+        if (found == m_latest.end()) return nullptr;
+        return m_bindings[found->second].gpx ? colon + 1 : nullptr;
+    }
+
+    bool IsElement(const pugi::xml_node& node, const char* name) const {
+        const char* local = GpxLocalName(node);
+        return local && std::strcmp(local, name) == 0;
+    }
+
+private:
+    static constexpr size_t kNone = SIZE_MAX;
+
+    struct Binding {
+        std::string_view prefix;  // into the document, which outlives the walk
+        bool gpx;
+        size_t shadowed;  // the binding of the same prefix that this one hides, or kNone
+    };
+
+    // The prefix that an "xmlns:prefix" attribute declares (it may be empty), else a null view.
+    static std::string_view DeclaredPrefix(const pugi::xml_attribute& a) {
+        const std::string_view name = a.name();
+        return name.starts_with("xmlns:") ? name.substr(6) : std::string_view();
+    }
+
+    std::vector<Binding> m_bindings;
+    std::vector<size_t> m_marks;  // per entered element, where its bindings begin
+    std::unordered_map<std::string_view, size_t> m_latest;
+};
+
+// Calls visit(point, scopes) for each track point in document order, with the bindings of its
+// ancestors entered. A point's own content is not searched: a point inside a point is part of
+// it. The walk follows parent and sibling links, not recursion, so no nesting overflows the stack.
+template <typename Visit>
+void ForEachTrackPoint(const pugi::xml_node& document, Visit&& visit) {
+    PrefixScopes scopes;
+    pugi::xml_node node = document.first_child();
+    while (node) {
+        bool descend = false;
+        if (node.type() == pugi::node_element) {
+            if (scopes.IsElement(node, "trkpt")) {
+                scopes.Enter(node);
+                visit(node, scopes);
+                scopes.Leave();
+            } else if (node.first_child()) {
+                scopes.Enter(node);
+                descend = true;
+            }
+        }
+        if (descend) {
+            node = node.first_child();
+            continue;
+        }
+        // The next node after node's content: its sibling, or one of an entered ancestor.
+        while (!node.next_sibling()) {
+            node = node.parent();
+            if (!node || node == document) return;
+            scopes.Leave();
+        }
+        node = node.next_sibling();
+    }
 }
 
 // Whether anything follows node in document order, so that it was read to its end.
@@ -385,32 +455,9 @@ NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list) {
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(
         text.data(), text.size(), pugi::parse_cdata | pugi::parse_escapes | pugi::parse_embed_pcdata, pugi::encoding_auto);
-    // A document stopped by an error keeps what was read before it: the points before the stop
-    // are taken, and a point the stop falls in is not.
-    pugi::xml_node cutPoint;
-    if (!parsed && parsed.status != pugi::status_no_document_element) {
-        result.status = NavFileStatus::Truncated;
-        result.stopOffset = static_cast<uint64_t>(parsed.offset);
-        pugi::xml_node last;
-        for (pugi::xml_node point = NextTrackPoint(doc, doc); point; point = NextTrackPoint(point, doc)) last = point;
-        if (last) {
-            const size_t start = static_cast<size_t>(last.offset_debug() - 1);
-            // Offsets are those of the text after its conversion to UTF-8: in a file of another
-            // encoding the point is only known to be whole when something follows it.
-            const bool open = parsed.encoding == pugi::encoding_utf8
-                                  ? OpenAt(text, start, static_cast<size_t>(parsed.offset))
-                                  : !FollowedByANode(last, doc);
-            if (open) {
-                result.stopOffset = start;
-                cutPoint = last;
-            }
-        }
-    }
-
-    if (result.status == NavFileStatus::Truncated)
-        result.stopOffset = FileOffset(text, parsed.encoding, result.stopOffset);
-    // The document holds its own copy of the text.
-    std::string().swap(text);
+    const bool stopped = !parsed && parsed.status != pugi::status_no_document_element;
+    // The document holds its own copy of the text, which only a stopped parse still needs.
+    if (!stopped) std::string().swap(text);
 
     // Not emptied between track points: a field a point lacks keeps the previous point's value.
     auto bundle = std::make_unique<PacketBundle>();
@@ -421,15 +468,20 @@ NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list) {
     std::string scratch;
     std::vector<PointBytes> kept;
     size_t points = 0;
-    for (pugi::xml_node point = NextTrackPoint(doc, doc); point && point != cutPoint;
-         point = NextTrackPoint(point, doc)) {
+    // The last point and what was counted before it, to take it back if the stop falls in it.
+    pugi::xml_node last;
+    size_t keptBeforeLast = 0, skippedBeforeLast = 0;
+    ForEachTrackPoint(doc, [&](const pugi::xml_node& point, const PrefixScopes& scopes) {
+        last = point;
+        keptBeforeLast = kept.size();
+        skippedBeforeLast = result.skippedPoints;
         ++points;
         double lat = 0, lon = 0;
         const pugi::xml_attribute latText = point.attribute("lat"), lonText = point.attribute("lon");
         if (!latText || !lonText || !ScanAttributeNumber(latText.value(), lat) ||
             !ScanAttributeNumber(lonText.value(), lon) || !ValidPosition(lat, lon)) {
             ++result.skippedPoints;
-            continue;
+            return;
         }
         std::memcpy(before.get(), bundle.get(), sizeof(PacketBundle));
         bundle->HasRx = 1;
@@ -440,7 +492,7 @@ NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list) {
         PutU16LE(rx + 21, static_cast<uint16_t>(GetU16LE(rx + 21) | 0x8000));
         bool refused = false;
         for (pugi::xml_node field = point.first_child(); field; field = field.next_sibling()) {
-            const char* name = GpxLocalName(field);
+            const char* name = scopes.GpxLocalName(field);
             if (!name) continue;
             double v = 0;
             uint32_t t = 0;
@@ -472,6 +524,29 @@ NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list) {
         } else {
             std::memcpy(kept.emplace_back().data(), rx, kPointBytes);
         }
+    });
+
+    // A document stopped by an error keeps what was read before it: the points before the stop
+    // are taken, and a point the stop falls in is not.
+    if (stopped) {
+        result.status = NavFileStatus::Truncated;
+        result.stopOffset = static_cast<uint64_t>(parsed.offset);
+        if (last) {
+            const size_t start = static_cast<size_t>(last.offset_debug() - 1);
+            // Offsets are those of the text after its conversion to UTF-8: in a file of another
+            // encoding the point is only known to be whole when something follows it.
+            const bool open = parsed.encoding == pugi::encoding_utf8
+                                  ? OpenAt(text, start, static_cast<size_t>(parsed.offset))
+                                  : !FollowedByANode(last, doc);
+            if (open) {
+                result.stopOffset = start;
+                kept.resize(keptBeforeLast);
+                result.skippedPoints = skippedBeforeLast;
+                --points;
+            }
+        }
+        result.stopOffset = FileOffset(text, parsed.encoding, result.stopOffset);
+        std::string().swap(text);
     }
     doc.reset();
     std::memset(bundle.get(), 0, sizeof(PacketBundle));

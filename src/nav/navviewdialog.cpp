@@ -467,9 +467,10 @@ void CNavViewDialog::OnExtentsChanged() {
     m_p3dView->UpdateElementRange();
 }
 
-void CNavViewDialog::ShowStoreError(NavFileStatus status) {
+void CNavViewDialog::ShowStoreError(NavFileStatus status, const std::string& path) {
     const CVorlantaApp& app = TheApp();
-    ShowMessageBox(this, app.Phrase(NavFileStatusPhrase(status)), app.Phrase(kNavFileErrorCaption), MB_OK | MB_ICONERROR);
+    ShowMessageBox(this, NavStoreMessage(status, path, [&](int id) { return app.Phrase(id); }),
+                   app.Phrase(kNavFileErrorCaption), MB_OK | MB_ICONERROR);
 }
 
 void CNavViewDialog::ShowFileName(const std::string& path) {
@@ -563,7 +564,7 @@ void CNavViewDialog::OnStore() {
         status = m_LogHeader->StoreFile(*path, extension, m_Samples, settings, m_Texts);
     }
     EnableDlgItem(IDC_NAV_STORE, true);
-    if (status != NavFileStatus::Ok) ShowStoreError(status);
+    if (status != NavFileStatus::Ok) ShowStoreError(status, *path);
 }
 
 void CNavViewDialog::OnClear() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -123,7 +124,8 @@ std::vector<Requirement> Requirements() {
         nav.phrases.push_back(NavFileStatusPhrase(status));
     nav.phrases.push_back(kNavSkippedPointsPhrase);
     nav.phrases.push_back(kNavSkippedPointPhrase);
-    for (int id : {kNavHeaderOnlyPhrase, kNavOpenFailedPhrase, kNavReadFailedPhrase, kNavNoTrackPointsPhrase})
+    for (int id : {kNavHeaderOnlyPhrase, kNavOpenFailedPhrase, kNavReadFailedPhrase, kNavNoTrackPointsPhrase,
+                   kNavCreateFailedPhrase})
         nav.phrases.push_back(id);
     list.push_back(nav);
 
@@ -366,6 +368,34 @@ TEST_F(DataFiles, NavigationNamesAndFormatsFitTheirArguments) {
     std::string key;
     ASSERT_TRUE(s_Options.GetString(kIgcSecurityKeyOption, key));
     EXPECT_EQ(key.size(), 10u);
+}
+
+// Every message about a flight-log file, as the shipped phrases give it in each language,
+// names that file and leaves no placeholder unfilled.
+TEST_F(DataFiles, FlightLogFileMessagesNameTheirFile) {
+    const std::string path = "/logs/Flug 7.gpx";
+    for (int i = 0; i < s_Lang.GetLanguageCount(); ++i) {
+        CLang lang = s_Lang;
+        lang.SetLanguage(i);
+        const auto phrase = [&](int id) { return lang.GetPhrase(id); };
+        std::vector<std::string> messages;
+        for (NavFileStatus status : {NavFileStatus::Truncated, NavFileStatus::OpenFailed, NavFileStatus::ReadFailed,
+                                     NavFileStatus::Damaged, NavFileStatus::UnknownExtension}) {
+            messages.push_back(NavLoadMessage({status, 90, 0}, path, phrase));
+            messages.push_back(NavLoadMessage({status, 90, 0, false, false, ENOENT}, path, phrase));
+        }
+        messages.push_back(NavLoadMessage({NavFileStatus::Truncated, 90, 0, true}, path, phrase));
+        messages.push_back(NavLoadMessage({NavFileStatus::Ok, 0, 1}, path, phrase));
+        messages.push_back(NavLoadMessage({NavFileStatus::Ok, 0, 2}, path, phrase));
+        messages.push_back(NavLoadMessage({NavFileStatus::Ok, 0, 0, false, true}, path, phrase));
+        for (NavFileStatus status : {NavFileStatus::CreateFailed, NavFileStatus::WriteFailed,
+                                     NavFileStatus::UnknownExtension})
+            messages.push_back(NavStoreMessage(status, path, phrase));
+        for (const std::string& message : messages) {
+            EXPECT_NE(message.find(path), std::string::npos) << message;
+            EXPECT_EQ(message.find(kFormatPlaceholder), std::string::npos) << message;
+        }
+    }
 }
 
 TEST_F(DataFiles, OptionsGiveUsableTables) {

@@ -1,11 +1,12 @@
 // Writes full-size seeds for the file readers' fuzz targets, each made by the program's own
 // writers: model files of every receiver row, a receiver setup as file token records, a MUX
-// board file, a logged flight, an older-layout log, a GPX export, the shipped "Lang.txt" and
-// "Layout.xml", and a voice generation (sound file, aliases, phrase list and the voice file
-// built from them). The fuzzer mostly shortens inputs; without these it never meets a file
-// as large as the real ones. CI writes them afresh before its fuzz runs and names committed
-// ones that differ; the replay tests read the committed ones, so after a format or a shipped
-// file changes, write them here and commit what it writes:
+// board file, a logged flight, an older-layout log, a GPX export and GPX files of costly
+// shapes, the shipped "Lang.txt" and "Layout.xml", and a voice generation (sound file,
+// aliases, phrase list and the voice file built from them). The fuzzer mostly shortens
+// inputs; without these it never meets a file as large as the real ones. CI writes them
+// afresh before its fuzz runs and names committed ones that differ; the replay tests read the
+// committed ones, so after a format or a shipped file changes, write them here and commit what
+// it writes:
 //
 //   cmake --build build --target fuzz_write_seeds && build/tests/fuzz/fuzz_write_seeds tests/fuzz/corpus
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/vorlantaapp.h"
@@ -29,6 +31,7 @@
 #include "nav/navsamplelist.h"
 #include "nav/navvalues.h"
 #include "navbenchlog.h"
+#include "navgpxshapes.h"
 #include "pages/device/muxfile.h"
 #include "platform/bytes.h"
 #include "platform/utf.h"
@@ -167,6 +170,20 @@ void NavFiles() {
     fs::create_directories(gpx.parent_path());
     Check(header->StoreFile(gpx.string(), "gpx", track, NavExportSettings{}, texts) == NavFileStatus::Ok, gpx.string());
     Report(gpx);
+
+    // Shapes that cost a reader resolving names by climbing far more than their size: deep
+    // nesting of prefixed elements (closed, cut, bound to GPX, in UTF-16) and a root with many
+    // attributes over many prefixed children. Smaller than the benchmark's, deep enough still.
+    const std::pair<GpxShape, const char*> shapes[] = {
+        {GpxShape::Nested, "shape-nested.gpx"},           {GpxShape::NestedCut, "shape-nested-cut.gpx"},
+        {GpxShape::NestedGpx, "shape-nested-gpx.gpx"},    {GpxShape::NestedUtf16Cut, "shape-nested-utf16-cut.gpx"},
+        {GpxShape::Wide, "shape-wide.gpx"},
+    };
+    for (const auto& [shape, name] : shapes) {
+        const fs::path path = g_corpus / "nav_gpx" / name;
+        Put(path, GpxShapeText(shape, 100000));
+        Report(path);
+    }
 }
 
 // An older-layout log: its whole file header, then records of a slow circle.

@@ -809,15 +809,19 @@ TEST_F(CurveDeviceTest, TheNoticeOfAnEditNotWrittenStaysThroughTheMatrixPaintsAn
         now += kNoticeReadMs;
         QTest::mouseClick(dlg.StatusBar(), Qt::LeftButton);
         EXPECT_TRUE(PumpUntil([&] { return paneAfterPaints() == app.Phrase(11200); }));
-        for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
-            dlg.resize(size);
-            hover(kFailsafeChannelOutput, 16);
-            ExpectPanesReadWhole(dlg);
-            EXPECT_EQ(bar.PaneWidget(1)->width(), 125);
-            EXPECT_EQ(bar.height(), barHeight);
-            // The info pane has the rest of the room.
-            EXPECT_EQ(bar.PaneWidget(0)->geometry().right() + 1 + 6, bar.PaneWidget(1)->x());
-            shoot("after", size, ID_LANGUAGE_FIRST + 1);
+        for (const uint32_t language : {ID_LANGUAGE_FIRST, ID_LANGUAGE_FIRST + 1}) {
+            dlg.Command(language);
+            for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+                dlg.resize(size);
+                hover(kFailsafeChannelOutput, 16);
+                EXPECT_EQ(paneAfterPaints(), app.Phrase(11200));
+                ExpectPanesReadWhole(dlg);
+                EXPECT_EQ(bar.PaneWidget(1)->width(), std::max(125, bar.PaneWidget(1)->sizeHint().width()));
+                EXPECT_EQ(bar.height(), barHeight);
+                // The info pane has the rest of the room.
+                EXPECT_EQ(bar.PaneWidget(0)->geometry().right() + 1 + 6, bar.PaneWidget(1)->x());
+                shoot("after", size, language);
+            }
         }
         dlg.hide();
     });
@@ -904,6 +908,10 @@ TEST_F(CurveDeviceTest, CurveDialogWaitsWhileItsReceiverIsAway) {
             script.AnswerModal([&](QDialog& d) {
                 d.show();
                 app.m_RxSetupData.ServoHiLo = app.m_RxSetupData.ServoHiLo ^ 1;  // as if edited there
+                // The pages refreshed meanwhile, as a transmitter's read does: what the dialog
+                // holds is not written.
+                dlg.UpdateAllPages();
+                Pump(200);
                 device.Unplug();
                 EXPECT_TRUE(PumpUntil([&] { return !d.isVisible(); })) << button;
                 return IDOK;

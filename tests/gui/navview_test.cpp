@@ -691,6 +691,7 @@ TEST_F(NavViewTest, TrackPointsOnOneLineAreReadAndSkippedOnesCountedInWords) {
                       "src='x' lon= \"8.25\"><time>2024-07-21T12:15:00+02:00</time></trkpt></trkseg></trk></gpx>\n");
     navtest::WriteAll(Path("empty.gpx"), "");
     navtest::WriteAll(Path("nopoints.gpx"), "<gpx><trk><trkseg></trkseg></trk></gpx>\n");
+    navtest::WriteAll(Path("track.txt"), "<gpx></gpx>\n");
     Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
         auto messageOf = [&](const char* name, int rows = 1) {
             script.AnswerFileName(Path(name));
@@ -705,12 +706,24 @@ TEST_F(NavViewTest, TrackPointsOnOneLineAreReadAndSkippedOnesCountedInWords) {
         EXPECT_EQ(messageOf("attributes.gpx"), "");
         EXPECT_EQ(messageOf("empty.gpx", 0), "The file \"" + Path("empty.gpx") + "\" holds no track points.");
         EXPECT_EQ(messageOf("nopoints.gpx", 0), "The file \"" + Path("nopoints.gpx") + "\" holds no track points.");
+        EXPECT_EQ(messageOf("track.txt", 0),
+                  "The file \"" + Path("track.txt") + "\" is of a type that cannot be read or written here.");
+        // An export that cannot be created names its file too.
+        messageOf("one.gpx");
+        const size_t boxes = script.messageBoxes.size();
+        script.AnswerFileName(Path("no/such/folder/out.kml"));
+        page.Command(IDC_NAV_STORE);
+        ASSERT_EQ(script.messageBoxes.size(), boxes + 1);
+        EXPECT_EQ(script.messageBoxes.back().text,
+                  "The file \"" + Path("no/such/folder/out.kml") + "\" could not be created.");
         dlg.Command(ID_LANGUAGE_FIRST);  // German
         EXPECT_EQ(messageOf("one.gpx"),
                   "1 Trackpunkt mit ungültigen Werten in „" + Path("one.gpx") + "“ wurde übersprungen.");
         EXPECT_EQ(messageOf("two.gpx"),
                   "2 Trackpunkte mit ungültigen Werten in „" + Path("two.gpx") + "“ wurden übersprungen.");
         EXPECT_EQ(messageOf("empty.gpx", 0), "Die Datei „" + Path("empty.gpx") + "“ enthält keine Trackpunkte.");
+        EXPECT_EQ(messageOf("track.txt", 0),
+                  "Die Datei „" + Path("track.txt") + "“ ist von einer Art, die hier nicht gelesen oder geschrieben werden kann.");
     });
 }
 

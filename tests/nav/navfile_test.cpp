@@ -570,7 +570,7 @@ TEST(NavFileWriter, ErrorsAreReported) {
             EXPECT_EQ(header->StoreFile("/dev/full", ext, list, NavExportSettings{}, texts), NavFileStatus::WriteFailed)
                 << ext;
     }
-    EXPECT_EQ(NavFileStatusPhrase(NavFileStatus::CreateFailed), 20105);
+    EXPECT_EQ(NavFileStatusPhrase(NavFileStatus::CreateFailed), kNavCreateFailedPhrase);
     EXPECT_EQ(NavFileStatusPhrase(NavFileStatus::Ok), 0);
 }
 
@@ -588,6 +588,11 @@ TEST(NavFileReader, MessageOfARead) {
         case 20157: return "%u skipped (one) in %s";
         case 20158: return "%s cut at %I64u, no samples";
         case kNavNoTrackPointsPhrase: return "%s: none";
+        case 20150: return "%s not opened";
+        case 20151: return "%s not written whole";
+        case 20152: return "%s of an unknown type";
+        case 20154: return "%s not read";
+        case kNavCreateFailedPhrase: return "%s not created";
         default: return "?";
         }
     };
@@ -599,6 +604,15 @@ TEST(NavFileReader, MessageOfARead) {
     EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 1}, "x.gpx", phrase), "1 skipped (one) in x.gpx");
     EXPECT_EQ(NavLoadMessage({NavFileStatus::Damaged, 5, 0}, "x.nav", phrase), "x.nav damaged");
     EXPECT_EQ(NavLoadMessage({NavFileStatus::Ok, 0, 0, false, true}, "x.gpx", phrase), "x.gpx: none");
+    // Without the system's reason, and of a type not read.
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::OpenFailed, 0, 0}, "x.nav", phrase), "x.nav not opened");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::ReadFailed, 0, 0}, "x.nav", phrase), "x.nav not read");
+    EXPECT_EQ(NavLoadMessage({NavFileStatus::UnknownExtension, 0, 0}, "x.txt", phrase), "x.txt of an unknown type");
+    // An export's.
+    EXPECT_EQ(NavStoreMessage(NavFileStatus::CreateFailed, "y.kml", phrase), "y.kml not created");
+    EXPECT_EQ(NavStoreMessage(NavFileStatus::WriteFailed, "y.kml", phrase), "y.kml not written whole");
+    EXPECT_EQ(NavStoreMessage(NavFileStatus::UnknownExtension, "y.txt", phrase), "y.txt of an unknown type");
+    EXPECT_EQ(NavStoreMessage(NavFileStatus::Ok, "y.kml", phrase), "");
 }
 
 TEST(NavFileReader, AnUnreadableFileIsNamedWithTheSystemsReason) {

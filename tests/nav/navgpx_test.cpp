@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "nav/navfile.h"
 #include "nav/navio.h"
@@ -379,6 +380,77 @@ TEST(NavGpxReader, NamespacePrefixes) {
             EXPECT_EQ(a->value(kNavCourse), b->value(kNavCourse)) << c.what;
             EXPECT_EQ(a->value(kNavSpeed) == b->value(kNavSpeed), c.speed) << c.what;
         }
+    }
+}
+
+// Prefixes resolve by their nearest binding however deep or wide the file: a point far down a
+// nesting of prefixed elements, past a binding to another namespace that ends again, among many
+// declarations on one element. The depth is one that a walk by recursion would not survive.
+TEST(NavGpxReader, PrefixesInDeepAndWideFiles) {
+    const std::string gpx11 = "http://www.topografix.com/GPX/1/1", other = "http://example.com/x";
+    auto point = [](const std::string& p, const std::string& lat, const std::string& declaration = "") {
+        return "<" + p + "trkpt" + declaration + " lat=\"" + lat + "\" lon=\"8\"><" + p + "ele>5</" + p + "ele></" + p +
+               "trkpt>";
+    };
+    auto nest = [](const std::string& name, size_t depth, const std::string& inner) {
+        std::string text;
+        text.reserve(depth * (2 * name.size() + 5) + inner.size());
+        for (size_t i = 0; i < depth; ++i) text += "<" + name + ">";
+        text += inner;
+        for (size_t i = 0; i < depth; ++i) text += "</" + name + ">";
+        return text;
+    };
+    constexpr size_t kDeep = 100000;
+    // Many declarations on the root, and children in each prefix: the even ones bound to GPX.
+    std::string wideRoot = "<gpx", wideChildren;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string p = "p" + std::to_string(i);
+        wideRoot += " xmlns:" + p + "=\"" + (i % 2 == 0 ? gpx11 : other) + "\"";
+        wideChildren += point(p + ":", std::to_string(i % 90));
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<double> latitudes;  // of the points read
+        NavFileStatus status = NavFileStatus::Ok;
+    };
+    const Case cases[] = {
+        {"a point deep in prefixed elements bound to GPX, one bound elsewhere",
+         "<gpx xmlns:p=\"" + gpx11 + "\">" +
+             nest("p:a", kDeep, point("p:", "1") + point("q:", "2", " xmlns:q=\"" + other + "\"") + point("p:", "3")) +
+             "</gpx>",
+         {1, 3}},
+        {"a binding elsewhere deep down, and after it ends",
+         "<gpx xmlns:p=\"" + gpx11 + "\">" +
+             nest("p:a", kDeep / 2,
+                  "<b xmlns:p=\"" + other + "\">" + nest("p:a", kDeep / 2, point("p:", "1")) + "</b>" + point("p:", "2")) +
+             "</gpx>",
+         {2}},
+        {"a field bound on itself, inside an unbound nesting",
+         nest("u:a", kDeep, "<trkpt lat=\"4\" lon=\"8\"><g:ele xmlns:g=\"" + gpx11 + "\">5</g:ele></trkpt>"), {4}},
+        {"a deep nesting cut in its second point",
+         "<gpx xmlns:p=\"" + gpx11 + "\">" + nest("p:a", kDeep, point("p:", "1") + point("p:", "2")).substr(0, kDeep * 5) +
+             point("p:", "1") + "<p:trkpt lat=\"2\" lon=\"8\"><p:ele>5",
+         {1}, NavFileStatus::Truncated},
+        {"many declarations on one element", wideRoot + ">" + wideChildren + "</gpx>", {}},
+        {"a prefix declared twice on one element: the first holds",
+         "<gpx xmlns:p=\"" + gpx11 + "\" xmlns:p=\"" + other + "\">" + point("p:", "1") + "</gpx>", {1}},
+    };
+    for (const Case& c : cases) {
+        NavLoadResult result;
+        const auto list = ReadGpx(c.text, result);
+        EXPECT_EQ(result.status, c.status) << c.what;
+        EXPECT_EQ(result.skippedPoints, 0u) << c.what;
+        std::vector<double> expected = c.latitudes;
+        if (expected.empty())
+            for (int i = 0; i < 2000; i += 2) expected.push_back(i % 90);
+        std::vector<double> read;
+        for (const NavSample* s = list->NavSampleHead(); s; s = s->next) {
+            read.push_back(s->latitude());
+            EXPECT_DOUBLE_EQ(s->altitude(), 5) << c.what;
+        }
+        ASSERT_EQ(read.size(), expected.size()) << c.what;
+        for (size_t i = 0; i < read.size(); ++i) EXPECT_NEAR(read[i], expected[i], 1e-9) << c.what;
     }
 }
 

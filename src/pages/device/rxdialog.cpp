@@ -293,7 +293,8 @@ void CRxDialog::UpdateSetupData() {
         if (family.NoBatteryTest) EnableSet(*this, kBatteryTestSet, false);
         if (family.NoTemperature) EnableSet(*this, kTemperatureSet, false);
         app.m_RxSetupData.LocalTimeOffset = LocalTimeOffset(std::time(nullptr));
-        app.OnRxSetupChanged();
+        // What a setup dialog holds open is not the user's yet: its close hands the image over.
+        if (!app.m_bRxSetupEditorOpen) app.OnRxSetupChanged();
         app.OnRxDynamicDataChanged();
         ShowSetupData();
     }

@@ -405,7 +405,10 @@ void CServoMatrixDialog::RunSetupDialog(CDialogBase& dialog) {
     CVorlantaApp& app = TheApp();
     const auto setup = std::make_unique<SetupData>(app.m_RxSetupData);
     const Owner owner = ImageOwner();
-    if (RunEditor(dialog) != IDOK && ImageOwner() == owner) app.m_RxSetupData = *setup;
+    app.m_bRxSetupEditorOpen = true;
+    const int result = RunEditor(dialog);
+    app.m_bRxSetupEditorOpen = false;
+    if (result != IDOK && ImageOwner() == owner) app.m_RxSetupData = *setup;
     app.OnRxSetupChanged();
     Invalidate(false);
 }
