@@ -158,9 +158,9 @@ public:
     // True while edits handed over for the board wait to be written. A board that goes away
     // meanwhile has them dropped when it is seen again.
     bool IsWritePending(int board) const;
-    // Board commands; they wait for the worker's cycle in progress. A reset the board confirms
-    // drops the setup edits still waiting for it: they were made on the settings it replaced,
-    // which the user was told are lost.
+    // Board commands; they wait for the worker's cycle in progress. A reset drops the setup
+    // edits still waiting for the board, whether or not its reply came: they were made on the
+    // settings it replaces, which the user was told are lost.
     bool UpdateBoard(uint8_t board);
     bool RestoreFactoryDefaults(uint8_t board);
 

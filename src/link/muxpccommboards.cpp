@@ -100,11 +100,13 @@ bool CMUXPCComm::UpdateBoard(uint8_t board) {
 bool CMUXPCComm::RestoreFactoryDefaults(uint8_t board) {
     if (board >= MUX_BOARD_COUNT) return false;
     std::lock_guard lock(m_hMutex);
-    if (!Exchange(CMD_RESTORE_DEFAULTS, board, nullptr, 0, kLongReply, 1, 0)) return false;
-    // Still under the link mutex, so no write pass can send them in between.
+    const bool confirmed = Exchange(CMD_RESTORE_DEFAULTS, board, nullptr, 0, kLongReply, 1, 0);
+    // Dropped even without a reply, which may only have come late: the user gave up these
+    // edits with the settings they were made on. Still under the link mutex, so no write
+    // pass can send them in between.
     std::lock_guard blocks(m_BlockMutex);
     DropWrites((*m_Boards)[board]);
-    return true;
+    return confirmed;
 }
 
 // ---- setup transfer ----

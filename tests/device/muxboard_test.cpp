@@ -387,6 +387,33 @@ TEST(MuxBoardEdits, RefreshRule) {
         copy->Valid = c.valid;
         EXPECT_EQ(BoardEditable(*copy), c.editable) << c.status << " " << c.valid;
     }
+    // The board of before: a type or serial known then must stay; one read only since (its
+    // first read failed) names no other board.
+    constexpr uint32_t kIds = MUXBLOCK_HARDWARE | MUXBLOCK_PRODUCTION;
+    const MuxBoardIdentity known{0, kIds, 0x300A, 77, true};
+    const MuxBoardIdentity serialLate{0, MUXBLOCK_HARDWARE, 0x300A, 0, true};
+    const struct {
+        MuxBoardIdentity before, now;
+        bool same;
+    } identities[] = {
+        {known, known, true},
+        {serialLate, known, true},
+        {{0, 0, 0, 0, true}, known, true},
+        {known, serialLate, false},
+        {known, {0, kIds, 0x300A, 78, true}, false},
+        {serialLate, {0, kIds, 0x3014, 77, true}, false},
+        {known, {1, kIds, 0x300A, 77, true}, false},
+        {known, {0, kIds, 0x300A, 77, false}, false},
+    };
+    for (size_t k = 0; k < std::size(identities); ++k)
+        EXPECT_EQ(SameBoard(identities[k].before, identities[k].now), identities[k].same) << k;
+    copy->Status = R;
+    copy->Valid = MUXBLOCK_SETUP | MUXBLOCK_HARDWARE;
+    copy->HardwareInfo.DeviceType = 0x300A;
+    copy->ProductionData.Serial = 77;  // not read: no part of the identity
+    const MuxBoardIdentity id = BoardIdentityOf(2, *copy);
+    EXPECT_EQ(id.Serial, 0u);
+    EXPECT_TRUE(SameBoard(id, BoardIdentityOf(2, *copy)));
     IntervalGate gate(200);
     EXPECT_TRUE(gate.Due(1000));
     EXPECT_FALSE(gate.Due(1100));

@@ -29,6 +29,7 @@
 #include "app/vorlantadlg.h"
 #include "link/usbids.h"
 #include "pages/device/muxboarddialog.h"
+#include "platform/clock.h"
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/inplaceedit.h"
@@ -101,6 +102,15 @@ protected:
         Pump(20);
     }
     bool Enabled(CMUXBoardDialog& page, int id) { return page.GetDlgItem(id)->isEnabled(); }
+    // Ready with every block read: a block whose read failed is read again in a later cycle.
+    static bool ReadWhole(const MuxBoardRecord& copy) {
+        constexpr uint32_t all = MUXBLOCK_VERSION | MUXBLOCK_HARDWARE | MUXBLOCK_PRODUCTION | MUXBLOCK_SETUP;
+        return copy.Status == BOARD_READY && (copy.Valid & all) == all;
+    }
+    // The link has written and the board acknowledged every edit handed over for board b.
+    static bool WritesDone(CMUXBoardDialog& page, int b) {
+        return !page.m_Comm.IsWritePending(b) && page.m_Comm.GetBoardData(b)->Status == BOARD_READY;
+    }
     void Shoot(QWidget& w, const char* name) {
         if (const char* shots = std::getenv("VORLANTA_SCREENSHOTS"))
             w.grab().save(QString::fromStdString(std::string(shots) + "/" + name + ".png"));
@@ -142,7 +152,7 @@ TEST_F(MuxBoardPage, ShowsTheBoardsAndEditsReachThem) {
     ASSERT_TRUE(boards.Plug());
     Run([&](CVorlantaDlg&, CMUXBoardDialog& page) {
         // The board becomes ready while its tab is shown: the page follows by itself.
-        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
+        ASSERT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board); }));
         const sim::MuxBoard board = Bus([](sim::MuxState& s) { return s.Boards[0]; });
         EXPECT_EQ(page.GetDlgItemText(IDC_MUX_TYPE), "MUX sensor board");
         EXPECT_EQ(page.GetDlgItemText(IDC_MUX_NAME), "Sensor board");
@@ -190,16 +200,21 @@ TEST_F(MuxBoardPage, ShowsTheBoardsAndEditsReachThem) {
         Shoot(page, "muxboard_refilled");
 
         // Two notices 100 ms apart update the list once.
+        constexpr uint64_t kLiveIntervalMs = 200;  // the page's least time between two updates
         Pump(250);
         uint8_t value[2] = {0x10, 0x0E};  // 3600 mV
         app.StoreMeasValue(0x5103, value);
+        const uint64_t firstNotice = MonotonicMs();
         page.SendMessage(WM_VALUES_UPDATED);
         EXPECT_EQ(sensors->GetItemText(1, 4), Format("%.2f V", 3.6));
         QThread::msleep(100);
         value[1] = 0x0F;
         app.StoreMeasValue(0x5103, value);
         page.SendMessage(WM_VALUES_UPDATED);
-        EXPECT_EQ(sensors->GetItemText(1, 4), Format("%.2f V", 3.6));
+        // A machine that held this thread past the interval made the second notice due.
+        if (MonotonicMs() - firstNotice < kLiveIntervalMs) {
+            EXPECT_EQ(sensors->GetItemText(1, 4), Format("%.2f V", 3.6));
+        }
 
         // A variant, a log rate and a digital output chosen in the lists.
         Choose(sensors, 2, 2, 2);
@@ -270,7 +285,7 @@ TEST_F(MuxBoardPage, ShowsTheBoardsAndEditsReachThem) {
 
         // The cell monitor: no digital outputs and no RPM divider.
         page.m_Tabs->Bar()->setCurrentIndex(1);
-        ASSERT_TRUE(PumpUntil([&] { return page.m_nBoard == 1 && page.m_Board.Status == BOARD_READY; }));
+        ASSERT_TRUE(PumpUntil([&] { return page.m_nBoard == 1 && ReadWhole(page.m_Board); }));
         for (int id : kBoardControls) {
             const bool off = id == IDC_MUX_DIGITAL_LIST || id == IDC_MUX_RPM_LABEL || id == IDC_MUX_RPM;
             EXPECT_EQ(Enabled(page, id), !off) << id;
@@ -311,7 +326,7 @@ TEST_F(MuxBoardPage, ANameEditWritesTheNameAlone) {
         for (uint8_t b = 0; b < 4; ++b) {
             SCOPED_TRACE(Format("board %d, type 0x%04X", int{b}, unsigned{cases[b].type}));
             page.m_Tabs->Bar()->setCurrentIndex(b);
-            ASSERT_TRUE(PumpUntil([&] { return page.m_nBoard == b && page.m_Board.Status == BOARD_READY; }));
+            ASSERT_TRUE(PumpUntil([&] { return page.m_nBoard == b && ReadWhole(page.m_Board); }));
             EXPECT_EQ(page.GetDlgItemText(IDC_MUX_TYPE), cases[b].typeName);
             const int entries = Bus([&](sim::MuxState& s) { return +s.Boards[b].Setup.MuxSensorList.Count; });
             EXPECT_EQ(page.m_SensorList->GetItemCount(), entries);
@@ -405,10 +420,9 @@ TEST_F(MuxBoardPage, ThePageShowsEveryReadOfTheBoard) {
     });
 }
 
-// The name written, then an RPM edit and, within its write hold, restore defaults: the edit
-// waiting for the board goes with the settings the reset replaced. The board keeps its
-// factory settings, the page shows exactly what the board holds, and the next edit writes
-// itself alone.
+// The name written, then an RPM edit and, while it waits for the board, restore defaults: the
+// edit goes with the settings the reset replaced. The board keeps its factory settings, the
+// page shows exactly what the board holds, and the next edit writes itself alone.
 TEST_F(MuxBoardPage, RestoreDefaultsStaysRestored) {
     sim::MuxDevice boards(folder.muxPort, bus);
     ASSERT_TRUE(boards.Plug());
@@ -422,17 +436,20 @@ TEST_F(MuxBoardPage, RestoreDefaultsStaysRestored) {
         return true;
     };
     Run([&](CVorlantaDlg&, CMUXBoardDialog& page) {
-        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
+        ASSERT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board); }));
         EditInPlace(page, IDC_MUX_NAME, "Pre2");
-        ASSERT_TRUE(PumpUntil([&] {
-            return Bus([](sim::MuxState& s) { return Utf16FieldToUtf8(s.Boards[0].Setup.DevName, 64) == "Pre2"; });
-        }));
+        // Acknowledged: no try of it is sent again.
+        ASSERT_TRUE(PumpUntil([&] { return WritesDone(page, 0); }));
+        ASSERT_EQ(Bus([](sim::MuxState& s) { return Utf16FieldToUtf8(s.Boards[0].Setup.DevName, 64); }), "Pre2");
         auto factory = std::make_unique<sim::MuxBoard>(Bus([](sim::MuxState& s) {
             s.WrittenTokens.clear();
             return s.Boards[0];
         }));
         sim::RestoreFactorySetup(*factory);
 
+        // The edit waits until the reset arrives, however busy the machine: within its write hold,
+        // or with its writes lost on the way.
+        boards.AddFault({CMD_WRITE_TOKENS, 0, 1000000, sim::Fault::Drop, 0, CMD_RESTORE_DEFAULTS});
         EditInPlace(page, IDC_MUX_RPM, "9");
         script.AnswerMessageBox(IDYES);
         QTest::mouseClick(qobject_cast<QAbstractButton*>(page.GetDlgItem(IDC_MUX_DEFAULTS)), Qt::LeftButton);
@@ -447,11 +464,19 @@ TEST_F(MuxBoardPage, RestoreDefaultsStaysRestored) {
         EXPECT_EQ(page.GetDlgItemText(IDC_MUX_RPM), "1");
         Shoot(page, "muxboard_reset_during_hold");
 
+        const size_t requests = Bus([](sim::MuxState& s) { return s.Requests.size(); });
         EditInPlace(page, IDC_MUX_RPM, "5");
-        ASSERT_TRUE(PumpUntil([&] { return Bus([](sim::MuxState& s) { return s.Boards[0].Setup.RPMDivide == 5; }); }));
-        Pump(300);
+        ASSERT_TRUE(PumpUntil([&] { return WritesDone(page, 0); }));
+        EXPECT_EQ(Bus([](sim::MuxState& s) { return +s.Boards[0].Setup.RPMDivide; }), 5);
+        // Every write request carries the RPM divider alone (a reply that came late has the
+        // same request sent again).
+        const size_t writes = Bus([&](sim::MuxState& s) {
+            return static_cast<size_t>(std::count_if(s.Requests.begin() + std::ptrdiff_t(requests), s.Requests.end(),
+                                                     [](const sim::MuxRequest& r) { return r.Cmd == CMD_WRITE_TOKENS; }));
+        });
+        EXPECT_GE(writes, 1u);
         EXPECT_EQ(Bus([](sim::MuxState& s) { return s.WrittenTokens; }),
-                  (std::vector<std::pair<uint8_t, uint16_t>>{{0, 0x2003}}));
+                  (std::vector<std::pair<uint8_t, uint16_t>>(writes, {0, 0x2003})));
     });
 }
 
@@ -461,7 +486,7 @@ TEST_F(MuxBoardPage, AnEditWaitingForABoardThatGoesAwayIsDroppedAndTheUserTold) 
     sim::MuxDevice boards(folder.muxPort, bus);
     ASSERT_TRUE(boards.Plug());
     Run([&](CVorlantaDlg& dlg, CMUXBoardDialog& page) {
-        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
+        ASSERT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board); }));
         // The boards go as the write arrives, before they carry it out, however busy the machine.
         boards.AddFault({CMD_WRITE_TOKENS, 0, 1, sim::Fault::Vanish});
         EditInPlace(page, IDC_MUX_RPM, "9");
@@ -511,17 +536,26 @@ TEST_F(MuxBoardPage, FilesGoToABoardThatIsThere) {
     });
 }
 
-// An open name editor survives the write of another edit and a read of the board.
+// An open name editor survives the serial that a later read brings, the write of another edit
+// and a read of the board.
 TEST_F(MuxBoardPage, AnOpenEditorSurvivesWritesAndReads) {
     sim::MuxDevice boards(folder.muxPort, bus);
+    // The serial is read only once the editor is open.
+    boards.AddFault({CMD_GET_PRODUCTION_DATA, 0, 1000000, sim::Fault::Drop});
     ASSERT_TRUE(boards.Plug());
     Run([&](CVorlantaDlg&, CMUXBoardDialog& page) {
-        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
+        ASSERT_TRUE(PumpUntil([&] { return BoardEditable(page.m_Board); }));
+        EXPECT_EQ(page.GetDlgItemText(IDC_MUX_SERIAL), "");
         QTest::mouseDClick(page.GetDlgItem(IDC_MUX_NAME), Qt::LeftButton);
         CEditNew* editor = page.m_pEdit;
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
         QTest::keyClicks(editor, "Glider 9");
+        boards.ClearFaults();
+        const std::string serial =
+            std::to_string(Bus([](sim::MuxState& s) { return int64_t(s.Boards[0].Production.Serial); }));
+        ASSERT_TRUE(PumpUntil([&] { return page.GetDlgItemText(IDC_MUX_SERIAL) == serial; }));
+        ASSERT_EQ(page.m_pEdit, editor);
 
         page.m_Board.SetupData.RPMDivide = 9;
         page.ApplyToBoard();
@@ -614,8 +648,8 @@ TEST_F(MuxBoardPage, ColumnsFollowLiveValuesAndEveryBoard) {
     sim::MuxDevice boards(folder.muxPort, bus);
     ASSERT_TRUE(boards.Plug());
     Run([&](CVorlantaDlg& dlg, CMUXBoardDialog& page) {
-        ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
-        ASSERT_TRUE(PumpUntil([&] { return page.m_Comm.GetBoardData(1)->Status == BOARD_READY; }));
+        ASSERT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board); }));
+        ASSERT_TRUE(PumpUntil([&] { return ReadWhole(*page.m_Comm.GetBoardData(1)); }));
         CXListCtrl* sensors = page.m_SensorList;
         auto columnsWidth = [&] {
             int sum = 0;
@@ -631,6 +665,7 @@ TEST_F(MuxBoardPage, ColumnsFollowLiveValuesAndEveryBoard) {
                 app.ForgetValues(~0u);
                 page.m_Tabs->Bar()->setCurrentIndex(0);
                 Pump(30);
+                ASSERT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board); }));
                 ASSERT_EQ(sensors->GetItemCount(), 13);
                 ASSERT_EQ(sensors->GetItemText(12, 4), "");
                 const std::vector<uint8_t> list =
@@ -652,6 +687,7 @@ TEST_F(MuxBoardPage, ColumnsFollowLiveValuesAndEveryBoard) {
                 // The cell monitor's four rows need no scroll bar: the columns fill the list.
                 page.m_Tabs->Bar()->setCurrentIndex(1);
                 Pump(30);
+                ASSERT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board); }));
                 ASSERT_EQ(sensors->GetItemCount(), 4);
                 EXPECT_FALSE(sensors->verticalScrollBar()->isVisible());
                 EXPECT_EQ(columnsWidth(), sensors->viewport()->width());
@@ -820,6 +856,8 @@ TEST_F(MuxBoardPage, TheLongestValuesReadWholeAndTheListNeverScrollsSideways) {
                 dlg.resize(size);
                 page.m_Tabs->Bar()->setCurrentIndex(0);
                 Pump(30);
+                // The last choice's write may run as the tab is shown: the lists come once it ends.
+                ASSERT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board); }));
                 ASSERT_EQ(sensors->GetItemCount(), 13);
                 ASSERT_TRUE(sendUntilShown(0, sensorValues, 12));
                 Pump(250);  // past the live column's pause, so that every value is shown
@@ -851,6 +889,7 @@ TEST_F(MuxBoardPage, TheLongestValuesReadWholeAndTheListNeverScrollsSideways) {
                 // The cell monitor's lists of 14 cells.
                 page.m_Tabs->Bar()->setCurrentIndex(1);
                 Pump(30);
+                ASSERT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board); }));
                 ASSERT_EQ(sensors->GetItemCount(), 4);
                 ASSERT_TRUE(sendUntilShown(1, cellValues, 3));
                 Pump(250);

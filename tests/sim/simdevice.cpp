@@ -213,6 +213,7 @@ std::vector<uint16_t> PlaceTokenRecords(SetupData& image, size_t count, const ui
 }
 
 bool TakeFault(std::vector<FaultRule>& rules, uint16_t cmd, FaultRule& hit) {
+    std::erase_if(rules, [cmd](const FaultRule& rule) { return rule.UntilCmd != 0 && rule.UntilCmd == cmd; });
     for (auto it = rules.begin(); it != rules.end(); ++it) {
         if (it->Cmd != 0 && it->Cmd != cmd) continue;
         if (it->Skip > 0) {

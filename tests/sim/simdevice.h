@@ -124,6 +124,7 @@ struct FaultRule {
     uint32_t Times = 1;  // matching requests hit after that
     Fault Kind = Fault::Drop;
     uint32_t DelayMs = 0;
+    uint16_t UntilCmd = 0;  // non-zero: the rule ends as a request of this code arrives
 };
 
 // A reply of our own for a request; return false to send none.

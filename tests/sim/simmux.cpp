@@ -158,6 +158,11 @@ void MuxDevice::AddFault(const FaultRule& rule) {
     m_Faults.push_back(rule);
 }
 
+void MuxDevice::ClearFaults() {
+    std::lock_guard lock(m_FaultMutex);
+    m_Faults.clear();
+}
+
 bool MuxDevice::SendFrame(uint16_t cmd, uint8_t board, const uint8_t* data, size_t length) {
     const std::vector<uint8_t> frame = BuildMuxFrame(kMux, kPc, cmd, board, data, length);
     return SendRaw(frame.data(), frame.size());

@@ -89,6 +89,7 @@ public:
     ~MuxDevice();
 
     void AddFault(const FaultRule& rule);
+    void ClearFaults();
     // How often the board count is sent unasked; 0: never.
     void SetKeepAlive(uint32_t ms) { m_KeepAliveMs = ms; }
 

@@ -291,10 +291,6 @@ void CMUXBoardDialog::EndEdits() {
     }
 }
 
-CMUXBoardDialog::BoardIdentity CMUXBoardDialog::IdentityOf(uint32_t board, const MuxBoardRecord& copy) {
-    return {board, copy.HardwareInfo.DeviceType, copy.ProductionData.Serial, BoardEditable(copy)};
-}
-
 void CMUXBoardDialog::UpdateSetupData() {
     m_bReadWaiting = false;
     m_Board = *m_Comm.GetBoardData(static_cast<int>(m_nBoard));
@@ -303,8 +299,8 @@ void CMUXBoardDialog::UpdateSetupData() {
     const bool editable = BoardEditable(m_Board);
     // Another tab, another board on this tab, or a board that takes no edit: what the open
     // editors hold was meant for the board shown until now, and goes nowhere.
-    const BoardIdentity shown = IdentityOf(m_nBoard, m_Board);
-    if (shown != m_Shown || !editable) CancelEdits();
+    const MuxBoardIdentity shown = BoardIdentityOf(m_nBoard, m_Board);
+    if (!SameBoard(m_Shown, shown) || !editable) CancelEdits();
     m_Shown = shown;
     for (int id : kBoardControls) EnableDlgItem(id, ready);
     for (int id : kEditControls) EnableDlgItem(id, editable);
@@ -388,7 +384,7 @@ intptr_t CMUXBoardDialog::OnBoardStatus(uintptr_t, intptr_t) {
     const MuxBoardRecord& link = *m_Comm.GetBoardData(static_cast<int>(m_nBoard));
     if (!BoardRefreshes(link, m_Board)) return 0;
     // A refill now would close the combo the user has open and drop the choice in it.
-    if (RefreshWaitsForEditor(link, m_Board) && IdentityOf(m_nBoard, link) == m_Shown && ListEditing())
+    if (RefreshWaitsForEditor(link, m_Board) && SameBoard(m_Shown, BoardIdentityOf(m_nBoard, link)) && ListEditing())
         m_bReadWaiting = true;
     else UpdateSetupData();
     return 0;
@@ -400,9 +396,9 @@ bool CMUXBoardDialog::TakeWaitingRead(CXListCtrl* list, int row, int column) {
     if (!m_bReadWaiting) return true;
     const bool sensors = list == m_SensorList;
     const std::vector<std::string> before = m_Model.ShownRow(sensors, row, column);
-    const BoardIdentity owner = m_Shown;
+    const MuxBoardIdentity owner = m_Shown;
     UpdateSetupData();
-    return m_Shown == owner && BoardEditable(m_Board) && m_Model.ShownRow(sensors, row, column) == before;
+    return SameBoard(owner, m_Shown) && BoardEditable(m_Board) && m_Model.ShownRow(sensors, row, column) == before;
 }
 
 void CMUXBoardDialog::OnTabSelChange() {
@@ -542,7 +538,7 @@ void CMUXBoardDialog::OnDblClkValue(int id) {
 
 void CMUXBoardDialog::OnValueEdited(uintptr_t cookie, bool ok, std::string& text) {
     auto* page = reinterpret_cast<CMUXBoardDialog*>(cookie);
-    if (ok && BoardEditable(page->m_Board) && IdentityOf(page->m_nBoard, page->m_Board) == page->m_EditOwner) {
+    if (ok && BoardEditable(page->m_Board) && SameBoard(page->m_EditOwner, BoardIdentityOf(page->m_nBoard, page->m_Board))) {
         CWaitCursor wait;
         if (page->m_nEditId == IDC_MUX_NAME) {
             SetBoardName(page->m_Board.SetupData, text);

@@ -72,14 +72,6 @@ public:
     CEditNew* m_pEdit2 = nullptr;  // never opened; ended with m_pEdit
     uint32_t m_nEditId = 0;
 
-    // Which board a copy came from: its tab, type and serial number.
-    struct BoardIdentity {
-        uint32_t Board = 0;
-        uint16_t DeviceType = 0;
-        uint64_t Serial = 0;
-        bool Editable = false;
-        bool operator==(const BoardIdentity&) const = default;
-    };
     uint32_t m_nBoard = 0;
     MuxBoardRecord m_Board;  // the page's copy of the chosen board
     // m_Board as last taken from the link or handed to it: an apply sends only what differs.
@@ -100,7 +92,6 @@ protected:
 
 private:
     void EndEdits();
-    static BoardIdentity IdentityOf(uint32_t board, const MuxBoardRecord& copy);
     void ShowLists();
     // The live column from the values the program holds.
     void ShowLiveValues();
@@ -121,6 +112,6 @@ private:
     bool m_bReadWaiting = false;  // a read arrived while a list editor was open
     // The board the page shows, and the one the in-place editor was opened on: every editor
     // belongs to the board it was opened on, and is cancelled when the page shows another.
-    BoardIdentity m_Shown;
-    BoardIdentity m_EditOwner;
+    MuxBoardIdentity m_Shown;
+    MuxBoardIdentity m_EditOwner;
 };

@@ -465,6 +465,23 @@ bool RefreshWaitsForEditor(const MuxBoardRecord& link, const MuxBoardRecord& cop
 
 bool BoardEditable(const MuxBoardRecord& copy) { return copy.Status == BOARD_READY && (copy.Valid & MUXBLOCK_SETUP); }
 
+MuxBoardIdentity BoardIdentityOf(uint32_t board, const MuxBoardRecord& copy) {
+    MuxBoardIdentity id;
+    id.Board = board;
+    id.Known = copy.Valid & (MUXBLOCK_HARDWARE | MUXBLOCK_PRODUCTION);
+    if (id.Known & MUXBLOCK_HARDWARE) id.DeviceType = copy.HardwareInfo.DeviceType;
+    if (id.Known & MUXBLOCK_PRODUCTION) id.Serial = copy.ProductionData.Serial;
+    id.Editable = BoardEditable(copy);
+    return id;
+}
+
+bool SameBoard(const MuxBoardIdentity& before, const MuxBoardIdentity& now) {
+    if (before.Board != now.Board || before.Editable != now.Editable) return false;
+    if ((now.Known & before.Known) != before.Known) return false;
+    if ((before.Known & MUXBLOCK_HARDWARE) && before.DeviceType != now.DeviceType) return false;
+    return !(before.Known & MUXBLOCK_PRODUCTION) || before.Serial == now.Serial;
+}
+
 std::array<int, kMuxSensorColumns> SensorColumnWidths(int clientWidth, const std::vector<uint8_t>& stored,
                                                       const std::array<int, kMuxSensorColumns>& minimum,
                                                       const std::array<int, kMuxSensorColumns>& least) {

@@ -158,6 +158,19 @@ bool RefreshWaitsForEditor(const MuxBoardRecord& link, const MuxBoardRecord& cop
 // it would write that old setup back.
 bool BoardEditable(const MuxBoardRecord& copy);
 
+// Which board a page's copy came from: its tab, and its type and serial as far as read.
+struct MuxBoardIdentity {
+    uint32_t Board = 0;
+    uint32_t Known = 0;  // MUXBLOCK_HARDWARE and MUXBLOCK_PRODUCTION of the copy's Valid
+    uint16_t DeviceType = 0;
+    uint64_t Serial = 0;
+    bool Editable = false;
+};
+MuxBoardIdentity BoardIdentityOf(uint32_t board, const MuxBoardRecord& copy);
+// Whether now is still the board of before: a type or serial known before must be the same,
+// while one read only since (its first read failed) tells nothing of another board.
+bool SameBoard(const MuxBoardIdentity& before, const MuxBoardIdentity& now);
+
 // Column widths of the lists from the stored profile values (empty: none stored).
 constexpr int kMuxSensorColumns = 5;
 constexpr int kMuxDigitalColumns = 5;
