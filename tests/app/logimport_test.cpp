@@ -94,7 +94,7 @@ TEST_F(LogImport, GoodTokensOverTheDefaultImageOthersSkipped) {
     EXPECT_EQ(app.m_pRxType, &app.m_RxTypes[2]);
     EXPECT_EQ(app.m_RxHardwareInfo.Servos, 10);
     EXPECT_EQ(app.m_RxHardwareFlags.Servos, 10);
-    EXPECT_EQ(app.m_RxProductionData.Serial, 4242);
+    EXPECT_EQ(+app.m_RxProductionData.Serial, 4242);  // a packed field: by value
     EXPECT_EQ(app.m_RxDynamicData.ConDeviceType, 0xD013);
     EXPECT_EQ(std::memcmp(&app.m_TxDynamicData, &DefaultDynamicData(), sizeof(DynamicData)), 0);
     EXPECT_EQ(std::memcmp(&app.m_TxDynamicDataSaved, &app.m_TxDynamicData, sizeof(DynamicData)), 0);
