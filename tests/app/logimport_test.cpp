@@ -80,25 +80,25 @@ TEST_F(LogImport, GoodTokensOverTheDefaultImageOthersSkipped) {
     unsetenv("TZ");
     tzset();
 
-    EXPECT_EQ(app.m_RxSetupData.WarningAccu, 5000);
-    EXPECT_EQ(app.m_RxSetupData.WarningRange, defaults.WarningRange);
-    EXPECT_EQ(app.m_RxSetupData.AutoPowerOff, defaults.AutoPowerOff);
-    EXPECT_EQ(app.m_RxSetupData.FailSafeTimeout, (defaults.FailSafeTimeout & 0xFF00) | 0x34);
-    EXPECT_EQ(app.m_RxSetupData.LocalTimeOffset, 3 * 3600);
-    EXPECT_EQ(app.m_TxSetupData.LocalTimeOffset, 3 * 3600);
+    EXPECT_EQ(+app.m_RxSetupData.WarningAccu, 5000);
+    EXPECT_EQ(+app.m_RxSetupData.WarningRange, defaults.WarningRange);
+    EXPECT_EQ(+app.m_RxSetupData.AutoPowerOff, defaults.AutoPowerOff);
+    EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, (defaults.FailSafeTimeout & 0xFF00) | 0x34);
+    EXPECT_EQ(+app.m_RxSetupData.LocalTimeOffset, 3 * 3600);
+    EXPECT_EQ(+app.m_TxSetupData.LocalTimeOffset, 3 * 3600);
     EXPECT_EQ(std::memcmp(&app.m_RxSetupData, &app.m_RxSetupDataSaved, sizeof(SetupData)), 0);
 
     EXPECT_EQ(app.m_strModelPath, "Imported model");
     EXPECT_EQ(app.m_bModelOpen, 1);
     EXPECT_EQ(app.m_bModified, 0);
     EXPECT_EQ(app.m_pRxType, &app.m_RxTypes[2]);
-    EXPECT_EQ(app.m_RxHardwareInfo.Servos, 10);
+    EXPECT_EQ(+app.m_RxHardwareInfo.Servos, 10);
     EXPECT_EQ(app.m_RxHardwareFlags.Servos, 10);
-    EXPECT_EQ(+app.m_RxProductionData.Serial, 4242);  // a packed field: by value
-    EXPECT_EQ(app.m_RxDynamicData.ConDeviceType, 0xD013);
+    EXPECT_EQ(+app.m_RxProductionData.Serial, 4242);
+    EXPECT_EQ(+app.m_RxDynamicData.ConDeviceType, 0xD013);
     EXPECT_EQ(std::memcmp(&app.m_TxDynamicData, &DefaultDynamicData(), sizeof(DynamicData)), 0);
     EXPECT_EQ(std::memcmp(&app.m_TxDynamicDataSaved, &app.m_TxDynamicData, sizeof(DynamicData)), 0);
-    EXPECT_EQ(app.m_TxHardwareInfo.DeviceType, 0xD001);
+    EXPECT_EQ(+app.m_TxHardwareInfo.DeviceType, 0xD001);
     EXPECT_NE(shell.title.find("Imported model"), std::string::npos);
 }
 

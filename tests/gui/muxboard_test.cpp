@@ -151,8 +151,12 @@ TEST_F(MuxBoardPage, ShowsTheBoardsAndEditsReachThem) {
     sim::MuxDevice boards(folder.muxPort, bus);
     ASSERT_TRUE(boards.Plug());
     Run([&](CVorlantaDlg&, CMUXBoardDialog& page) {
-        // The board becomes ready while its tab is shown: the page follows by itself.
-        ASSERT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board); }));
+        // The board becomes ready while its tab is shown: the page follows by itself, its tab's
+        // icon too.
+        ASSERT_TRUE(PumpUntil([&] {
+            return ReadWhole(page.m_Board) &&
+                   IconImage(page.m_Tabs->Bar()->tabIcon(0)) == IconImage(MuxStatusIcon(BOARD_READY));
+        }));
         const sim::MuxBoard board = Bus([](sim::MuxState& s) { return s.Boards[0]; });
         EXPECT_EQ(page.GetDlgItemText(IDC_MUX_TYPE), "MUX sensor board");
         EXPECT_EQ(page.GetDlgItemText(IDC_MUX_NAME), "Sensor board");
