@@ -124,10 +124,9 @@ std::string NavStartInfo(const NavSampleList& list, const NavLogHeader& header, 
     const NavSample* first = list.NavSampleHead();
     if (!first) return {};
     std::string info;
-    // The first sample: the one the table's times count from, also when a later one starts a
-    // stretch of another day (live seconds after an opened log).
+    const NavSample* start = list.NavStartSample() ? list.NavStartSample() : first;
     std::tm tm{};
-    if (LocalTm(first->BundleTime(), tm))
+    if (LocalTm(start->BundleTime(), tm))
         info += Format(texts.Phrase(80010), tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
                        tm.tm_sec);
     info += "\r\n";

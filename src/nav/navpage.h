@@ -63,7 +63,8 @@ std::string NavStatusTooltip(bool tx, const std::string& cellText, const NavValu
 struct NavDeviceNames {
     std::function<std::string(uint16_t)> tx, rx;
 };
-// The start info: local time of the first sample, first fix, the log's device and its partner.
+// The start info: local time of the stretch's start (the second the times count from), first
+// fix, the log's device and its partner.
 std::string NavStartInfo(const NavSampleList& list, const NavLogHeader& header, const NavValueText& texts,
                          const NavDeviceNames& names);
 

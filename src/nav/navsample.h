@@ -166,6 +166,8 @@ public:
     // The 28 vertices of this sample's piece of the 3D path (see nav/navscene.h), coloured
     // by the value colourIndex; highlighted makes it the cursor's cone.
     void BuildGeometry(float ground, float distance, int32_t colourIndex, SceneVertex* out) const;
+    // Made from the live link's packets rather than read from a file.
+    bool ArrivedLive() const { return m_live; }
 
     uint32_t sequence = 0;
     NavSample* next = nullptr;
@@ -182,4 +184,5 @@ private:
     uint64_t m_serial;  // names the sample in the decoded sub-samples kept per thread
     std::unique_ptr<uint8_t[]> m_packets;
     uint16_t m_txSize = 0, m_rxSize = 0, m_scuSize = 0, m_eventSize = 0;
+    bool m_live = false;
 };

@@ -42,11 +42,19 @@ void FoldSample(NavSampleData& mn, NavSampleData& mx, const NavSample& s) {
 
 // The start of the last continuous stretch of time: the first sample more than a day away
 // from the start before it. Value 1 is the packets' own time and is never changed here, so
-// the rule gives the same result however often it runs.
+// the rule gives the same result however often it runs. A live second after rows read from
+// a file starts none: a file opened while live keeps the times it shows alone, and the live
+// seconds follow on its time base, whatever their day.
 class StretchStart {
 public:
-    explicit StretchStart(NavSample* head) : m_start(head), m_t0(head->value(kNavUtcTime)) {}
+    StretchStart(NavSample* start, bool afterFile)
+        : m_start(start), m_t0(start->value(kNavUtcTime)), m_afterFile(afterFile) {}
     void See(NavSample* s) {
+        if (s->ArrivedLive()) {
+            if (m_afterFile) return;
+        } else {
+            m_afterFile = true;
+        }
         const double t = s->value(kNavUtcTime);
         if (std::fabs(t - m_t0) > kDaySeconds) {
             m_start = s;
@@ -54,10 +62,12 @@ public:
         }
     }
     NavSample* Start() const { return m_start; }
+    bool AfterFile() const { return m_afterFile; }
 
 private:
     NavSample* m_start;
     double m_t0;
+    bool m_afterFile;
 };
 
 // FoldSample over the samples from head on; the stretch's start is followed on the same walk. NaN
@@ -163,6 +173,12 @@ NavSample* NavSampleList::AppendBundle(const PacketBundle& bundle) {
     return Link(new NavSample(bundle, m_head, m_subExtremesValid ? &m_subExtremes : nullptr));
 }
 
+NavSample* NavSampleList::AppendLiveBundle(const PacketBundle& bundle) {
+    NavSample* s = AppendBundle(bundle);
+    s->m_live = true;
+    return s;
+}
+
 void NavSampleList::TakeSamples(NavSampleList& other) {
     NavSample* s = other.m_head;
     other.m_head = other.m_tail = other.m_firstFix = other.m_start = nullptr;
@@ -258,9 +274,10 @@ void NavSampleList::RecalcExtents(NavSample* sample) {
         SetRange(mn, mx, kNavTxSenderOk, 0, 1);
         SetRange(mn, mx, kNavRxBattery, 1, 2);
         SetRange(mn, mx, kNavFailsafe, 0, 1);
-        StretchStart stretch(m_head);
+        StretchStart stretch(m_head, false);
         FoldSamples(mn, mx, m_head, stretch);
         m_start = stretch.Start();
+        m_recountAfterFile = stretch.AfterFile();
         *m_foldedMin = mn;
         *m_foldedMax = mx;
         if (!m_subExtremesValid) {
@@ -271,7 +288,7 @@ void NavSampleList::RecalcExtents(NavSample* sample) {
         FoldSubSampleExtremes(mn, mx, m_subExtremes);
         m_recountValid = true;
     } else {
-        StretchStart stretch(m_head);
+        StretchStart stretch(m_head, false);
         for (NavSample* s = m_head; s; s = s->next) stretch.See(s);
         m_start = stretch.Start();
         FoldSample(mn, mx, *sample);
@@ -284,9 +301,9 @@ void NavSampleList::RecalcExtents(NavSample* sample) {
 }
 
 // A whole recount folds every sample's values as they are: the old samples' as the last one
-// left them, which is what the folded extremes kept, and the new samples'. The head and the
-// reference sample stay, so the old samples' relative times, local metres and distances stay
-// too; anything else takes the whole recount.
+// left them, which is what the folded extremes kept, and the new samples'. The stretch's
+// start and the reference sample stay, so the old samples' relative times, local metres
+// and distances stay too; anything else takes the whole recount.
 void NavSampleList::RecalcExtentsAfterAppend() {
     NavSample* first = m_recountValid && m_recountTail ? m_recountTail->next : nullptr;
     if (!first || !m_subExtremesValid || m_firstFix != m_recountFirstFix || !m_firstFix->HasGpsFix()) {
@@ -294,9 +311,13 @@ void NavSampleList::RecalcExtentsAfterAppend() {
         return;
     }
     NavSampleData mn = *m_foldedMin, mx = *m_foldedMax;
-    StretchStart stretch(m_start);
+    StretchStart stretch(m_start, m_recountAfterFile);
     FoldSamples(mn, mx, first, stretch);
-    m_start = stretch.Start();
+    if (stretch.Start() != m_start) {
+        RecalcExtents(nullptr);
+        return;
+    }
+    m_recountAfterFile = stretch.AfterFile();
     // The new samples' relative times are folded as the recount leaves them.
     const double elapsedMin = m_foldedMin->value[kNavElapsed], elapsedMax = m_foldedMax->value[kNavElapsed];
     *m_foldedMin = mn;
@@ -318,10 +339,10 @@ void NavSampleList::FinishRecount(NavSample* first, double distanceMin, double d
     mn.value[kNavDistance] = distanceMin;
     mx.value[kNavDistance] = distanceMax;
 
-    // Times are relative to the first sample: a log followed by seconds of another day (live
-    // seconds after a file, a log appended) keeps its own times. The folded extremes take
-    // them as they are now, for the next recount after an append.
-    const double startTime = m_head->value(kNavUtcTime);
+    // The relative times follow the stretch's start; the extremes and the folded extremes
+    // take them as they are now, not as the walk above found them (a fresh sample's time
+    // counts from the head), so that the time range is the same however often this runs.
+    const double startTime = m_start->value(kNavUtcTime);
     double& elapsedMin = m_foldedMin->value[kNavElapsed];
     double& elapsedMax = m_foldedMax->value[kNavElapsed];
     if (first == m_head) elapsedMin = elapsedMax = kNaN;
@@ -344,7 +365,6 @@ void NavSampleList::FinishRecount(NavSample* first, double distanceMin, double d
             v[kNavDistance] = kNaN;
         }
     }
-    // The times folded above were those before this walk set them.
     mn.value[kNavElapsed] = elapsedMin;
     mx.value[kNavElapsed] = elapsedMax;
 

@@ -62,6 +62,9 @@ public:
     NavSample* AppendToList(std::unique_ptr<NavSample> sample);
     // Decodes a bundle into a new sample and appends it.
     NavSample* AppendBundle(const PacketBundle& bundle);
+    // The same for a second of the live link. Such a second after rows read from a file
+    // starts no stretch of time: it follows the file's times, whatever its day.
+    NavSample* AppendLiveBundle(const PacketBundle& bundle);
     // Moves every sample of other to the tail of this list, in order, as appends.
     void TakeSamples(NavSampleList& other);
 
@@ -133,6 +136,7 @@ private:
     std::unique_ptr<double[]> m_normLow, m_normRange;
     NavSample* m_recountTail = nullptr;
     NavSample* m_recountFirstFix = nullptr;
+    bool m_recountAfterFile = false;  // a row read from a file was among them
     bool m_recountValid = false;
     INavSampleListener* m_listener = nullptr;
 };

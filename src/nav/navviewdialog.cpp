@@ -607,13 +607,13 @@ void CNavViewDialog::AppendLiveRecord(const PacketBundle* incoming) {
     }
     const uint32_t pendingTime = GetBundleTime(pending);
     if (pendingTime != time && pendingTime != 0 && IsDlgButtonChecked(IDC_NAV_LIVE)) {
-        NavSample* sample = m_Samples.AppendBundle(pending);
+        NavSample* sample = m_Samples.AppendLiveBundle(pending);
         std::memset(&pending, 0, sizeof pending);
         m_Samples.RecalcExtents(sample);
         AddTableRow(sample);
         AddEventRows(sample);
         if (m_Samples.NavSampleCount() == 1) RefreshTable(-1);
-        // Live seconds after a log of another day count from its first second: long times.
+        // Live seconds after a log of another day follow its time base: long times.
         else if (!m_bColumnWidthsStored) FitColumnsToValues(kNavElapsed);
         FollowNewestRow();
     }
@@ -681,6 +681,9 @@ void CNavViewDialog::OnDeleteKey() {
         any = true;
     }
     if (!any) return;
+    // The second the times count from, by its time: its sample may be among those deleted.
+    const NavSample* start = m_Samples.NavStartSample();
+    const uint32_t startBefore = start ? start->BundleTime() : 0;
     m_bRefreshing = true;
     const int currentMark = mark;
     std::vector<NavSample*> gone;
@@ -703,8 +706,10 @@ void CNavViewDialog::OnDeleteKey() {
     m_bRefreshing = false;
 
     m_Samples.RecalcExtents(nullptr);
-    // Relative times and the start info follow the new first sample.
-    if (firstRow) SetStartInfo();
+    // Relative times and the start info follow the new first sample, and the new start of the
+    // last stretch when its start went.
+    start = m_Samples.NavStartSample();
+    if (firstRow || (start ? start->BundleTime() : 0) != startBefore) SetStartInfo();
     table->viewport()->update();
     RefillEventList();
     m_p3dView->RenderScene();

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 
@@ -283,12 +284,21 @@ std::unique_ptr<PacketBundle> RxSecond(uint32_t t) {
     return b;
 }
 
-// A GPX track of four seconds from 2024-07-21 10:15:00 UTC.
-std::string FourSecondTrack() {
+constexpr uint32_t kTrackStart = 1721556900;  // 2024-07-21 10:15:00 UTC
+
+// A GPX track of four seconds from kTrackStart; with a jump, its last two seconds start that
+// long after its first, as when a device's clock is set during the flight.
+std::string FourSecondTrack(uint32_t jump = 0) {
     std::string gpx = "<gpx><trk><trkseg>\n";
-    for (int s = 0; s < 4; ++s)
+    for (int s = 0; s < 4; ++s) {
+        const std::time_t t = kTrackStart + (s < 2 || !jump ? s : jump + s - 2);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char time[32];
+        std::strftime(time, sizeof time, "%Y-%m-%dT%H:%M:%SZ", &tm);
         gpx += "<trkpt lat=\"47.5\" lon=\"8.2" + std::to_string(s) + "\"><ele>" + std::to_string(400 + s) +
-               "</ele><time>2024-07-21T10:15:0" + std::to_string(s) + "Z</time></trkpt>\n";
+               "</ele><time>" + time + "</time></trkpt>\n";
+    }
     return gpx + "</trkseg></trk></gpx>\n";
 }
 
@@ -575,15 +585,18 @@ TEST_F(NavViewTest, LogPacketsFromTheReceiverBecomeRows) {
     });
 }
 
-// Live seconds from the simulated receiver while logs are opened, appended and cleared: the
-// Time column counts from the first row that the table shows, so a log opened while live shows
-// its own times from 0, and the live seconds that follow come after its rows, timed from its
-// first second. Live logging goes on through Open and Clear until it is switched off.
+// Live seconds from the simulated receiver while logs are opened, appended and cleared. Every
+// row read from a file keeps the time rule: the last stretch of time counts from 0 and a
+// stretch a day before it counts back, so a log opened while live shows the times it shows
+// alone, and the start info and the IGC header name the day of that stretch. Live seconds
+// after it start no stretch of their own: they follow its time base. Live logging goes on
+// through Open and Clear until it is switched off; after Clear the live seconds start at 0.
 TEST_F(NavViewTest, ALogOpenedWhileLiveKeepsItsOwnTimesAndLiveSecondsFollowIt) {
     SmallLog log(5);  // from 2012
     ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
-    constexpr uint32_t kNavStart = 1325462400, kTrackStart = 1721556900;  // 2024-07-21 10:15:00 UTC
-    navtest::WriteAll(Path("track.gpx"), FourSecondTrack());
+    constexpr uint32_t kNavStart = 1325462400, kJump = 90060;
+    constexpr uint32_t kStretch = kTrackStart + kJump;  // 2024-07-22 11:16:00 UTC
+    navtest::WriteAll(Path("track.gpx"), FourSecondTrack(kJump));
     sim::Device device{port, sim::FreshKnownDevices()};
     ASSERT_TRUE(device.Plug());
     Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
@@ -605,25 +618,26 @@ TEST_F(NavViewTest, ALogOpenedWhileLiveKeepsItsOwnTimesAndLiveSecondsFollowIt) {
             for (int r = 0; r < model->rowCount(); ++r) all.push_back(Cell(page, r, kNavElapsed));
             return all;
         };
-        auto after = [](uint32_t t, uint32_t start) { return std::to_string(t - start) + " s"; };
+        auto since = [](int64_t t, int64_t start) { return std::to_string(t - start) + " s"; };
         auto load = [&](const char* name, int command, int rows) {
             script.AnswerFileName(Path(name));
             page.Command(command);
             ASSERT_EQ(model->rowCount(), rows) << name;
         };
         using Times = std::vector<std::string>;
+        const Times track{"-90060 s", "-90059 s", "0 s", "1 s"};
 
         page.CheckDlgButton(IDC_NAV_LIVE, true);
         page.Command(IDC_NAV_LIVE);
         live(4, 3);
         EXPECT_EQ(times(), (Times{"0 s", "1 s", "2 s"}));
 
-        // The track replaces the live rows and starts at 0; the second under way at the open
-        // and the next follow it.
+        // The track replaces the live rows with the times it shows alone; the second under way
+        // at the open and the next follow on its time base.
         load("track.gpx", IDC_NAV_OPEN, 4);
-        EXPECT_EQ(times(), (Times{"0 s", "1 s", "2 s", "3 s"}));
+        EXPECT_EQ(times(), track);
         live(2, 6);
-        EXPECT_EQ(times(), (Times{"0 s", "1 s", "2 s", "3 s", after(next - 3, kTrackStart), after(next - 2, kTrackStart)}));
+        EXPECT_EQ(times(), (Times{track[0], track[1], track[2], track[3], since(next - 3, kStretch), since(next - 2, kStretch)}));
         EXPECT_EQ(model->Sample(4)->BundleTime(), next - 3);
         // The time column grows to the live seconds' long times.
         const int timeColumn = model->ColumnOfValue(kNavElapsed);
@@ -641,30 +655,49 @@ TEST_F(NavViewTest, ALogOpenedWhileLiveKeepsItsOwnTimesAndLiveSecondsFollowIt) {
                 Shot(dlg, ("nav_open_while_live_" + std::string(language) + "_" + std::to_string(size.width())).c_str());
             }
         }
-        // A language pass refills the same times, and the start info still names the track's start.
-        EXPECT_EQ(times()[5], after(next - 2, kTrackStart));
-        EXPECT_NE(page.GetDlgItemText(IDC_NAV_START_INFO).find("21.07.2024"), std::string::npos);
+        // A language pass refills the same times. The start info and the IGC header name the
+        // day of the track's last stretch.
+        EXPECT_EQ(times()[5], since(next - 2, kStretch));
+        EXPECT_NE(page.GetDlgItemText(IDC_NAV_START_INFO).find("22.07.2024"), std::string::npos);
+        ASSERT_EQ(page.LogHeader().StoreFile(Path("track.igc"), "igc", page.Samples(), {}, page.Texts()),
+                  NavFileStatus::Ok);
+        EXPECT_NE(navtest::ReadAll(Path("track.igc")).find("\nHFDTE220724\r\n"), std::string::npos);
 
         // A log of 2012 opened over it, and more live seconds: the same.
         load("flight.nav", IDC_NAV_OPEN, 5);
         EXPECT_EQ(times(), (Times{"0 s", "1 s", "2 s", "3 s", "4 s"}));
         live(1, 6);
-        EXPECT_EQ(times()[5], after(next - 2, kNavStart));
+        EXPECT_EQ(times()[5], since(next - 2, kNavStart));
 
-        // A track appended while live comes after the live row, timed from the first row, and
-        // the live seconds after it.
+        // The track appended while live, after the live row: its rows keep the times they show
+        // alone, the rows before them count back from its last stretch, and the live seconds
+        // after it follow on its time base.
         load("track.gpx", IDC_NAV_APPEND, 10);
         live(1, 11);
         const Times appended = times();
-        EXPECT_EQ(appended[4], "4 s");
-        EXPECT_EQ(appended[6], after(kTrackStart, kNavStart));
-        EXPECT_EQ(appended[9], after(kTrackStart + 3, kNavStart));
-        EXPECT_EQ(appended[10], after(next - 2, kNavStart));
+        EXPECT_EQ(appended[0], since(kNavStart, kStretch));
+        EXPECT_EQ(appended[5], since(next - 3, kStretch));
+        EXPECT_EQ(Times(appended.begin() + 6, appended.begin() + 10), track);
+        EXPECT_EQ(appended[10], since(next - 2, kStretch));
         for (const int tab : {1, 2, 0}) {  // the 3D view, the event list, the 2D plots
             page.ViewTabs()->SetCurSel(tab);
             QCoreApplication::processEvents();
             EXPECT_EQ(times(), appended) << tab;
         }
+        // The track's last stretch deleted: its first day starts the last stretch now, and the
+        // start info and the IGC header say so.
+        page.Table()->selectionModel()->clearSelection();
+        for (const int row : {8, 9})
+            page.Table()->selectionModel()->select(model->index(row, 0),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        page.OnDeleteKey();
+        ASSERT_EQ(model->rowCount(), 9);
+        EXPECT_EQ(times()[6], "0 s");
+        EXPECT_EQ(times()[8], since(next - 2, kTrackStart));
+        EXPECT_NE(page.GetDlgItemText(IDC_NAV_START_INFO).find("21.07.2024"), std::string::npos);
+        ASSERT_EQ(page.LogHeader().StoreFile(Path("track.igc"), "igc", page.Samples(), {}, page.Texts()),
+                  NavFileStatus::Ok);
+        EXPECT_NE(navtest::ReadAll(Path("track.igc")).find("\nHFDTE210724\r\n"), std::string::npos);
 
         // Clear: the next live seconds start again at 0.
         page.Command(IDC_NAV_CLEAR);

@@ -2,8 +2,10 @@
 // it: the five export formats, the table's texts, the values the plots read at any instant and
 // in any window, the extremes and the 3D path. Each comes down to one MD5 digest, taken from
 // the decoder and store as they were when the test was written: whatever the store becomes,
-// none of these may change by a byte. (Taken again when relative times came to count from the
-// first sample: both logs jump a day.)
+// none of these may change by a byte. (The extremes and the 3D path, coloured by time among
+// others, were taken again when the time range came to be that of the relative times after a
+// recount; before, a log that jumps a day kept the times counted from its head until a second
+// recount, and these two digests are what that second recount gave.)
 #include <gtest/gtest.h>
 #include <md5.h>
 
@@ -216,16 +218,16 @@ TEST_F(NavGolden, ExportsAreByteForByteTheSame) {
     EXPECT_EQ(Export("kml", settings), "24636fc41cc01df25d86fda8a5c28560");
     EXPECT_EQ(Export("gpx", settings), "6f1152ddbca78da549a31de86841a967");
     EXPECT_EQ(Export("igc", settings), "5b7a1ce516ce1a6908e2b484ecf2da5b");
-    EXPECT_EQ(Export("csv", settings), "9fe9149808afd633f7a0f490cd2d0a99");
+    EXPECT_EQ(Export("csv", settings), "b49a52dfa5a4b63fe4d0715303a1fb74");
     // Every 50-ms and 1-ms row, without units, only where there is a fix.
     settings.csv.Sample = 1;
     settings.csv.MAX64K = 1;
-    EXPECT_EQ(Export("csv", settings), "de19066c059933d9f34da04e6efa7e61");
+    EXPECT_EQ(Export("csv", settings), "8b125ece19a4a72cce8a4bfdd89ecc43");
     settings.csv.Sample = 20;
     settings.csv.MAX64K = 0;
     settings.csv.OuputUnits = 0;
     settings.csv.OnlyValidGPS = 1;
-    EXPECT_EQ(Export("csv", settings), "85165ab53654b5215a956be6a112d6b2");
+    EXPECT_EQ(Export("csv", settings), "ce4c17d70a00af5d3f0b8290b7797c6b");
 }
 
 TEST_F(NavGolden, TableTextsAndEventsAreTheSame) {
@@ -242,13 +244,18 @@ TEST_F(NavGolden, TableTextsAndEventsAreTheSame) {
         events.Add(row.when);
         events.Add(row.detail);
     }
-    EXPECT_EQ(cells.Hex(), "9d1c49480afe818f6a667d58ede2aac4");
+    EXPECT_EQ(cells.Hex(), "cf466c038439b3f336d5a1933c327a6a");
     EXPECT_EQ(rows.size(), 54u);
     EXPECT_EQ(events.Hex(), "6430ad3c510343e1b1b6341f3f2d4f49");
     const NavDeviceNames names{[](uint16_t t) { return "tx" + std::to_string(t); },
                                [](uint16_t t) { return "rx" + std::to_string(t); }};
     EXPECT_EQ(NavStartInfo(m_list, *m_header, m_texts, names),
-              "Start: 13.05.2014 16:53:20\r\nErste Position: 47.500000\xC2\xB0" " N, 8.279983\xC2\xB0" " E\r\n");
+              "Start: 14.05.2014 21:13:20\r\nErste Position: 47.500000\xC2\xB0" " N, 8.279983\xC2\xB0" " E\r\n");
+    // The IGC header and the default store name name the day of the same second.
+    TempPath igc("golden_day.igc");
+    ASSERT_EQ(m_header->StoreFile(igc.str(), "igc", m_list, NavExportSettings{}, m_texts), NavFileStatus::Ok);
+    EXPECT_NE(ReadAll(igc.str()).find("\nHFDTE140514\r\n"), std::string::npos);
+    EXPECT_EQ(NavStoreDefaultName(m_list), "2014-05-14-XKV-259-01");
 }
 
 TEST_F(NavGolden, PlotReadingsAndExtremesAreTheSame) {
@@ -285,8 +292,8 @@ TEST_F(NavGolden, PlotReadingsAndExtremesAreTheSame) {
         extremes.Add(d->altitude);
     }
     EXPECT_EQ(at.Hex(), "c4aeba44641663c5df58cec7b66c86a3");
-    EXPECT_EQ(windows.Hex(), "f46d7a398e87f390f1db92fc35ff224b");
-    EXPECT_EQ(extremes.Hex(), "d84b38e431ebac8a3f39c3454967eea4");
+    EXPECT_EQ(windows.Hex(), "2090159ab150aa061cb676bc2221fc48");
+    EXPECT_EQ(extremes.Hex(), "b4031eb2551b5a57524856e1d6a558f8");
 }
 
 TEST_F(NavGolden, PlotCurvesAreTheSame) {
@@ -394,10 +401,10 @@ TEST_F(NavGoldenTrack, WrittenByteForByteTheSame) {
     EXPECT_EQ(written("kml"), "16717aa71a769c8250625366819b6d2c");
     EXPECT_EQ(written("gpx"), "858111c6b95203560f30dc21b93ac2f2");
     EXPECT_EQ(written("igc"), "bdecdb28f0bf41c11fc85fa5a3279c5b");
-    EXPECT_EQ(written("csv"), "cd088184ef69d195fc7afd83f9ad971a");
+    EXPECT_EQ(written("csv"), "88211e0fdbcec52cb740bb028b09d8be");
     settings.csv.Sample = 1;
     settings.csv.MAX64K = 1;
-    EXPECT_EQ(written("csv"), "7cf82c37e16aad5b002615c5ae9eb41d");
+    EXPECT_EQ(written("csv"), "ec43b36f1352421ab345ef34f22235dd");
 }
 
 }  // namespace

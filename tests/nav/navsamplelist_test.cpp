@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -82,8 +83,8 @@ TEST(NavSampleList, FindNearest) {
     EXPECT_EQ(list.FindSample(7, false)->sequence, 7u);
 }
 
-// The start sample begins the last stretch of time; the relative times count from the first
-// sample, so a log keeps its own times whatever follows it.
+// The last stretch of time starts at 0 and the ones before it count back; the extremes take
+// the times as they are then, whether the recount is the first or a later one.
 TEST(NavSampleList, TimeRuleKeepsPacketTimesAndGivesTheSameResultEveryTime) {
     NavSampleList list;
     NavSample* a = Append(list, 1000000);
@@ -92,32 +93,14 @@ TEST(NavSampleList, TimeRuleKeepsPacketTimesAndGivesTheSameResultEveryTime) {
     for (int run = 0; run < 3; ++run) {
         list.RecalcExtents();
         EXPECT_EQ(list.NavStartSample(), b);
-        EXPECT_EQ(a->value(kNavElapsed), 0);
-        EXPECT_EQ(b->value(kNavElapsed), 90000);
-        EXPECT_EQ(c->value(kNavElapsed), 90005);
+        EXPECT_EQ(a->value(kNavElapsed), -90000);
+        EXPECT_EQ(b->value(kNavElapsed), 0);
+        EXPECT_EQ(c->value(kNavElapsed), 5);
         EXPECT_EQ(a->value(kNavUtcTime), 1000000);
         EXPECT_EQ(b->value(kNavUtcTime), 1090000);
-        EXPECT_EQ(list.NavMinValues().value[kNavElapsed], 0);
-        EXPECT_EQ(list.NavMaxValues().value[kNavElapsed], 90005);
+        EXPECT_EQ(list.NavMinValues().value[kNavElapsed], -90000) << run;
+        EXPECT_EQ(list.NavMaxValues().value[kNavElapsed], 5) << run;
     }
-    // Live seconds two years after a log, each folded in alone: the log keeps its times, the
-    // live ones count from its first sample, and the time range follows them.
-    NavSampleList opened;
-    for (uint32_t t = 0; t < 3; ++t) Append(opened, 1720000000 + t);
-    opened.RecalcExtents();
-    for (uint32_t t = 0; t < 2; ++t) opened.RecalcExtents(Append(opened, 1790000000 + t));
-    std::vector<double> times;
-    for (const NavSample* s = opened.NavSampleHead(); s; s = s->next) times.push_back(s->value(kNavElapsed));
-    EXPECT_EQ(times, (std::vector<double>{0, 1, 2, 70000000, 70000001}));
-    EXPECT_EQ(opened.NavStartSample(), opened.NavSampleTail()->prev);
-    EXPECT_EQ(opened.NavMinValues().value[kNavElapsed], 0);
-    EXPECT_EQ(opened.NavMaxValues().value[kNavElapsed], 70000001);
-    // A first sample deleted: the times count from the new one.
-    opened.DeleteSample(opened.NavSampleHead());
-    opened.RecalcExtents();
-    EXPECT_EQ(opened.NavSampleHead()->value(kNavElapsed), 0);
-    EXPECT_EQ(opened.NavMinValues().value[kNavElapsed], 0);
-    EXPECT_EQ(opened.NavMaxValues().value[kNavElapsed], 70000000);
     // 80000 s apart stay in one stretch; a live sample folded in alone changes nothing of it.
     NavSampleList near;
     Append(near, 5000);
@@ -129,6 +112,90 @@ TEST(NavSampleList, TimeRuleKeepsPacketTimesAndGivesTheSameResultEveryTime) {
     near.RecalcExtents(live);
     EXPECT_EQ(live->value(kNavElapsed), 80001);
     EXPECT_EQ(near.NavMaxValues().value[kNavUtcTime], 85001);
+}
+
+// Live seconds with logs opened, appended and cleared as the page does it: every row read from
+// a file keeps the time rule, so a log shows the times it shows alone; a live second after such
+// rows starts no stretch and follows their time base; live seconds alone keep the rule too.
+TEST(NavSampleList, LiveSecondsAfterRowsReadFromAFileFollowTheirTimes) {
+    enum Kind { Open, AppendFile, Live, Clear };
+    struct Step {
+        Kind kind;
+        std::vector<uint32_t> times;  // of the file's rows or the live seconds
+    };
+    constexpr uint32_t T = 1720000000, L = 1790000000;  // a log of 2024, live seconds of 2026
+    constexpr uint32_t D = 90000;                         // a clock set a day on
+    const std::vector<uint32_t> jumping{T, T + 1, T + D, T + D + 1}, plain{T + 10, T + 11};
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<double> times;
+        uint32_t start;  // the packet time of the stretch's start
+    };
+    const double l = double(L) - (T + D);  // a live second after the jumping log
+    const Case cases[] = {
+        {"live alone", {{Live, {L, L + 1, L + 2}}}, {0, 1, 2}, L},
+        {"live with the device's clock set on a day", {{Live, {L, L + 1, L + D, L + D + 1}}}, {-90000, -89999, 0, 1}, L + D},
+        {"a jumping log alone", {{Open, jumping}}, {-90000, -89999, 0, 1}, T + D},
+        {"opened while live",
+         {{Live, {L, L + 1}}, {Open, jumping}, {Live, {L + 2, L + 3}}},
+         {-90000, -89999, 0, 1, l + 2, l + 3},
+         T + D},
+        {"live seconds a day apart after a log", {{Open, plain}, {Live, {L, L + D}}}, {0, 1, double(L) - (T + 10), double(L + D) - (T + 10)}, T + 10},
+        {"appended while live",
+         {{Live, {L, L + 1}}, {AppendFile, jumping}, {Live, {L + 2}}},
+         {l, l + 1, -90000, -89999, 0, 1, l + 2},
+         T + D},
+        {"appended after a log and live seconds",
+         {{Open, plain}, {Live, {L}}, {AppendFile, jumping}, {Live, {L + 1}}},
+         {-89990, -89989, l, -90000, -89999, 0, 1, l + 1},
+         T + D},
+        {"a log of the same day appended while live",
+         {{Open, plain}, {Live, {L}}, {AppendFile, {T + 20, T + 21}}, {Live, {L + 1}}},
+         {0, 1, double(L) - (T + 10), 10, 11, double(L + 1) - (T + 10)},
+         T + 10},
+        {"cleared while live", {{Open, jumping}, {Live, {L}}, {Clear, {}}, {Live, {L + 5, L + 6}}}, {0, 1}, L + 5},
+    };
+    for (const Case& c : cases) {
+        NavSampleList list;
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+            case Open:
+            case AppendFile: {
+                NavSampleList read;
+                for (uint32_t t : step.times) Append(read, t);
+                if (step.kind == Open) list.ClearSamples();
+                list.TakeSamples(read);
+                if (step.kind == Open) list.RecalcExtents(nullptr);
+                else list.RecalcExtentsAfterAppend();
+                break;
+            }
+            case Live:
+                for (uint32_t t : step.times) {
+                    auto b = EmptyBundle();
+                    FillRx(*b, t);
+                    list.RecalcExtents(list.AppendLiveBundle(*b));
+                }
+                break;
+            case Clear:
+                list.ClearSamples();
+                list.RecalcExtents(nullptr);
+                break;
+            }
+        }
+        std::vector<double> times;
+        for (const NavSample* s = list.NavSampleHead(); s; s = s->next) times.push_back(s->value(kNavElapsed));
+        EXPECT_EQ(times, c.times) << c.what;
+        ASSERT_NE(list.NavStartSample(), nullptr) << c.what;
+        EXPECT_EQ(list.NavStartSample()->BundleTime(), c.start) << c.what;
+        EXPECT_EQ(list.NavMinValues().value[kNavElapsed], *std::min_element(times.begin(), times.end())) << c.what;
+        EXPECT_EQ(list.NavMaxValues().value[kNavElapsed], *std::max_element(times.begin(), times.end())) << c.what;
+        // A whole recount, as a deleted row or a column change asks for, gives the same.
+        list.RecalcExtents(nullptr);
+        std::vector<double> again;
+        for (const NavSample* s = list.NavSampleHead(); s; s = s->next) again.push_back(s->value(kNavElapsed));
+        EXPECT_EQ(again, times) << c.what;
+    }
 }
 
 TEST(NavSampleList, ExtremesLocalMetresAndNormalisedValues) {
@@ -317,6 +384,7 @@ TEST(NavSampleList, ARecountAfterAnAppendIsAWholeRecount) {
         uint32_t secondStart, thirdStart;  // two appends, of 50 and 10 seconds
         int firstFixFrom, secondFixFrom;
         bool deleteOne;
+        bool liveAfterFirst = false;  // live seconds two days on after the first log
     };
     const Case cases[] = {
         {"later and wider", 1000100, 1000160, 0, 0, false},
@@ -325,11 +393,17 @@ TEST(NavSampleList, ARecountAfterAnAppendIsAWholeRecount) {
         {"a day later", 1000000 + 90000, 1000000 + 90060, 0, 0, false},
         {"no fix before", 1000100, 1000160, 100, 2, false},
         {"a sample deleted", 1000100, 1000160, 0, 0, true},
+        {"live seconds two days on before the appends", 1000100, 1000160, 0, 0, false, true},
     };
     for (const Case& c : cases) {
         NavSampleList lists[2];
         for (int l = 0; l < 2; ++l) {
             AppendLog(lists[l], 1000000, 40, 0, c.firstFixFrom);
+            for (uint32_t k = 0; c.liveAfterFirst && k < 5; ++k) {
+                auto b = EmptyBundle();
+                FillRx(*b, 1000000 + 2 * 86400 + k);
+                lists[l].RecalcExtents(lists[l].AppendLiveBundle(*b));
+            }
             lists[l].RecalcExtents();
             if (c.deleteOne) lists[l].DeleteSample(7);
             // A second append on top of the first one.
