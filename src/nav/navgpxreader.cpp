@@ -335,13 +335,6 @@ void ForEachTrackPoint(const pugi::xml_node& document, Visit&& visit) {
     }
 }
 
-// Whether anything follows node in document order, so that it was read to its end.
-bool FollowedByANode(pugi::xml_node node, const pugi::xml_node& document) {
-    for (; node && node != document; node = node.parent())
-        if (node.next_sibling()) return true;
-    return false;
-}
-
 // Whether the element whose start tag begins at from is still open where the parser stopped.
 // The text before the stop was read without error, so a walk from tag to tag will do.
 bool OpenAt(std::string_view text, size_t from, size_t stop) {
@@ -383,55 +376,81 @@ bool OpenAt(std::string_view text, size_t from, size_t stop) {
 // Bytes that a code point takes in UTF-8.
 size_t Utf8Length(uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
-// The offset in the file of an offset into the parsed text. The parser converts a file of
-// another encoding to UTF-8 and counts in that; walking the file as its conversion does (a
-// broken surrogate gives nothing, a cut unit at the end is dropped) finds the byte again.
-uint64_t FileOffset(std::string_view file, pugi::xml_encoding encoding, uint64_t converted) {
+// Walks a file of another encoding as the parser's conversion to UTF-8 does (a broken
+// surrogate gives nothing, a cut unit at the end is dropped): visit(file bytes, code point,
+// UTF-8 bytes) for each character, until it returns false or the file ends.
+template <typename Visit>
+void WalkConversion(std::string_view file, pugi::xml_encoding encoding, Visit&& visit) {
     const auto* b = reinterpret_cast<const uint8_t*>(file.data());
     const size_t n = file.size();
-    size_t i = 0;
-    uint64_t at = 0;  // of byte i in the converted text
     auto unit16 = [&](size_t k) {
         return static_cast<uint32_t>(encoding == pugi::encoding_utf16_le ? b[k] | b[k + 1] << 8 : b[k] << 8 | b[k + 1]);
     };
-    while (at < converted) {
+    for (size_t i = 0;;) {
         size_t step = 0, length = 0;
+        uint32_t c = 0;
         switch (encoding) {
         case pugi::encoding_utf16_le:
         case pugi::encoding_utf16_be: {
-            if (i + 2 > n) return n;
-            const uint32_t lead = unit16(i);
+            if (i + 2 > n) return;
+            c = unit16(i);
             step = 2;
-            if (lead < 0xD800 || lead >= 0xE000) {
-                length = Utf8Length(lead);
-            } else if (lead < 0xDC00 && i + 4 <= n && (unit16(i + 2) & 0xFC00) == 0xDC00) {
+            if (c < 0xD800 || c >= 0xE000) {
+                length = Utf8Length(c);
+            } else if (c < 0xDC00 && i + 4 <= n && (unit16(i + 2) & 0xFC00) == 0xDC00) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (unit16(i + 2) - 0xDC00);
                 step = 4;
                 length = 4;
             }
             break;
         }
         case pugi::encoding_utf32_le:
-        case pugi::encoding_utf32_be: {
-            if (i + 4 > n) return n;
-            const uint32_t c = encoding == pugi::encoding_utf32_le
-                                   ? b[i] | b[i + 1] << 8 | b[i + 2] << 16 | uint32_t(b[i + 3]) << 24
-                                   : uint32_t(b[i]) << 24 | b[i + 1] << 16 | b[i + 2] << 8 | b[i + 3];
+        case pugi::encoding_utf32_be:
+            if (i + 4 > n) return;
+            c = encoding == pugi::encoding_utf32_le ? b[i] | b[i + 1] << 8 | b[i + 2] << 16 | uint32_t(b[i + 3]) << 24
+                                                    : uint32_t(b[i]) << 24 | b[i + 1] << 16 | b[i + 2] << 8 | b[i + 3];
             step = 4;
             length = Utf8Length(c);
             break;
-        }
-        case pugi::encoding_latin1:
-            if (i >= n) return n;
+        default:  // Latin-1, the one other encoding the parser finds (by its declaration)
+            if (i >= n) return;
+            c = b[i];
             step = 1;
-            length = b[i] < 0x80 ? 1 : 2;
+            length = Utf8Length(c);
             break;
-        default:
-            return std::min<uint64_t>(converted, n);
         }
+        if (!visit(step, c, length)) return;
+        i += step;
+    }
+}
+
+// The offset in the file of an offset into the parsed text. The parser converts a file of
+// another encoding to UTF-8 and counts in that; walking the file as its conversion does finds
+// the byte again.
+uint64_t FileOffset(std::string_view file, pugi::xml_encoding encoding, uint64_t converted) {
+    if (encoding == pugi::encoding_utf8) return std::min<uint64_t>(converted, file.size());
+    uint64_t i = 0, at = 0;  // the file's byte i is byte at of the converted text
+    WalkConversion(file, encoding, [&](size_t step, uint32_t, size_t length) {
+        if (at >= converted) return false;
         i += step;
         at += length;
-    }
-    return i;
+        return true;
+    });
+    // Past the converted text: the end of the file, with a unit cut short at its end.
+    return at < converted ? file.size() : i;
+}
+
+// The text as the parser holds it after its conversion, for the tag walk of OpenAt: the marks
+// of XML are ASCII, so any other character stands in it as its number of UTF-8 bytes.
+std::string ConvertedText(std::string_view file, pugi::xml_encoding encoding) {
+    std::string text;
+    text.reserve(file.size());
+    WalkConversion(file, encoding, [&](size_t, uint32_t c, size_t length) {
+        if (c < 0x80 && length == 1) text += static_cast<char>(c);
+        else text.append(length, '\x80');
+        return true;
+    });
+    return text;
 }
 
 std::string ReadAll(NavByteSource& in) {
@@ -530,15 +549,19 @@ NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list) {
     // are taken, and a point the stop falls in is not.
     if (stopped) {
         result.status = NavFileStatus::Truncated;
-        result.stopOffset = static_cast<uint64_t>(parsed.offset);
+        // Offsets are those of the text after its conversion to UTF-8.
+        std::string converted;
+        if (parsed.encoding != pugi::encoding_utf8) converted = ConvertedText(text, parsed.encoding);
+        const std::string_view parsedText = parsed.encoding == pugi::encoding_utf8 ? text : converted;
+        // The parser stands its end in for the text's last character: a stop reported there
+        // is the end of the text, which was read to its last character; but for an attribute
+        // that the end broke off, whose start tag is not whole (<trkpt lat="1" lon="2" b/>).
+        size_t stop = static_cast<size_t>(parsed.offset);
+        if (stop + 1 >= parsedText.size() && parsed.status != pugi::status_bad_attribute) stop = parsedText.size();
+        result.stopOffset = stop;
         if (last) {
             const size_t start = static_cast<size_t>(last.offset_debug() - 1);
-            // Offsets are those of the text after its conversion to UTF-8: in a file of another
-            // encoding the point is only known to be whole when something follows it.
-            const bool open = parsed.encoding == pugi::encoding_utf8
-                                  ? OpenAt(text, start, static_cast<size_t>(parsed.offset))
-                                  : !FollowedByANode(last, doc);
-            if (open) {
+            if (OpenAt(parsedText, start, stop)) {
                 result.stopOffset = start;
                 kept.resize(keptBeforeLast);
                 result.skippedPoints = skippedBeforeLast;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -523,6 +524,7 @@ TEST(NavGpxReader, CutOrBrokenXml) {
     const Case cases[] = {
         {"in a point's field", "<trkpt lat=\"5\" lon=\"6\"><ele>5</e", 2, true},
         {"in a point's start tag", "<trkpt lat=\"5\" lo", 2, true},
+        {"an attribute without a value ends the file", "<trkpt lat=\"5\" lon=\"6\" b/>", 2, true},
         {"in a point's end tag", "<trkpt lat=\"5\" lon=\"6\"></trkpt", 2, true},
         {"in a comment inside a point", "<trkpt lat=\"5\" lon=\"6\"><!-- </trkpt> ", 2, true},
         {"in a CDATA section inside a point", "<trkpt lat=\"5\" lon=\"6\"><desc><![CDATA[</trkpt>", 2, true},
@@ -545,17 +547,85 @@ TEST(NavGpxReader, CutOrBrokenXml) {
     }
 }
 
+// The text in UTF-16 with its byte-order mark.
+std::string Utf16(const std::string& utf8, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t u : Utf8ToUtf16(utf8)) {
+        const char lo = char(u & 0xFF), hi = char(u >> 8);
+        out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+}
+
+// A file that ends right after a whole point, as a cut download does, keeps that point in
+// both of its forms, whatever follows it or not, in every encoding; the stop is where the
+// parser found the file's end or its fault.
+TEST(NavGpxReader, APointThatEndsTheFileIsRead) {
+    const std::string head = "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"></trkpt>";
+    const std::string forms[] = {
+        "<trkpt lat=\"3\" lon=\"4\"></trkpt>",
+        "<trkpt lat=\"3\" lon=\"4\"/>",
+        "<trkpt lat=\"3\" lon=\"4\" ><ele>5</ele></trkpt >",
+        "<trkpt lat=\"3\" lon=\"4\" />",
+    };
+    struct Rest {
+        std::string text;
+        const char* stopBefore;  // where the fault is, none when the file ends first
+    };
+    const Rest rests[] = {
+        {"", nullptr},
+        {"\n", nullptr},
+        {"\r\n  \r\n", nullptr},
+        {"</trkseg>", nullptr},
+        {"</trkseg></trk>\n", nullptr},
+        {"<!-- cut", nullptr},
+        {"<", nullptr},
+        {"</trkseg></trx>", "trx>"},
+    };
+    // The same text in the encodings the parser converts, with their file sizes and offsets.
+    struct Encoding {
+        const char* what;
+        std::function<std::string(const std::string&)> write;
+    };
+    const Encoding encodings[] = {
+        {"UTF-8", [](const std::string& t) { return t; }},
+        {"UTF-16LE", [](const std::string& t) { return Utf16(t, false); }},
+        {"UTF-16BE", [](const std::string& t) { return Utf16(t, true); }},
+        {"Latin-1", [](const std::string& t) { return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\xFC" + t; }},
+    };
+    for (const Encoding& encoding : encodings) {
+        for (const std::string& form : forms) {
+            for (const Rest& rest : rests) {
+                const std::string text = head + form + rest.text;
+                SCOPED_TRACE(std::string(encoding.what) + ": " + text);
+                NavLoadResult result;
+                const std::string file = encoding.write(text);
+                const auto list = ReadGpx(file, result);
+                EXPECT_EQ(result.status, NavFileStatus::Truncated);
+                ASSERT_EQ(list->Size(), 2u);
+                EXPECT_NEAR(list->NavSampleTail()->latitude(), 3, 1e-9);
+                const size_t stop = rest.stopBefore ? text.rfind(rest.stopBefore) : text.size();
+                // Counted in the file's own bytes: the text before the stop in its encoding.
+                EXPECT_EQ(result.stopOffset, encoding.write(text.substr(0, stop)).size());
+            }
+        }
+    }
+    // A long track cut right after its last point, with and without a line end after it.
+    std::string track = "<gpx><trk><trkseg>\n";
+    for (int i = 0; i < 20000; ++i)
+        track += "<trkpt lat=\"47." + std::to_string(i) + "\" lon=\"8.5\"><time>2020-01-01T00:00:00Z</time></trkpt>\n";
+    for (const std::string& file : {track.substr(0, track.size() - 1), track}) {
+        NavLoadResult result;
+        EXPECT_EQ(ReadGpx(file, result)->Size(), 20000u);
+        EXPECT_EQ(result.status, NavFileStatus::Truncated);
+        EXPECT_EQ(result.stopOffset, file.size());
+    }
+}
+
 // A track in UTF-16 with its byte-order mark reads as the same track in UTF-8; cut, it says
 // where in the file's own bytes the broken point starts.
 TEST(NavGpxReader, Utf16Track) {
-    auto utf16 = [](const std::string& utf8, bool bigEndian) {
-        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-        for (char16_t u : Utf8ToUtf16(utf8)) {
-            const char lo = char(u & 0xFF), hi = char(u >> 8);
-            out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
-        }
-        return out;
-    };
+    const auto utf16 = Utf16;
     // Characters of two and three UTF-8 bytes and one of four (a surrogate pair), before the cut.
     const std::string before = "<gpx><trk><name>Flug über € \xF0\x9D\x84\x9E</name><trkseg>" + Point("1", "2");
     const std::string whole = before + Point("3", "4", "<ele>5</ele>");
@@ -572,12 +642,11 @@ TEST(NavGpxReader, Utf16Track) {
         EXPECT_EQ(result.status, NavFileStatus::Truncated);
         EXPECT_EQ(cut->Size(), 2u);
         EXPECT_EQ(result.stopOffset, head.size());
-        // Broken after the last point with nothing after it: that point is not known to be whole,
-        // and the stop is its start in the file.
+        // Broken after the last point: that point is whole, and the stop is the fault.
         const auto broken = ReadGpx(head + utf16("</trkseg></trx>", bigEndian).substr(2), result);
         EXPECT_EQ(result.status, NavFileStatus::Truncated);
-        EXPECT_EQ(broken->Size(), 1u);
-        EXPECT_EQ(result.stopOffset, utf16(before, bigEndian).size());
+        EXPECT_EQ(broken->Size(), 2u);
+        EXPECT_EQ(result.stopOffset, utf16(whole + "</trkseg></", bigEndian).size());
     }
     // Latin-1, as its declaration says: one byte a character in the file, two in UTF-8.
     const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><gpx><trk><name>Flug \xFC\xFC\xFC</name>"
