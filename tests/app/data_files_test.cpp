@@ -456,7 +456,8 @@ TEST_F(DataFiles, LiveViewFormatsFitTheirArguments) {
         CLang lang = s_Lang;
         lang.SetLanguage(i);
         auto P = [&](int id) { return lang.GetPhrase(id); };
-        for (int id : {90000, 90006, 90400, 90612, 90613}) EXPECT_TRUE(fits(Format(P(id), 3))) << id;
+        for (int id : {90000, 90006, 90400, 90613}) EXPECT_TRUE(fits(Format(P(id), 3))) << id;
+        EXPECT_TRUE(fits(Format(P(90612), int('A'))));
         for (int id : {90001, 90005}) EXPECT_TRUE(fits(Format(P(id), n))) << id;
         EXPECT_TRUE(fits(Format(P(90003), d, d, d, d, d, d)));
         EXPECT_TRUE(fits(Format(P(90004), n, n)));
@@ -504,7 +505,7 @@ TEST_F(DataFiles, ServoMatrixTextsFitTheirArguments) {
         }
     for (int id : {50596, 50597})
         for (const std::string& text : Texts(id)) EXPECT_TRUE(fits(Format(text, 7))) << text;
-    for (const std::string& text : Texts(50141)) EXPECT_TRUE(fits(Format(text, 7, "a", "b", "c"))) << text;
+    for (const std::string& text : Texts(50141)) EXPECT_TRUE(fits(Format(text, 7, "a", "b"))) << text;
     for (int id : {50040, 50041, 50042})
         for (const std::string& text : Texts(id)) EXPECT_FALSE(text.empty()) << id;
     for (int key = 0; key < 8; ++key) {
