@@ -260,6 +260,7 @@ TEST_F(PageNames, TheSynchronisationBoxShowsWhatTheReceiverGets) {
                     EXPECT_EQ(std::make_pair(int(row.Current / 10), int(row.Distance * 2048 / 200)), shown);
                 else
                     EXPECT_EQ(combo->currentText().toStdString(), app.Phrase(50280));
+                Shot(d, std::string("sync_box_at_opening_") + (language == kGerman ? "de" : "en"));
                 return IDOK;
             });
             QTest::mouseClick(matrix.Grid(), Qt::RightButton, Qt::NoModifier, CellCentre(matrix, 2, 1));
