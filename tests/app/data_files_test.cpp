@@ -686,7 +686,8 @@ TEST_F(DataFiles, TabsAndMenusHaveTheirOwnNames) {
 }
 
 // One thing, one name: a gyro is called alike by the matrix, the curve dialog and the monitor,
-// the gyro dialog, the flight log and the measurement values; a gyro link alike by the curve
+// the gyro dialog and the measurement values (the flight log keeps its value names: they head
+// the columns of CSV exports that people keep and other programs read); a gyro link alike by the curve
 // dialog and the monitor's legend; a servo's own failsafe value and curve alike by the curve
 // dialog and the monitor; a synchronisation group by its matrix letter on the monitor
 // and in the curve dialog; the three failsafe types differ in their first letter, which the
@@ -706,8 +707,6 @@ TEST_F(DataFiles, OneThingHasOneNameOnEveryPage) {
                 EXPECT_TRUE(startsWith(P(50009 + g), name + " ")) << P(50009 + g);       // matrix, input B
                 EXPECT_EQ(P(54051 + g - 2), name);                                       // gyro dialog
             }
-            EXPECT_TRUE(startsWith(P(80170 + g), name + " ")) << P(80170 + g);           // flight log
-            EXPECT_TRUE(startsWith(P(80370 + g), name + " ")) << P(80370 + g);
             EXPECT_TRUE(startsWith(P(143712 + g), name + " ")) << P(143712 + g);         // measurement value
         }
         for (int g = 0; g < 10; ++g) {

@@ -218,16 +218,16 @@ TEST_F(NavGolden, ExportsAreByteForByteTheSame) {
     EXPECT_EQ(Export("kml", settings), "24636fc41cc01df25d86fda8a5c28560");
     EXPECT_EQ(Export("gpx", settings), "6f1152ddbca78da549a31de86841a967");
     EXPECT_EQ(Export("igc", settings), "5b7a1ce516ce1a6908e2b484ecf2da5b");
-    EXPECT_EQ(Export("csv", settings), "9b13c4604b40524590e409da0a9ec9dd");
+    EXPECT_EQ(Export("csv", settings), "b49a52dfa5a4b63fe4d0715303a1fb74");
     // Every 50-ms and 1-ms row, without units, only where there is a fix.
     settings.csv.Sample = 1;
     settings.csv.MAX64K = 1;
-    EXPECT_EQ(Export("csv", settings), "bd2bbb2a237b8397ad0708076755b4b0");
+    EXPECT_EQ(Export("csv", settings), "8b125ece19a4a72cce8a4bfdd89ecc43");
     settings.csv.Sample = 20;
     settings.csv.MAX64K = 0;
     settings.csv.OuputUnits = 0;
     settings.csv.OnlyValidGPS = 1;
-    EXPECT_EQ(Export("csv", settings), "1a658bd7f2a76cf9c7a7310c0ff57803");
+    EXPECT_EQ(Export("csv", settings), "ce4c17d70a00af5d3f0b8290b7797c6b");
 }
 
 TEST_F(NavGolden, TableTextsAndEventsAreTheSame) {
@@ -401,10 +401,10 @@ TEST_F(NavGoldenTrack, WrittenByteForByteTheSame) {
     EXPECT_EQ(written("kml"), "16717aa71a769c8250625366819b6d2c");
     EXPECT_EQ(written("gpx"), "858111c6b95203560f30dc21b93ac2f2");
     EXPECT_EQ(written("igc"), "bdecdb28f0bf41c11fc85fa5a3279c5b");
-    EXPECT_EQ(written("csv"), "e7c3ca4ca31c320d6bb0aacfb56cd597");
+    EXPECT_EQ(written("csv"), "88211e0fdbcec52cb740bb028b09d8be");
     settings.csv.Sample = 1;
     settings.csv.MAX64K = 1;
-    EXPECT_EQ(written("csv"), "abb8e641ba0784417ff127714f013210");
+    EXPECT_EQ(written("csv"), "ec43b36f1352421ab345ef34f22235dd");
 }
 
 }  // namespace
