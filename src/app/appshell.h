@@ -20,6 +20,8 @@ public:
     // What is wrong now, in the error pane: shown at once, above a notice that holds the pane,
     // and held as a notice is.
     virtual void ShowStatusWarning(const StatusText& warning) = 0;
+    // What the warning warned of has ended: it goes, read or not.
+    virtual void EndStatusWarning(const StatusText& warning) = 0;
     virtual void SetProgress(int percent) = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "app/vorlantaapp.h"
 #include "link/pccomm.h"
@@ -41,6 +42,7 @@ constexpr int kPhraseEditsDropped[2] = {11206, 11207};
 constexpr int kPhraseWritesInDoubt[2] = {11208, 11209};
 constexpr int kPhraseDroppedAndInDoubt[2] = {11210, 11211};
 constexpr int kPhraseDroppedUnrecognised[2] = {11212, 11213};
+constexpr int kPhraseFirmwareTooOld = 11204;
 constexpr int kPhraseConnectFileQuestion = 20120;
 constexpr int kPhraseSerialNotTold = 20124;
 
@@ -324,7 +326,10 @@ void DeviceEvents::OnSystemInfo() {
 
 void DeviceEvents::ForgetLostValues(bool txPresent, bool rxPresent) {
     uint32_t lost = 0;
-    if (!txPresent) lost |= MEAS_SENDER_TX;
+    if (!txPresent) {
+        lost |= MEAS_SENDER_TX;
+        EndFirmwareWarning();
+    }
     if (!rxPresent) {
         lost |= MEAS_SENDER_RX | m_MuxThroughReceiver;
         m_MuxThroughReceiver = 0;
@@ -405,11 +410,28 @@ void DeviceEvents::OnCommEvent(uint32_t code, uint32_t mask) {
     Trace("Commevent %08x,%08x\n", code, mask);
     CheckReplaced();
     if (code == COMMEVENT_BLOCK_READ) {
+        // The link takes the version only of a transmitter this program works with.
+        if (Names(mask, BLOCK_TX | BLOCK_VERSION)) EndFirmwareWarning();
         OnBlockRead(mask);
     } else if (code == COMMEVENT_FW_TOO_OLD) {
-        if (IAppShell* shell = m_App.Shell()) shell->ShowStatusWarning({11204});
+        OnFirmwareTooOld();
     }
     m_Targets.UpdateStatusIcons();
+}
+
+void DeviceEvents::OnFirmwareTooOld() {
+    // Told of a transmitter that has gone since: there is nothing to warn of.
+    if (!m_App.m_Comm.IsTxPresent()) return;
+    // The link has dropped the blocks it held of the transmitter: what the program holds is not
+    // of the one behind the link, which counts as connected only once it has been read.
+    ForgetConnection(m_App.m_bTxConnected, false);
+    m_bFirmwareWarned = true;
+    if (IAppShell* shell = m_App.Shell()) shell->ShowStatusWarning({kPhraseFirmwareTooOld});
+}
+
+void DeviceEvents::EndFirmwareWarning() {
+    if (!std::exchange(m_bFirmwareWarned, false)) return;
+    if (IAppShell* shell = m_App.Shell()) shell->EndStatusWarning({kPhraseFirmwareTooOld});
 }
 
 void DeviceEvents::OnBlockRead(uint32_t mask) {

@@ -137,9 +137,13 @@ private:
     void ForgetConnection(bool tx, bool rx);
     // A notice in the error pane that the user has to read (an edit was lost).
     void ShowNotice(int phraseId);
+    // The transmitter behind the link has a firmware too old for this program: the warning
+    // stays until that transmitter is gone or one that this program works with is read.
+    void OnFirmwareTooOld();
+    void EndFirmwareWarning();
     void OnNavigationPacket(const T_AsyncDataCollector& record);
     // A device that is not present takes its values with it, and the MUX boards' values that
-    // came through the receiver go with the receiver.
+    // came through the receiver go with the receiver; a transmitter takes the warning about it.
     void ForgetLostValues(bool txPresent, bool rxPresent);
     // The values of the senders' connections that ended, the receiver's live status and status
     // word with the receiver; the pages hear of it when something was known.
@@ -164,4 +168,5 @@ private:
     // The device (epoch) of which the user was last told that writes may have reached it,
     // transmitter then receiver: a reply that comes late for it tells nothing new.
     std::optional<uint32_t> m_DoubtTold[2];
+    bool m_bFirmwareWarned = false;
 };

@@ -5,7 +5,8 @@
 // whatever refreshes it, until the user's first key, mouse button or wheel turn once each of
 // them has been shown for kNoticeReadMs. A warning is shown at once, above a notice that holds
 // the pane; notices come one after the other, each with a hold of its own. The last routine
-// text written meanwhile is kept and shown when the hold ends.
+// text written meanwhile is kept and shown when the hold ends. A warning also ends, read or
+// not, when what it warns of ends: it would say what is no longer true.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,9 @@ public:
     bool SetRoutine(const StatusText& text);
     bool ShowWarning(const StatusText& warning, uint64_t nowMs);
     bool ShowNotice(const StatusText& notice, uint64_t nowMs);
+    // What the warning warns of has ended: it is shown no more, whether it holds the pane or
+    // stays after its hold. A notice held beside it keeps its own time to be read.
+    bool EndWarning(const StatusText& warning);
     // A key, mouse button or wheel turn anywhere in the program: it ends a hold that has been read.
     bool OnUserInput(uint64_t nowMs);
 
@@ -48,9 +52,18 @@ private:
     bool ShowHeld();
     bool Show(std::vector<StatusText> texts);
 
+    // From then on the first input ends the hold: every text held has been up long enough.
+    uint64_t ReadUntil() const;
+
+    struct Held {
+        StatusText Text;
+        uint64_t ReadUntil;  // shown for kNoticeReadMs by then
+        bool operator==(const StatusText& text) const { return Text == text; }
+    };
     std::vector<StatusText> m_Shown;
-    std::vector<StatusText> m_Warnings;  // held: each shown until the hold ends
-    std::deque<StatusText> m_Notices;    // the first one is shown and holds the pane
-    uint64_t m_ReadUntil = 0;            // the hold ends on no input before this
-    std::optional<StatusText> m_Waiting;  // the last routine text written during the hold
+    std::vector<Held> m_Warnings;       // held: each shown until the hold ends
+    std::deque<StatusText> m_Notices;   // the first one is shown and holds the pane
+    uint64_t m_NoticeReadUntil = 0;     // the first notice's time
+    StatusText m_Routine;               // the last routine text written
+    bool m_bRoutineWaiting = false;     // written during the hold: shown when it ends
 };

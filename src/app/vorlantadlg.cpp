@@ -275,6 +275,10 @@ void CVorlantaDlg::ShowStatusWarning(const StatusText& warning) {
     if (m_ErrorPane.ShowWarning(warning, m_NoticeClock())) ShowErrorPane();
 }
 
+void CVorlantaDlg::EndStatusWarning(const StatusText& warning) {
+    if (m_ErrorPane.EndWarning(warning)) ShowErrorPane();
+}
+
 void CVorlantaDlg::ShowErrorPane() {
     if (!m_StatusBar) return;
     std::string lines;

@@ -69,6 +69,7 @@ public:
     void SetStatusErrorPhrase(int phraseId) override;
     void ShowStatusNotice(const StatusText& notice) override;
     void ShowStatusWarning(const StatusText& warning) override;
+    void EndStatusWarning(const StatusText& warning) override;
     void SetProgress(int percent) override;
     void UpdateFileMenu();
 

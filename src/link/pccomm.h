@@ -185,8 +185,9 @@ public:
     // read, unless it turns out to be another device. False, asking for nothing, when every
     // block of it has been asked for since it last came (another device found in its place).
     bool RereadBlocks(bool tx);
-    // True while a write to the receiver's blocks waits or runs.
+    // True while a write to the receiver's (transmitter's) blocks waits or runs.
     bool IsRxWritePending() const;
+    bool IsTxWritePending() const;
     // Counts the times another device took the place of the one whose blocks the link held
     // (another identity in its system info, production or dynamic data, or one that could not
     // be confirmed after it came back). Each time, its blocks are dropped and read whole again.

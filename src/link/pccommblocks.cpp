@@ -133,11 +133,16 @@ void CPCComm::RevertEdits(bool tx, bool rx) {
     }
 }
 
-bool CPCComm::IsRxWritePending() const {
-    return m_RxSetup.bWriteRequest.load(std::memory_order_acquire) || m_RxDynamic.bWriteRequest.load(std::memory_order_acquire) ||
-           m_RxHardware.bWriteRequest.load(std::memory_order_acquire) ||
-           m_RxProduction.bWriteRequest.load(std::memory_order_acquire);
+namespace {
+template <typename... Blocks>
+bool AnyWriteRequest(const Blocks&... blocks) {
+    return (blocks.bWriteRequest.load(std::memory_order_acquire) || ...);
 }
+}  // namespace
+
+bool CPCComm::IsRxWritePending() const { return AnyWriteRequest(m_RxSetup, m_RxDynamic, m_RxHardware, m_RxProduction); }
+
+bool CPCComm::IsTxWritePending() const { return AnyWriteRequest(m_TxSetup, m_TxDynamic, m_TxHardware, m_TxProduction); }
 
 void CPCComm::InvalidateBlocks(bool tx, bool rx) {
     std::lock_guard lock(m_BlockMutex);

@@ -291,11 +291,6 @@ TEST_F(Records, EachRecordGoesWhereItBelongs) {
     }
 }
 
-TEST_F(Records, TooOldTransmitterFirmwareIsShownInTheErrorPane) {
-    events.OnCommEvent(COMMEVENT_FW_TOO_OLD, MIN_TX_FIRMWARE);
-    EXPECT_EQ(shell.warnings, std::vector<StatusText>{StatusText(11204)});
-}
-
 TEST(DevicePresence, SystemInfoAgainstTheLastAndTheFlags) {
     const SystemInfo both = sim::MakeSystemInfo(true, true, 1, 2);
     const SystemInfo rxOnly = sim::MakeSystemInfo(false, true, 0, 2);
@@ -644,6 +639,43 @@ TEST_F(Connected, PresenceNeverMarksADeviceConnectedThatWasNotRead) {
     ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
     EXPECT_TRUE(app.m_Comm.IsTxPresent());
     EXPECT_FALSE(app.m_bTxConnected);
+}
+
+// A transmitter whose firmware is too old for this program is warned of while it is behind the
+// link, and never counts as connected: the warning ends once a transmitter of our time has
+// been read in its place, or once it is gone.
+TEST_F(Connected, TheWarningOfATooOldTransmitterEndsWithIt) {
+    Connect();
+    const std::vector<StatusText> once{StatusText(11204)};
+    const std::vector<StatusText> twice{StatusText(11204), StatusText(11204)};
+    auto swap = [&](uint32_t firmware, uint64_t ident) {
+        sim::Unit unit = device.With([&](sim::State& s) { return sim::OtherUnit(s.Tx, true, ident); });
+        unit.Firmware = static_cast<uint16_t>(firmware);
+        ASSERT_TRUE(device.SwapUnit(true, unit, ident, sim::Device::Swap::AtOnce));
+    };
+    // The transmitter read is flashed back and read again: its blocks were dropped, and what
+    // was taken of it before is not what it holds now.
+    device.With([](sim::State& s) { return s.Tx.Firmware = MIN_TX_FIRMWARE - 1; });
+    app.m_Comm.InvalidateBlocks(true, false);
+    app.m_Comm.RequestRead(true, false);
+    ASSERT_TRUE(PumpUntil([&] { return !shell.warnings.empty(); }));
+    EXPECT_EQ(shell.warnings.front(), StatusText(11204));
+    EXPECT_FALSE(app.m_bTxConnected);
+
+    // Another with firmware 2.30 takes its place: the warning ends as that one is read.
+    swap(0x021E, 0x6666);
+    ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected != 0; }));
+    EXPECT_EQ(shell.endedWarnings, once);
+    EXPECT_EQ(+app.m_TxProductionData.Serial, int64_t{0x6666} * 0x10001);
+
+    // One too old again, which then leaves the radio link.
+    const size_t warned = shell.warnings.size();
+    swap(MIN_TX_FIRMWARE - 1, 0x7777);
+    ASSERT_TRUE(PumpUntil([&] { return shell.warnings.size() > warned; }));
+    EXPECT_FALSE(app.m_bTxConnected);
+    EXPECT_EQ(shell.endedWarnings, once);
+    device.SetUnitPresent(true, false);
+    EXPECT_TRUE(PumpUntil([&] { return shell.endedWarnings == twice; }));
 }
 
 TEST_F(Connected, ALaterTransmitterReadRefreshesOnlyItsDynamicData) {

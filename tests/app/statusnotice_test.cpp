@@ -83,9 +83,10 @@ TEST(StatusNotices, NoticesThatComeDuringAHoldFollowInTurn) {
 // Warnings say what is wrong now: each is shown at once, above a notice that holds the pane,
 // and holds the pane itself until it has been read; the hold ends on the first input once
 // every text in it has been up for kNoticeReadMs. A warning said again and again while it is
-// true (the link repeats a too old firmware) takes no new hold while it is still shown.
+// true (the link repeats a too old firmware) takes no new hold while it is still shown. One
+// whose cause has ended goes at once, read or not; a notice beside it keeps its own time.
 TEST(StatusNotices, WarningsAreShownAtOnceAndHeldBesideTheNotices) {
-    enum Kind { Routine, Warning, Notice, Input };
+    enum Kind { Routine, Warning, Notice, Input, End };
     struct Step {
         Kind kind;
         uint64_t at;
@@ -133,6 +134,36 @@ TEST(StatusNotices, WarningsAreShownAtOnceAndHeldBesideTheNotices) {
           {Notice, 2000, {kFirmwareOld, kOther, kTxLost}, true, kTxLost},
           {Input, 6500, {kFirmwareOld, kOther, kTxLost}, true},
           {Input, 7000, {kFirmwareOld, kOther, kTxLost}, false}}},
+        {"a warning ends while a notice holds",
+         {{Routine, 0, {kChecked}, false, kChecked},
+          {Notice, 1000, {kRxLost}, true, kRxLost},
+          {Warning, 2000, {kFirmwareOld, kRxLost}, true, kFirmwareOld},
+          {End, 3000, {kRxLost}, true, kFirmwareOld},
+          {Input, 5999, {kRxLost}, true},  // the notice's time, not the warning's
+          {Input, 6000, {kRxLost}, false}}},
+        {"a warning ends on its own, and another comes",
+         {{Routine, 0, {kChecked}, false, kChecked},
+          {Warning, 100, {kFirmwareOld}, true, kFirmwareOld},
+          {Routine, 200, {kFirmwareOld}, true, kCleared},
+          {End, 300, {kCleared}, false, kFirmwareOld},  // what was written meanwhile
+          {Input, 6000, {kCleared}, false},
+          {Warning, 6100, {kFirmwareOld}, true, kFirmwareOld},
+          {End, 6200, {kCleared}, false, kFirmwareOld},  // nothing written: the text before it
+          {End, 6300, {kCleared}, false, kFirmwareOld}}},
+        {"a warning ends after its hold",
+         {{Routine, 0, {kChecked}, false, kChecked},
+          {Notice, 0, {kRxLost}, true, kRxLost},
+          {Warning, 0, {kFirmwareOld, kRxLost}, true, kFirmwareOld},
+          {Input, 5000, {kFirmwareOld, kRxLost}, false},
+          {End, 5100, {kRxLost}, false, kFirmwareOld},  // the notice was read, and stays until the next text
+          {Warning, 5200, {kFirmwareOld}, true, kFirmwareOld},
+          {Input, 10200, {kFirmwareOld}, false},
+          {End, 10300, {kChecked}, false, kFirmwareOld}}},
+        {"one of two warnings ends",
+         {{Warning, 0, {kFirmwareOld}, true, kFirmwareOld},
+          {Warning, 1000, {kFirmwareOld, kOther}, true, kOther},
+          {End, 2000, {kFirmwareOld}, true, kOther},
+          {Input, 5000, {kFirmwareOld}, false}}},  // the time of the one left
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,6 +178,7 @@ TEST(StatusNotices, WarningsAreShownAtOnceAndHeldBesideTheNotices) {
             case Warning: changed = pane.ShowWarning(step.text, step.at); break;
             case Notice: changed = pane.ShowNotice(step.text, step.at); break;
             case Input: changed = pane.OnUserInput(step.at); break;
+            case End: changed = pane.EndWarning(step.text); break;
             }
             EXPECT_EQ(pane.Shown(), step.shown);
             EXPECT_EQ(changed, pane.Shown() != before);

@@ -18,13 +18,14 @@
 struct RecordingShell : IAppShell {
     std::string title, info, error;
     int errorPhrase = 0, progress = 0;
-    std::vector<StatusText> notices, warnings;
+    std::vector<StatusText> notices, warnings, endedWarnings;
     void SetWindowTitle(const std::string& t) override { title = t; }
     void SetStatusInfo(const std::string& t) override { info = t; }
     void SetStatusError(const std::string& t) override { error = t; }
     void SetStatusErrorPhrase(int id) override { errorPhrase = id; }
     void ShowStatusNotice(const StatusText& n) override { notices.push_back(n); }
     void ShowStatusWarning(const StatusText& w) override { warnings.push_back(w); }
+    void EndStatusWarning(const StatusText& w) override { endedWarnings.push_back(w); }
     void SetProgress(int p) override { progress = p; }
 };
 

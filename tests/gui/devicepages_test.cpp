@@ -1196,6 +1196,89 @@ TEST_F(DevicePages, AfterADeviceComesBackOnlyItsOwnLiveValuesAreShown) {
     });
 }
 
+// A transmitter too old for this program takes the place of the one read, and one of firmware
+// 2.30 follows it, with no input meanwhile: the page never names the transmitter before as the
+// one behind the link, and the status bar's warning goes as the good one is read. A notice
+// held beside the warning stays, for its own time.
+TEST_F(DevicePages, TheWarningOfATooOldTransmitterEndsWhenAGoodOneTakesItsPlace) {
+    // Every transmitter sends its live values, a too old one too.
+    Sim([](sim::State& s) {
+        s.Tx.StatusWord = 0x20000020u;
+        return s.Tx.StatusEveryMs = 50;
+    });
+    Run([&](CVorlantaDlg& dlg) {
+        CTxDialog& page = dlg.m_TxPage;
+        ShowTab(dlg, page);
+        const CStatusBar& bar = *dlg.StatusBar();
+        uint64_t now = 1000000;
+        dlg.m_NoticeClock = [&] { return now; };
+        uint64_t ident = 0x5000;
+        // The transmitter there has written what the page's refreshes handed over and told again
+        // who it is: the swap drops no change and puts none in doubt, so no notice of its own
+        // comes. Then another takes its place, under the next ident.
+        auto swap = [&](uint32_t firmware) {
+            EXPECT_TRUE(PumpUntil([&] { return !app.m_Comm.IsTxWritePending(); }));
+            EXPECT_TRUE(device.SendSystemInfo());
+            sim::Unit unit = Sim([&](sim::State& s) { return sim::OtherUnit(s.Tx, true, ++ident); });
+            unit.Firmware = static_cast<uint16_t>(firmware);
+            EXPECT_TRUE(device.SwapUnit(true, unit, ident, sim::Device::Swap::AtOnce));
+            return std::to_string(unit.Production.Serial);
+        };
+        auto identity = [&] {
+            return std::vector<std::string>{page.GetDlgItemText(IDC_TX_TYPE), page.GetDlgItemText(IDC_TX_SERIAL),
+                                            page.GetDlgItemText(IDC_TX_FW)};
+        };
+        const std::vector<std::string> none{"", "", ""};
+        const std::string checked = app.Phrase(11200), warning = app.Phrase(11204), notice = app.Phrase(11207);
+        // In either language at the usual screen sizes, the status bar laid out.
+        auto shoot = [&](const char* name, const std::string& pane) {
+            EXPECT_EQ(bar.GetPaneText(1), pane);
+            for (int language : {1, 0}) {  // English, German
+                dlg.Command(ID_LANGUAGE_FIRST + language);
+                for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+                    dlg.resize(size);
+                    page.Relayout();
+                    EXPECT_TRUE(PumpUntil([&] { return programtest::PaneReadingFault(dlg).empty(); }))
+                        << programtest::PaneReadingFault(dlg);
+                    Shoot(dlg, dlg, Format("%s_%s_%d", name, language ? "en" : "de", size.width()).c_str());
+                }
+            }
+            dlg.Command(ID_LANGUAGE_FIRST + 1);
+        };
+        ASSERT_TRUE(PumpUntil([&] { return bar.GetPaneText(1) == checked; }));
+
+        for (const bool noticeHeld : {false, true}) {
+            SCOPED_TRACE(noticeHeld ? "a notice held" : "no notice");
+            const uint64_t start = now;
+            if (noticeHeld) dlg.ShowStatusNotice({11207});
+            now += 1000;
+            swap(MIN_TX_FIRMWARE - 1);
+            const std::string held = noticeHeld ? warning + "\n" + notice : warning;
+            ASSERT_TRUE(PumpUntil([&] { return bar.GetPaneText(1) == held && !app.m_bTxConnected; }));
+            EXPECT_EQ(identity(), none);
+            EXPECT_FALSE(page.GetDlgItem(IDC_TX_SERIAL)->isEnabled());
+            shoot(noticeHeld ? "txbase_too_old_notice" : "txbase_too_old", held);
+            EXPECT_EQ(identity(), none);
+
+            now += 1000;
+            const std::string serial = swap(0x021E);
+            ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && page.GetDlgItemText(IDC_TX_SERIAL) == serial; }));
+            EXPECT_EQ(identity(), (std::vector<std::string>{"TARVO T16", serial, "2.30 (BL:1.02) (Module: unknown, 1.05)"}));
+            const std::string after = noticeHeld ? notice : checked;
+            EXPECT_TRUE(PumpUntil([&] { return bar.GetPaneText(1) == after; }));
+            shoot(noticeHeld ? "txbase_good_notice" : "txbase_good", after);
+            if (!noticeHeld) continue;
+            // Held from when it came, however long the warning would have been.
+            now = start + kNoticeReadMs - 1;
+            QTest::mouseClick(dlg.StatusBar(), Qt::LeftButton);
+            EXPECT_EQ(bar.GetPaneText(1), notice);
+            now = start + kNoticeReadMs;
+            QTest::mouseClick(dlg.StatusBar(), Qt::LeftButton);
+            EXPECT_TRUE(PumpUntil([&] { return bar.GetPaneText(1) == checked; }));
+        }
+    });
+}
+
 // Another receiver takes the place of the one being written to, and the interface tells so
 // late: the status bar says that some of the changes may have reached the new receiver, in
 // either language. A model of the old receiver kept on the new one leaves the page showing

@@ -284,12 +284,18 @@ void CTxDialog::UpdateSetupData() {
 
     // The partner transmitter, asked for only while the transmitter reports one.
     ReadPartner(m_PartnerAsk.OnRefresh(connected && DecodeTxStatus(app.m_TxStatusFlags).PartnerAvailable));
-    // Nothing is known of a module while its transmitter is away.
-    if (!connected) ShowBtmState(std::nullopt);
+    // Nothing is known of a module while its transmitter is away, nor of the transmitter: the
+    // one behind the link may be another (one too old for this program is never read).
+    if (!connected) {
+        ShowBtmState(std::nullopt);
+        SetDlgItemText(IDC_TX_FW, "");
+    }
 
     if (!connected && !app.m_bModelOpen) {
         EnableSet(*this, kDeviceSet, false);
         SetDlgItemText(IDC_TX_MODULATION, "");
+        SetDlgItemText(IDC_TX_TYPE, "");
+        SetDlgItemText(IDC_TX_SERIAL, "");
         EnableSet(*this, kBluetoothSet, false);
     } else {
         if (!connected) {
@@ -337,7 +343,9 @@ void CTxDialog::ShowSetupData() {
     CVorlantaApp& app = TheApp();
     const SetupData& setup = app.m_TxSetupData;
     SetDlgItemText(IDC_TX_TYPE, app.GetTxTypeName(app.m_TxHardwareInfo.DeviceType));
-    SetDlgItemText(IDC_TX_SERIAL, SerialText(app.m_TxProductionData.Serial));
+    // A model holds the transmitter's type, not its serial: without a transmitter the last
+    // one's would be taken for the one behind the link.
+    SetDlgItemText(IDC_TX_SERIAL, app.m_bTxConnected ? SerialText(app.m_TxProductionData.Serial) : std::string());
     SelectData(cbModulation, setup.Modulation);
 
     sldWarningAccu->setValue(setup.WarningAccu / 100);
