@@ -656,7 +656,8 @@ TEST_F(CurveDeviceTest, CurveDialogEndsWhenAnotherReceiverTakesItsPlace) {
         EXPECT_TRUE(opened);
         EXPECT_TRUE(ended);
         ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxProductionData.Serial == other.Production.Serial; }));
-        EXPECT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData); }));
+        // Nothing left to write: what the dialog held would have gone by now.
+        EXPECT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
         const SetupData held = DeviceRxSetup();
         EXPECT_EQ(std::memcmp(held.Curve, other.Setup.Curve, sizeof held.Curve), 0);
     });
