@@ -516,6 +516,8 @@ TEST_F(CurveDeviceTest, RefusedAbortedAndUnpluggedRuns) {
             return IDCANCEL;
         });
         RightClick(page, 2, 1);
+        // The abort reaches the receiver (its reply may come after the link stopped waiting).
+        EXPECT_TRUE(PumpUntil([&] { return DeviceSync().Aborts >= 1; }));
         EXPECT_EQ(DeviceSync().Aborts, 1);
         EXPECT_FALSE(DeviceSync().Running);
         EXPECT_TRUE(PumpUntil([&] { return (app.m_RxStatusFlags & 0x800000) == 0; }));
