@@ -516,6 +516,8 @@ TEST_F(CurveDeviceTest, RefusedAbortedAndUnpluggedRuns) {
             return IDCANCEL;
         });
         RightClick(page, 2, 1);
+        // The abort reaches the receiver (its reply may come after the link stopped waiting).
+        EXPECT_TRUE(PumpUntil([&] { return DeviceSync().Aborts >= 1; }));
         EXPECT_EQ(DeviceSync().Aborts, 1);
         EXPECT_FALSE(DeviceSync().Running);
         EXPECT_TRUE(PumpUntil([&] { return (app.m_RxStatusFlags & 0x800000) == 0; }));
@@ -656,7 +658,8 @@ TEST_F(CurveDeviceTest, CurveDialogEndsWhenAnotherReceiverTakesItsPlace) {
         EXPECT_TRUE(opened);
         EXPECT_TRUE(ended);
         ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxProductionData.Serial == other.Production.Serial; }));
-        EXPECT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData); }));
+        // Nothing left to write: what the dialog held would have gone by now.
+        EXPECT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
         const SetupData held = DeviceRxSetup();
         EXPECT_EQ(std::memcmp(held.Curve, other.Setup.Curve, sizeof held.Curve), 0);
     });

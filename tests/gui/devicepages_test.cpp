@@ -354,7 +354,9 @@ TEST_F(DevicePages, TheModuleStateClaimsNothingWhileTheTransmitterIsAway) {
         ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
         SendSystemInfo();
         ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
-        Pump(200);
+        // A value list without a status, shown: the page has taken what came after the read.
+        Send(ASYNC_MEASVALUES, sim::BuildValueList({sim::Value(0xFE03, 7100)}));
+        ASSERT_TRUE(PumpUntil([&] { return page.GetDlgItemText(IDC_TX_ACCU) == Format("%.2f V", 7.1); }));
         EXPECT_EQ(state(), "");
         // Its status reports the module: present, and its texts are read anew.
         Sim([](sim::State& s) { return s.Tx.StatusEveryMs = 50; });
@@ -892,8 +894,18 @@ TEST_F(DevicePages, AnEditorOpenWhenTheDeviceGoesWritesNothingToTheNextOne) {
         plugAgain();
         pressEnter();
 
-        // Nothing reached either device, and the pages show what the devices hold.
-        Pump(800);
+        // A later edit of each device reaches it, with whatever was still to be written before it:
+        // nothing of the editors reached either device, and the pages show what the devices hold.
+        const uint16_t txAccu = uint16_t(before.Tx.Setup.WarningAccu + 100);
+        const uint16_t rxAccu = uint16_t(before.Rx.Setup.WarningAccu + 100);
+        app.m_TxSetupData.WarningAccu = txAccu;
+        app.OnTxSetupChanged();
+        app.m_RxSetupData.WarningAccu = rxAccu;
+        app.OnRxSetupChanged();
+        ASSERT_TRUE(PumpUntil([&] {
+            return Sim([&](sim::State& s) { return s.Tx.Setup.WarningAccu == txAccu && s.Rx.Setup.WarningAccu == rxAccu; }) &&
+                   !app.m_Comm.IsRxWritePending();
+        }));
         const sim::State after = Sim([](sim::State& s) { return s; });
         EXPECT_EQ(BtmName(after.Tx.Setup.BTModule), BtmName(before.Tx.Setup.BTModule));
         EXPECT_EQ(after.Rx.Setup.WarningRange, before.Rx.Setup.WarningRange);
@@ -982,7 +994,13 @@ TEST_F(DevicePages, AReceiverThatTellsNoSerialIsAnotherReceiver) {
             EXPECT_EQ(rx.GetDlgItemText(IDC_RX_FAILSAFE), FormatNumber(app.Phrase(kPhraseFailSafeTimeout), other.Setup.FailSafeTimeout));
             EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), app.Phrase(11207));
             Shoot(dlg, rx, ident ? "receiver_serial_after_none" : "receiver_none_after_serial");
-            Pump(300);
+            // A later edit reaches the new receiver: the one that waited would have gone before it.
+            const uint16_t accu = uint16_t(other.Setup.WarningAccu + 100);
+            app.m_RxSetupData.WarningAccu = accu;
+            app.OnRxSetupChanged();
+            ASSERT_TRUE(PumpUntil([&] {
+                return Sim([&](sim::State& s) { return s.Rx.Setup.WarningAccu == accu; }) && !app.m_Comm.IsRxWritePending();
+            }));
             EXPECT_EQ(Sim([](sim::State& s) { return +s.Rx.Setup.FailSafeTimeout; }), +other.Setup.FailSafeTimeout);
         }
     });

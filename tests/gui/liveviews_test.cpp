@@ -183,7 +183,9 @@ TEST_F(LiveViews, BigDisplayShowsValuesWithMinimumAndMaximumAndStoresTheChoice) 
             const std::vector<uint8_t> record = sim::BuildFixedRecord(v);
             ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_MEASVALUES_FIXED, record.data(), record.size()));
             ASSERT_TRUE(PumpUntil([&] { return int8_t(app.Row(0xEE00)->Value[0]) == t; }));
-            Pump(10);
+            // The page has taken the value into its minimum and maximum.
+            const MinMaxTracker& seen = page.m_Readouts[1].m_MinMax;
+            ASSERT_TRUE(PumpUntil([&] { return !seen.IsReset() && int8_t(seen.Min()[0]) <= t && int8_t(seen.Max()[0]) >= t; }));
         }
         const BigDisplayReadout& temp = page.m_Readouts[1];
         EXPECT_EQ(int8_t(temp.m_MinMax.Min()[0]), 18);

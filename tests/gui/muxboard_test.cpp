@@ -251,6 +251,8 @@ TEST_F(MuxBoardPage, ShowsTheBoardsAndEditsReachThem) {
         page.m_Board.SetupData.RPMDivide = 13;
         page.ApplyToBoard();
         ASSERT_TRUE(PumpUntil([&] { return Bus([](sim::MuxState& s) { return s.Boards[0].Setup.RPMDivide == 13; }); }));
+        // The write acknowledged and its status passed on to the page.
+        ASSERT_TRUE(PumpUntil([&] { return WritesDone(page, 0) && page.m_Board.Status == BOARD_READY; }));
         Pump(300);
         EXPECT_EQ(page.GetDlgItemText(IDC_MUX_NAME), "shown");
         // A copy taken while the board was read is refreshed once it is ready.
@@ -458,6 +460,8 @@ TEST_F(MuxBoardPage, RestoreDefaultsStaysRestored) {
         script.AnswerMessageBox(IDYES);
         QTest::mouseClick(qobject_cast<QAbstractButton*>(page.GetDlgItem(IDC_MUX_DEFAULTS)), Qt::LeftButton);
         ASSERT_TRUE(PumpUntil([&] { return BoardEditable(page.m_Board); }));
+        // The link holds nothing more to write: an edit kept through the reset would be written first.
+        ASSERT_TRUE(PumpUntil([&] { return WritesDone(page, 0); }));
         Pump(1000);  // past the write hold and several cycles of the link
         EXPECT_EQ(Bus([](sim::MuxState& s) { return s.Boards[0].Restores; }), 1u);
         EXPECT_TRUE(Bus([](sim::MuxState& s) { return s.WrittenTokens.empty(); }));
@@ -499,6 +503,8 @@ TEST_F(MuxBoardPage, AnEditWaitingForABoardThatGoesAwayIsDroppedAndTheUserTold) 
         Shoot(dlg, "muxboard_edit_not_written");
         ASSERT_TRUE(boards.Plug());
         ASSERT_TRUE(PumpUntil([&] { return BoardEditable(page.m_Board); }));
+        // The link holds nothing more to write: a kept edit would be written first.
+        ASSERT_TRUE(PumpUntil([&] { return WritesDone(page, 0); }));
         Pump(800);
         EXPECT_TRUE(Bus([](sim::MuxState& s) { return s.WrittenTokens.empty(); }));
         EXPECT_EQ(Bus([](sim::MuxState& s) { return +s.Boards[0].Setup.RPMDivide; }), 2);
@@ -534,6 +540,7 @@ TEST_F(MuxBoardPage, FilesGoToABoardThatIsThere) {
         Bus([](sim::MuxState& s) { s.WrittenTokens.clear(); });
         ASSERT_TRUE(boards.Plug());
         ASSERT_TRUE(PumpUntil([&] { return BoardEditable(page.m_Board); }));
+        ASSERT_TRUE(PumpUntil([&] { return WritesDone(page, 0); }));
         Pump(800);  // past the write hold
         EXPECT_TRUE(Bus([](sim::MuxState& s) { return s.WrittenTokens.empty(); }));
         EXPECT_EQ(page.GetDlgItemText(IDC_MUX_RPM), "7");
@@ -623,6 +630,8 @@ TEST_F(MuxBoardPage, AnOpenListComboSurvivesAReadAndItsChoiceGoesOnWhatWasRead) 
         ASSERT_TRUE(PumpUntil([&] {
             return Bus([](sim::MuxState& s) { return s.Boards[0].Setup.MuxSensorList.Entry[0].Option == 0x02; });
         }));
+        // Every write of the choice acknowledged, and the page told so.
+        ASSERT_TRUE(PumpUntil([&] { return WritesDone(page, 0) && page.m_Board.Status == BOARD_READY; }));
         Pump(100);
         // The write carried the choice alone: the divider read meanwhile stays.
         EXPECT_EQ(Bus([](sim::MuxState& s) { return s.WrittenTokens.size(); }), 1u);
@@ -640,6 +649,7 @@ TEST_F(MuxBoardPage, AnOpenListComboSurvivesAReadAndItsChoiceGoesOnWhatWasRead) 
         ASSERT_TRUE(PumpUntil([&] { return page.GetDlgItemText(IDC_MUX_RPM) == "8"; }));
         EXPECT_EQ(sensors->OpenEditor(), nullptr);
         EXPECT_EQ(sensors->GetItemText(0, 3), chosen);
+        ASSERT_TRUE(PumpUntil([&] { return WritesDone(page, 0); }));
         Pump(100);
         EXPECT_TRUE(Bus([](sim::MuxState& s) { return s.WrittenTokens.empty(); }));
     });
@@ -778,7 +788,9 @@ TEST_F(MuxBoardPage, AnEditGoesToTheBoardItWasMadeOnOrNowhere) {
         EXPECT_EQ(page.m_pEdit, nullptr);
         pressEnter();
 
-        // Past the write hold: no board received anything.
+        // The link holds nothing to write for either board, and is past the write hold: no board
+        // received anything.
+        ASSERT_TRUE(PumpUntil([&] { return WritesDone(page, 0) && WritesDone(page, 1); }));
         Pump(1000);
         EXPECT_TRUE(Bus([](sim::MuxState& s) { return s.WrittenTokens; }).empty());
         Bus([&](sim::MuxState& s) {
