@@ -11,6 +11,8 @@ public:
     virtual ~IAppShell() = default;
     virtual void SetWindowTitle(const std::string& title) = 0;
     virtual void SetStatusInfo(const std::string& text) = 0;
+    // The info pane shows only the start of its text, cut behind an ellipsis.
+    virtual bool StatusInfoCut() const = 0;
     virtual void SetStatusError(const std::string& text) = 0;
     // A phrase in the error pane: a language switch shows it in the new language.
     virtual void SetStatusErrorPhrase(int phraseId) = 0;

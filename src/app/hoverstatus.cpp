@@ -1,7 +1,9 @@
 #include "app/hoverstatus.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QWidget>
 
 #include "app/appshell.h"
@@ -18,9 +20,25 @@ void HoverStatus::Watch(QWidget* area) {
 }
 
 void HoverStatus::Show(const std::string& text) {
-    if (text == m_Text) return;
-    m_Text = text;
-    if (IAppShell* shell = TheApp().Shell()) shell->SetStatusInfo(m_Text);
+    IAppShell* shell = TheApp().Shell();
+    if (text != m_Text) {
+        m_Text = text;
+        if (shell) shell->SetStatusInfo(m_Text);
+    }
+    // Asked on every move: a resized window may have made room, or taken it.
+    ShowWholeAsTooltip(shell && shell->StatusInfoCut() ? QString::fromStdString(m_Text) : QString());
+}
+
+void HoverStatus::ShowWholeAsTooltip(const QString& tip) {
+    if (m_Page.toolTip() == tip) return;
+    m_Page.setToolTip(tip);
+    // A tooltip that shows now tells what the mouse was over before.
+    if (QToolTip::isVisible()) {
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(QCursor::pos(), tip, &m_Page);
+    }
 }
 
 bool HoverStatus::eventFilter(QObject* watched, QEvent* event) {
@@ -39,6 +57,7 @@ bool HoverStatus::eventFilter(QObject* watched, QEvent* event) {
         // writes its text again, and a hidden page describes no point.
         if (watched == &m_Page) {
             m_Text.clear();
+            ShowWholeAsTooltip(QString());
             m_OnMove(OffPage());
         }
         break;

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QString>
 
 #include <functional>
 #include <string>
@@ -21,7 +22,9 @@ public:
 
     // Moves over area (a child of the page) reach the handler too.
     void Watch(QWidget* area);
-    // Writes text to the info pane when it is not what this page wrote last.
+    // Writes text to the info pane when it is not what this page wrote last. While the pane
+    // cuts it, the page's tooltip holds the whole text: the mouse cannot reach the pane's own
+    // tooltip without leaving what the text describes.
     void Show(const std::string& text);
     const std::string& Text() const { return m_Text; }
 
@@ -32,6 +35,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ShowWholeAsTooltip(const QString& tip);
+
     QWidget& m_Page;
     MoveHandler m_OnMove;
     std::string m_Text;

@@ -498,10 +498,21 @@ void CLayoutSplit::Initialize(const LayoutRect& rectIn, const LayoutFont* font) 
 
     float relSum = 0, fixedSum = 0;
     int autoCount = 0;
-    for (auto& child : m_Children) {
+    // Per child, which of its sizes are shares of the space: those may shrink down to what
+    // their content needs; sizes of their own (pixels, text) may not shrink at all.
+    struct Shared {
+        bool width = false, height = false;
+    };
+    std::vector<Shared> shared(m_Children.size());
+    for (size_t i = 0; i < m_Children.size(); ++i) {
+        auto& child = m_Children[i];
         CLayoutItem& item = *child->item;
         float w = 0, h = 0;
         if (child->childSplit) child->childSplit->Measure(w, h);
+        // An automatic size (measured ones too) is a share across the split, and along it when
+        // a weight is given.
+        shared[i].width = item.widthRelative || (item.width == -1 && (stacked || item.hweight != -1));
+        shared[i].height = item.heightRelative || (item.height == -1 && (!stacked || item.vweight != -1));
         if (item.control) {
             item.control->SetFont(font);
             LayoutSize window = item.control->WindowSize();
@@ -538,7 +549,8 @@ void CLayoutSplit::Initialize(const LayoutRect& rectIn, const LayoutFont* font) 
     const float availCross = float(stacked ? r.Width() : r.Height());
 
     float weightSum = 0;
-    for (auto& child : m_Children) {
+    for (size_t i = 0; i < m_Children.size(); ++i) {
+        auto& child = m_Children[i];
         CLayoutItem& item = *child->item;
         if (IsAutomatic(item.widthRelative, item.width)) {
             if (stacked) {
@@ -572,6 +584,11 @@ void CLayoutSplit::Initialize(const LayoutRect& rectIn, const LayoutFont* font) 
         if (mainWeight != -1) weightSum += mainWeight;
         if (child->childSplit)
             child->childSplit->Initialize(LayoutRect{0, 0, Trunc(item.width), Trunc(item.height)}, font);
+        // Never more than the set-up gave: at the set-up's size and above nothing changes.
+        const int contentW = child->childSplit ? child->childSplit->Least(true) : 0;
+        const int contentH = child->childSplit ? child->childSplit->Least(false) : 0;
+        item.minWidth = std::min(Trunc(item.width), shared[i].width ? contentW : Trunc(item.width));
+        item.minHeight = std::min(Trunc(item.height), shared[i].height ? contentH : Trunc(item.height));
     }
     const float weightScale = weightSum > 1 ? 1 / weightSum : 1;
     for (auto& child : m_Children) {
@@ -583,6 +600,47 @@ void CLayoutSplit::Initialize(const LayoutRect& rectIn, const LayoutFont* font) 
     }
 }
 
+int CLayoutSplit::Least(bool width) const {
+    const CLayoutItem& owner = *m_pOwner->item;
+    const bool along = (m_Kind == SideBySide) == width;
+    int64_t least = 0;
+    for (const auto& child : m_Children) {
+        const int size = width ? child->item->minWidth : child->item->minHeight;
+        least = along ? least + size : std::max<int64_t>(least, size);
+    }
+    if (along && m_Children.size() > 1) least += int64_t(m_Children.size() - 1) * (width ? owner.hgap : owner.vgap);
+    least += width ? int64_t(owner.padLeft) + owner.padRight : int64_t(owner.padTop) + owner.padBottom;
+    return Clamp(least);
+}
+
+namespace {
+// Sizes that a shrink took below their items' least go back up to it; what that takes is
+// taken from the items that can still give, by their weights. What nobody can give stays
+// over at the end, as it would in a layout first arranged this small.
+void KeepLeast(std::vector<int>& sizes, const std::vector<int>& least, const std::vector<float>& weights) {
+    int64_t owed = 0;
+    for (size_t i = 0; i < sizes.size(); ++i)
+        if (sizes[i] < least[i]) {
+            owed += int64_t(least[i]) - sizes[i];
+            sizes[i] = least[i];
+        }
+    while (owed > 0) {
+        float weightSum = 0;
+        for (size_t i = 0; i < sizes.size(); ++i)
+            if (weights[i] > 0 && sizes[i] > least[i]) weightSum += weights[i];
+        if (!(weightSum > 0)) break;
+        const int64_t round = owed;
+        for (size_t i = 0; i < sizes.size() && owed > 0; ++i) {
+            if (!(weights[i] > 0) || sizes[i] <= least[i]) continue;
+            const int64_t share = std::max<int64_t>(1, int64_t(std::ceil(double(round) * weights[i] / weightSum)));
+            const int64_t take = std::min({share, owed, int64_t(sizes[i]) - least[i]});
+            sizes[i] = Clamp(sizes[i] - take);
+            owed -= take;
+        }
+    }
+}
+}  // namespace
+
 void CLayoutSplit::Arrange(const LayoutRect& rect) {
     const CLayoutItem& owner = *m_pOwner->item;
     if (m_Kind != Stacked && m_Kind != SideBySide) {
@@ -590,24 +648,33 @@ void CLayoutSplit::Arrange(const LayoutRect& rect) {
         return;
     }
     const bool stacked = m_Kind == Stacked;
-    const int n = int(m_Children.size());
+    const size_t n = m_Children.size();
     float used = 0;
     for (const auto& child : m_Children) used += stacked ? child->item->height : child->item->width;
     if (n > 0) used += float(n - 1) * (stacked ? owner.vgap : owner.hgap);
     used += stacked ? float(owner.padTop) + float(owner.padBottom) : float(owner.padLeft) + float(owner.padRight);
     const float extraMain = float(stacked ? rect.Height() : rect.Width()) - used;
     const float extraCross = stacked ? float(rect.Width()) - owner.width : float(rect.Height()) - owner.height;
+    const float extraX = stacked ? extraCross : extraMain, extraY = stacked ? extraMain : extraCross;
+
+    std::vector<int> widths(n), heights(n), least(n);
+    std::vector<float> weights(n);
+    for (size_t i = 0; i < n; ++i) {
+        const CLayoutItem& item = *m_Children[i]->item;
+        // Each term truncated on its own; across the split nothing goes below the least.
+        widths[i] = std::max(Clamp(int64_t(Trunc(item.width)) + Trunc(extraX * item.hweight)),
+                             stacked ? item.minWidth : INT32_MIN);
+        heights[i] = std::max(Clamp(int64_t(Trunc(item.height)) + Trunc(extraY * item.vweight)),
+                              stacked ? INT32_MIN : item.minHeight);
+        least[i] = stacked ? item.minHeight : item.minWidth;
+        weights[i] = stacked ? item.vweight : item.hweight;
+    }
+    KeepLeast(stacked ? heights : widths, least, weights);
 
     int x = Clamp(int64_t(rect.left) + owner.padLeft), y = Clamp(int64_t(rect.top) + owner.padTop);
-    for (auto& child : m_Children) {
-        const CLayoutItem& item = *child->item;
-        LayoutRect r;
-        r.left = x;
-        r.top = y;
-        const float extraX = stacked ? extraCross : extraMain, extraY = stacked ? extraMain : extraCross;
-        r.right = Clamp(int64_t(r.left) + Trunc(item.width) + Trunc(extraX * item.hweight));
-        r.bottom = Clamp(int64_t(r.top) + Trunc(item.height) + Trunc(extraY * item.vweight));
-        CLayout::Place(child.get(), r);
+    for (size_t i = 0; i < n; ++i) {
+        const LayoutRect r{x, y, Clamp(int64_t(x) + widths[i]), Clamp(int64_t(y) + heights[i])};
+        CLayout::Place(m_Children[i].get(), r);
         if (stacked)
             y = Clamp(int64_t(r.bottom) + owner.vgap);
         else

@@ -2,7 +2,10 @@
 // "Layout.xml". Items nest in splits that stack their children top to bottom
 // ("horizontalsplit") or place them side by side ("verticalsplit"); sizes are pixels,
 // fractions of the space, measured from the controls' texts, or automatic, and resize
-// weights share out what the window gains or loses after the first arrangement.
+// weights share out what the window gains or loses after the first arrangement. What it
+// loses is taken from the items that can spare it: an item keeps what its pixels, its text
+// or its content need, so that a layout first arranged in a large rectangle comes out whole
+// in a smaller one, as if it had been arranged there first.
 //
 // The engine knows the dialog and its controls only through LayoutOwner and LayoutWindow,
 // which the GUI implements on its widgets and tests implement with plain records.
@@ -99,6 +102,9 @@ struct CLayoutItem {
     int32_t padLeft = 0, padRight = 0, padTop = 0, padBottom = 0;
     bool widthRelative = false, heightRelative = false;
     bool widthFromContent = false, heightFromContent = false;
+    // Set by the set-up: the least that an arrangement in a smaller rectangle leaves the item,
+    // so that shrinking never takes what its pixels, text or content need.
+    int32_t minWidth = 0, minHeight = 0;
 };
 
 struct CLayoutNode {
@@ -120,6 +126,8 @@ public:
     // First-time sizing for rect: afterwards every size is pixels and every weight a number.
     void Initialize(const LayoutRect& rect, const LayoutFont* font);
     void Arrange(const LayoutRect& rect);
+    // After the set-up: the least width (or height) of the content with the owner's padding.
+    int Least(bool width) const;
 
     std::vector<std::unique_ptr<CLayoutNode>> m_Children;  // document order
     CLayoutNode* m_pOwner;

@@ -259,6 +259,8 @@ void CVorlantaDlg::SetStatusInfo(const std::string& text) {
     if (m_StatusBar) m_StatusBar->SetPaneText(PANE_INFO, text);
 }
 
+bool CVorlantaDlg::StatusInfoCut() const { return m_StatusBar && m_StatusBar->PaneTextCut(PANE_INFO); }
+
 void CVorlantaDlg::SetStatusError(const std::string& text) {
     if (m_ErrorPane.SetRoutine(StatusText(text))) ShowErrorPane();
 }

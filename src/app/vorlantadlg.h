@@ -65,6 +65,7 @@ public:
     // Services for the rest of the program.
     void SetWindowTitle(const std::string& title) override;
     void SetStatusInfo(const std::string& text) override;
+    bool StatusInfoCut() const override;
     void SetStatusError(const std::string& text) override;
     void SetStatusErrorPhrase(int phraseId) override;
     void ShowStatusNotice(const StatusText& notice) override;

@@ -318,3 +318,51 @@ TEST_F(LayoutTest, FixedWidthsGrowToTheirTextsAndColumnsStayStraight) {
     EXPECT_EQ(W(2).rect, (LayoutRect{29, 5, 99, 25}));
     EXPECT_EQ(W(3).rect.left, 104);
 }
+
+namespace {
+struct ShrinkCase {
+    const char* name;
+    const char* body;
+    LayoutRect first, smaller;
+    LayoutRect a, b;
+};
+}  // namespace
+
+// Arranged first in a large rectangle and then in a smaller one, a layout gives up only what
+// its items can spare: what pixels, texts and rows of fixed cells need stays, and the shares
+// of the space give the rest.
+TEST_F(LayoutTest, ShrinkingKeepsWhatItemsNeed) {
+    const ShrinkCase cases[] = {
+        // A box of its own width taking 40% of the change beside one taking the rest: as if
+        // first arranged at the smaller size.
+        {"own width with a weight", "<verticalsplit><item id='a' width='100' hresize='40'/><item id='b' width='max' hresize='60'/></verticalsplit>",
+         {0, 0, 400, 50}, {0, 0, 200, 50}, {0, 0, 100, 50}, {100, 0, 200, 50}},
+        // Half the width each; the first holds a row of two cells 40 wide that stays whole.
+        {"share holding fixed cells",
+         "<verticalsplit><item width='50%'><verticalsplit><item id='a' width='40'/><item width='40'/></verticalsplit></item>"
+         "<item id='b' width='50%'/></verticalsplit>",
+         {0, 0, 400, 50}, {0, 0, 120, 50}, {0, 0, 40, 50}, {80, 0, 120, 50}},
+        // Across a column: a width of its own with a weight keeps it.
+        {"across a column", "<horizontalsplit><item id='a' width='100' height='10' hresize='50'/><item id='b' height='10'/></horizontalsplit>",
+         {0, 0, 300, 50}, {0, 0, 60, 50}, {0, 0, 100, 10}, {0, 10, 60, 20}},
+        // Nobody can spare anything: what is over stays at the end.
+        {"nothing to spare", "<verticalsplit><item id='a' width='100' hresize='50'/><item id='b' width='100' hresize='50'/></verticalsplit>",
+         {0, 0, 300, 50}, {0, 0, 150, 50}, {0, 0, 100, 50}, {100, 0, 200, 50}},
+    };
+    for (const ShrinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLayout& l = Make(c.body);
+        l.Arrange(c.first);
+        l.Arrange(c.smaller);
+        EXPECT_EQ(W(1).rect, c.a);
+        EXPECT_EQ(W(2).rect, c.b);
+    }
+    // Growing again gives back what the window gains by the weights, as before.
+    CLayout& l = Make(cases[0].body);
+    l.Arrange({0, 0, 400, 50});
+    const LayoutRect a = W(1).rect, b = W(2).rect;
+    l.Arrange({0, 0, 200, 50});
+    l.Arrange({0, 0, 400, 50});
+    EXPECT_EQ(W(1).rect, a);
+    EXPECT_EQ(W(2).rect, b);
+}

@@ -21,6 +21,7 @@ struct RecordingShell : IAppShell {
     std::vector<StatusText> notices, warnings, endedWarnings;
     void SetWindowTitle(const std::string& t) override { title = t; }
     void SetStatusInfo(const std::string& t) override { info = t; }
+    bool StatusInfoCut() const override { return false; }
     void SetStatusError(const std::string& t) override { error = t; }
     void SetStatusErrorPhrase(int id) override { errorPhrase = id; }
     void ShowStatusNotice(const StatusText& n) override { notices.push_back(n); }

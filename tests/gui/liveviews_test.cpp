@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QThread>
+#include <QToolTip>
 #include <QWindow>
 
 #include <stdlib.h>
@@ -39,6 +40,7 @@
 #include "pages/device/sensorpages.h"
 #include "programtest.h"
 #include "readwhole.h"
+#include "statuspanes.h"
 #include "app/menuresources.h"
 #include "pages/device/monitorview.h"
 #include "shiptestutil.h"
@@ -161,6 +163,73 @@ TEST_F(LiveViews, MonitorHoverTextGoesWhenTheMouseLeavesTheCells) {
             Pump(50);
         }
         EXPECT_EQ(StatusInfo(dlg), "");
+    });
+}
+
+// In German at 1024x700 the bar's one line holds only some hover texts: the others end in an
+// ellipsis, and the page under the mouse holds them whole as its tooltip.
+TEST_F(LiveViews, MonitorHoverTextsTheBarCannotHoldReadWhole) {
+    Run([&](CVorlantaDlg& dlg) {
+        Connect();
+        dlg.Command(ID_LANGUAGE_FIRST);
+        CMonitorDlg& page = dlg.m_MonitorPage;
+        programtest::ShowPage(dlg, page);
+        dlg.show();
+        dlg.setWindowState(Qt::WindowNoState);
+        dlg.resize(1024, 700);
+        Pump(50);
+        ASSERT_EQ(dlg.size(), QSize(1024, 700));
+        // Servo 2 at its lower end: its position reads longest.
+        const std::vector<uint8_t> list = sim::BuildValueList({sim::RawValue(0xF50E, sim::Packed12({1024, -1024}))});
+        ASSERT_TRUE(device.SendFrame(sim::kRx, ASYNC_MEASVALUES, list.data(), list.size()));
+        ASSERT_TRUE(PumpUntil([&] { return app.GetLiveServoValue(1) == -1024; }));
+        page.Cell(0)->grab();
+        ASSERT_TRUE(page.m_Layout.Valid);
+        const CStatusBar& bar = *dlg.StatusBar();
+        int texts = 0, cut = 0;
+        std::string lastCut;
+        QPoint cutPoint;
+        for (int i = 0; i < 2; ++i) {
+            QWidget* cell = page.Cell(i);
+            for (int y = 1; y < cell->height(); y += 3)
+                for (int x = 1; x < cell->width(); x += 6) {
+                    const std::string before = page.LastStatusText();
+                    QMouseEvent move(QEvent::MouseMove, QPointF(x, y), cell->mapToGlobal(QPointF(x, y)), Qt::NoButton,
+                                     Qt::NoButton, Qt::NoModifier);
+                    QCoreApplication::sendEvent(cell, &move);
+                    const std::string text = page.LastStatusText();
+                    if (text == before || text.empty()) continue;
+                    ++texts;
+                    EXPECT_EQ(StatusInfo(dlg), text);
+                    EXPECT_EQ(programtest::PaneReadingFault(dlg), "") << text;
+                    if (bar.PaneTextCut(0)) {
+                        ++cut;
+                        lastCut = text;
+                        cutPoint = cell->mapTo(&page, QPoint(x, y));
+                        EXPECT_EQ(page.toolTip().toStdString(), text);
+                    } else {
+                        EXPECT_EQ(page.toolTip(), "") << text;
+                    }
+                }
+        }
+        EXPECT_GT(texts, 8);
+        ASSERT_GT(cut, 0);
+        // Resting the mouse there shows the whole text by it.
+        QWidget* under = page.childAt(cutPoint);
+        ASSERT_NE(under, nullptr);
+        page.OnMouseMove(cutPoint);
+        ASSERT_EQ(page.LastStatusText(), lastCut);
+        Shot(dlg, "monitor_cut_hover_de_1024x700");
+        const QPoint local = under->mapFrom(&page, cutPoint);
+        QHelpEvent help(QEvent::ToolTip, local, under->mapToGlobal(local));
+        QCoreApplication::sendEvent(under, &help);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text().toStdString(), lastCut);
+        // Off the cells the pane clears, and so do the page's tooltip and the one shown.
+        page.OnMouseMove(QPoint(-50, -50));
+        EXPECT_EQ(StatusInfo(dlg), "");
+        EXPECT_EQ(page.toolTip(), "");
+        EXPECT_TRUE(PumpUntil([] { return !QToolTip::isVisible(); }));
     });
 }
 

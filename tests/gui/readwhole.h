@@ -1,6 +1,7 @@
 // Does a window read whole? Walks the visible controls that show text and reports each text
 // wider than its control (measured in the control's own font, with the style's margins), each
-// control that its parents clip, and each two sibling controls that cover each other. For
+// control that its parents clip, each two sibling controls that cover each other, each control
+// that the edge of a sibling frame crosses and each that lies over a tab control's tabs. For
 // owner-drawn views, TextInRect checks the rectangles the core computes.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -214,6 +216,21 @@ inline void CheckHeader(const QHeaderView* header, const QWidget* root, std::vec
     (void)root;
 }
 
+// A frame drawn around controls that are its siblings: a group box, or a bare frame of a
+// layout. A control inside it lies wholly inside; one that its edge crosses is cut.
+inline bool IsSiblingFrame(const QWidget* w) {
+    return qobject_cast<const QGroupBox*>(w) || w->metaObject() == &QFrame::staticMetaObject;
+}
+
+// The row of tabs of a tab control made of a bar and a display area (the pages and views laid
+// over that area are its siblings), in its parent's coordinates; empty for other widgets.
+inline QRect TabRow(const QWidget* w) {
+    if (qobject_cast<const QTabBar*>(w)) return {};
+    for (QObject* o : w->children())
+        if (auto* bar = qobject_cast<const QTabBar*>(o); bar && bar->isVisibleTo(w)) return bar->geometry().translated(w->pos());
+    return {};
+}
+
 inline bool Below(const QWidget* w, const std::vector<const QWidget*>& windows) {
     for (const QWidget* p = w; p; p = p->parentWidget())
         if (std::find(windows.begin(), windows.end(), p) != windows.end()) return true;
@@ -283,19 +300,36 @@ inline std::vector<Finding> Check(const QWidget* root, const std::vector<const Q
             qobject_cast<const QTabBar*>(parent) || qobject_cast<const QComboBox*>(parent) ||
             qobject_cast<const QAbstractSpinBox*>(parent))
             continue;
-        std::vector<const QWidget*> placed;
+        std::vector<const QWidget*> placed, frames, tabControls;
         for (QObject* o : parent->children()) {
             auto* w = qobject_cast<QWidget*>(o);
-            if (w && !w->isWindow() && w->isVisibleTo(root) && TakesPlace(w)) placed.push_back(w);
+            if (!w || w->isWindow() || !w->isVisibleTo(root)) continue;
+            if (TakesPlace(w)) placed.push_back(w);
+            if (IsSiblingFrame(w)) frames.push_back(w);
+            if (!TabRow(w).isEmpty()) tabControls.push_back(w);
         }
+        auto overlap = [](const QRect& a, const QRect& b) {
+            const QRect both = a & b;
+            return both.width() > 0 && both.height() > 0 ? both : QRect();
+        };
         for (size_t i = 0; i < placed.size(); ++i)
-            for (size_t j = i + 1; j < placed.size(); ++j) {
-                const QRect both = placed[i]->geometry() & placed[j]->geometry();
-                if (both.width() > 0 && both.height() > 0)
+            for (size_t j = i + 1; j < placed.size(); ++j)
+                if (const QRect both = overlap(placed[i]->geometry(), placed[j]->geometry()); !both.isNull())
                     out.push_back({Describe(placed[i]), "covers " + Describe(placed[j]) + " by " +
                                                             std::to_string(both.width()) + "x" +
                                                             std::to_string(both.height()) + " px"});
-            }
+        for (const QWidget* w : placed) {
+            const QRect shape = w->geometry();
+            for (const QWidget* frame : frames)
+                if (frame != w && !overlap(shape, frame->geometry()).isNull() && !frame->geometry().contains(shape))
+                    out.push_back({Describe(w, Shown(ShownTextOf(w))),
+                                   "is cut by the edge of " + Describe(frame, Shown(ShownTextOf(frame)))});
+            for (const QWidget* tabs : tabControls)
+                if (const QRect both = overlap(shape, TabRow(tabs)); !both.isNull())
+                    out.push_back({Describe(w, Shown(ShownTextOf(w))), "covers the tabs of " + Describe(tabs) + " by " +
+                                                                           std::to_string(both.width()) + "x" +
+                                                                           std::to_string(both.height()) + " px"});
+        }
     }
     return out;
 }

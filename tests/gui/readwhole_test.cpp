@@ -137,6 +137,7 @@ protected:
     std::map<std::string, size_t> stillCut;
     void CheckDialogs(const std::string& shotSuffix);
     void CheckStartedIn(const char* language, int index, QSize size);
+    void CheckSwitchedThenResized(int startIndex);
 };
 
 }  // namespace
@@ -416,3 +417,46 @@ TEST_F(ReadWhole, EveryDialogWithTheOtherReceiver) {
     });
     CheckDialogs("_other");
 }
+
+// A language switched at one size and the window then resized: every page lays out as if the
+// program had started in that language. The page shown at the switch is laid out there and
+// then, the others when they are next shown; each page is the shown one at one switch.
+void ReadWhole::CheckSwitchedThenResized(int startIndex) {
+    profile.WriteProfileInt("Setup", "Language", startIndex);
+    RunProgram([&](CVorlantaDlg& dlg) {
+        dlg.setWindowState(Qt::WindowNoState);
+        dlg.resize(1400, 900);
+        Start(dlg);
+        if (HasFatalFailure()) return;
+        int language = startIndex;
+        for (int shown = 0; shown < dlg.m_PageCount; ++shown) {
+            dlg.resize(1400, 900);
+            programtest::ShowPage(dlg, *dlg.m_Pages[shown]);
+            Pump(10);
+            const char* from = language == 0 ? "de" : "en";
+            language = 1 - language;
+            const char* to = language == 0 ? "de" : "en";
+            dlg.Command(ID_LANGUAGE_FIRST + language);
+            AwaitLiveTexts(dlg);
+            Pump(10);
+            dlg.resize(1024, 700);
+            Pump(20);
+            ASSERT_EQ(dlg.size(), QSize(1024, 700));
+            for (int i = 0; i < dlg.m_PageCount; ++i) {
+                CTabDialog& page = *dlg.m_Pages[i];
+                programtest::ShowPage(dlg, page);
+                Pump(10);
+                const std::string key = KeyOf(dlg, &page);
+                const std::string at = key + "_" + from + "_to_" + to + "_at_" + KeyOf(dlg, dlg.m_Pages[shown]) + "_1024x700";
+                std::vector<readwhole::Finding> found = readwhole::Check(&page);
+                if (&page == &dlg.m_ServoMatrixPage)
+                    for (const readwhole::Finding& f : MatrixHeaders(dlg.m_ServoMatrixPage, app)) found.push_back(f);
+                Expect(key, at, found);
+                if (i == shown || &page == &dlg.m_NavViewPage) Shot(dlg, at);
+            }
+        }
+    });
+}
+
+TEST_F(ReadWhole, SwitchedThenResizedStartedInEnglish) { CheckSwitchedThenResized(1); }
+TEST_F(ReadWhole, SwitchedThenResizedStartedInGerman) { CheckSwitchedThenResized(0); }

@@ -12,7 +12,8 @@ namespace programtest {
 
 // What keeps the status bar from reading whole ("" when nothing does): every pane lies inside
 // the bar, which lies inside the window; each text pane lies over no other pane (the progress
-// box among them) and is wide and high enough for its text.
+// box among them) and is wide and high enough for what it shows; a pane that shows only part
+// of its text ends it with an ellipsis and holds the whole text in its tooltip.
 inline std::string PaneReadingFault(const CVorlantaDlg& dlg) {
     const CStatusBar& bar = *dlg.StatusBar();
     if (!dlg.rect().contains(bar.geometry())) return "the bar lies outside the window";
@@ -26,6 +27,11 @@ inline std::string PaneReadingFault(const CVorlantaDlg& dlg) {
             if (other != pane && shown.intersects(bar.PaneWidget(other)->geometry()))
                 return which + " lies over pane " + std::to_string(other);
         if (label.text().isEmpty()) continue;
+        const QString whole = QString::fromStdString(bar.GetPaneText(pane));
+        if (label.text() != whole) {
+            if (!label.text().endsWith(QChar(0x2026))) return which + " shows part of its text without an ellipsis";
+            if (label.toolTip() != whole) return which + " cuts its text and does not hold it whole in its tooltip";
+        }
         const bool fits = label.wordWrap() ? label.height() >= label.heightForWidth(label.width())
                                            : label.width() >= label.sizeHint().width() && label.height() >= label.sizeHint().height();
         if (!fits) return which + " is too small for its text";

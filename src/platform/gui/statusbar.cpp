@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -42,6 +43,7 @@ void CStatusBar::SetPanes(const std::vector<StatusPane>& panes) {
     }
     m_Panes.clear();
     m_Styles = panes;
+    m_Texts.assign(panes.size(), QString());
     for (const StatusPane& p : panes) {
         auto* label = new QLabel(this);
         label->setFrameStyle(p.noBorders ? QFrame::NoFrame : (QFrame::Panel | QFrame::Sunken));
@@ -66,7 +68,8 @@ QLabel* CStatusBar::Label(int pane) const {
 void CStatusBar::SetPaneText(int pane, const std::string& text) {
     QLabel* label = Label(pane);
     if (!label) return;
-    label->setText(QString::fromStdString(text));
+    m_Texts[pane] = QString::fromStdString(text);
+    label->setText(m_Texts[pane]);
     FitPane(pane);
 }
 
@@ -113,21 +116,62 @@ QLabel* CStatusBar::StretchingLabel() const {
     return nullptr;
 }
 
+namespace {
+// As much of text as lines of room pixels hold, the last line ending in an ellipsis when
+// some is left out.
+QString Elided(const QString& text, const QFont& font, int room, int lines) {
+    const QFontMetrics metrics(font);
+    if (lines <= 1) return metrics.elidedText(text, Qt::ElideRight, room);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int last = 0;  // where the last line that fits starts
+    for (int line = 0; line < lines; ++line) {
+        QTextLine wrapped = layout.createLine();
+        if (!wrapped.isValid()) break;
+        wrapped.setLineWidth(room);
+        last = wrapped.textStart();
+    }
+    layout.endLayout();
+    return text.left(last) + metrics.elidedText(text.mid(last), Qt::ElideRight, room);
+}
+}  // namespace
+
 void CStatusBar::FitStretchingPane(QLabel* label) {
+    const int pane = int(std::find(m_Panes.begin(), m_Panes.end(), label) - m_Panes.begin());
+    if (pane >= PaneCount()) return;
+    const QString& whole = m_Texts[pane];
     // Its text wraps when the bar has lines to spare for it (another pane wraps).
-    const bool wrap = label->height() >= 2 * label->fontMetrics().height() && TextWidth(*label, label->text()) > label->width();
+    const bool fits = TextWidth(*label, whole) <= label->width();
+    const bool wrap = label->height() >= 2 * label->fontMetrics().height() && !fits;
     if (label->wordWrap() != wrap) label->setWordWrap(wrap);
+    // What the bar cannot hold ends in an ellipsis; the pane's tooltip holds the whole text.
+    QString shown = whole;
+    const int room = std::max(0, label->width() - TextWidth(*label, QString()));
+    const QFontMetrics metrics = label->fontMetrics();
+    const int lines = wrap ? label->contentsRect().height() / metrics.lineSpacing() : 1;
+    if (!fits && (!wrap || metrics.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, whole).height() >
+                               lines * metrics.lineSpacing()))
+        shown = Elided(whole, label->font(), room, lines);
+    if (label->text() != shown) label->setText(shown);
+    label->setToolTip(shown == whole ? QString() : whole);
+}
+
+bool CStatusBar::PaneTextCut(int pane) const {
+    const QLabel* label = Label(pane);
+    return label && label->text() != m_Texts[pane];
 }
 
 void CStatusBar::resizeEvent(QResizeEvent* event) {
     QStatusBar::resizeEvent(event);
     for (int pane = 0; pane < PaneCount(); ++pane)
-        if (QLabel* label = Label(pane); label && !label->text().isEmpty()) FitPane(pane);
+        if (Label(pane) && !m_Texts[pane].isEmpty()) FitPane(pane);
 }
 
 std::string CStatusBar::GetPaneText(int pane) const {
-    QLabel* label = Label(pane);
-    return label ? label->text().toStdString() : std::string();
+    return Label(pane) ? m_Texts[pane].toStdString() : std::string();
 }
 
 void CStatusBar::SetPaneIcon(int pane, const QIcon& icon) {

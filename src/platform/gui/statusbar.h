@@ -24,8 +24,11 @@ public:
     void SetPanes(const std::vector<StatusPane>& panes);
     int PaneCount() const { return static_cast<int>(m_Panes.size()); }
 
+    // The stretching pane shows a text it cannot hold cut behind an ellipsis, and the whole
+    // text as its tooltip; GetPaneText gives the whole text.
     void SetPaneText(int pane, const std::string& text);
     std::string GetPaneText(int pane) const;
+    bool PaneTextCut(int pane) const;
     void SetPaneIcon(int pane, const QIcon& icon);
     // Puts widget in the pane's place (the bar takes it over).
     void SetPaneWidget(int pane, QWidget* widget);
@@ -47,5 +50,6 @@ private:
 
     std::vector<QWidget*> m_Panes;
     std::vector<StatusPane> m_Styles;
+    std::vector<QString> m_Texts;  // whole, as set
     std::function<void()> m_OnUserInput;
 };
