@@ -8,12 +8,20 @@
 #include <fstream>
 #include <vector>
 
+#include "app/vorlantaapp.h"
+#include "platform/format.h"
 #include "platform/gui/dialogs.h"
 
 namespace {
 
 void ShowPictureError(const std::string& text) {
     ShowMessageBox(QApplication::activeWindow(), text, kPictureErrorCaption, MB_OK | MB_ICONERROR);
+}
+
+// The file and the system's reason, in the user's language once the program's texts are there.
+std::string PictureOpenMessage(const std::string& path, const std::string& error) {
+    if (!HasTheApp()) return path + ": " + error;
+    return Format(TheApp().Phrase(kPictureOpenFailedPhrase), path, error);
 }
 
 // The file's bytes, or the reason they cannot be read. Only regular files of a bounded
@@ -58,7 +66,7 @@ bool CBitmapPicture::LoadFile(const std::string& path) {
     if (!ReadPictureFile(path, bytes, error)) {
         m_nLength = 0;
         m_nWidth = m_nHeight = 0;
-        ShowPictureError(error.substr(0, 255));
+        ShowPictureError(PictureOpenMessage(path, error));
         return false;
     }
     if (!bytes.empty()) LoadFromBuffer(bytes.data(), bytes.size());
