@@ -16,6 +16,7 @@
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/format.h"
+#include "platform/systemerror.h"
 #include "platform/textcodec.h"
 #include "platform/trace.h"
 #include "platform/utf.h"
@@ -433,7 +434,7 @@ std::string NavLoadMessage(const NavLoadResult& result, const std::string& path,
         text = Format(phrase(result.noSamples ? kNavHeaderOnlyPhrase : 20155), path, result.stopOffset);
     } else if (unreadable && result.systemError != 0) {
         const int which = result.status == NavFileStatus::OpenFailed ? kNavOpenFailedPhrase : kNavReadFailedPhrase;
-        text = Format(phrase(which), path, std::strerror(result.systemError));
+        text = Format(phrase(which), path, SystemErrorText(result.systemError, phrase));
     } else if (result.status != NavFileStatus::Ok) {
         text = Format(phrase(NavFileStatusPhrase(result.status)), path);
     } else if (result.noTrackPoints) {
@@ -453,7 +454,7 @@ std::string NavStoreMessage(NavFileStatus status, const std::string& path,
     const bool system = status == NavFileStatus::CreateFailed || status == NavFileStatus::WriteFailed;
     if (system && systemError != 0) {
         const int which = status == NavFileStatus::CreateFailed ? kNavCreateFailedReasonPhrase : kNavWriteFailedReasonPhrase;
-        return Format(phrase(which), path, std::strerror(systemError));
+        return Format(phrase(which), path, SystemErrorText(systemError, phrase));
     }
     return Format(phrase(NavFileStatusPhrase(status)), path);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/bytes.h"
 #include "platform/format.h"
+#include "platform/systemerror.h"
 #include "setup/tokens.h"
 
 namespace {
@@ -36,7 +37,7 @@ std::string SetupFileReasonText(const SetupFileFault& fault, const std::function
     const auto line = static_cast<unsigned>(fault.line);
     switch (fault.reason) {
     case SetupFileReason::None: return {};
-    case SetupFileReason::System: return std::strerror(fault.systemError);
+    case SetupFileReason::System: return SystemErrorText(fault.systemError, phrase);
     case SetupFileReason::NoBoardType: return phrase(kPhraseNoBoardType);
     case SetupFileReason::NoRxType: return phrase(kPhraseNoRxType);
     case SetupFileReason::NoTxType: return phrase(kPhraseNoTxType);

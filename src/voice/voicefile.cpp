@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/format.h"
+#include "platform/systemerror.h"
 #include "voice/voicedata.h"
 #include "voice/voicepool.h"
 
@@ -71,8 +72,8 @@ VoiceFileStatus LoadVoiceFile(CVoicePool& pool, const std::string* files, int co
 }
 
 VoiceFileStatus GeneratedPoolStatus(const CVoicePool& pool, const std::string& vocPath) {
-    if (!pool.IsLoaded()) return {VoiceFileState::Emptied, std::string()};
-    return {VoiceFileState::Loaded, vocPath};
+    if (!pool.IsLoaded()) return {VoiceFileState::Emptied, std::string(), 0, {}};
+    return {VoiceFileState::Loaded, vocPath, 0, {}};
 }
 
 std::string VoiceFileStatusText(const VoiceFileStatus& status, const CVoicePool& pool,
@@ -80,7 +81,7 @@ std::string VoiceFileStatusText(const VoiceFileStatus& status, const CVoicePool&
     switch (status.state) {
     case VoiceFileState::NoneNamed: return phrase(170103);
     case VoiceFileState::NotFound:
-        if (status.systemError != ENOENT) return status.path + "\n" + Format(phrase(170107), std::strerror(status.systemError));
+        if (status.systemError != ENOENT) return status.path + "\n" + Format(phrase(170107), SystemErrorText(status.systemError, phrase));
         return status.path + "\n" + phrase(170104);
     case VoiceFileState::Refused: return status.path + "\n" + Format(phrase(170105), RefusalReason(status.check, phrase));
     case VoiceFileState::Emptied: return phrase(170106);

@@ -105,7 +105,8 @@ std::vector<Requirement> Requirements() {
     // the About text, the pages' own texts.
     Requirement shell{"application shell", {1004, 12000, 12100, 12101, 12102, 12103, 12199, 12200, 12900, 12901,
                                             20104, 20105, 20107, 20108, 20109, 20110, 20111, 20160, 20170, 20171,
-                                            20172, 20173, 20174, 20175, 20176, 20177, 20204, 20205, 70050, 70051,
+                                            20172, 20173, 20174, 20175, 20176, 20177, 20180, 20181, 20182, 20183, 20184,
+                                            20185, 20186, 20187, 20188, 20189, 20204, 20205, 70050, 70051,
                                             80005, 1010, 13001, 13002, 13098, 13099, 13100},
                       {"tabs_order"}};
     for (int id : {11000, 11001, 11002, 11009, 11010, 11011, 11012, 11013, 11014, 11015}) shell.phrases.push_back(id);
@@ -415,9 +416,8 @@ TEST_F(DataFiles, FileMessagesNameTheirFileAndTheReason) {
         SetupFileFault fault;
         std::string reason;  // a piece of the reason that the message must hold
     };
-    const std::string noFile = std::strerror(ENOENT);
     const Fault faults[] = {
-        {{R::System, ENOENT}, noFile},
+        {{R::System, ENOENT}, ""},
         {{R::NoBoardType}, ""},
         {{R::NoRxType}, ""},
         {{R::NoTxType}, ""},
@@ -441,6 +441,9 @@ TEST_F(DataFiles, FileMessagesNameTheirFileAndTheReason) {
             const std::string clause = SetupFileReasonText(f.fault, phrase);
             EXPECT_FALSE(clause.empty());
             EXPECT_NE(clause.find(f.reason), std::string::npos) << clause;
+            if (f.fault.reason == R::System) {
+                EXPECT_EQ(clause, phrase(20180));
+            }
             for (MuxFileStatus status : {MuxFileStatus::BadFile, MuxFileStatus::CannotOpen, MuxFileStatus::CannotRead,
                                          MuxFileStatus::CannotWrite})
                 messages.push_back({MuxFileMessage(status, f.fault, path, "MUX sensor board", phrase), clause});
@@ -457,13 +460,13 @@ TEST_F(DataFiles, FileMessagesNameTheirFileAndTheReason) {
         messages.push_back({ModelFileMessage(ModelFileStatus::TypeDiffers, other, path, "Rx 0", phrase), "Rx Two"});
         messages.push_back({ModelFileMessage(ModelFileStatus::TypeDiffers, other, path, "Rx 0", phrase), "Rx 0"});
         for (NavFileStatus status : {NavFileStatus::CreateFailed, NavFileStatus::WriteFailed})
-            messages.push_back({NavStoreMessage(status, path, phrase, EACCES), std::strerror(EACCES)});
-        messages.push_back({Format(phrase(20205), path, noFile), noFile});
+            messages.push_back({NavStoreMessage(status, path, phrase, EACCES), phrase(20181)});
+        messages.push_back({Format(phrase(20205), path, phrase(20180)), phrase(20180)});
 
         // The voice page: the path above, the reason below.
         CVoicePool pool;
         VoiceFileStatus voice{VoiceFileState::NotFound, path, EACCES, {}};
-        messages.push_back({VoiceFileStatusText(voice, pool, phrase), std::strerror(EACCES)});
+        messages.push_back({VoiceFileStatusText(voice, pool, phrase), phrase(20181)});
         voice.systemError = ENOENT;
         messages.push_back({VoiceFileStatusText(voice, pool, phrase), ""});
         voice.state = VoiceFileState::Refused;

@@ -509,7 +509,7 @@ TEST_F(ShellTest, AFailedOrCancelledSaveKeepsTheModel) {
                 ASSERT_EQ(script.messageBoxes.size(), answer ? 2u : 1u);
                 if (answer) {
                     // The file and the system's reason: a file where its folder should be.
-                    EXPECT_EQ(script.messageBoxes[1].text, Format(Phrase(20105), *answer, std::strerror(ENOTDIR)));
+                    EXPECT_EQ(script.messageBoxes[1].text, Format(Phrase(20105), *answer, Phrase(20183)));
                 }
                 script.DropAnswers();
             }

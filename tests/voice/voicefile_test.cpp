@@ -85,7 +85,7 @@ TEST(VoiceFile, TheTextGivesTheReason) {
     const Case cases[] = {
         {"cut.voc", VoiceFileState::Refused, "170105(170112(" + total + "," + std::to_string(img.size() + 10) + "))"},
         {"short.voc", VoiceFileState::Refused, "170105(170110(10,66))"},
-        {"folder.voc", VoiceFileState::NotFound, "170107(" + std::string(std::strerror(EISDIR)) + ")"},
+        {"folder.voc", VoiceFileState::NotFound, "170107(20182)"},
         {"missing.voc", VoiceFileState::NotFound, "170104"},
     };
     CVoicePool pool;
