@@ -26,8 +26,11 @@ std::optional<std::string> ChooseModelFile(CVorlantaApp& app, bool save) {
     return path;
 }
 
-void ShowModelError(CVorlantaApp& app, int phraseId) {
-    ShowMessageBox(nullptr, app.Phrase(phraseId), app.Phrase(1002), MB_OK | MB_ICONERROR);
+void ShowModelError(CVorlantaApp& app, ModelFileStatus status, const SetupFileFault& fault) {
+    const std::string text = ModelFileMessage(status, fault, app.m_strModelPath,
+                                              app.GetRxTypeName(app.m_RxHardwareInfo.DeviceType),
+                                              [&](int id) { return app.Phrase(id); });
+    ShowMessageBox(nullptr, text, app.Phrase(1002), MB_OK | MB_ICONERROR);
 }
 }  // namespace
 
@@ -38,9 +41,11 @@ bool CVorlantaApp::SaveModelFile(bool askForName) {
     std::optional<std::string> description;
     if (m_pMainDlg && m_pMainDlg->HasTab(&m_pMainDlg->m_RxPage))
         description = m_pMainDlg->m_RxPage.GetDlgItemText(IDC_RX_COMMENT);
-    if (WriteModelFile(*this, m_strModelPath, description ? &*description : nullptr) != ModelFileStatus::Good) {
+    SetupFileFault fault;
+    const ModelFileStatus status = WriteModelFile(*this, m_strModelPath, description ? &*description : nullptr, &fault);
+    if (status != ModelFileStatus::Good) {
         // The old file and the modified mark stay.
-        ShowModelError(*this, 20105);
+        ShowModelError(*this, status, fault);
         return false;
     }
     return true;
@@ -48,12 +53,10 @@ bool CVorlantaApp::SaveModelFile(bool askForName) {
 
 bool CVorlantaApp::OpenModelFile(bool askForFile, bool apply) {
     if (askForFile && !ChooseModelFile(*this, false)) return false;
-    switch (ReadModelFile(*this, m_strModelPath, apply)) {
-        case ModelFileStatus::Good: return true;
-        case ModelFileStatus::CannotOpen: ShowModelError(*this, 20108); break;
-        case ModelFileStatus::TypeDiffers: ShowModelError(*this, 20110); break;
-        default: ShowModelError(*this, 20109); break;
-    }
+    SetupFileFault fault;
+    const ModelFileStatus status = ReadModelFile(*this, m_strModelPath, apply, &fault);
+    if (status == ModelFileStatus::Good) return true;
+    ShowModelError(*this, status, fault);
     return false;
 }
 

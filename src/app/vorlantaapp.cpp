@@ -14,6 +14,7 @@ CVorlantaApp* g_app = nullptr;
 
 CVorlantaApp& TheApp() { return *g_app; }
 void SetTheApp(CVorlantaApp* app) { g_app = app; }
+bool HasTheApp() { return g_app != nullptr; }
 
 void SetHardwareFlags(uint16_t deviceType, RxHardwareFlags* flags, const SetupData& rxImage,
                       const HardwareInfo& rxHardware) {

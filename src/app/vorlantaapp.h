@@ -184,3 +184,5 @@ int32_t LocalUtcOffset();
 // The one application object of the running program; set while it exists.
 CVorlantaApp& TheApp();
 void SetTheApp(CVorlantaApp* app);
+// False before the application object is set (parts of the pages built alone in tests).
+bool HasTheApp();

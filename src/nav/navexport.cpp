@@ -50,8 +50,6 @@ bool UtcTime(double seconds, std::tm& tm) {
 
 constexpr size_t kCsvBlockBytes = 64 * 1024;
 
-NavFileStatus Finish(NavOutFile& out) { return out.Close() ? NavFileStatus::Ok : NavFileStatus::WriteFailed; }
-
 // The first character of a UTF-8 text.
 std::string FirstCharacter(const std::string& s) {
     if (s.empty()) return {};
@@ -77,9 +75,9 @@ int32_t DefaultIgcTimezone() {
     return static_cast<int32_t>(-(minutesWest / 60));
 }
 
-NavFileStatus WriteKmlFile(const std::string& path, const NavSampleList& list) {
+NavFileStatus WriteKmlFile(const std::string& path, const NavSampleList& list, int* systemError) {
     NavOutFile out;
-    if (!out.Create(path)) return NavFileStatus::CreateFailed;
+    if (!out.Create(path)) return NavCreateFailed(out, systemError);
     out.WriteText(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
@@ -123,12 +121,12 @@ NavFileStatus WriteKmlFile(const std::string& path, const NavSampleList& list) {
         "  </Placemark>\n"
         " </Document>\n"
         "</kml>\n");
-    return Finish(out);
+    return NavFinish(out, systemError);
 }
 
-NavFileStatus WriteGpxFile(const std::string& path, const NavSampleList& list) {
+NavFileStatus WriteGpxFile(const std::string& path, const NavSampleList& list, int* systemError) {
     NavOutFile out;
-    if (!out.Create(path)) return NavFileStatus::CreateFailed;
+    if (!out.Create(path)) return NavCreateFailed(out, systemError);
     out.WriteText(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<gpx\n"
@@ -156,15 +154,15 @@ NavFileStatus WriteGpxFile(const std::string& path, const NavSampleList& list) {
         out.WriteText(text);
     }
     out.WriteText("  </trkseg>\n </trk>\n</gpx>\n");
-    return Finish(out);
+    return NavFinish(out, systemError);
 }
 
 NavFileStatus WriteCsvFile(const std::string& path, const NavSampleList& list, const NavLogHeader& header,
                            const NavValueText& texts, const CsvExportSettings& settings,
                            const std::array<uint8_t, kNavValueCount>& columns,
-                           const std::function<void(int)>& progress) {
+                           const std::function<void(int)>& progress, int* systemError) {
     NavOutFile out;
-    if (!out.Create(path)) return NavFileStatus::CreateFailed;
+    if (!out.Create(path)) return NavCreateFailed(out, systemError);
     auto setProgress = [&](int percent) {
         if (progress) progress(percent);
     };
@@ -300,14 +298,15 @@ NavFileStatus WriteCsvFile(const std::string& path, const NavSampleList& list, c
     }
     out.WriteText(block);
     setProgress(0);
-    return Finish(out);
+    return NavFinish(out, systemError);
 }
 
 constexpr size_t kIgcBRecordSize = 35;  // a B record's fixed width, without its line end
 
-NavFileStatus WriteIgcFile(const std::string& path, const NavSampleList& list, const IgcExportSettings& settings) {
+NavFileStatus WriteIgcFile(const std::string& path, const NavSampleList& list, const IgcExportSettings& settings,
+                           int* systemError) {
     NavOutFile out;
-    if (!out.Create(path)) return NavFileStatus::CreateFailed;
+    if (!out.Create(path)) return NavCreateFailed(out, systemError);
 
     std::string text = Line("AXKV%d%02dFFLIGHT:1\n", kProgramVersionMajor, kProgramVersionMinor);
     std::tm tm{};
@@ -352,5 +351,5 @@ NavFileStatus WriteIgcFile(const std::string& path, const NavSampleList& list, c
     std::string g = "G";
     for (uint8_t byte : digest) g += Line("%02X", byte);
     out.WriteText(g + "\n");
-    return Finish(out);
+    return NavFinish(out, systemError);
 }

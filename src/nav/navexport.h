@@ -55,10 +55,12 @@ struct NavExportSettings {
     }
 };
 
-NavFileStatus WriteKmlFile(const std::string& path, const NavSampleList& list);
-NavFileStatus WriteGpxFile(const std::string& path, const NavSampleList& list);
+// Each writer gives the system's reason of a failed create or write in systemError when given.
+NavFileStatus WriteKmlFile(const std::string& path, const NavSampleList& list, int* systemError = nullptr);
+NavFileStatus WriteGpxFile(const std::string& path, const NavSampleList& list, int* systemError = nullptr);
 NavFileStatus WriteCsvFile(const std::string& path, const NavSampleList& list, const NavLogHeader& header,
                            const NavValueText& texts, const CsvExportSettings& settings,
                            const std::array<uint8_t, kNavValueCount>& columns,
-                           const std::function<void(int)>& progress);
-NavFileStatus WriteIgcFile(const std::string& path, const NavSampleList& list, const IgcExportSettings& settings);
+                           const std::function<void(int)>& progress, int* systemError = nullptr);
+NavFileStatus WriteIgcFile(const std::string& path, const NavSampleList& list, const IgcExportSettings& settings,
+                           int* systemError = nullptr);

@@ -16,6 +16,7 @@
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/format.h"
+#include "platform/systemerror.h"
 #include "platform/textcodec.h"
 #include "platform/trace.h"
 #include "platform/utf.h"
@@ -433,7 +434,7 @@ std::string NavLoadMessage(const NavLoadResult& result, const std::string& path,
         text = Format(phrase(result.noSamples ? kNavHeaderOnlyPhrase : 20155), path, result.stopOffset);
     } else if (unreadable && result.systemError != 0) {
         const int which = result.status == NavFileStatus::OpenFailed ? kNavOpenFailedPhrase : kNavReadFailedPhrase;
-        text = Format(phrase(which), path, std::strerror(result.systemError));
+        text = Format(phrase(which), path, SystemErrorText(result.systemError, phrase));
     } else if (result.status != NavFileStatus::Ok) {
         text = Format(phrase(NavFileStatusPhrase(result.status)), path);
     } else if (result.noTrackPoints) {
@@ -448,8 +449,25 @@ std::string NavLoadMessage(const NavLoadResult& result, const std::string& path,
 }
 
 std::string NavStoreMessage(NavFileStatus status, const std::string& path,
-                            const std::function<std::string(int)>& phrase) {
-    return status == NavFileStatus::Ok ? std::string() : Format(phrase(NavFileStatusPhrase(status)), path);
+                            const std::function<std::string(int)>& phrase, int systemError) {
+    if (status == NavFileStatus::Ok) return std::string();
+    const bool system = status == NavFileStatus::CreateFailed || status == NavFileStatus::WriteFailed;
+    if (system && systemError != 0) {
+        const int which = status == NavFileStatus::CreateFailed ? kNavCreateFailedReasonPhrase : kNavWriteFailedReasonPhrase;
+        return Format(phrase(which), path, SystemErrorText(systemError, phrase));
+    }
+    return Format(phrase(NavFileStatusPhrase(status)), path);
+}
+
+NavFileStatus NavCreateFailed(const NavOutFile& out, int* systemError) {
+    if (systemError) *systemError = out.Error();
+    return NavFileStatus::CreateFailed;
+}
+
+NavFileStatus NavFinish(NavOutFile& out, int* systemError) {
+    const bool ok = out.Close();
+    if (systemError) *systemError = ok ? 0 : out.Error();
+    return ok ? NavFileStatus::Ok : NavFileStatus::WriteFailed;
 }
 
 std::string HeaderDumpName(const std::string& logPath) {
@@ -684,9 +702,10 @@ NavLoadResult NavLogHeader::LoadFile(const std::string& path, const std::string&
     return result;
 }
 
-NavFileStatus WriteNavFile(const std::string& path, const NavLogHeader& header, const NavSampleList& list) {
+NavFileStatus WriteNavFile(const std::string& path, const NavLogHeader& header, const NavSampleList& list,
+                           int* systemError) {
     NavOutFile out;
-    if (!out.Create(path)) return NavFileStatus::CreateFailed;
+    if (!out.Create(path)) return NavCreateFailed(out, systemError);
 
     // Type words and lengths are set here, so that a section filled from a live device is
     // written as a well-formed packet whatever its bytes 0..3 hold.
@@ -747,17 +766,20 @@ NavFileStatus WriteNavFile(const std::string& path, const NavLogHeader& header, 
         if (const uint8_t* p = s->ScuPacket()) write(p, s->ScuSize(), kNavPacketScu, kScuPacketSize);
         if (const uint8_t* p = s->EventPacket()) write(p, kEventPacketSize, kNavPacketEvent, kEventPacketSize);
     }
-    return out.Close() ? NavFileStatus::Ok : NavFileStatus::WriteFailed;
+    return NavFinish(out, systemError);
 }
 
 NavFileStatus NavLogHeader::StoreFile(const std::string& path, const std::string& extension,
                                       const NavSampleList& list, const NavExportSettings& settings,
-                                      const NavValueText& texts) const {
+                                      const NavValueText& texts, int* systemError) const {
+    if (systemError) *systemError = 0;
     const std::string kind = Lower(extension);
-    if (kind == "nav") return WriteNavFile(path, *this, list);
-    if (kind == "kml") return WriteKmlFile(path, list);
-    if (kind == "gpx") return WriteGpxFile(path, list);
-    if (kind == "csv") return WriteCsvFile(path, list, *this, texts, settings.csv, settings.columnVisible, settings.progress);
-    if (kind == "igc") return WriteIgcFile(path, list, settings.igc);
+    if (kind == "nav") return WriteNavFile(path, *this, list, systemError);
+    if (kind == "kml") return WriteKmlFile(path, list, systemError);
+    if (kind == "gpx") return WriteGpxFile(path, list, systemError);
+    if (kind == "csv")
+        return WriteCsvFile(path, list, *this, texts, settings.csv, settings.columnVisible, settings.progress,
+                            systemError);
+    if (kind == "igc") return WriteIgcFile(path, list, settings.igc, systemError);
     return NavFileStatus::UnknownExtension;
 }

@@ -54,6 +54,8 @@ constexpr int kNavOpenFailedPhrase = 20159;    // OpenFailed with the file's nam
 constexpr int kNavReadFailedPhrase = 20160;    // ReadFailed the same way
 constexpr int kNavNoTrackPointsPhrase = 20161;  // a GPX file without a track point
 constexpr int kNavCreateFailedPhrase = 20162;   // CreateFailed: an export's file
+constexpr int kNavWriteFailedReasonPhrase = 20163;   // WriteFailed with the system's reason
+constexpr int kNavCreateFailedReasonPhrase = 20164;  // CreateFailed with the system's reason
 
 // Why a navigation-file read stopped (the codes the header dump writes).
 enum NavReadStopCode : int {
@@ -97,9 +99,15 @@ struct NavLoadResult {
 std::string NavLoadMessage(const NavLoadResult& result, const std::string& path,
                            const std::function<std::string(int)>& phrase);
 
-// What to tell the user about a failed export to the file at path.
+// What to tell the user about a failed export to the file at path, with the system's reason
+// when systemError is not 0.
 std::string NavStoreMessage(NavFileStatus status, const std::string& path,
-                            const std::function<std::string(int)>& phrase);
+                            const std::function<std::string(int)>& phrase, int systemError = 0);
+
+// The end of a writer: the file's create failure, or its close, as the status; the system's
+// reason of a failure goes to systemError when given.
+NavFileStatus NavCreateFailed(const NavOutFile& out, int* systemError);
+NavFileStatus NavFinish(NavOutFile& out, int* systemError);
 
 struct NavReadOptions {
     // Option "enablewritelogheaderinfo_value": write the header text dump while reading.
@@ -143,8 +151,10 @@ public:
                            const NavReadOptions& options);
     // Writes the whole list as "nav", "gpx", "kml", "csv" or "igc" (case ignored). The
     // settings are those the user confirmed: the file is created only here.
+    // A failed create or write gives the system's reason in systemError when given.
     NavFileStatus StoreFile(const std::string& path, const std::string& extension, const NavSampleList& list,
-                            const NavExportSettings& settings, const NavValueText& texts) const;
+                            const NavExportSettings& settings, const NavValueText& texts,
+                            int* systemError = nullptr) const;
 
     // Reads an older-layout log from the beginning of the source and appends its records; a
     // short or unmarked record ends it (Truncated, at that record).
@@ -173,6 +183,7 @@ NavReadStop ReadNavStream(NavByteSource& in, NavLogHeader& header, NavSampleList
 // read there (Truncated): at the "<trkpt" of a point still open, else where the error is.
 NavLoadResult ReadGpxStream(NavByteSource& in, NavSampleList& list);
 // Writes the header sections and every sample's packets.
-NavFileStatus WriteNavFile(const std::string& path, const NavLogHeader& header, const NavSampleList& list);
+NavFileStatus WriteNavFile(const std::string& path, const NavLogHeader& header, const NavSampleList& list,
+                           int* systemError = nullptr);
 // Name of the header dump of a log: the file name without folders, cut before its first '.'.
 std::string HeaderDumpName(const std::string& logPath);

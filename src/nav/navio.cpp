@@ -67,8 +67,15 @@ NavOutFile::~NavOutFile() {
 bool NavOutFile::Create(const std::string& path) {
     m_file = std::fopen(path.c_str(), "wb");
     m_failed = false;
+    m_error = 0;
     if (m_file) std::setvbuf(m_file, nullptr, _IOFBF, kBufferSize);
+    else Fail();
     return m_file != nullptr;
+}
+
+void NavOutFile::Fail() {
+    if (!m_error) m_error = errno ? errno : EIO;
+    m_failed = true;
 }
 
 void NavOutFile::WriteBytes(const void* data, size_t n) {
@@ -76,7 +83,7 @@ void NavOutFile::WriteBytes(const void* data, size_t n) {
         m_failed = true;
         return;
     }
-    if (n && std::fwrite(data, 1, n, m_file) != n) m_failed = true;
+    if (n && std::fwrite(data, 1, n, m_file) != n) Fail();
 }
 
 void NavOutFile::WriteText(std::string_view text) {
@@ -102,7 +109,7 @@ void NavOutFile::Print(const char* format, ...) {
     const int n = std::vsnprintf(small, sizeof small, format, args);
     va_end(args);
     if (n < 0) {
-        m_failed = true;
+        Fail();
     } else if (static_cast<size_t>(n) < sizeof small) {
         WriteText(std::string_view(small, static_cast<size_t>(n)));
     } else {
@@ -115,8 +122,8 @@ void NavOutFile::Print(const char* format, ...) {
 
 bool NavOutFile::Close() {
     if (!m_file) return false;
-    if (std::fflush(m_file) != 0) m_failed = true;
-    if (std::fclose(m_file) != 0) m_failed = true;
+    if (std::fflush(m_file) != 0) Fail();
+    if (std::fclose(m_file) != 0) Fail();
     m_file = nullptr;
     return !m_failed;
 }

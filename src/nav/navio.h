@@ -78,8 +78,13 @@ public:
     void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // False when any write or the close failed.
     bool Close();
+    // The system's error number of the first failed create, write or close; 0 when none failed.
+    int Error() const { return m_error; }
 
 private:
+    void Fail();
+
     std::FILE* m_file = nullptr;
     bool m_failed = false;
+    int m_error = 0;
 };

@@ -467,9 +467,9 @@ void CNavViewDialog::OnExtentsChanged() {
     m_p3dView->UpdateElementRange();
 }
 
-void CNavViewDialog::ShowStoreError(NavFileStatus status, const std::string& path) {
+void CNavViewDialog::ShowStoreError(NavFileStatus status, const std::string& path, int systemError) {
     const CVorlantaApp& app = TheApp();
-    ShowMessageBox(this, NavStoreMessage(status, path, [&](int id) { return app.Phrase(id); }),
+    ShowMessageBox(this, NavStoreMessage(status, path, [&](int id) { return app.Phrase(id); }, systemError),
                    app.Phrase(kNavFileErrorCaption), MB_OK | MB_ICONERROR);
 }
 
@@ -559,12 +559,13 @@ void CNavViewDialog::OnStore() {
     }
     EnableDlgItem(IDC_NAV_STORE, false);
     NavFileStatus status;
+    int systemError = 0;
     {
         CWaitCursor wait;
-        status = m_LogHeader->StoreFile(*path, extension, m_Samples, settings, m_Texts);
+        status = m_LogHeader->StoreFile(*path, extension, m_Samples, settings, m_Texts, &systemError);
     }
     EnableDlgItem(IDC_NAV_STORE, true);
-    if (status != NavFileStatus::Ok) ShowStoreError(status, *path);
+    if (status != NavFileStatus::Ok) ShowStoreError(status, *path, systemError);
 }
 
 void CNavViewDialog::OnClear() {

@@ -126,7 +126,7 @@ private:
     void PlaceViews();
     void LoadThroughPage(bool append);
     void ShowFileName(const std::string& path);
-    void ShowStoreError(NavFileStatus status, const std::string& path);
+    void ShowStoreError(NavFileStatus status, const std::string& path, int systemError);
     void FollowNewestRow();
     void SetStartInfo();
     void ReportProgress(int percent);

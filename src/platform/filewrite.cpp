@@ -26,6 +26,7 @@ bool WriteAll(int fd, const std::string& text) {
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
@@ -34,7 +35,11 @@ bool WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
-bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
+bool WriteFileReplacing(const std::string& path, const std::string& bytes, int* systemError) {
+    int error = 0;
+    auto fail = [&](int e) {
+        if (!error) error = e ? e : EIO;
+    };
     std::string target = path;
     std::error_code ec;
     if (std::filesystem::is_symlink(path, ec)) {
@@ -43,23 +48,41 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
     }
     std::string temp;
     const int fd = CreateTempBeside(target, temp);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (systemError) *systemError = errno ? errno : EIO;
+        return false;
+    }
     struct stat old{};
     if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
     bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) fail(errno);
+    if (::close(fd) != 0) {
+        fail(errno);
+        ok = false;
+    }
+    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
+        fail(errno);
+        ok = false;
+    }
     if (!ok) std::remove(temp.c_str());
+    if (systemError) *systemError = ok ? 0 : error;
     return ok;
 }
 
-FileLineReader::FileLineReader(const std::string& path) : m_File(std::fopen(path.c_str(), "rb")) {}
+FileLineReader::FileLineReader(const std::string& path) : m_File(std::fopen(path.c_str(), "rb")) {
+    if (!m_File) m_Error = errno ? errno : EIO;
+}
 
 FileLineReader::~FileLineReader() {
     if (m_File) std::fclose(m_File);
 }
 
-bool FileLineReader::Rewind() { return m_File && std::fseek(m_File, 0, SEEK_SET) == 0; }
+bool FileLineReader::Rewind() {
+    if (!m_File) return false;
+    if (std::fseek(m_File, 0, SEEK_SET) == 0) return true;
+    if (!m_Error) m_Error = errno ? errno : EIO;
+    return false;
+}
 
 bool FileLineReader::Next(std::string& line, size_t& bytes) {
     line.clear();
@@ -70,6 +93,11 @@ bool FileLineReader::Next(std::string& line, size_t& bytes) {
         ++bytes;
         if (c == '\n') break;
         line.push_back(static_cast<char>(c));
+    }
+    if (std::ferror(m_File)) {
+        // A failed read is no end of the file: what came before it is no whole line.
+        if (!m_Error) m_Error = errno ? errno : EIO;
+        return false;
     }
     if (bytes == 0) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -127,7 +127,8 @@ std::u16string DecodeDescription(std::string_view hex) {
     return out;
 }
 
-ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path, const std::string* description) {
+ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path, const std::string* description,
+                               SetupFileFault* fault) {
     const std::string described = description ? *description : app.m_strDescription;
 
     std::string text;
@@ -161,8 +162,10 @@ ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path, const
 
     // Written beside the target and renamed over it, so that a failed write never destroys
     // the file that was there.
-    const bool ok = WriteFileReplacing(path, text);
+    int error = 0;
+    const bool ok = WriteFileReplacing(path, text, &error);
     SetProgress(app, 0);
+    if (fault) *fault = ok ? SetupFileFault{} : SetupFileFault{SetupFileReason::System, error};
     if (!ok) return ModelFileStatus::CannotWrite;
 
     app.m_strDescription = described;
@@ -184,13 +187,15 @@ bool IsBlank(std::string_view line) {
 
 }  // namespace
 
-ModelFileStatus ReadModelFile(CVorlantaApp& app, const std::string& path, bool apply) {
+ModelFileStatus ReadModelFile(CVorlantaApp& app, const std::string& path, bool apply, SetupFileFault* faultOut) {
     app.m_bModelOpen = 0;
     app.m_bModified = 0;
     app.UpdateTitle();
+    SetupFileFault fault;
     LineReader file(path);
     if (!file.IsOpen()) {
         app.UpdateTitle();
+        if (faultOut) *faultOut = {SetupFileReason::System, file.Error()};
         return ModelFileStatus::CannotOpen;
     }
     app.m_RxSetupDataSaved = DefSetupdata();
@@ -204,19 +209,31 @@ ModelFileStatus ReadModelFile(CVorlantaApp& app, const std::string& path, bool a
 
     // Pass 1: the types.
     size_t totalBytes = 0;
+    size_t lineNumber = 0;
     bool rxSeen = false, txSeen = false;
+    // A type line naming no known type.
+    auto unknownType = [&](std::string_view name) {
+        status = ModelFileStatus::BadFile;
+        fault = {SetupFileReason::UnknownType, 0, lineNumber};
+        fault.name = TrimSpace(Cp1252ToUtf8(name));
+    };
     while (status == ModelFileStatus::Good && file.Next(l, bytes)) {
         totalBytes += bytes;
+        ++lineNumber;
         if (StartsWith(l, "RxType: ")) {
             const int row = FindTypeRow(app.m_RxTypes, Cp1252ToUtf8(l.substr(8)));
             if (row < 0) {
-                status = ModelFileStatus::BadFile;
+                unknownType(std::string_view(l).substr(8));
                 break;
             }
             rxSeen = true;
             const HardwareInfo& hw = app.m_RxTypes[row].Hardware;
             if (app.m_bRxConnected) {
-                if (app.m_RxHardwareInfo.DeviceType != hw.DeviceType) status = ModelFileStatus::TypeDiffers;
+                if (app.m_RxHardwareInfo.DeviceType != hw.DeviceType) {
+                    status = ModelFileStatus::TypeDiffers;
+                    fault = {SetupFileReason::TypeDiffers, 0, lineNumber};
+                    fault.name = TrimSpace(app.m_RxTypes[row].Name);
+                }
             } else {
                 app.m_pRxType = &app.m_RxTypes[row];
                 app.m_RxHardwareInfo = hw;
@@ -225,31 +242,47 @@ ModelFileStatus ReadModelFile(CVorlantaApp& app, const std::string& path, bool a
         } else if (StartsWith(l, "TxType: ")) {
             const int row = FindTypeRow(app.m_TxTypes, Cp1252ToUtf8(l.substr(8)));
             if (row < 0) {
-                status = ModelFileStatus::BadFile;
+                unknownType(std::string_view(l).substr(8));
                 break;
             }
             txSeen = true;
             if (!app.m_bTxConnected) app.m_TxHardwareInfo.DeviceType = app.m_TxTypes[row].Hardware.DeviceType;
         }
     }
-    if (status == ModelFileStatus::Good && (!rxSeen || !txSeen)) status = ModelFileStatus::BadFile;
-    if (status == ModelFileStatus::Good && !file.Rewind()) status = ModelFileStatus::BadFile;
+    if (status == ModelFileStatus::Good && file.Error()) {
+        status = ModelFileStatus::CannotRead;
+        fault = {SetupFileReason::System, file.Error()};
+    }
+    if (status == ModelFileStatus::Good && (!rxSeen || !txSeen)) {
+        status = ModelFileStatus::BadFile;
+        fault = {rxSeen ? SetupFileReason::NoTxType : SetupFileReason::NoRxType};
+    }
+    if (status == ModelFileStatus::Good && !file.Rewind()) {
+        status = ModelFileStatus::CannotRead;
+        fault = {SetupFileReason::System, file.Error()};
+    }
 
     // Pass 2: the contents.
     SetupData* section = nullptr;
     size_t bytesSoFar = 0;
+    lineNumber = 0;
+    auto badLine = [&] {
+        status = ModelFileStatus::BadFile;
+        fault = {SetupFileReason::BadLine, 0, lineNumber};
+    };
     while (status == ModelFileStatus::Good && file.Next(l, bytes)) {
         bytesSoFar += bytes;
+        ++lineNumber;
         if (totalBytes) SetProgress(app, static_cast<int>(bytesSoFar * 100 / totalBytes));
         if (StartsWith(l, "Serial: ")) {
             TextScanner scan(std::string_view(l).substr(8));
             int64_t serial = 0;
-            if (!scan.Int(serial)) status = ModelFileStatus::BadFile;
+            if (!scan.Int(serial)) badLine();
             else if (!app.m_bRxConnected) app.m_RxProductionData.Serial = serial;
         } else if (StartsWith(l, "Image: \"")) {
             const size_t close = l.find('"', 8);
             if (close == std::string::npos) {
-                status = ModelFileStatus::BadFile;
+                badLine();
             } else {
                 const std::string picture = Cp1252ToUtf8(l.substr(8, close - 8));
                 app.m_strModelImagePath = IsLocalPath(picture) ? picture : std::string();
@@ -259,7 +292,7 @@ ModelFileStatus ReadModelFile(CVorlantaApp& app, const std::string& path, bool a
         } else if (StartsWith(l, "RxDData: ") || StartsWith(l, "TxDData: ")) {
             uint8_t data[sizeof(DynamicData)];
             if (ReadHexBytes(std::string_view(l).substr(9), data, sizeof data) != sizeof data) {
-                status = ModelFileStatus::BadFile;
+                badLine();
             } else {
                 std::memcpy(l[0] == 'R' ? &app.m_RxDynamicDataSaved : &app.m_TxDynamicDataSaved, data, sizeof data);
             }
@@ -272,14 +305,21 @@ ModelFileStatus ReadModelFile(CVorlantaApp& app, const std::string& path, bool a
             uint8_t slot[kTokenSlotSize] = {};
             const size_t n = ReadHexBytes(l, slot, sizeof slot);
             const TokenRecordStatus rec = ReadFileTokenRecord(slot, n, *section);
-            if (rec == TokenRecordStatus::BadLength || rec == TokenRecordStatus::BadCrc) status = ModelFileStatus::BadFile;
-            else if (rec == TokenRecordStatus::Placed) {
+            if (rec == TokenRecordStatus::BadLength || rec == TokenRecordStatus::BadCrc) {
+                status = ModelFileStatus::BadFile;
+                fault = TokenRecordFault(slot, n, rec == TokenRecordStatus::BadCrc, lineNumber);
+            } else if (rec == TokenRecordStatus::Placed) {
                 const SetupTokenDescriptor* row = FindSetupToken(static_cast<uint16_t>(slot[2] | (slot[3] << 8)));
                 Trace("got token 0x%04x, offset=0x%04x, size=%i\n", row->Id, row->Offset, row->Size);
             }
         }
     }
 
+    if (status == ModelFileStatus::Good && file.Error()) {
+        status = ModelFileStatus::CannotRead;
+        fault = {SetupFileReason::System, file.Error()};
+    }
+    if (faultOut) *faultOut = status == ModelFileStatus::Good ? SetupFileFault{} : fault;
     if (status == ModelFileStatus::Good) {
         app.m_bModelOpen = 1;
         app.m_bModified = 0;
@@ -294,6 +334,20 @@ ModelFileStatus ReadModelFile(CVorlantaApp& app, const std::string& path, bool a
     SetProgress(app, 0);
     app.UpdateTitle();
     return status;
+}
+
+std::string ModelFileMessage(ModelFileStatus status, const SetupFileFault& fault, const std::string& path,
+                             const std::string& rxTypeName, const std::function<std::string(int)>& phrase) {
+    const std::string reason = SetupFileReasonText(fault, phrase);
+    switch (status) {
+    case ModelFileStatus::Good: return {};
+    case ModelFileStatus::CannotOpen: return Format(phrase(20108), path, reason);
+    case ModelFileStatus::CannotRead: return Format(phrase(20160), path, reason);
+    case ModelFileStatus::CannotWrite: return Format(phrase(20105), path, reason);
+    case ModelFileStatus::TypeDiffers: return Format(phrase(20110), path, fault.name, rxTypeName);
+    case ModelFileStatus::BadFile: break;
+    }
+    return Format(phrase(20109), path, reason);
 }
 
 std::string FindModelFileBySerial(const std::string& folder, int64_t serial) {

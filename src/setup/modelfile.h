@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <functional>
+
+#include "setup/setupfilefault.h"
 
 class CVorlantaApp;
 
@@ -16,19 +19,27 @@ enum class ModelFileStatus {
     TypeDiffers = 2,  // the file's receiver type is not the connected receiver's
     CannotOpen = 3,
     CannotWrite = 4,
+    CannotRead = 5,  // opened, but reading failed
 };
 
 // Writes the working copies to path through a temporary file in the same folder that is
 // renamed over the target only when every write succeeded. A description, when given,
 // becomes the model's once the file is written. On success the model is open, not
 // modified, and the saved copies equal the working copies; on failure the model state and
-// the copies are unchanged, and the file that was there stays as it was.
-ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path, const std::string* description = nullptr);
+// the copies are unchanged, the file that was there stays as it was, and fault, when given,
+// says why.
+ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path, const std::string* description = nullptr,
+                               SetupFileFault* fault = nullptr);
 
 // Reads path into the saved copies (and, with apply, into the working copies). The model
 // counts as closed from the start; it is open again only on success. Lines longer than
-// 65,534 bytes arrive in pieces, each read as a line.
-ModelFileStatus ReadModelFile(CVorlantaApp& app, const std::string& path, bool apply);
+// 65,534 bytes arrive in pieces, each read as a line. Unless Good, fault (when given) says why.
+ModelFileStatus ReadModelFile(CVorlantaApp& app, const std::string& path, bool apply, SetupFileFault* fault = nullptr);
+
+// What the shell tells the user when reading or writing the model file at path failed
+// (phrases 20105, 20108, 20109, 20110, 20160); rxTypeName names the connected receiver's type.
+std::string ModelFileMessage(ModelFileStatus status, const SetupFileFault& fault, const std::string& path,
+                             const std::string& rxTypeName, const std::function<std::string(int)>& phrase);
 
 // The first "*.kst" in folder whose serial line carries serial; its path, or empty.
 std::string FindModelFileBySerial(const std::string& folder, int64_t serial);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -26,12 +27,21 @@ size_t ReadBytes(FILE* f, uint8_t* out, size_t count) { return std::fread(out, 1
 
 bool Tag(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 
-// The 44-byte header of an 8-bit mono PCM WAV file.
-bool IsVoiceWav(const uint8_t* h) {
-    return Tag(h, "RIFF") && Tag(h + 8, "WAVE") && Tag(h + 12, "fmt ") && GetU32LE(h + 16) == 16 &&
-           GetU16LE(h + 20) == 1 && GetU16LE(h + 22) == 1 && GetU16LE(h + 32) == 1 && GetU16LE(h + 34) == 8 &&
-           Tag(h + 36, "data");
+// What keeps a 44-byte header from being that of an 8-bit mono PCM WAV file; null when it is.
+const char* VoiceWavFault(const uint8_t* h) {
+    if (!Tag(h, "RIFF") || !Tag(h + 8, "WAVE")) return "no RIFF WAVE file";
+    if (!Tag(h + 12, "fmt ") || GetU32LE(h + 16) != 16 || !Tag(h + 36, "data"))
+        return "no plain 44-byte WAV header";
+    if (GetU16LE(h + 20) != 1) return "not PCM";
+    if (GetU16LE(h + 22) != 1) return "not mono";
+    if (GetU16LE(h + 32) != 1 || GetU16LE(h + 34) != 8) return "not 8 bits per sample";
+    return nullptr;
 }
+
+// " (reason)" for a message of the generator.
+std::string Because(const std::string& reason) { return " (" + reason + ")"; }
+
+std::string SystemReason(int error) { return Because(std::strerror(error ? error : EIO)); }
 
 void Appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Appendf(std::string& out, const char* format, ...) {
@@ -65,11 +75,16 @@ void AppendBytes(std::string& out, const uint8_t* p, size_t count) {
 bool WriteFile(const std::string& path, const char* data, size_t size, IVoiceMessages& messages) {
     FILE* f = std::fopen(path.c_str(), "wb");
     bool ok = f != nullptr;
+    int error = ok ? 0 : errno;
     if (f) {
         ok = std::fwrite(data, 1, size, f) == size;
-        ok = std::fclose(f) == 0 && ok;
+        if (!ok) error = errno;
+        if (std::fclose(f) != 0) {
+            if (ok) error = errno;
+            ok = false;
+        }
     }
-    if (!ok) messages.Error("Can't open file:" + path);
+    if (!ok) messages.Error("Can't open file:" + path + SystemReason(error));
     return ok;
 }
 }  // namespace
@@ -127,10 +142,15 @@ uint32_t BuildVoiceData(const VoiceSettings& s, std::vector<uint8_t>& image, IVo
     const size_t phraseTable = out.size();
     for (const VoicePhrase& p : s.phrases) {
         File f(std::fopen(p.file.c_str(), "rb"));
-        if (!f) return fail("Can't open soundfile: " + p.file + "! Abort!");
+        if (!f) return fail("Can't open soundfile: " + p.file + SystemReason(errno) + "! Abort!");
         uint8_t h[44];
-        if (ReadBytes(f.get(), h, sizeof h) < sizeof h) return fail("Can't read soundfile: " + p.file + "! Skipped!");
-        if (!IsVoiceWav(h)) return fail("Soundfile has wrong format: " + p.file + "! Skipped!");
+        const size_t got = ReadBytes(f.get(), h, sizeof h);
+        if (got < sizeof h) {
+            const std::string why = std::ferror(f.get()) ? SystemReason(errno)
+                                                         : Because("only " + std::to_string(got) + " of 44 header bytes");
+            return fail("Can't read soundfile: " + p.file + why + "! Skipped!");
+        }
+        if (const char* fault = VoiceWavFault(h)) return fail("Soundfile has wrong format: " + p.file + Because(fault) + "! Skipped!");
         PutU16LE(rec, uint16_t(p.ID));
         std::memcpy(rec + 2, h + 24, 4);  // FSample
         std::memcpy(rec + 6, h + 40, 4);  // Samples
@@ -156,12 +176,18 @@ uint32_t BuildVoiceData(const VoiceSettings& s, std::vector<uint8_t>& image, IVo
         if (uint64_t(out.size()) + samples + 2 > kVoiceBuildBuffer)
             return fail("Sound data does not fit into the voice data buffer: " + path + "! Abort!");
         File f(std::fopen(path.c_str(), "rb"));
-        if (!f) return fail("Can't open soundfile: " + path + "! Abort!");
-        if (std::fseek(f.get(), 44, SEEK_SET) != 0) return fail("Can't read sounddata: " + path + "! Skipped!");
+        if (!f) return fail("Can't open soundfile: " + path + SystemReason(errno) + "! Abort!");
+        if (std::fseek(f.get(), 44, SEEK_SET) != 0)
+            return fail("Can't read sounddata: " + path + SystemReason(errno) + "! Skipped!");
         const size_t at = out.size();
         out.resize(at + samples);
-        if (ReadBytes(f.get(), out.data() + at, samples) < samples)
-            return fail("Can't read sounddata: " + path + "! Skipped!");
+        const size_t got = ReadBytes(f.get(), out.data() + at, samples);
+        if (got < samples) {
+            const std::string why = std::ferror(f.get()) ? SystemReason(errno)
+                                                         : Because("only " + std::to_string(got) + " of " +
+                                                                   std::to_string(samples) + " sample bytes");
+            return fail("Can't read sounddata: " + path + why + "! Skipped!");
+        }
     }
 
     const uint32_t total = uint32_t(out.size() + 2);

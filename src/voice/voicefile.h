@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-class CVoicePool;
+#include "voice/voicepool.h"
 
 enum class VoiceFileState {
     NoneNamed,  // the language has no voice-data file
@@ -17,7 +17,9 @@ enum class VoiceFileState {
 
 struct VoiceFileStatus {
     VoiceFileState state = VoiceFileState::NoneNamed;
-    std::string path;  // as opened
+    std::string path;      // as opened
+    int systemError = 0;   // NotFound: why it could not be opened
+    VoiceImageCheck check;  // Refused: why
 };
 
 // Empties the pool, then loads the file of the language index from files (count entries; any
@@ -29,6 +31,7 @@ VoiceFileStatus LoadVoiceFile(CVoicePool& pool, const std::string* files, int co
 // failed build.
 VoiceFileStatus GeneratedPoolStatus(const CVoicePool& pool, const std::string& vocPath);
 
-// The page's text: the path on one line, the state below it (phrases 170102 to 170106).
+// The page's text: the path on one line, the state below it with its reason (phrases
+// 170102 to 170114).
 std::string VoiceFileStatusText(const VoiceFileStatus& status, const CVoicePool& pool,
                                 const std::function<std::string(int)>& phrase);

@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "link/commframe.h"
@@ -143,13 +145,37 @@ void ReadAttributes(const pugi::xml_node& list, VoiceSettings& s, IVoiceMessages
         messages.Error("Error parsing device, set to default (0)!");
     }
 }
+
+// The system's reason why path could not be read; errno was cleared before the attempt.
+std::string FileErrorText(const std::string& path) {
+    const int error = errno;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return std::strerror(EISDIR);
+    return std::strerror(error ? error : EIO);
+}
+
+// Parses the phrase list; a failure tells the path and why.
+bool LoadListDocument(pugi::xml_document& doc, const std::string& path, IVoiceMessages& messages) {
+    errno = 0;
+    const pugi::xml_parse_result result = doc.load_file(path.c_str());
+    if (result) return true;
+    std::string why;
+    if (result.status == pugi::status_file_not_found || result.status == pugi::status_io_error)
+        why = FileErrorText(path);
+    else
+        why = std::string(result.description()) + " at byte " + std::to_string(result.offset);
+    messages.Error("Error parsing: " + path + " (" + why + ")");
+    return false;
+}
+
 }  // namespace
 
 bool ReadAliasFile(const std::string& path, VoiceAliases& aliases, IVoiceMessages& messages) {
     aliases.clear();
     std::vector<std::string> lines;
+    errno = 0;
     if (!ReadTextFileLines(path, lines)) {
-        messages.Error("Can't open aliasfile: " + path + "!");
+        messages.Error("Can't open aliasfile: " + path + " (" + FileErrorText(path) + ")!");
         return false;
     }
     for (const std::string& line : lines) {
@@ -172,13 +198,10 @@ bool ReadVoiceList(const std::string& path, const VoiceAliases& aliases, VoiceSe
                    IVoiceMessages& messages) {
     settings = VoiceSettings{};
     pugi::xml_document doc;
-    if (!doc.load_file(path.c_str())) {
-        messages.Error("Error parsing: " + path);
-        return false;
-    }
+    if (!LoadListDocument(doc, path, messages)) return false;
     const pugi::xml_node list = doc.child("voicelist");
     if (!list) {
-        messages.Error("Error parsing: " + path);
+        messages.Error("Error parsing: " + path + " (no voicelist element)");
         return false;
     }
     ReadAttributes(list, settings, messages);
@@ -227,10 +250,7 @@ bool ReadVoiceList(const std::string& path, const VoiceAliases& aliases, VoiceSe
 bool GenerateVoiceFiles(const VoicePaths& paths, VoiceAliases& aliases, CVoicePool& pool, IVoiceMessages& messages) {
     {
         pugi::xml_document doc;
-        if (!doc.load_file(paths.list.c_str())) {
-            messages.Error("Error parsing: " + paths.list);
-            return false;
-        }
+        if (!LoadListDocument(doc, paths.list, messages)) return false;
     }
     pool.Reset();
     ReadAliasFile(paths.aliases, aliases, messages);

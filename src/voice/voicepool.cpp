@@ -75,19 +75,35 @@ std::vector<uint8_t> MakeVoiceWav(uint32_t sampleRate, const uint8_t* samples, u
     return wav;
 }
 
+VoiceImageCheck CheckVoiceImage(const uint8_t* image, size_t size) {
+    VoiceImageCheck check;
+    check.size = image ? size : 0;
+    if (check.size < kVoiceMinImage) {
+        check.fault = VoiceImageFault::Short;
+        return check;
+    }
+    check.total = GetU32LE(image + H::TotalLength);
+    check.formulas = GetU32LE(image + H::FormulaCount);
+    check.actions = GetU32LE(image + H::VoiceActionCount);
+    check.phrases = GetU32LE(image + H::PhraseCount);
+    check.tables = uint64_t(H::Size) + uint64_t(kVoiceFormulaSize) * check.formulas +
+                   uint64_t(kVoiceActionSize) * check.actions + uint64_t(kVoicePhraseSize) * check.phrases;
+    // The capacity first: a file longer than the pool arrives cut at the capacity.
+    if (check.total < kVoiceMinImage) check.fault = VoiceImageFault::TotalTooSmall;
+    else if (check.total > kVoicePoolCapacity) check.fault = VoiceImageFault::TotalTooLarge;
+    else if (check.total > size) check.fault = VoiceImageFault::Cut;
+    else if (check.tables > check.total) check.fault = VoiceImageFault::CountsTooLarge;
+    return check;
+}
+
 bool CVoicePool::Load(const uint8_t* image, size_t size) {
     Trace("CVoicePool::Load: capacity %u, data %u\n", kVoicePoolCapacity, kVoicePoolData);
     m_bLoaded = false;
     ++m_Revision;
     m_Image.clear();
-    if (!image || size < kVoiceMinImage) return false;
-    const uint32_t total = GetU32LE(image + H::TotalLength);
-    if (total < kVoiceMinImage || total > size || total > kVoicePoolCapacity) return false;
-    const uint64_t tables = uint64_t(H::Size) + uint64_t(kVoiceFormulaSize) * GetU32LE(image + H::FormulaCount) +
-                            uint64_t(kVoiceActionSize) * GetU32LE(image + H::VoiceActionCount) +
-                            uint64_t(kVoicePhraseSize) * GetU32LE(image + H::PhraseCount);
-    if (tables > total) return false;
-    m_Image.assign(image, image + total);
+    const VoiceImageCheck check = CheckVoiceImage(image, size);
+    if (check.fault != VoiceImageFault::None) return false;
+    m_Image.assign(image, image + check.total);
     m_bLoaded = true;
     return true;
 }

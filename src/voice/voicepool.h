@@ -34,6 +34,27 @@ constexpr uint32_t kVoicePoolData = 2096128;
 constexpr uint32_t kVoicePoolCapacity = kVoicePoolData + 66;
 constexpr uint32_t kMaxVoiceCollected = 256;
 
+// Why the pool refuses an image.
+enum class VoiceImageFault {
+    None,
+    Short,           // fewer bytes than a header and the final CRC
+    TotalTooSmall,   // TotalLength below a header and the final CRC
+    TotalTooLarge,   // TotalLength above the pool's capacity
+    Cut,             // TotalLength above the bytes there are
+    CountsTooLarge,  // the record tables the counts give end past TotalLength
+};
+
+struct VoiceImageCheck {
+    VoiceImageFault fault = VoiceImageFault::None;
+    size_t size = 0;      // bytes given
+    uint32_t total = 0;   // TotalLength
+    uint32_t formulas = 0, actions = 0, phrases = 0;
+    uint64_t tables = 0;  // header and record tables, as the counts give them
+};
+
+// The check that Load makes of size bytes of image.
+VoiceImageCheck CheckVoiceImage(const uint8_t* image, size_t size);
+
 class CVoicePool {
 public:
     CVoicePool() = default;

@@ -24,6 +24,7 @@
 #include "nav/navvalues.h"
 #include "link/muxpccomm.h"
 #include "pages/device/muxboardmodel.h"
+#include "pages/device/muxfile.h"
 #include "pages/device/bigdisplayview.h"
 #include "pages/device/monitorview.h"
 #include "pages/device/rfusageview.h"
@@ -35,6 +36,10 @@
 #include "setup/defaultsetup.h"
 #include "setup/devicetypes.h"
 #include "setup/measvalues.h"
+#include "setup/modelfile.h"
+#include "setup/setupfilefault.h"
+#include "voice/voicefile.h"
+#include "voice/voicepool.h"
 #include "simmux.h"
 #include "simmuxsensors.h"
 
@@ -99,7 +104,9 @@ std::vector<Requirement> Requirements() {
     // Main window and tab pages: tab titles, menus, file questions and model file errors,
     // the About text, the pages' own texts.
     Requirement shell{"application shell", {1004, 12000, 12100, 12101, 12102, 12103, 12199, 12200, 12900, 12901,
-                                            20104, 20105, 20107, 20108, 20109, 20110, 20111, 20204, 70050, 70051,
+                                            20104, 20105, 20107, 20108, 20109, 20110, 20111, 20160, 20170, 20171,
+                                            20172, 20173, 20174, 20175, 20176, 20177, 20180, 20181, 20182, 20183, 20184,
+                                            20185, 20186, 20187, 20188, 20189, 20204, 20205, 70050, 70051,
                                             80005, 1010, 13001, 13002, 13098, 13099, 13100},
                       {"tabs_order"}};
     for (int id : {11000, 11001, 11002, 11009, 11010, 11011, 11012, 11013, 11014, 11015}) shell.phrases.push_back(id);
@@ -125,7 +132,7 @@ std::vector<Requirement> Requirements() {
     nav.phrases.push_back(kNavSkippedPointsPhrase);
     nav.phrases.push_back(kNavSkippedPointPhrase);
     for (int id : {kNavHeaderOnlyPhrase, kNavOpenFailedPhrase, kNavReadFailedPhrase, kNavNoTrackPointsPhrase,
-                   kNavCreateFailedPhrase})
+                   kNavCreateFailedPhrase, kNavWriteFailedReasonPhrase, kNavCreateFailedReasonPhrase})
         nav.phrases.push_back(id);
     list.push_back(nav);
 
@@ -149,7 +156,7 @@ std::vector<Requirement> Requirements() {
     list.push_back({"MUX board page questions", {130061, 130071}, {}});
     list.push_back({"MUX board page notices", {130062}, {}});
     Requirement mux{"MUX board page, its lists and files",
-                    {1002, 20105, 20108, 1300010, 130050, 130060, 130070, 130080, 130081, 130082, 130083, 130299, 130401,
+                    {1002, 20105, 20159, 20160, 1300010, 130050, 130060, 130070, 130080, 130081, 130082, 130083, 130299, 130401,
                      150015, 150016, 150017, 150050, 150051, 150052, 150053},
                     {"sensors_colors_bgnoedit", "sensors_colors_bginvalid", "edititem_rangeerror",
                      "showbootloaderversion_value"}};
@@ -231,7 +238,8 @@ std::vector<Requirement> Requirements() {
     list.push_back(sensors);
 
     // The voice page's tab, its texts and file states, the generator's menu entry.
-    list.push_back({"voice page", {11016, 12104, 170001, 170101, 170102, 170103, 170104, 170105}, {}});
+    list.push_back({"voice page", {11016, 12104, 170001, 170101, 170102, 170103, 170104, 170105, 170107,
+                                   170110, 170111, 170112, 170113, 170114}, {}});
     // Value groups of the value menus (big display, navigation views).
     list.push_back({"value menu groups", {80501, 80502, 80503, 80506, 80507}, {}});
 
@@ -394,6 +402,87 @@ TEST_F(DataFiles, FlightLogFileMessagesNameTheirFile) {
         for (const std::string& message : messages) {
             EXPECT_NE(message.find(path), std::string::npos) << message;
             EXPECT_EQ(message.find(kFormatPlaceholder), std::string::npos) << message;
+        }
+    }
+}
+
+// Every message about a model file, a MUX board file, a voice data file or a picture, as the
+// shipped phrases give it in each language, names the file and the reason, and leaves no
+// placeholder unfilled.
+TEST_F(DataFiles, FileMessagesNameTheirFileAndTheReason) {
+    const std::string path = "/models/Modell 7.kst";
+    using R = SetupFileReason;
+    struct Fault {
+        SetupFileFault fault;
+        std::string reason;  // a piece of the reason that the message must hold
+    };
+    const Fault faults[] = {
+        {{R::System, ENOENT}, ""},
+        {{R::NoBoardType}, ""},
+        {{R::NoRxType}, ""},
+        {{R::NoTxType}, ""},
+        {{R::UnknownType, 0, 1, 0, 0, "MUX Sonsor"}, "MUX Sonsor"},
+        {{R::RecordCut, 0, 17, 6, 10}, "17"},
+        {{R::RecordLength, 0, 9, 10, 137}, "137"},
+        {{R::RecordCrc, 0, 29}, "29"},
+        {{R::BadLine, 0, 3}, "3"},
+    };
+    for (int i = 0; i < s_Lang.GetLanguageCount(); ++i) {
+        CLang lang = s_Lang;
+        lang.SetLanguage(i);
+        const auto phrase = [&](int id) { return lang.GetPhrase(id); };
+        struct Message {
+            std::string text;
+            std::string reason;
+        };
+        std::vector<Message> messages;
+        for (const Fault& f : faults) {
+            // Each reason's own words are there too.
+            const std::string clause = SetupFileReasonText(f.fault, phrase);
+            EXPECT_FALSE(clause.empty());
+            EXPECT_NE(clause.find(f.reason), std::string::npos) << clause;
+            if (f.fault.reason == R::System) {
+                EXPECT_EQ(clause, phrase(20180));
+            }
+            for (MuxFileStatus status : {MuxFileStatus::BadFile, MuxFileStatus::CannotOpen, MuxFileStatus::CannotRead,
+                                         MuxFileStatus::CannotWrite})
+                messages.push_back({MuxFileMessage(status, f.fault, path, "MUX sensor board", phrase), clause});
+            for (ModelFileStatus status : {ModelFileStatus::BadFile, ModelFileStatus::CannotOpen,
+                                           ModelFileStatus::CannotRead, ModelFileStatus::CannotWrite})
+                messages.push_back({ModelFileMessage(status, f.fault, path, "Rx 0", phrase), clause});
+        }
+        SetupFileFault other{R::TypeDiffers, 0, 1, 0, 0, "MUX Sonsor"};
+        messages.push_back({MuxFileMessage(MuxFileStatus::TypeDiffers, other, path, "MUX sensor board", phrase),
+                            "MUX Sonsor"});
+        messages.push_back({MuxFileMessage(MuxFileStatus::TypeDiffers, other, path, "MUX sensor board", phrase),
+                            "MUX sensor board"});
+        other.name = "Rx Two";
+        messages.push_back({ModelFileMessage(ModelFileStatus::TypeDiffers, other, path, "Rx 0", phrase), "Rx Two"});
+        messages.push_back({ModelFileMessage(ModelFileStatus::TypeDiffers, other, path, "Rx 0", phrase), "Rx 0"});
+        for (NavFileStatus status : {NavFileStatus::CreateFailed, NavFileStatus::WriteFailed})
+            messages.push_back({NavStoreMessage(status, path, phrase, EACCES), phrase(20181)});
+        messages.push_back({Format(phrase(20205), path, phrase(20180)), phrase(20180)});
+
+        // The voice page: the path above, the reason below.
+        CVoicePool pool;
+        VoiceFileStatus voice{VoiceFileState::NotFound, path, EACCES, {}};
+        messages.push_back({VoiceFileStatusText(voice, pool, phrase), phrase(20181)});
+        voice.systemError = ENOENT;
+        messages.push_back({VoiceFileStatusText(voice, pool, phrase), ""});
+        voice.state = VoiceFileState::Refused;
+        using F = VoiceImageFault;
+        for (VoiceImageCheck check : {VoiceImageCheck{F::Short, 12}, VoiceImageCheck{F::TotalTooSmall, 900, 40},
+                                      VoiceImageCheck{F::TotalTooLarge, 900, 3000000},
+                                      VoiceImageCheck{F::Cut, 900, 1000},
+                                      VoiceImageCheck{F::CountsTooLarge, 900, 900, 3, 4, 500, 7100}}) {
+            voice.check = check;
+            const std::string total = std::to_string(check.fault == F::Short ? check.size : check.total);
+            messages.push_back({VoiceFileStatusText(voice, pool, phrase), total});
+        }
+        for (const Message& m : messages) {
+            EXPECT_NE(m.text.find(path), std::string::npos) << m.text;
+            EXPECT_NE(m.text.find(m.reason), std::string::npos) << m.text << " lacks " << m.reason;
+            EXPECT_EQ(m.text.find(kFormatPlaceholder), std::string::npos) << m.text;
         }
     }
 }

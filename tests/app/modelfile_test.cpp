@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "platform/bytes.h"
 #include "setup/crc16.h"
 #include "setup/modelfile.h"
+#include "setupfilefaulttest.h"
 
 namespace fs = std::filesystem;
 
@@ -114,38 +116,51 @@ TEST_F(ModelFiles, DamagedFilesGiveTheirStatus) {
     const size_t tokenLine = good.find("3E2C20000A000000F811");  // 0x0020 holding 4600
     std::string damagedToken = good;
     damagedToken[tokenLine + 17] = '2';
+    using R = SetupFileReason;
     struct Case {
         const char* what;
         std::string text;
         ModelFileStatus status;
+        SetupFileFault fault;  // line, have and need checked when not 0
     };
     const Case cases[] = {
-        {"empty", "", ModelFileStatus::BadFile},
-        {"no transmitter type", replaced("TxType: Tx 0\r\n", ""), ModelFileStatus::BadFile},
-        {"unknown receiver type", replaced("RxType: Rx 0", "RxType: unknown (C001)"), ModelFileStatus::BadFile},
-        {"serial without number", replaced("Serial: 0", "Serial: x"), ModelFileStatus::BadFile},
-        {"picture without closing quote", replaced("kestrova.jpg\"", "kestrova.jpg"), ModelFileStatus::BadFile},
-        {"short dynamic data", replaced("RxDData: 5AA5", "RxDData: "), ModelFileStatus::BadFile},
-        {"altered token digit", damagedToken, ModelFileStatus::BadFile},
-        {"token Length beyond the line", replaced("3E2C20000A000000F811", "3E2C20000A000000"), ModelFileStatus::BadFile},
+        {"empty", "", ModelFileStatus::BadFile, {R::NoRxType}},
+        {"no transmitter type", replaced("TxType: Tx 0\r\n", ""), ModelFileStatus::BadFile, {R::NoTxType}},
+        {"unknown receiver type", replaced("RxType: Rx 0", "RxType: unknown (C001)"), ModelFileStatus::BadFile,
+         {R::UnknownType, 0, 1, 0, 0, "unknown (C001)"}},
+        {"serial without number", replaced("Serial: 0", "Serial: x"), ModelFileStatus::BadFile, {R::BadLine, 0, 3}},
+        {"picture without closing quote", replaced("kestrova.jpg\"", "kestrova.jpg"), ModelFileStatus::BadFile,
+         {R::BadLine, 0, 4}},
+        {"short dynamic data", replaced("RxDData: 5AA5", "RxDData: "), ModelFileStatus::BadFile, {R::BadLine, 0, 6}},
+        {"altered token digit", damagedToken, ModelFileStatus::BadFile, {R::RecordCrc}},
+        {"token Length beyond the line", replaced("3E2C20000A000000F811", "3E2C20000A000000"), ModelFileStatus::BadFile,
+         {R::RecordCut, 0, 0, 8, 10}},
         {"token Length short of the token", replaced("RxConfig:\r\n", "RxConfig:\r\n" + TokenLine(0x0020, 9, {0x10, 0x20}) + "\r\n"),
-         ModelFileStatus::BadFile},
+         ModelFileStatus::BadFile, {R::RecordLength, 0, 9, 0, 9}},
         {"token Length above a slot", replaced("RxConfig:\r\n", "RxConfig:\r\n" + TokenLine(0x0020, 137, std::vector<uint8_t>(129, 1)) + "\r\n"),
-         ModelFileStatus::BadFile},
-        {"text before the first section is skipped", replaced("RxType:", "hello\r\nRxType:"), ModelFileStatus::Good},
-        {"a blank line in a section is skipped", replaced("TxConfig:\r\n", "\r\nTxConfig:\r\n"), ModelFileStatus::Good},
+         ModelFileStatus::BadFile, {R::RecordLength, 0, 9, 0, 137}},
+        {"text before the first section is skipped", replaced("RxType:", "hello\r\nRxType:"), ModelFileStatus::Good, {}},
+        {"a blank line in a section is skipped", replaced("TxConfig:\r\n", "\r\nTxConfig:\r\n"), ModelFileStatus::Good, {}},
     };
     for (const Case& c : cases) {
         Write(Path("bad.kst"), c.text);
         app.m_bModelOpen = 1;
         const SetupData working = app.m_RxSetupData;
-        EXPECT_EQ(ReadModelFile(app, Path("bad.kst"), true), c.status) << c.what;
+        SetupFileFault fault;
+        fault.reason = R::System;
+        EXPECT_EQ(ReadModelFile(app, Path("bad.kst"), true, &fault), c.status) << c.what;
         EXPECT_EQ(app.m_bModelOpen != 0, c.status == ModelFileStatus::Good) << c.what;
         if (c.status != ModelFileStatus::Good) {
             EXPECT_EQ(std::memcmp(&working, &app.m_RxSetupData, sizeof working), 0) << c.what;
         }
+        ExpectFault(fault, c.fault, c.what);
     }
-    EXPECT_EQ(ReadModelFile(app, Path("missing.kst"), true), ModelFileStatus::CannotOpen);
+    SetupFileFault fault;
+    EXPECT_EQ(ReadModelFile(app, Path("missing.kst"), true, &fault), ModelFileStatus::CannotOpen);
+    EXPECT_EQ(fault.reason, R::System);
+    EXPECT_EQ(fault.systemError, ENOENT);
+    EXPECT_EQ(ReadModelFile(app, dir.string(), true, &fault), ModelFileStatus::CannotRead);
+    EXPECT_EQ(fault.systemError, EISDIR);
 
     // A longer Length within a slot, under its CRC, is read: the token's own bytes are taken.
     Write(Path("long.kst"), replaced("3E2C20000A000000F811", TokenLine(0x0020, 14, {0x34, 0x12, 0xAA, 0xBB, 0xCC, 0xDD})));
@@ -157,7 +172,9 @@ TEST_F(ModelFiles, DamagedFilesGiveTheirStatus) {
 
     app.m_bRxConnected = 1;
     app.m_RxHardwareInfo.DeviceType = 0x2001;
-    EXPECT_EQ(ReadModelFile(app, Path("good.kst"), true), ModelFileStatus::TypeDiffers);
+    EXPECT_EQ(ReadModelFile(app, Path("good.kst"), true, &fault), ModelFileStatus::TypeDiffers);
+    EXPECT_EQ(fault.reason, R::TypeDiffers);
+    EXPECT_EQ(fault.name, "Rx 0");
 }
 
 TEST_F(ModelFiles, DescriptionCodes) {
@@ -211,10 +228,12 @@ TEST_F(ModelFiles, AFailedWriteKeepsTheOldFileAndTheModifiedMark) {
     rlimit small = old;
     small.rlim_cur = 200;
     setrlimit(RLIMIT_FSIZE, &small);
-    const ModelFileStatus status = WriteModelFile(app, path);
+    SetupFileFault fault;
+    const ModelFileStatus status = WriteModelFile(app, path, nullptr, &fault);
     setrlimit(RLIMIT_FSIZE, &old);
 
     EXPECT_EQ(status, ModelFileStatus::CannotWrite);
+    EXPECT_EQ(fault.systemError, EFBIG);
     EXPECT_EQ(Read(path), before);
     EXPECT_TRUE(app.m_bModified);
     size_t files = 0;

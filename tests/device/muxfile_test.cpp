@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include "setup/defaultsetup.h"
 #include "setup/devicetypes.h"
 #include "setup/setupdata.h"
+#include "setup/tokens.h"
+#include "setupfilefaulttest.h"
 
 namespace fs = std::filesystem;
 
@@ -118,29 +121,58 @@ TEST_F(MuxFiles, RefusedFilesLeaveTheImage) {
         for (uint8_t b : rec) hex += Format2(b);
         return Replaced(good, "51DA03200A00CCCC0100", hex);
     };
+    // The 0x2003 record is the sixth, on line 9; the last record line is line 17.
+    const size_t lastLine = good.rfind("\r\n", good.size() - 3) + 2;
+    using R = SetupFileReason;
     struct Case {
         const char* what;
         std::string text;
         uint16_t boardType;
         MuxFileStatus status;
+        SetupFileFault fault;
     } cases[] = {
-        {"other known type", good, 0x3014, MuxFileStatus::TypeDiffers},
-        {"other case", Replaced(good, "MUX sensor board", "MUX Sensor board"), 0x300A, MuxFileStatus::BadFile},
-        {"invalid row", Replaced(good, "MUX sensor board", "Gone"), 0x3001, MuxFileStatus::BadFile},
-        {"no type line", Replaced(good, "DevType: MUX sensor board\r\n", ""), 0x300A, MuxFileStatus::BadFile},
-        {"one digit", Replaced(good, "51DA03200A00CCCC0100", "51DA03200A00CCCC0200"), 0x300A, MuxFileStatus::BadFile},
-        {"length 7", withLength(7), 0x300A, MuxFileStatus::BadFile},
-        {"length 137", withLength(137), 0x300A, MuxFileStatus::BadFile},
-        {"length short", withLength(9), 0x300A, MuxFileStatus::BadFile},
+        {"other known type", good, 0x3014, MuxFileStatus::TypeDiffers, {R::TypeDiffers, 0, 1, 0, 0, "MUX sensor board"}},
+        {"other case", Replaced(good, "MUX sensor board", "MUX Sensor board"), 0x300A, MuxFileStatus::BadFile,
+         {R::UnknownType, 0, 1, 0, 0, "MUX Sensor board"}},
+        {"invalid row", Replaced(good, "MUX sensor board", "Gone"), 0x3001, MuxFileStatus::BadFile,
+         {R::UnknownType, 0, 1, 0, 0, "Gone"}},
+        {"no type line", Replaced(good, "DevType: MUX sensor board\r\n", ""), 0x300A, MuxFileStatus::BadFile,
+         {R::NoBoardType}},
+        {"empty", "", 0x300A, MuxFileStatus::BadFile, {R::NoBoardType}},
+        {"one digit", Replaced(good, "51DA03200A00CCCC0100", "51DA03200A00CCCC0200"), 0x300A, MuxFileStatus::BadFile,
+         {R::RecordCrc, 0, 9}},
+        {"length 7", withLength(7), 0x300A, MuxFileStatus::BadFile, {R::RecordLength, 0, 9, 10, 7}},
+        {"length 137", withLength(137), 0x300A, MuxFileStatus::BadFile, {R::RecordLength, 0, 9, 10, 137}},
+        {"length short", withLength(9), 0x300A, MuxFileStatus::BadFile, {R::RecordLength, 0, 9, 10, 9}},
+        {"record line cut", Replaced(good, "51DA03200A00CCCC0100", "51DA03200A00CC"), 0x300A, MuxFileStatus::BadFile,
+         {R::RecordCut, 0, 9, 7, 10}},
+        {"file cut in its last record", good.substr(0, lastLine + 12), 0x300A, MuxFileStatus::BadFile,
+         {R::RecordCut, 0, 17, 6, 0}},
+        // A lone digit is a byte of its own.
+        {"file cut in a record's header", good.substr(0, lastLine + 5), 0x300A, MuxFileStatus::BadFile,
+         {R::RecordCut, 0, 17, 3, kTokenHeaderSize}},
     };
     for (const Case& c : cases) {
         Put(c.text);
         auto out = std::make_unique<SetupData>();
         std::memset(out.get(), 0x5A, sizeof(SetupData));
-        EXPECT_EQ(Read(c.boardType, *out), c.status) << c.what;
+        SetupFileFault fault;
+        EXPECT_EQ(ReadMuxFile(path, types, 5, c.boardType, *out, {}, &fault), c.status) << c.what;
         EXPECT_EQ(out->RPMDivide, 0x5A5A) << c.what;
+        ExpectFault(fault, c.fault, c.what);
     }
-    EXPECT_EQ(ReadMuxFile((dir / "none.mux").string(), types, 5, 0x300A, *image), MuxFileStatus::CannotOpen);
+    // Files that do not open or cannot be read give the system's reason.
+    SetupFileFault fault;
+    EXPECT_EQ(ReadMuxFile((dir / "none.mux").string(), types, 5, 0x300A, *image, {}, &fault),
+              MuxFileStatus::CannotOpen);
+    EXPECT_EQ(fault.reason, R::System);
+    EXPECT_EQ(fault.systemError, ENOENT);
+    EXPECT_EQ(ReadMuxFile(dir.string(), types, 5, 0x300A, *image, {}, &fault), MuxFileStatus::CannotRead);
+    EXPECT_EQ(fault.reason, R::System);
+    EXPECT_EQ(fault.systemError, EISDIR);
+    EXPECT_EQ(WriteMuxFile((dir / "no folder" / "x.mux").string(), "MUX sensor board", 1, *image, {}, &fault),
+              MuxFileStatus::CannotWrite);
+    EXPECT_EQ(fault.systemError, ENOENT);
 }
 
 TEST_F(MuxFiles, WithoutConfigTheDefaults) {
@@ -165,10 +197,13 @@ TEST_F(MuxFiles, AFailedWriteKeepsTheOldFile) {
     small.rlim_cur = 100;
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const MuxFileStatus status = WriteMuxFile(path, "MUX sensor board", 1, *image);
+    SetupFileFault fault;
+    const MuxFileStatus status = WriteMuxFile(path, "MUX sensor board", 1, *image, {}, &fault);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(status, MuxFileStatus::CannotWrite);
+    EXPECT_EQ(fault.reason, SetupFileReason::System);
+    EXPECT_EQ(fault.systemError, EFBIG);
     EXPECT_EQ(Text(), "old contents\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }

@@ -304,7 +304,8 @@ TEST_F(MuxBoardPage, ShowsTheBoardsAndEditsReachThem) {
         // A file of the sensor board is refused here.
         script.AnswerFileName(file);
         page.OnLoad();
-        EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(130083));
+        EXPECT_EQ(script.messageBoxes.back().text,
+                  Format(app.Phrase(130083), file, "MUX sensor board", "MUX cell monitor"));
         Shoot(page, "muxboard_cellmonitor");
     });
 }

@@ -505,7 +505,7 @@ TEST_F(NavViewTest, FailedOpenKeepsThePageAndFailedSaveStopsTheImport) {
         page.Command(IDC_NAV_OPEN);
         ASSERT_FALSE(script.messageBoxes.empty());
         EXPECT_EQ(script.messageBoxes.back().text,
-                  Format(app.Phrase(kNavOpenFailedPhrase), Path("missing.nav"), std::strerror(ENOENT)));
+                  Format(app.Phrase(kNavOpenFailedPhrase), Path("missing.nav"), app.Phrase(20180)));
         EXPECT_NE(script.messageBoxes.back().text.find("missing.nav"), std::string::npos);
         EXPECT_EQ(script.messageBoxes.back().caption, app.Phrase(kNavFileErrorCaption));
         EXPECT_EQ(page.TableModel()->rowCount(), 3);

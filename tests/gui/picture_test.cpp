@@ -7,7 +7,9 @@
 
 #include <QImage>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -88,7 +90,9 @@ TEST_F(Pictures, NoPictureGivesNothingAndAFileThatDoesNotOpenIsReported) {
     ASSERT_EQ(script.messageBoxes.size(), 1u);
     EXPECT_EQ(script.messageBoxes[0].caption, "CPanoramaBitmap Error");
     EXPECT_EQ(script.messageBoxes[0].flags, MB_OK | MB_ICONERROR);
-    EXPECT_FALSE(script.messageBoxes[0].text.empty());
+    // The file and the system's reason, in the user's language when there is one.
+    EXPECT_NE(script.messageBoxes[0].text.find(Path("missing.png")), std::string::npos);
+    EXPECT_NE(script.messageBoxes[0].text.find(std::strerror(ENOENT)), std::string::npos);
     EXPECT_EQ(picture.m_nLength, 0u);
 }
 

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,6 +34,7 @@
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
 #include "platform/gui/dialogs.h"
+#include "platform/format.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/statusbar.h"
 #include "platform/messages.h"
@@ -505,7 +508,8 @@ TEST_F(ShellTest, AFailedOrCancelledSaveKeepsTheModel) {
                 // The failed write says so; a cancelled dialog needs no box.
                 ASSERT_EQ(script.messageBoxes.size(), answer ? 2u : 1u);
                 if (answer) {
-                    EXPECT_EQ(script.messageBoxes[1].text, Phrase(20105));
+                    // The file and the system's reason: a file where its folder should be.
+                    EXPECT_EQ(script.messageBoxes[1].text, Format(Phrase(20105), *answer, Phrase(20183)));
                 }
                 script.DropAnswers();
             }

@@ -11,7 +11,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -23,6 +25,7 @@
 #include "link/commframe.h"
 #include "link/usbids.h"
 #include "platform/bytes.h"
+#include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/tabctrl.h"
 #include "platform/profile.h"
@@ -108,7 +111,8 @@ TEST_F(VoiceGuiTest, TabShowsTheLanguagesVoiceFileAndReloadsOnASwitch) {
             EXPECT_EQ(page.FileStatus().state, VoiceFileState::Refused);
             EXPECT_FALSE(page.m_VoicePool.IsLoaded());
             EXPECT_EQ(page.GetDlgItemText(IDC_VOICE_FILE_STATE),
-                      (folder.dir / "prog" / "voice_german.voc").string() + "\n" + app.Phrase(170105));
+                      (folder.dir / "prog" / "voice_german.voc").string() + "\n" +
+                          Format(app.Phrase(170105), Format(app.Phrase(170110), 43u, 66u)));
         }
         fs::remove(folder.dir / "prog" / "voice_german.voc");
         dlg.OnLanguage(ID_LANGUAGE_FIRST + german);
@@ -133,12 +137,13 @@ TEST_F(VoiceGuiTest, GeneratorBuildsTheVoiceDataAndPlaysItOnThePc) {
             EXPECT_EQ(gen.GetDlgItemText(IDC_VOICEGEN_PARAM), "5432");
             EXPECT_FALSE(gen.GetDlgItem(IDC_VOICEGEN_PLAY_PHRASE)->isEnabled());
             ASSERT_EQ(script.messageBoxes.size(), 1u);  // no aliases at "./voicealises.txt"
-            EXPECT_EQ(script.messageBoxes[0].text, "Can't open aliasfile: ./voicealises.txt!");
+            const std::string noFile = std::string(" (") + std::strerror(ENOENT) + ")";
+            EXPECT_EQ(script.messageBoxes[0].text, "Can't open aliasfile: ./voicealises.txt" + noFile + "!");
             EXPECT_EQ(script.messageBoxes[0].caption, "Error");
             // A list that does not parse leaves the pool, and the page's line, as they were.
             const std::string before = dlg.m_VoicePage.GetDlgItemText(IDC_VOICE_FILE_STATE);
             gen.Command(IDOK);
-            EXPECT_EQ(script.messageBoxes.back().text, "Error parsing: ./VoiceList.xml");
+            EXPECT_EQ(script.messageBoxes.back().text, "Error parsing: ./VoiceList.xml" + noFile);
             EXPECT_EQ(dlg.m_VoicePage.GetDlgItemText(IDC_VOICE_FILE_STATE), before);
             script.messageBoxes.clear();
 

@@ -619,7 +619,7 @@ TEST(NavFileReader, AnUnreadableFileIsNamedWithTheSystemsReason) {
     const auto phrase = [](int id) -> std::string {
         if (id == kNavOpenFailedPhrase) return "open %s: %s";
         if (id == kNavReadFailedPhrase) return "read %s: %s";
-        return "?";
+        return "phrase " + std::to_string(id);  // the system's reason in the user's language
     };
     TempPath missing("missing.gpx"), folder("folder.gpx");
     std::filesystem::create_directory(folder.str());
@@ -627,15 +627,16 @@ TEST(NavFileReader, AnUnreadableFileIsNamedWithTheSystemsReason) {
         const std::string& path;
         const char* kind;
         int error;
+        const char* reason;
     };
-    for (const Case& c : {Case{missing.str(), "open", ENOENT}, Case{folder.str(), "read", EISDIR}}) {
+    for (const Case& c : {Case{missing.str(), "open", ENOENT, "phrase 20180"}, Case{folder.str(), "read", EISDIR, "phrase 20182"}}) {
         for (const char* extension : {"gpx", "nav"}) {
             auto header = std::make_unique<NavLogHeader>();
             NavSampleList list;
             const NavLoadResult result = header->LoadFile(c.path, extension, false, list, {});
             EXPECT_EQ(result.systemError, c.error) << c.path;
             EXPECT_EQ(NavLoadMessage(result, c.path, phrase),
-                      std::string(c.kind) + " " + c.path + ": " + std::strerror(c.error));
+                      std::string(c.kind) + " " + c.path + ": " + c.reason);
         }
     }
 }

@@ -1,6 +1,9 @@
 // The voice-data image, its files and the generator's readers.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/bytes.h"
 #include "setup/crc16.h"
 #include "voice/voicedata.h"
@@ -120,6 +123,7 @@ TEST(VoiceData, WavFailuresEndTheBuildAndWriteNothing) {
         const char* what;
         std::string bytes;  // empty: no file
         const char* message;
+        std::string reason;  // after the path
     };
     WavFormat sixteen;
     sixteen.bits = 16;
@@ -128,14 +132,18 @@ TEST(VoiceData, WavFailuresEndTheBuildAndWriteNothing) {
     stereo.channels = 2;
     WavFormat adpcm;
     adpcm.format = 2;
+    std::string notWave = WavBytes({1, 2, 3, 4});
+    notWave.replace(8, 4, "AVI ");
+    const std::string noFile = std::string(" (") + std::strerror(ENOENT) + ")! Abort!";
     const Case cases[] = {
-        {"missing", "", "Can't open soundfile: "},
-        {"short header", WavBytes({1, 2, 3}).substr(0, 40), "Can't read soundfile: "},
-        {"16-bit", WavBytes({1, 2, 3, 4}, sixteen), "Soundfile has wrong format: "},
-        {"stereo", WavBytes({1, 2, 3, 4}, stereo), "Soundfile has wrong format: "},
-        {"not PCM", WavBytes({1, 2, 3, 4}, adpcm), "Soundfile has wrong format: "},
-        {"short data", WavBytes({1, 2, 3, 4}, {}, 10), "Can't read sounddata: "},
-        {"beyond the buffer", WavBytes({1, 2}, {}, kVoiceBuildBuffer), "Sound data does not fit into the voice data buffer: "},
+        {"missing", "", "Can't open soundfile: ", noFile},
+        {"short header", WavBytes({1, 2, 3}).substr(0, 40), "Can't read soundfile: ", " (only 40 of 44 header bytes)! Skipped!"},
+        {"not WAVE", notWave, "Soundfile has wrong format: ", " (no RIFF WAVE file)! Skipped!"},
+        {"16-bit", WavBytes({1, 2, 3, 4}, sixteen), "Soundfile has wrong format: ", " (not 8 bits per sample)! Skipped!"},
+        {"stereo", WavBytes({1, 2, 3, 4}, stereo), "Soundfile has wrong format: ", " (not mono)! Skipped!"},
+        {"not PCM", WavBytes({1, 2, 3, 4}, adpcm), "Soundfile has wrong format: ", " (not PCM)! Skipped!"},
+        {"short data", WavBytes({1, 2, 3, 4}, {}, 10), "Can't read sounddata: ", " (only 4 of 10 sample bytes)! Skipped!"},
+        {"beyond the buffer", WavBytes({1, 2}, {}, kVoiceBuildBuffer), "Sound data does not fit into the voice data buffer: ", "! Abort!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,7 +159,7 @@ TEST(VoiceData, WavFailuresEndTheBuildAndWriteNothing) {
         ASSERT_TRUE(pool.Load(empty.data(), empty.size()));  // a generation empties it first
         EXPECT_FALSE(GenerateVoiceFiles(paths, aliases, pool, m));
         ASSERT_EQ(m.texts.size(), 1u);
-        EXPECT_TRUE(StartsWith(m.texts[0], c.message + bad.string() + "!")) << m.texts[0];
+        EXPECT_EQ(m.texts[0], c.message + bad.string() + c.reason);
         EXPECT_FALSE(fs::exists(paths.voc));
         EXPECT_FALSE(fs::exists(paths.header));
         EXPECT_FALSE(pool.IsLoaded());
@@ -177,11 +185,12 @@ TEST(VoiceData, FailedWritesAreReported) {
     Messages m;
     std::vector<uint8_t> img;
     BuildVoiceData(VoiceSettings{}, img, m);
-    for (const std::string path : {"/dev/full", "/nonexistent/dir/VoiceData.voc"}) {
+    for (const auto& [path, error] : {std::pair<std::string, int>{"/dev/full", ENOSPC},
+                                      {"/nonexistent/dir/VoiceData.voc", ENOENT}}) {
         m.texts.clear();
         EXPECT_FALSE(WriteVoiceFile(path, img, m));
         EXPECT_FALSE(WriteVoiceHeaderFile(path, img, VoiceSettings{}, m));
-        EXPECT_EQ(m.texts, std::vector<std::string>(2, "Can't open file:" + path));
+        EXPECT_EQ(m.texts, std::vector<std::string>(2, "Can't open file:" + path + " (" + std::strerror(error) + ")"));
     }
 }
 
@@ -202,7 +211,8 @@ TEST(VoiceList, ReportsAttributeAndElementErrors) {
     EXPECT_EQ(aliases, (VoiceAliases{{"A", "6"}, {"Seq", "0x4010"}}));
     VoiceSettings s;
     EXPECT_FALSE(ReadVoiceList((temp.dir / "l.xml").string(), aliases, s, m));
-    EXPECT_EQ(m.texts, std::vector<std::string>{"Error parsing: " + (temp.dir / "l.xml").string()});
+    EXPECT_EQ(m.texts, std::vector<std::string>{"Error parsing: " + (temp.dir / "l.xml").string() +
+                                                " (no voicelist element)"});
 
     std::string list = ReadFile(temp.dir / "l.xml");
     list = list.substr(6, list.size() - 13);  // without <root>
@@ -266,8 +276,17 @@ TEST(VoiceList, MissingFilesAreReported) {
     EXPECT_TRUE(aliases.empty());
     VoiceSettings s;
     EXPECT_FALSE(ReadVoiceList("/nonexistent/l.xml", aliases, s, m));
-    EXPECT_EQ(m.texts, (std::vector<std::string>{"Can't open aliasfile: /nonexistent/a.txt!",
-                                                 "Error parsing: /nonexistent/l.xml"}));
+    const std::string why = std::string(" (") + std::strerror(ENOENT) + ")";
+    EXPECT_EQ(m.texts, (std::vector<std::string>{"Can't open aliasfile: /nonexistent/a.txt" + why + "!",
+                                                 "Error parsing: /nonexistent/l.xml" + why}));
+    // A list that is no XML says where it breaks.
+    TempDir temp(TestName());
+    WriteFile(temp.dir / "l.xml", "<voicelist><phrase></voicelist>");
+    m.texts.clear();
+    EXPECT_FALSE(ReadVoiceList((temp.dir / "l.xml").string(), aliases, s, m));
+    ASSERT_EQ(m.texts.size(), 1u);
+    EXPECT_EQ(m.texts[0].rfind("Error parsing: " + (temp.dir / "l.xml").string() + " (", 0), 0u) << m.texts[0];
+    EXPECT_NE(m.texts[0].find(" at byte "), std::string::npos) << m.texts[0];
 }
 
 TEST(VoiceList, PlayTestIdsAndPayloads) {

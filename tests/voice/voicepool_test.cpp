@@ -220,17 +220,22 @@ TEST(VoicePool, LoadRefusesImagesThatDoNotHoldTogether) {
         const char* what;
         std::vector<uint8_t> image;
         size_t size;
+        VoiceImageFault fault;
     };
     const uint32_t total = uint32_t(good.size());
     std::vector<uint8_t> big(kVoicePoolCapacity + 1, 0);
     PutU32LE(big.data(), uint32_t(big.size()));
+    using F = VoiceImageFault;
     const Case cases[] = {
-        {"fewer than 66 bytes", good, 65},
-        {"TotalLength below 66", with(0, 65), total},
-        {"TotalLength above the bytes", with(0, total + 1), total},
-        {"TotalLength above the capacity", big, big.size()},
-        {"formula table past the end", with(VoiceDataHeader::FormulaCount, 0x10000000), total},
-        {"phrase table past the end", with(VoiceDataHeader::PhraseCount, 0xFFFFFFFF), total},
+        {"fewer than 66 bytes", good, 65, F::Short},
+        {"TotalLength below 66", with(0, 65), total, F::TotalTooSmall},
+        {"TotalLength above the bytes", with(0, total + 1), total, F::Cut},
+        {"cut file", good, total - 1, F::Cut},
+        {"TotalLength above the capacity", big, big.size(), F::TotalTooLarge},
+        // A file longer than the pool arrives cut at its capacity: its length is what is wrong.
+        {"TotalLength above the capacity, cut there", big, kVoicePoolCapacity, F::TotalTooLarge},
+        {"formula table past the end", with(VoiceDataHeader::FormulaCount, 0x10000000), total, F::CountsTooLarge},
+        {"phrase table past the end", with(VoiceDataHeader::PhraseCount, 0xFFFFFFFF), total, F::CountsTooLarge},
     };
     for (const Case& c : cases) {
         CVoicePool pool;
@@ -238,7 +243,15 @@ TEST(VoicePool, LoadRefusesImagesThatDoNotHoldTogether) {
         EXPECT_FALSE(pool.Load(c.image.data(), c.size)) << c.what;
         EXPECT_FALSE(pool.IsLoaded()) << c.what;
         EXPECT_EQ(pool.PhraseCount(), 0u);
+        const VoiceImageCheck check = CheckVoiceImage(c.image.data(), c.size);
+        EXPECT_EQ(check.fault, c.fault) << c.what;
+        EXPECT_EQ(check.size, c.size) << c.what;
     }
+    const VoiceImageCheck counts = CheckVoiceImage(with(VoiceDataHeader::PhraseCount, 0xFFFFFFFF).data(), total);
+    EXPECT_EQ(counts.phrases, 0xFFFFFFFFu);
+    EXPECT_EQ(counts.total, total);
+    EXPECT_GT(counts.tables, uint64_t(total));
+    EXPECT_EQ(CheckVoiceImage(good.data(), good.size()).fault, F::None);
     EXPECT_FALSE(CVoicePool().Load(nullptr, 100));
     // More bytes than TotalLength: only TotalLength count.
     std::vector<uint8_t> longer = good;

@@ -8,7 +8,10 @@
 #include <fstream>
 #include <vector>
 
+#include "app/vorlantaapp.h"
+#include "platform/format.h"
 #include "platform/gui/dialogs.h"
+#include "platform/systemerror.h"
 
 namespace {
 
@@ -16,27 +19,35 @@ void ShowPictureError(const std::string& text) {
     ShowMessageBox(QApplication::activeWindow(), text, kPictureErrorCaption, MB_OK | MB_ICONERROR);
 }
 
+// The file and the system's reason, in the user's language once the program's texts are there.
+std::string PictureOpenMessage(const std::string& path, int error) {
+    if (!HasTheApp()) return path + ": " + std::strerror(error);
+    const CVorlantaApp& app = TheApp();
+    const auto phrase = [&](int id) { return app.Phrase(id); };
+    return Format(phrase(kPictureOpenFailedPhrase), path, SystemErrorText(error, phrase));
+}
+
 // The file's bytes, or the reason they cannot be read. Only regular files of a bounded
 // size are opened, so that a FIFO or device named by a model file cannot hang the program.
-bool ReadPictureFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+bool ReadPictureFile(const std::string& path, std::vector<uint8_t>& bytes, int& error) {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(status)) {
-        error = std::strerror(ENOENT);
+        error = ENOENT;
         return false;
     }
     if (!std::filesystem::is_regular_file(status)) {
-        error = std::strerror(EINVAL);
+        error = EINVAL;
         return false;
     }
     const uint64_t size = std::filesystem::file_size(path, ec);
     if (ec || size > kMaxPictureFileBytes) {
-        error = std::strerror(ec ? ec.value() : EFBIG);
+        error = ec ? ec.value() : EFBIG;
         return false;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = std::strerror(errno ? errno : EACCES);
+        error = errno ? errno : EACCES;
         return false;
     }
     bytes.resize(static_cast<size_t>(size));
@@ -54,11 +65,11 @@ CBitmapPicture::~CBitmapPicture() { ReleasePicture(); }
 bool CBitmapPicture::LoadFile(const std::string& path) {
     ReleasePicture();
     std::vector<uint8_t> bytes;
-    std::string error;
+    int error = 0;
     if (!ReadPictureFile(path, bytes, error)) {
         m_nLength = 0;
         m_nWidth = m_nHeight = 0;
-        ShowPictureError(error.substr(0, 255));
+        ShowPictureError(PictureOpenMessage(path, error));
         return false;
     }
     if (!bytes.empty()) LoadFromBuffer(bytes.data(), bytes.size());

@@ -10,6 +10,8 @@
 #include <string>
 
 constexpr const char* kPictureErrorCaption = "CPanoramaBitmap Error";
+// A picture file that does not open: its path and the system's reason.
+constexpr int kPictureOpenFailedPhrase = 20205;
 // Larger files are not taken as pictures.
 constexpr uint64_t kMaxPictureFileBytes = 64ull << 20;
 

@@ -579,12 +579,20 @@ void CMUXBoardDialog::SaveMuxFile(bool askName) {
         if (!path) return;
         m_strFileName = *path;
     }
+    const std::string typeName = app.GetAccessoryTypeName(m_Board.HardwareInfo.DeviceType);
+    SetupFileFault fault;
     const MuxFileStatus status =
-        WriteMuxFile(m_strFileName, app.GetAccessoryTypeName(m_Board.HardwareInfo.DeviceType),
-                     static_cast<int64_t>(m_Board.ProductionData.Serial), m_Board.SetupData,
-                     [this](int percent) { SetProgress(percent); });
-    if (status != MuxFileStatus::Good)
-        ShowMessageBox(this, app.Phrase(20105), app.Phrase(1002), MB_OK | MB_ICONERROR);
+        WriteMuxFile(m_strFileName, typeName, static_cast<int64_t>(m_Board.ProductionData.Serial), m_Board.SetupData,
+                     [this](int percent) { SetProgress(percent); }, &fault);
+    if (status != MuxFileStatus::Good) ShowMuxFileError(status, fault);
+}
+
+void CMUXBoardDialog::ShowMuxFileError(MuxFileStatus status, const SetupFileFault& fault) {
+    const CVorlantaApp& app = TheApp();
+    const std::string text = MuxFileMessage(status, fault, m_strFileName,
+                                            app.GetAccessoryTypeName(m_Board.HardwareInfo.DeviceType),
+                                            [&](int id) { return app.Phrase(id); });
+    ShowMessageBox(this, text, app.Phrase(1002), MB_OK | MB_ICONERROR);
 }
 
 void CMUXBoardDialog::LoadMuxFile(bool askName) {
@@ -602,23 +610,15 @@ void CMUXBoardDialog::LoadMuxFile(bool askName) {
         return;
     }
     auto image = std::make_unique<SetupData>();
+    SetupFileFault fault;
     const MuxFileStatus status = ReadMuxFile(m_strFileName, app.m_AccessoryTypes, CVorlantaApp::kAccessoryTypeCount,
                                              m_Board.HardwareInfo.DeviceType, *image,
-                                             [this](int percent) { SetProgress(percent); });
-    switch (status) {
-    case MuxFileStatus::Good:
-        m_Board.SetupData = *image;
-        ApplyToBoard();
-        FillBoardView();
-        break;
-    case MuxFileStatus::CannotOpen:
-        ShowMessageBox(this, app.Phrase(20108), app.Phrase(1002), MB_OK | MB_ICONERROR);
-        break;
-    case MuxFileStatus::TypeDiffers:
-        ShowMessageBox(this, app.Phrase(130083), app.Phrase(1002), MB_OK | MB_ICONERROR);
-        break;
-    default:
-        ShowMessageBox(this, app.Phrase(130082), app.Phrase(1002), MB_OK | MB_ICONERROR);
-        break;
+                                             [this](int percent) { SetProgress(percent); }, &fault);
+    if (status != MuxFileStatus::Good) {
+        ShowMuxFileError(status, fault);
+        return;
     }
+    m_Board.SetupData = *image;
+    ApplyToBoard();
+    FillBoardView();
 }

@@ -12,6 +12,7 @@
 #include "app/tabdialog.h"
 #include "link/muxpccomm.h"
 #include "pages/device/muxboardmodel.h"
+#include "pages/device/muxfile.h"
 
 class CEditNew;
 class CTabCtrl;
@@ -55,6 +56,8 @@ public:
     void OnSave() { SaveMuxFile(true); }
     void LoadMuxFile(bool askName);
     void SaveMuxFile(bool askName);
+    // The message box of a failed load or save of m_strFileName.
+    void ShowMuxFileError(MuxFileStatus status, const SetupFileFault& fault);
     void OnComboSelection(CXListCtrl* list, int row, int column);
     void OnComboEnd(CXListCtrl* list, int row, int column);
     void OnEditEnd(CXListCtrl* list, int row, int column);

@@ -6,6 +6,7 @@
 
 #include "link/muxpccomm.h"
 #include "platform/filewrite.h"
+#include "platform/format.h"
 #include "platform/scan.h"
 #include "platform/textcodec.h"
 #include "platform/trace.h"
@@ -60,7 +61,7 @@ bool IsBlank(std::string_view line) { return Trim(line).empty(); }
 }  // namespace
 
 MuxFileStatus WriteMuxFile(const std::string& path, const std::string& typeName, int64_t serial,
-                           const SetupData& image, const MuxFileProgress& progress) {
+                           const SetupData& image, const MuxFileProgress& progress, SetupFileFault* fault) {
     auto report = [&](int percent) {
         if (progress) progress(percent);
     };
@@ -80,18 +81,29 @@ MuxFileStatus WriteMuxFile(const std::string& path, const std::string& typeName,
         }
         text += "\r\n";
     }
-    const bool ok = WriteFileReplacing(path, text);
+    int error = 0;
+    const bool ok = WriteFileReplacing(path, text, &error);
     report(0);
+    if (fault) *fault = ok ? SetupFileFault{} : SetupFileFault{SetupFileReason::System, error};
     return ok ? MuxFileStatus::Good : MuxFileStatus::CannotWrite;
 }
 
 MuxFileStatus ReadMuxFile(const std::string& path, const AccessoryTypeRecord* types, size_t typeCount,
-                          uint16_t boardType, SetupData& out, const MuxFileProgress& progress) {
+                          uint16_t boardType, SetupData& out, const MuxFileProgress& progress,
+                          SetupFileFault* faultOut) {
     auto report = [&](int percent) {
         if (progress) progress(percent);
     };
+    SetupFileFault fault;
+    auto done = [&](MuxFileStatus status) {
+        if (faultOut) *faultOut = status == MuxFileStatus::Good ? SetupFileFault{} : fault;
+        return status;
+    };
     FileLineReader file(path);
-    if (!file.IsOpen()) return MuxFileStatus::CannotOpen;
+    if (!file.IsOpen()) {
+        fault = {SetupFileReason::System, file.Error()};
+        return done(MuxFileStatus::CannotOpen);
+    }
     report(0);
     std::string line;
     size_t bytes = 0;
@@ -100,27 +112,48 @@ MuxFileStatus ReadMuxFile(const std::string& path, const AccessoryTypeRecord* ty
     MuxFileStatus status = MuxFileStatus::Good;
     bool known = false;
     size_t totalBytes = 0;
+    size_t lineNumber = 0;
     while (status == MuxFileStatus::Good && file.Next(line, bytes)) {
         totalBytes += bytes;
+        ++lineNumber;
         if (!StartsWith(line, "DevType: ")) continue;
         status = MuxFileStatus::BadFile;
         const std::string name = Cp1252ToUtf8(Trim(std::string_view(line).substr(8)));
+        fault = {SetupFileReason::UnknownType, 0, lineNumber};
+        fault.name = name;
         for (size_t t = 0; t < typeCount; ++t) {
             if (!types[t].Valid || Trim(types[t].Name) != name) continue;
             known = true;
             status = types[t].Hardware.DeviceType == boardType ? MuxFileStatus::Good : MuxFileStatus::TypeDiffers;
+            fault.reason = SetupFileReason::TypeDiffers;
             break;
         }
     }
-    if (!known && status == MuxFileStatus::Good) status = MuxFileStatus::BadFile;
-    if (status == MuxFileStatus::Good && !file.Rewind()) status = MuxFileStatus::BadFile;
+    if (file.Error()) {
+        fault = {SetupFileReason::System, file.Error()};
+        return done(MuxFileStatus::CannotRead);
+    }
+    if (!known && status == MuxFileStatus::Good) {
+        status = MuxFileStatus::BadFile;
+        fault = {SetupFileReason::NoBoardType};
+    }
+    if (status != MuxFileStatus::Good) {
+        report(0);
+        return done(status);
+    }
+    if (!file.Rewind()) {
+        fault = {SetupFileReason::System, file.Error()};
+        return done(MuxFileStatus::CannotRead);
+    }
 
     // Pass 2: the records, laid over the default image; tokens the file lacks keep defaults.
     auto image = std::make_unique<SetupData>(DefSetupdata());
     bool inRecords = false;
     size_t readBytes = 0;
+    lineNumber = 0;
     while (status == MuxFileStatus::Good && file.Next(line, bytes)) {
         readBytes += bytes;
+        ++lineNumber;
         if (totalBytes) report(static_cast<int>(readBytes * 100 / totalBytes));
         if (!inRecords) {
             if (StartsWith(line, "Serial: ")) continue;
@@ -133,12 +166,31 @@ MuxFileStatus ReadMuxFile(const std::string& path, const AccessoryTypeRecord* ty
         const TokenRecordStatus record = ReadFileTokenRecord(slot, n, *image);
         if (record == TokenRecordStatus::BadLength || record == TokenRecordStatus::BadCrc) {
             status = MuxFileStatus::BadFile;
+            fault = TokenRecordFault(slot, n, record == TokenRecordStatus::BadCrc, lineNumber);
         } else if (record == TokenRecordStatus::Placed) {
             const SetupTokenDescriptor* row = FindSetupToken(static_cast<uint16_t>(slot[2] | (slot[3] << 8)));
             Trace("got token 0x%04x, offset=0x%04x, size=%i\n", row->Id, row->Offset, row->Size);
         }
     }
+    if (status == MuxFileStatus::Good && file.Error()) {
+        status = MuxFileStatus::CannotRead;
+        fault = {SetupFileReason::System, file.Error()};
+    }
     if (status == MuxFileStatus::Good) out = *image;
     report(0);
-    return status;
+    return done(status);
+}
+
+std::string MuxFileMessage(MuxFileStatus status, const SetupFileFault& fault, const std::string& path,
+                           const std::string& boardTypeName, const std::function<std::string(int)>& phrase) {
+    const std::string reason = SetupFileReasonText(fault, phrase);
+    switch (status) {
+    case MuxFileStatus::Good: return {};
+    case MuxFileStatus::CannotOpen: return Format(phrase(20159), path, reason);
+    case MuxFileStatus::CannotRead: return Format(phrase(20160), path, reason);
+    case MuxFileStatus::CannotWrite: return Format(phrase(20105), path, reason);
+    case MuxFileStatus::TypeDiffers: return Format(phrase(130083), path, fault.name, boardTypeName);
+    case MuxFileStatus::BadFile: break;
+    }
+    return Format(phrase(130082), path, reason);
 }

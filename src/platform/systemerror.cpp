@@ -1,0 +1,22 @@
+#include "platform/systemerror.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+struct ErrorPhrase {
+    int error;
+    int phrase;
+};
+
+constexpr ErrorPhrase kErrorPhrases[] = {
+    {ENOENT, 20180}, {EACCES, 20181}, {EPERM, 20181}, {EISDIR, 20182}, {ENOTDIR, 20183}, {ENOSPC, 20184},
+    {EDQUOT, 20184}, {EFBIG, 20185}, {EROFS, 20186}, {EIO, 20187},    {ENAMETOOLONG, 20188}, {EBUSY, 20189},
+};
+}  // namespace
+
+std::string SystemErrorText(int error, const std::function<std::string(int)>& phrase) {
+    for (const ErrorPhrase& e : kErrorPhrases)
+        if (e.error == error) return phrase(e.phrase);
+    return std::strerror(error);
+}
