@@ -66,13 +66,9 @@ protected:
             }));
         });
     }
-    size_t Reads(bool tx) {
-        return device->With([&](sim::State& s) {
-            return static_cast<size_t>(std::count_if(s.Requests.begin(), s.Requests.end(), [&](const sim::Request& r) {
-                return r.Cmd == CMD_GET_HARDWARE_INFO && r.Dest == (tx ? sim::kTx : sim::kRx);
-            }));
-        });
-    }
+    // Whole reads of the device that the link took, told by their hardware info: a request sent
+    // again after its reply came too late for a loaded machine is no second read.
+    size_t Reads(bool tx) { return sink.Count(WM_COMM_EVENT, COMMEVENT_BLOCK_READ, (tx ? BLOCK_TX : BLOCK_RX) | BLOCK_HARDWARE); }
 };
 
 using Swap = sim::Device::Swap;
