@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -458,6 +459,7 @@ protected:
                 DrainAsyncQueue(app.m_Comm, record.get(), ASYNC_QUEUE_SIZE,
                                 [&](const T_AsyncDataCollector& r) { events.OnAsyncRecord(r, MonotonicMs()); });
             } else if (m.message == WM_COMM_EVENT) {
+                if (m.wParam == COMMEVENT_BLOCK_READ) ++m_ReadsTold[static_cast<uint32_t>(m.lParam)];
                 events.OnCommEvent(static_cast<uint32_t>(m.wParam), static_cast<uint32_t>(m.lParam));
             } else if (m.message == WM_COMM_STATE) {
                 events.OnCommState();
@@ -518,6 +520,10 @@ protected:
         return CompareSetupImages(hw, image, DeviceSetup(false), SetupRole::Receiver);
     }
     std::string ModelPath(const char* name) const { return folder.dir + "/" + name; }
+    // Reads of this receiver block that the link took and told: a request sent again after its
+    // reply came too late for a loaded machine is no second read.
+    size_t RxReadsTold(uint32_t block) { return m_ReadsTold[BLOCK_RX | block]; }
+    std::map<uint32_t, size_t> m_ReadsTold;
     // Requests of this code that reached the receiver's address, answered or not.
     size_t RxRequests(uint16_t cmd) {
         return device.With([&](sim::State& s) {
@@ -710,10 +716,7 @@ TEST_F(Connected, ADeviceThatLeavesTakesItsLiveValues) {
 // the edit that waited for the receiver before reaches neither and is dropped with a notice,
 // and an edit made afterwards reaches the new receiver alone.
 TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnection) {
-    const size_t tokenReadsOfAWholeRead = RxRequests(CMD_READ_TOKENS);
     Connect();
-    const size_t wholeRead = RxRequests(CMD_READ_TOKENS) - tokenReadsOfAWholeRead;
-    ASSERT_GT(wholeRead, 0u);
     ASSERT_EQ(WriteModelFile(app, ModelPath("model.kst")), ModelFileStatus::Good);
     ASSERT_EQ(ReadModelFile(app, ModelPath("model.kst"), true), ModelFileStatus::Good);
     using Swap = sim::Device::Swap;
@@ -759,7 +762,7 @@ TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnectio
         targets.asked = 0;
         targets.answers = {CONNECTFILE_TAKE_DEVICE};
         const uint32_t epoch = app.m_RxDeviceEpoch;
-        const size_t hardwareReads = RxRequests(CMD_GET_HARDWARE_INFO), tokenReads = RxRequests(CMD_READ_TOKENS);
+        const size_t hardwareReads = RxReadsTold(BLOCK_HARDWARE), setupReads = RxReadsTold(BLOCK_SETUP);
         ASSERT_TRUE(device.SwapUnit(false, other, step.ident, step.way));
         ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxDeviceEpoch != epoch; }));
         targets.onPages = nullptr;
@@ -780,8 +783,8 @@ TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnectio
         ASSERT_TRUE(device.SendSystemInfo());
         ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.AsyncRecordsQueued() > queued && app.m_Comm.IsAsyncQueueEmpty(); }));
         ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.IsLoaded(0x7E) && app.m_Comm.GetLinkState() == LINK_IDLE; }));
-        EXPECT_EQ(RxRequests(CMD_GET_HARDWARE_INFO), hardwareReads + 1);
-        EXPECT_EQ(RxRequests(CMD_READ_TOKENS), tokenReads + wholeRead);
+        EXPECT_EQ(RxReadsTold(BLOCK_HARDWARE), hardwareReads + 1);
+        EXPECT_EQ(RxReadsTold(BLOCK_SETUP), setupReads + 1);
 
         const size_t written = device.With([](sim::State& s) { return s.WrittenTokens.size(); });
         app.m_RxSetupData.WarningAccu = static_cast<uint16_t>(5000 + step.ident % 100);
@@ -827,7 +830,7 @@ TEST_F(Connected, AReceiverReadWholeWhileConnectedIsTakenAsOnAFirstConnection) {
     }
     ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.IsLoaded(0x7E); }));
     ASSERT_TRUE(app.m_bRxConnected);
-    const size_t hardwareReads = RxRequests(CMD_GET_HARDWARE_INFO);
+    const size_t hardwareReads = RxReadsTold(BLOCK_HARDWARE);
     targets.answers = {CONNECTFILE_TAKE_DEVICE};
 
     app.m_SystemInfo.RxIdent = 0x9999;
@@ -837,7 +840,7 @@ TEST_F(Connected, AReceiverReadWholeWhileConnectedIsTakenAsOnAFirstConnection) {
     ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
     EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, 777);
     EXPECT_EQ(targets.asked, 1);
-    EXPECT_EQ(RxRequests(CMD_GET_HARDWARE_INFO), hardwareReads + 1);
+    EXPECT_EQ(RxReadsTold(BLOCK_HARDWARE), hardwareReads + 1);
 }
 
 // The same receiver behind the USB interface plugged back is not read whole, and the edit
@@ -845,16 +848,10 @@ TEST_F(Connected, AReceiverReadWholeWhileConnectedIsTakenAsOnAFirstConnection) {
 TEST_F(Connected, TheSameReceiverPluggedBackKeepsItsDataAndItsWaitingEdit) {
     Connect();
     const uint32_t epoch = app.m_Comm.DeviceEpoch(false);
-    auto hardwareReads = [&] {
-        return device.With([](sim::State& s) {
-            return std::count_if(s.Requests.begin(), s.Requests.end(),
-                                 [](const sim::Request& r) { return r.Cmd == CMD_GET_HARDWARE_INFO && r.Dest == sim::kRx; });
-        });
-    };
-    const auto reads = hardwareReads();
+    const size_t reads = RxReadsTold(BLOCK_HARDWARE);
     ASSERT_TRUE(ReplugWithAnEditWaiting());
     EXPECT_EQ(app.m_Comm.DeviceEpoch(false), epoch);
-    EXPECT_EQ(hardwareReads(), reads);
+    EXPECT_EQ(RxReadsTold(BLOCK_HARDWARE), reads);
     EXPECT_TRUE(shell.notices.empty());
 }
 
@@ -1066,7 +1063,7 @@ TEST_F(Connected, AnIdentToldLateForAReceiverFoundByItsSerialChangesNothing) {
     ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
     const uint32_t epoch = app.m_RxDeviceEpoch;
     shell.notices.clear();
-    const size_t hardwareReads = RxRequests(CMD_GET_HARDWARE_INFO), dynamicReads = RxRequests(CMD_GET_DYNAMIC_DATA);
+    const size_t hardwareReads = RxReadsTold(BLOCK_HARDWARE), dynamicReads = RxRequests(CMD_GET_DYNAMIC_DATA);
     const size_t written = device.With([](sim::State& s) { return s.WrittenTokens.size(); });
 
     ASSERT_TRUE(device.SendLateIdent(false, oldIdent));
@@ -1081,7 +1078,7 @@ TEST_F(Connected, AnIdentToldLateForAReceiverFoundByItsSerialChangesNothing) {
     EXPECT_TRUE(app.m_bRxConnected);
     EXPECT_EQ(app.m_RxDeviceEpoch, epoch);
     EXPECT_EQ(app.m_Comm.DeviceEpoch(false), epoch);
-    EXPECT_EQ(RxRequests(CMD_GET_HARDWARE_INFO), hardwareReads);
+    EXPECT_EQ(RxReadsTold(BLOCK_HARDWARE), hardwareReads);
     EXPECT_TRUE(shell.notices.empty());
     const auto tokens = device.With([](sim::State& s) { return s.WrittenTokens; });
     EXPECT_EQ(std::vector<uint16_t>(tokens.begin() + static_cast<ptrdiff_t>(written), tokens.end()), std::vector<uint16_t>{0x0020});
