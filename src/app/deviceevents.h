@@ -117,9 +117,9 @@ public:
     void OnCommEvent(uint32_t code, uint32_t mask);
     void OnCommState();
     void SyncDevicePresence();
-    // A model opened while the receiver is connected, the user having agreed that its settings
-    // replace the receiver's: as when the model is kept on it, that receiver coming back is
-    // compared by its settings alone.
+    // A model opened or made new while the receiver is connected, the user having agreed that
+    // its settings replace the receiver's: as when the model is kept on it, that receiver
+    // coming back is compared by its settings alone.
     void OnModelOpenedOnReceiver();
 
 private:

@@ -60,7 +60,9 @@ bool CVorlantaApp::OpenModelFile(bool askForFile, bool apply) {
     return false;
 }
 
-void CVorlantaApp::CreateNewModel() {
+bool CVorlantaApp::CreateNewModel() {
     CNewModel dialog;
-    if (dialog.DoModal() == IDOK) ApplyNewModel(dialog.m_nRxType, dialog.m_nTxType);
+    if (dialog.DoModal() != IDOK) return false;
+    ApplyNewModel(dialog.m_nRxType, dialog.m_nTxType);
+    return true;
 }

@@ -114,7 +114,8 @@ public:
     bool SaveModelFile(bool askForName);
     // True when a model file was read (a cancelled dialog or a file that cannot be read is not).
     bool OpenModelFile(bool askForFile, bool apply);
-    void CreateNewModel();
+    // True when the user confirmed the types and the new model was made.
+    bool CreateNewModel();
     static uintptr_t GetComboSelData(QComboBox* box, uintptr_t defaultValue);
     static int AddComboItem(QComboBox* box, const std::string& text, uintptr_t data, bool select);
     int AddComboPhrase(QComboBox* box, int phraseId, uintptr_t data, bool select);

@@ -403,7 +403,8 @@ void CVorlantaDlg::OnFileNew() {
         ShowMessageBox(this, app.Phrase(20111), app.Phrase(1002), MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
         return;
     if (!AskSaveModified()) return;
-    app.CreateNewModel();
+    // Agreed to above: the new model's settings go to the connected receiver, as on Open.
+    if (app.CreateNewModel()) m_DeviceEvents.OnModelOpenedOnReceiver();
     UpdateFileMenu();
     UpdateAllPages();
 }

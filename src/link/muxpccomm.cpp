@@ -389,10 +389,12 @@ void CMUXPCComm::Disconnect() {
     m_LastMuxBoardCount = -1;
     ClosePort();
     m_State = MUXLINK_SEARCH;
-    // The page reads all four statuses on any status message.
+    // The page reads all four statuses on any status message: the others are set before it.
+    {
+        std::lock_guard lock(m_BlockMutex);
+        for (int b = 1; b < MUX_BOARD_COUNT; ++b) (*m_Boards)[b].Current.Status = BOARD_ABSENT;
+    }
     PostBoardStatus(0, BOARD_ABSENT);
-    std::lock_guard lock(m_BlockMutex);
-    for (int b = 1; b < MUX_BOARD_COUNT; ++b) (*m_Boards)[b].Current.Status = BOARD_ABSENT;
 }
 
 void CMUXPCComm::ConnectedCycle() {

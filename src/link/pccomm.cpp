@@ -366,9 +366,10 @@ CPCComm::Step CPCComm::ReadStep(DeviceBlock<T>& block, uint32_t mask, const char
     {
         std::lock_guard lock(m_BlockMutex);
         block.Current = *record;
-        CheckIdentity((mask & BLOCK_TX) != 0, *record);
-        // Re-marked while the read ran (or dropped as another device's): what came may be
-        // stale, so the block is read again.
+        // Re-marked while the read ran: what came may be stale, so the block is read again,
+        // and it confirms nothing.
+        CheckIdentity((mask & BLOCK_TX) != 0, *record, generation == block.ReadGeneration);
+        // Dropped as another device's by the check: read again too.
         counted = generation == block.ReadGeneration;
         if (counted) {
             block.bLoaded.store(true, std::memory_order_release);
@@ -380,14 +381,16 @@ CPCComm::Step CPCComm::ReadStep(DeviceBlock<T>& block, uint32_t mask, const char
 }
 
 template <typename T>
-void CPCComm::CheckIdentity(bool tx, const T& record) {
+void CPCComm::CheckIdentity(bool tx, const T& record, bool counted) {
     if constexpr (std::is_same_v<T, ProductionData>) {
         ObserveIdentity(tx, IdentityField::Production, static_cast<uint64_t>(record.Serial));
     } else if constexpr (std::is_same_v<T, DynamicData>) {
         const uint64_t serial = static_cast<uint64_t>(tx ? record.TxSerial : record.RxSerial);
         const IdentityMatch match = ObserveIdentity(tx, IdentityField::Dynamic, serial);
         DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
-        if (match == IdentityMatch::Other || !identity.Unverified) return;
+        if (match == IdentityMatch::Other || !counted) return;
+        if (match == IdentityMatch::Same) ConfirmToldIdent(tx);
+        if (!identity.Unverified) return;
         // Back after a gap: its own serial decides, else the ident the interface told; without
         // either, what is kept of the device before is not taken for its own.
         if (match == IdentityMatch::Same || (match == IdentityMatch::Unknown && serial == 0 && identity.IdentMatched)) {

@@ -129,6 +129,12 @@ struct DeviceIdentity {
     // Every block of it has been asked for again since it last came: a whole read asked for
     // the same change would read it twice.
     bool ReadWhole = false;
+    // Found to be another device by its serial, while the interface may still tell the ident
+    // of the one before: an ident told now counts as its own only once a read of its serial,
+    // asked for after the ident was told, shows it is still there. The ident of the device it
+    // replaced (kept through a chain of such finds) never does.
+    bool IdentToConfirm = false;
+    std::optional<uint64_t> ReplacedIdent;
 };
 
 struct VersionBlock {
@@ -346,9 +352,10 @@ private:
     enum class IdentityMatch { Unknown, Same, Other };
     template <typename T, typename Get>
     Step ReadStep(DeviceBlock<T>& block, uint32_t mask, const char* trace, Get get);
-    // Block lock held: a record read that tells who the device is.
+    // Block lock held: a record read that tells who the device is; counted: the read was asked
+    // for after the last re-marking of its block.
     template <typename T>
-    void CheckIdentity(bool tx, const T& record);
+    void CheckIdentity(bool tx, const T& record, bool counted);
     template <typename T, typename Set>
     Step WriteStep(DeviceBlock<T>& block, bool compareFirst, Set set);
     Step SetupStep(bool tx);
@@ -375,6 +382,12 @@ private:
     // Block lock held. Holds the device's writes until its dynamic data, read again, shows
     // whether the blocks held are its own.
     void Reverify(bool tx);
+    // Block lock held. Its serial, read after the ident last told, showed the device still there.
+    void ConfirmToldIdent(bool tx);
+    // Block lock held: whether the edits waiting for the device, or those handed over in work
+    // (the copy shown), would change what it holds. Setup images compare over its tokens.
+    bool EditsChangeDevice(bool tx) const;
+    bool HandOverChangesDevice(uint32_t mask) const;
     void HandOverLocked(uint32_t mask);
 
     const LinkTiming m_Timing;

@@ -1,5 +1,7 @@
 // The device blocks: requests from the GUI thread, accessors and the record commands.
 #include <cstring>
+#include <memory>
+#include <type_traits>
 
 #include "link/pccomm.h"
 #include "platform/bytes.h"
@@ -15,6 +17,14 @@ template <typename T>
 void ClearBlock(DeviceBlock<T>& block) {
     block.bWriteRequest.store(false, std::memory_order_release);
     block.Edits.Clear();
+    block.bLoaded.store(false, std::memory_order_release);
+    ++block.ReadGeneration;
+}
+
+// Asked for again: a read that was under way does not count (its ReadGeneration has passed).
+template <typename Block>
+void MarkForReading(Block& block) {
+    block.bReadRequest.store(true, std::memory_order_release);
     block.bLoaded.store(false, std::memory_order_release);
     ++block.ReadGeneration;
 }
@@ -35,6 +45,27 @@ void HandOver(DeviceBlock<T>& block, bool tx) {
     block.Edits.Take(block.Shown, block.Work);
     block.Shown = block.Work;
     block.bWriteRequest.store(true, std::memory_order_release);
+}
+
+// Whether the edits waiting in a block would change what the device holds, as a write of them
+// would find; with nothing read to compare with, they count.
+template <typename T>
+bool EditsChange(const DeviceBlock<T>& block) {
+    if (block.Edits.Empty()) return false;
+    if (!block.bLoaded.load(std::memory_order_acquire)) return true;
+    auto image = std::make_unique<T>(block.Current);
+    block.Edits.ApplyTo(*image);
+    return std::memcmp(image.get(), &block.Current, sizeof(T)) != 0;
+}
+
+// The same for a setup image, over the tokens the device carries: a slot it has no token for
+// (a curve beyond its count) is never sent.
+bool SetupEditsChange(const DeviceBlock<SetupData>& setup, const DeviceBlock<HardwareInfo>& hardware, SetupRole role) {
+    if (setup.Edits.Empty()) return false;
+    if (!setup.bLoaded.load(std::memory_order_acquire) || !hardware.bLoaded.load(std::memory_order_acquire)) return true;
+    auto image = std::make_unique<SetupData>(setup.Current);
+    setup.Edits.ApplyTo(*image);
+    return !CompareSetupImages(hardware.Current, *image, setup.Current, role);
 }
 
 template <typename T>
@@ -91,16 +122,43 @@ void CPCComm::RequestWrite(uint32_t mask) {
 
 void CPCComm::RequestWrite(uint32_t mask, uint32_t deviceEpoch) {
     std::lock_guard lock(m_BlockMutex);
-    // An edit made on the data of the device before is not written, and the user is told so.
-    if ((mask & BLOCK_TX) && m_TxEpoch.load(std::memory_order_relaxed) != deviceEpoch) {
-        m_TxNews.fetch_or(NEWS_EDITS_DROPPED, std::memory_order_acq_rel);
-        return;
-    }
-    if ((mask & BLOCK_RX) && m_RxEpoch.load(std::memory_order_relaxed) != deviceEpoch) {
-        m_RxNews.fetch_or(NEWS_EDITS_DROPPED, std::memory_order_acq_rel);
+    // An edit made on the data of the device before is not written, and the user is told so
+    // when it would have changed something.
+    for (const bool tx : {true, false}) {
+        if (!(mask & (tx ? BLOCK_TX : BLOCK_RX)) || DeviceEpoch(tx) == deviceEpoch) continue;
+        if (HandOverChangesDevice(mask & ~uint32_t{tx ? BLOCK_RX : BLOCK_TX}))
+            News(tx).fetch_or(NEWS_EDITS_DROPPED, std::memory_order_acq_rel);
         return;
     }
     HandOverLocked(mask);
+}
+
+bool CPCComm::HandOverChangesDevice(uint32_t mask) const {
+    const bool tx = (mask & BLOCK_TX) != 0;
+    const uint32_t device = tx ? BLOCK_TX : BLOCK_RX;
+    const DeviceBlock<SetupData>& setup = tx ? m_TxSetup : m_RxSetup;
+    const DeviceBlock<DynamicData>& dynamic = tx ? m_TxDynamic : m_RxDynamic;
+    const DeviceBlock<HardwareInfo>& hardware = tx ? m_TxHardware : m_RxHardware;
+    const DeviceBlock<ProductionData>& production = tx ? m_TxProduction : m_RxProduction;
+    // Against the copy last shown: what a hand-over would take as edited.
+    if (Names(mask, device, BLOCK_SETUP) &&
+        !CompareSetupImages(hardware.Shown, setup.Work, setup.Shown, tx ? SetupRole::Transmitter : SetupRole::Receiver))
+        return true;
+    auto differs = [tx](const auto& block) {
+        auto work = std::make_unique<std::remove_cvref_t<decltype(block.Work)>>(block.Work);
+        KeepOwnSerial(*work, block.Shown, tx);
+        return std::memcmp(work.get(), &block.Shown, sizeof block.Shown) != 0;
+    };
+    if (Names(mask, device, BLOCK_DYNAMIC) && differs(dynamic)) return true;
+    if (!m_bFactoryMode) return false;
+    return (Names(mask, device, BLOCK_HARDWARE) && differs(hardware)) || (Names(mask, device, BLOCK_PRODUCTION) && differs(production));
+}
+
+bool CPCComm::EditsChangeDevice(bool tx) const {
+    const DeviceBlock<HardwareInfo>& hardware = tx ? m_TxHardware : m_RxHardware;
+    return SetupEditsChange(tx ? m_TxSetup : m_RxSetup, hardware, tx ? SetupRole::Transmitter : SetupRole::Receiver) ||
+           EditsChange(tx ? m_TxDynamic : m_RxDynamic) || EditsChange(hardware) ||
+           EditsChange(tx ? m_TxProduction : m_RxProduction);
 }
 
 void CPCComm::HandOverLocked(uint32_t mask) {
@@ -230,14 +288,20 @@ bool CPCComm::WrittenWithinReport(uint64_t writtenUs, uint64_t nowUs) const {
     return writtenUs != 0 && nowUs - writtenUs <= uint64_t{m_Timing.SwapReportMs} * 1000;
 }
 
+void CPCComm::ConfirmToldIdent(bool tx) {
+    DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
+    const std::optional<uint64_t>& told = tx ? m_TxToldIdent : m_RxToldIdent;
+    if (!identity.IdentToConfirm || identity.Ident || !told || told == identity.ReplacedIdent) return;
+    identity.Ident = told;
+    identity.IdentToConfirm = false;
+}
+
 void CPCComm::Reverify(bool tx) {
     DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
     DeviceBlock<DynamicData>& dynamic = tx ? m_TxDynamic : m_RxDynamic;
     identity.Unverified = true;
     identity.IdentMatched = false;
-    dynamic.bReadRequest.store(true, std::memory_order_release);
-    dynamic.bLoaded.store(false, std::memory_order_release);
-    ++dynamic.ReadGeneration;
+    MarkForReading(dynamic);
 }
 
 CPCComm::IdentityMatch CPCComm::ObserveIdentity(bool tx, IdentityField field, uint64_t value) {
@@ -249,12 +313,18 @@ CPCComm::IdentityMatch CPCComm::ObserveIdentity(bool tx, IdentityField field, ui
     const IdentityMatch match = !known || (*known == 0 && value == 0) ? IdentityMatch::Unknown
                                 : *known == value                    ? IdentityMatch::Same
                                                                      : IdentityMatch::Other;
-    if (match == IdentityMatch::Other) ReplaceDevice(tx);
+    if (match == IdentityMatch::Other) {
+        ReplaceDevice(tx);
+        // Found by its serial: the interface may still tell the ident of the one before.
+        identity.IdentToConfirm = field != IdentityField::System;
+    }
     // What was written before reached this device.
     if (match == IdentityMatch::Same) {
         identity.LastWriteUs = 0;
         identity.WriteInDoubt = false;
     }
+    // Its serial decides whether a told ident is its own (ConfirmToldIdent).
+    if (field == IdentityField::System && !known && identity.IdentToConfirm) return match;
     known = value;
     return match;
 }
@@ -266,8 +336,11 @@ void CPCComm::ObserveSystemIdents(const SystemInfo& info) {
         std::optional<uint64_t>& told = tx ? m_TxToldIdent : m_RxToldIdent;
         // A device found to be another by its serial has told no ident of its own yet: one
         // other than the interface told before may be its own, told late, or yet another
-        // device's. Its serial decides.
-        if (!identity.Ident && told && *told != ident && HoldsBlocks(tx)) Reverify(tx);
+        // device's. Its serial decides, read after this ident was told.
+        if (!identity.Ident && told && *told != ident) {
+            if (HoldsBlocks(tx)) Reverify(tx);
+            else if (identity.IdentToConfirm) MarkForReading(tx ? m_TxDynamic : m_RxDynamic);
+        }
         told = ident;
         if (ObserveIdentity(tx, IdentityField::System, ident) == IdentityMatch::Same) identity.IdentMatched = true;
     };
@@ -277,23 +350,22 @@ void CPCComm::ObserveSystemIdents(const SystemInfo& info) {
 }
 
 void CPCComm::ReplaceDevice(bool tx, bool known) {
+    // Edits that would have changed nothing on the device (a model opened on it that holds its
+    // settings) are not told as dropped.
+    const bool dropped = EditsChangeDevice(tx);
     auto drop = [](auto&... blocks) {
-        bool waiting = false;
-        ((waiting = waiting || blocks.bWriteRequest.load(std::memory_order_acquire) || !blocks.Edits.Empty()), ...);
         (ClearBlock(blocks), ...);
         (blocks.bReadRequest.store(true, std::memory_order_release), ...);
-        return waiting;
     };
     VersionBlock& version = tx ? m_TxVersion : m_RxVersion;
     version.bLoaded.store(false, std::memory_order_release);
     version.bReadRequest.store(true, std::memory_order_release);
     ++version.ReadGeneration;
-    bool dropped;
     if (tx) {
-        dropped = drop(m_TxHardware, m_TxProduction, m_TxSetup, m_TxDynamic);
+        drop(m_TxHardware, m_TxProduction, m_TxSetup, m_TxDynamic);
         m_TxExt.Present = 0;
     } else {
-        dropped = drop(m_RxHardware, m_RxProduction, m_RxSetup, m_RxDynamic);
+        drop(m_RxHardware, m_RxProduction, m_RxSetup, m_RxDynamic);
         // The transmitter's dynamic data names the receiver connected to it.
         m_TxDynamic.bReadRequest.store(true, std::memory_order_release);
         m_TxDynamic.bLoaded.store(false, std::memory_order_release);
@@ -303,8 +375,10 @@ void CPCComm::ReplaceDevice(bool tx, bool known) {
     // reached the new one. Not so for one that could not be recognised: it may be the same.
     DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
     const bool doubt = known && (identity.WriteInDoubt || WrittenWithinReport(identity.LastWriteUs, MonotonicUs()));
+    const std::optional<uint64_t> replacedIdent = identity.Ident ? identity.Ident : identity.ReplacedIdent;
     identity = DeviceIdentity{};
     identity.ReadWhole = true;
+    identity.ReplacedIdent = replacedIdent;
     // Unrecognised or not: the last replacement's, told with the edits it dropped.
     if (known) News(tx).fetch_and(~uint32_t{NEWS_UNRECOGNISED}, std::memory_order_acq_rel);
     News(tx).fetch_or((dropped ? NEWS_EDITS_DROPPED : 0u) | (doubt ? NEWS_WRITES_IN_DOUBT : 0u) | (known ? 0u : NEWS_UNRECOGNISED),

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -453,6 +454,7 @@ protected:
                 DrainAsyncQueue(app.m_Comm, record.get(), ASYNC_QUEUE_SIZE,
                                 [&](const T_AsyncDataCollector& r) { events.OnAsyncRecord(r, MonotonicMs()); });
             } else if (m.message == WM_COMM_EVENT) {
+                if (m.wParam == COMMEVENT_BLOCK_READ) ++m_ReadsTold[static_cast<uint32_t>(m.lParam)];
                 events.OnCommEvent(static_cast<uint32_t>(m.wParam), static_cast<uint32_t>(m.lParam));
             } else if (m.message == WM_COMM_STATE) {
                 events.OnCommState();
@@ -513,6 +515,10 @@ protected:
         return CompareSetupImages(hw, image, DeviceSetup(false), SetupRole::Receiver);
     }
     std::string ModelPath(const char* name) const { return folder.dir + "/" + name; }
+    // Reads of this receiver block that the link took and told: a request sent again after its
+    // reply came too late for a loaded machine is no second read.
+    size_t RxReadsTold(uint32_t block) { return m_ReadsTold[BLOCK_RX | block]; }
+    std::map<uint32_t, size_t> m_ReadsTold;
     // Requests of this code that reached the receiver's address, answered or not.
     size_t RxRequests(uint16_t cmd) {
         return device.With([&](sim::State& s) {
@@ -742,10 +748,7 @@ TEST_F(Connected, ADeviceThatLeavesTakesItsLiveValues) {
 // the edit that waited for the receiver before reaches neither and is dropped with a notice,
 // and an edit made afterwards reaches the new receiver alone.
 TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnection) {
-    const size_t tokenReadsOfAWholeRead = RxRequests(CMD_READ_TOKENS);
     Connect();
-    const size_t wholeRead = RxRequests(CMD_READ_TOKENS) - tokenReadsOfAWholeRead;
-    ASSERT_GT(wholeRead, 0u);
     ASSERT_EQ(WriteModelFile(app, ModelPath("model.kst")), ModelFileStatus::Good);
     ASSERT_EQ(ReadModelFile(app, ModelPath("model.kst"), true), ModelFileStatus::Good);
     using Swap = sim::Device::Swap;
@@ -791,7 +794,7 @@ TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnectio
         targets.asked = 0;
         targets.answers = {CONNECTFILE_TAKE_DEVICE};
         const uint32_t epoch = app.m_RxDeviceEpoch;
-        const size_t hardwareReads = RxRequests(CMD_GET_HARDWARE_INFO), tokenReads = RxRequests(CMD_READ_TOKENS);
+        const size_t hardwareReads = RxReadsTold(BLOCK_HARDWARE), setupReads = RxReadsTold(BLOCK_SETUP);
         ASSERT_TRUE(device.SwapUnit(false, other, step.ident, step.way));
         ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxDeviceEpoch != epoch; }));
         targets.onPages = nullptr;
@@ -812,8 +815,8 @@ TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnectio
         ASSERT_TRUE(device.SendSystemInfo());
         ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.AsyncRecordsQueued() > queued && app.m_Comm.IsAsyncQueueEmpty(); }));
         ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.IsLoaded(0x7E) && app.m_Comm.GetLinkState() == LINK_IDLE; }));
-        EXPECT_EQ(RxRequests(CMD_GET_HARDWARE_INFO), hardwareReads + 1);
-        EXPECT_EQ(RxRequests(CMD_READ_TOKENS), tokenReads + wholeRead);
+        EXPECT_EQ(RxReadsTold(BLOCK_HARDWARE), hardwareReads + 1);
+        EXPECT_EQ(RxReadsTold(BLOCK_SETUP), setupReads + 1);
 
         const size_t written = device.With([](sim::State& s) { return s.WrittenTokens.size(); });
         app.m_RxSetupData.WarningAccu = static_cast<uint16_t>(5000 + step.ident % 100);
@@ -859,7 +862,7 @@ TEST_F(Connected, AReceiverReadWholeWhileConnectedIsTakenAsOnAFirstConnection) {
     }
     ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.IsLoaded(0x7E); }));
     ASSERT_TRUE(app.m_bRxConnected);
-    const size_t hardwareReads = RxRequests(CMD_GET_HARDWARE_INFO);
+    const size_t hardwareReads = RxReadsTold(BLOCK_HARDWARE);
     targets.answers = {CONNECTFILE_TAKE_DEVICE};
 
     app.m_SystemInfo.RxIdent = 0x9999;
@@ -869,7 +872,7 @@ TEST_F(Connected, AReceiverReadWholeWhileConnectedIsTakenAsOnAFirstConnection) {
     ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
     EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, 777);
     EXPECT_EQ(targets.asked, 1);
-    EXPECT_EQ(RxRequests(CMD_GET_HARDWARE_INFO), hardwareReads + 1);
+    EXPECT_EQ(RxReadsTold(BLOCK_HARDWARE), hardwareReads + 1);
 }
 
 // The same receiver behind the USB interface plugged back is not read whole, and the edit
@@ -877,16 +880,10 @@ TEST_F(Connected, AReceiverReadWholeWhileConnectedIsTakenAsOnAFirstConnection) {
 TEST_F(Connected, TheSameReceiverPluggedBackKeepsItsDataAndItsWaitingEdit) {
     Connect();
     const uint32_t epoch = app.m_Comm.DeviceEpoch(false);
-    auto hardwareReads = [&] {
-        return device.With([](sim::State& s) {
-            return std::count_if(s.Requests.begin(), s.Requests.end(),
-                                 [](const sim::Request& r) { return r.Cmd == CMD_GET_HARDWARE_INFO && r.Dest == sim::kRx; });
-        });
-    };
-    const auto reads = hardwareReads();
+    const size_t reads = RxReadsTold(BLOCK_HARDWARE);
     ASSERT_TRUE(ReplugWithAnEditWaiting());
     EXPECT_EQ(app.m_Comm.DeviceEpoch(false), epoch);
-    EXPECT_EQ(hardwareReads(), reads);
+    EXPECT_EQ(RxReadsTold(BLOCK_HARDWARE), reads);
     EXPECT_TRUE(shell.notices.empty());
 }
 
@@ -904,11 +901,11 @@ TEST_F(Connected, KeepingTheModelOnAnotherReceiverLeavesThatReceiverItself) {
     ASSERT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending(); }));
 
     const sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
-    const uint32_t epoch = app.m_Comm.DeviceEpoch(false);
+    const uint32_t epoch = app.m_RxDeviceEpoch;
     targets.asked = 0;
     targets.answers = {CONNECTFILE_KEEP_MODEL};
     ASSERT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AtOnce));
-    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_Comm.DeviceEpoch(false) != epoch; }));
+    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxDeviceEpoch != epoch; }));
     ASSERT_TRUE(PumpUntil([&] {
         return device.With([](sim::State& s) { return s.Rx.Dynamic.FailSafeValues[5] == 777; }) && SameAsDevice(app.m_RxSetupData) &&
                !app.m_Comm.IsRxWritePending();
@@ -968,12 +965,13 @@ TEST_F(Connected, AModelOpenedOnTheReceiverIsKeptThere) {
     EXPECT_EQ(app.RxSerialShown(), +production.Serial);
     EXPECT_EQ(device.With([](sim::State& s) { return +s.Rx.Dynamic.RxSerial; }), ownSerial);
 
-    // Another receiver, telling no serial, in its place: asked about, named as not told.
+    // Another receiver, telling no serial, in its place: asked about once it is read, named as
+    // not told.
     sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0); });
     targets.answers = {CONNECTFILE_KEEP_MODEL};
-    const uint32_t epoch = app.m_Comm.DeviceEpoch(false);
+    const uint32_t epoch = app.m_RxDeviceEpoch;
     ASSERT_TRUE(device.SwapUnit(false, other, 0, sim::Device::Swap::AtOnce));
-    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_Comm.DeviceEpoch(false) != epoch; }));
+    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxDeviceEpoch != epoch; }));
     EXPECT_EQ(targets.askedSerials, std::vector<int64_t>{0});
 }
 
@@ -987,16 +985,16 @@ TEST_F(Connected, TheQuestionAboutAReplacedReceiverEnds) {
     const SetupData model = app.m_RxSetupData;
     const sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
     const int64_t oldSerial = device.With([](sim::State& s) { return +s.Rx.Production.Serial; });
-    const uint32_t epoch = app.m_Comm.DeviceEpoch(false);
+    const uint32_t epoch = app.m_RxDeviceEpoch;
     targets.asked = 0;
     // Given too late for the receiver it was asked about, this answer would take the other's data.
     targets.answers = {CONNECTFILE_TAKE_DEVICE, CONNECTFILE_KEEP_MODEL};
     targets.whileAsked = [&] {
         ASSERT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AtOnce));
-        PumpUntil([&] { return targets.ended > 0 || (app.m_bRxConnected && app.m_Comm.DeviceEpoch(false) != epoch); });
+        PumpUntil([&] { return targets.ended > 0; });
     };
     ReconnectReceiver([&] { device.With([](sim::State& s) { return s.Rx.Setup.FailSafeTimeout = 910; }); });
-    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_Comm.DeviceEpoch(false) != epoch; }));
+    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxDeviceEpoch != epoch; }));
     EXPECT_EQ(targets.ended, 1);
     EXPECT_EQ(targets.asked, 2);
     // Each question named its own receiver.
@@ -1069,15 +1067,96 @@ TEST_F(Connected, AReceiverReplacedDuringAWriteIsNoticed) {
     device.AddFault({CMD_WRITE_TOKENS, 0, 1000, sim::Fault::Delay, 40});
     const sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
     device.SwapDuringWrite(false, other, 0x7777, 1, 300);
-    const uint32_t epoch = app.m_Comm.DeviceEpoch(false);
+    const uint32_t epoch = app.m_RxDeviceEpoch;
     for (auto& curve : app.m_RxSetupData.Curve) curve.Points[5] = static_cast<int16_t>(curve.Points[5] + 3);
     app.OnRxSetupChanged();
     shell.notices.clear();
-    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_Comm.DeviceEpoch(false) != epoch; }));
+    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxDeviceEpoch != epoch; }));
     // The curves not yet sent are dropped, and that is said with the doubt, once, also when the
     // reply to the request under way comes after the report.
     EXPECT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending() && app.m_Comm.GetLinkState() == LINK_IDLE; }));
     EXPECT_EQ(shell.notices, std::vector<StatusText>{{11211}});
     EXPECT_EQ(app.RxSerialShown(), +other.Production.Serial);
     EXPECT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData); }));
+}
+
+// A receiver found to be another by its serial; the interface then tells, late, the ident of
+// the one before, and only then the new receiver's own. The window keeps the receiver as it
+// was read: it is not read whole again, no notice comes, and the edit made in between is
+// written to it once.
+TEST_F(Connected, AnIdentToldLateForAReceiverFoundByItsSerialChangesNothing) {
+    Connect();
+    constexpr uint64_t kIdent = 0x7301;
+    const uint32_t before = app.m_RxDeviceEpoch;
+    const uint64_t oldIdent = device.With([](sim::State& s) { return s.Info.RxIdent; });
+    const sim::Unit second = device.With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, kIdent); });
+    ASSERT_TRUE(device.SwapUnit(false, second, 0, sim::Device::Swap::UnderTheOldIdent));
+    ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxDeviceEpoch != before; }));
+    ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
+    const uint32_t epoch = app.m_RxDeviceEpoch;
+    shell.notices.clear();
+    const size_t hardwareReads = RxReadsTold(BLOCK_HARDWARE), dynamicReads = RxRequests(CMD_GET_DYNAMIC_DATA);
+    const size_t written = device.With([](sim::State& s) { return s.WrittenTokens.size(); });
+
+    ASSERT_TRUE(device.SendLateIdent(false, oldIdent));
+    app.m_RxSetupData.WarningAccu = 4321;
+    app.OnRxSetupChanged();
+    ASSERT_TRUE(device.TellIdent(false, kIdent));
+    // Its own ident has it show its serial again; the edit reaches it.
+    ASSERT_TRUE(PumpUntil([&] {
+        return RxRequests(CMD_GET_DYNAMIC_DATA) > dynamicReads && app.m_Comm.IsLoaded(0x7E) && !app.m_Comm.IsRxWritePending() &&
+               device.With([](sim::State& s) { return s.Rx.Setup.WarningAccu == 4321; });
+    }));
+    EXPECT_TRUE(app.m_bRxConnected);
+    EXPECT_EQ(app.m_RxDeviceEpoch, epoch);
+    EXPECT_EQ(app.m_Comm.DeviceEpoch(false), epoch);
+    EXPECT_EQ(RxReadsTold(BLOCK_HARDWARE), hardwareReads);
+    EXPECT_TRUE(shell.notices.empty());
+    const auto tokens = device.With([](sim::State& s) { return s.WrittenTokens; });
+    EXPECT_EQ(std::vector<uint16_t>(tokens.begin() + static_cast<ptrdiff_t>(written), tokens.end()), std::vector<uint16_t>{0x0020});
+    EXPECT_EQ(app.RxSerialShown(), +second.Production.Serial);
+}
+
+// File > Open, agreed to, and another receiver in the place of the connected one before the
+// model's settings were written to it. A model saved from that receiver changed nothing on it,
+// so nothing is told as not written; a model of another receiver is. The new receiver is asked
+// about either way.
+TEST_F(Connected, AModelOpenedAsAnotherReceiverComesIsToldNotWrittenOnlyWhenItChangedSomething) {
+    Connect();
+    ASSERT_EQ(WriteModelFile(app, ModelPath("a.kst")), ModelFileStatus::Good);
+    struct Case {
+        const char* what;
+        std::vector<StatusText> notices;
+    };
+    const Case cases[] = {
+        {"saved from the receiver", {}},
+        // The receiver now connected is the one that came in the case before.
+        {"saved from another receiver", {{11207}}},
+    };
+    uint64_t ident = 0x7400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
+        WaitPastSwapReport();  // the notice is for edits not written, not for writes in doubt
+        const uint32_t epoch = app.m_RxDeviceEpoch;
+        const sim::Unit other = device.With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, ++ident); });
+        shell.notices.clear();
+        targets.asked = 0;
+        targets.answers = {CONNECTFILE_TAKE_DEVICE};
+        // The link's worker waits meanwhile: what the model hands on is not written before the swap.
+        app.m_Comm.Lock();
+        const bool opened = ReadModelFile(app, ModelPath("a.kst"), true) == ModelFileStatus::Good;
+        events.OnModelOpenedOnReceiver();
+        app.OnRxDynamicDataChanged();
+        app.OnRxSetupChanged();
+        const bool swapped = device.SwapUnit(false, other, ident, sim::Device::Swap::AtOnce) &&
+                             PumpUntil([&] { return app.m_Comm.DeviceEpoch(false) != epoch; });
+        app.m_Comm.Unlock();
+        ASSERT_TRUE(opened);
+        ASSERT_TRUE(swapped);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxDeviceEpoch != epoch; }));
+        EXPECT_EQ(shell.notices, c.notices);
+        EXPECT_EQ(targets.asked, 1);
+        EXPECT_EQ(app.RxSerialShown(), +other.Production.Serial);
+    }
 }

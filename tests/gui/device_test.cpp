@@ -2,6 +2,7 @@
 // and opens a model, and reconciles the model with the receiver when it comes back.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QCoreApplication>
 #include <QImage>
@@ -47,6 +48,7 @@
 #include "platform/profile.h"
 #include "setup/defaultsetup.h"
 #include "setup/modelfile.h"
+#include "setup/newmodeldlg.h"
 #include "setup/tokens.h"
 #include "programtest.h"
 #include "statuspanes.h"
@@ -244,24 +246,41 @@ TEST_F(DeviceTest, TheConnectFileQuestionEndsWhenItsReceiverIsReplaced) {
     });
 }
 
-// With the receiver connected and no model, File > Open of another receiver's model, agreed
-// to: the model's settings replace the receiver's. The receiver leaving the radio link and
-// coming back is the same receiver: no question, and nothing more is written to it.
-TEST_F(DeviceTest, AModelOpenedOnTheReceiverAsksNothingWhenItComesBack) {
+// With the receiver connected and no model, a model taken on it, agreed to: File > Open of
+// another receiver's model, or File > New of the receiver's type. The model's settings replace
+// the receiver's. The receiver leaving the radio link and coming back is the same receiver:
+// no question (no answer would change anything), and nothing more is written to it.
+class ModelTakenOnTheReceiver : public DeviceTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(ModelTakenOnTheReceiver, AsksNothingWhenItComesBack) {
     const std::string modelPath = (folder.dir / "receiver_a.kst").string();
     Run([&](CVorlantaDlg& dlg) {
         ConnectBoth();
         const ProductionData production = app.m_RxProductionData;
-        ASSERT_TRUE(WriteOtherReceiversModel(app, modelPath));
-
         script.AnswerMessageBox(IDOK);  // the model's settings are to replace the receiver's
-        script.AnswerFileName(modelPath);
-        dlg.Command(ID_FILE_OPEN);
+        if (GetParam() == ID_FILE_OPEN) {
+            ASSERT_TRUE(WriteOtherReceiversModel(app, modelPath));
+            script.AnswerFileName(modelPath);
+        } else {
+            const int row = static_cast<int>(app.m_pRxType - app.m_RxTypes);
+            script.AnswerModal([&](QDialog& d) {
+                auto& dialog = static_cast<CNewModel&>(d);
+                auto* rx = dialog.Item<QComboBox>(IDC_NEWMODEL_RX_TYPE);
+                const int index = rx->findData(row);
+                EXPECT_GE(index, 0);
+                rx->setCurrentIndex(index);
+                emit rx->activated(index);
+                dialog.Command(IDOK);
+                return IDCANCEL;  // not taken: OK ended the dialog
+            });
+        }
+        dlg.Command(GetParam());
         ASSERT_EQ(app.m_bModelOpen, 1);
-        ASSERT_TRUE(PumpUntil([&] {
-            return device.With([](sim::State& s) { return s.Rx.Setup.FailSafeTimeout == kOtherModelFailSafeTimeout; }) &&
-                   ReceiverHolds(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending();
-        }));
+        ASSERT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
+        if (GetParam() == ID_FILE_OPEN) {
+            EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, kOtherModelFailSafeTimeout);
+        }
+        const SetupData model = app.m_RxSetupData;
         auto writes = [&] {
             return device.With([](sim::State& s) {
                 return std::count_if(s.Requests.begin(), s.Requests.end(), [](const sim::Request& r) {
@@ -279,10 +298,15 @@ TEST_F(DeviceTest, AModelOpenedOnTheReceiverAsksNothingWhenItComesBack) {
         }));
         EXPECT_EQ(std::count(script.modalDialogs.begin(), script.modalDialogs.end(), "CConnectFileDialog"), 0);
         EXPECT_EQ(writes(), written);
-        EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, kOtherModelFailSafeTimeout);
+        EXPECT_TRUE(CompareSetupImages(app.m_RxHardwareInfo, app.m_RxSetupData, model, SetupRole::Receiver));
         EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_SERIAL), Format("%I64d", +production.Serial));
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, ModelTakenOnTheReceiver, ::testing::Values(ID_FILE_OPEN, ID_FILE_NEW),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return std::string(info.param == ID_FILE_OPEN ? "Open" : "New");
+                         });
 
 // The connect-file question names its receiver, by a 10-digit serial or as telling none, and
 // its text fits its place in both languages.

@@ -16,6 +16,7 @@ namespace {
 
 constexpr uint64_t kOtherIdent = 0x7777;
 constexpr uint16_t kWarningAccuToken = 0x0020;
+constexpr uint16_t kDevNameToken = 0x0003;
 constexpr char16_t kStaleMark = u'W';  // an edit made for the device before
 
 class Identity : public LinkFixture {
@@ -58,13 +59,16 @@ protected:
         EXPECT_TRUE(device->Plug());
         return before;
     }
-    size_t Reads(bool tx) {
+    size_t DynamicReads() {
         return device->With([&](sim::State& s) {
             return static_cast<size_t>(std::count_if(s.Requests.begin(), s.Requests.end(), [&](const sim::Request& r) {
-                return r.Cmd == CMD_GET_HARDWARE_INFO && r.Dest == (tx ? sim::kTx : sim::kRx);
+                return r.Cmd == CMD_GET_DYNAMIC_DATA && r.Dest == sim::kRx;
             }));
         });
     }
+    // Whole reads of the device that the link took, told by their hardware info: a request sent
+    // again after its reply came too late for a loaded machine is no second read.
+    size_t Reads(bool tx) { return sink.Count(WM_COMM_EVENT, COMMEVENT_BLOCK_READ, (tx ? BLOCK_TX : BLOCK_RX) | BLOCK_HARDWARE); }
 };
 
 using Swap = sim::Device::Swap;
@@ -363,4 +367,83 @@ TEST_F(Identity, AReceiverFoundByItsSerialKeepsItsBlocksWhenItsOwnIdentIsTold) {
     EXPECT_EQ(link->DeviceEpoch(false), before + 1);
     EXPECT_EQ(Reads(false), reads);
     EXPECT_FALSE(link->TakeEditsDropped(false));
+}
+
+// A receiver found to be another by its serial; the interface then tells, late, the ident of
+// the one before, and only then the new receiver's own. The late ident is not taken for the
+// new receiver's, so its own ident is no change of receiver: it is not read whole again, and
+// an edit made for it, waiting meanwhile or made after, is written to it once.
+TEST_F(Identity, AnIdentToldLateIsNotTakenForTheOwnOfAReceiverFoundByItsSerial) {
+    StartWithHold();
+    uint64_t ident = kOtherIdent;
+    for (const bool editWaiting : {true, false}) {
+        SCOPED_TRACE(editWaiting ? "an edit waiting" : "no edit waiting");
+        const uint32_t before = link->DeviceEpoch(false);
+        const uint64_t toldBefore = device->With([](sim::State& s) { return s.Info.RxIdent; });
+        const sim::Unit second = device->With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, ++ident); });
+        ASSERT_TRUE(device->SwapUnit(false, second, 0, Swap::UnderTheOldIdent));
+        ASSERT_TRUE(WaitUntil([&] { return link->DeviceEpoch(false) == before + 1 && link->IsLoaded(0x7E); }));
+        link->TakeReplacementNews(false);
+        link->RevertEdits(false, true);
+        device->With([](sim::State& s) { s.WrittenTokens.clear(); });
+        if (editWaiting) EditWaiting(false);
+        const size_t reads = Reads(false), dynamicReads = DynamicReads();
+
+        ASSERT_TRUE(device->SendLateIdent(false, toldBefore));
+        ASSERT_TRUE(device->TellIdent(false, ident));
+        // Its own ident has it show its serial again, and its blocks are all there once more.
+        ASSERT_TRUE(WaitUntil([&] { return DynamicReads() > dynamicReads && link->IsLoaded(0x7E); }));
+        if (!editWaiting) EditWaiting(false);
+        ASSERT_TRUE(WaitUntil([&] { return DeviceNameMark(false) == kStaleMark && !link->IsRxWritePending(); }, 10000));
+        EXPECT_EQ(link->DeviceEpoch(false), before + 1);
+        EXPECT_EQ(Reads(false), reads);
+        EXPECT_EQ(link->TakeReplacementNews(false), 0u);
+        EXPECT_EQ(device->With([](sim::State& s) { return s.WrittenTokens; }), std::vector<uint16_t>{kDevNameToken});
+    }
+}
+
+// Another receiver takes the place of one for which edits were handed over, before they were
+// written or as they were handed over: the edits count as dropped only when they would have
+// changed what the receiver held. A model opened on the receiver that holds its settings
+// hands over curve slots the receiver carries no token for, and its serial, which is never
+// written.
+TEST_F(Identity, OnlyAChangeIsToldAsDroppedWhenAnotherReceiverTakesItsPlace) {
+    device->With([](sim::State& s) { s = sim::FreshKnownDevices(); });  // 128 curves
+    StartFullyRead();
+    struct Case {
+        const char* what;
+        std::function<void(SetupData&, DynamicData&)> edit;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"nothing", [](SetupData&, DynamicData&) {}, false},
+        {"a curve slot without a token", [](SetupData& setup, DynamicData&) { setup.Curve[200].Points[3] += 7; }, false},
+        {"the own serial", [](SetupData&, DynamicData& dynamic) { dynamic.RxSerial += 5; }, false},
+        {"a setting", [](SetupData& setup, DynamicData&) { setup.WarningAccu = 4321; }, true},
+        {"a fail-safe value", [](SetupData&, DynamicData& dynamic) { dynamic.FailSafeValues[3] += 11; }, true},
+    };
+    uint64_t ident = kOtherIdent;
+    for (const Case& c : cases) {
+        for (const bool handedOverFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (handedOverFirst ? ", handed over before the swap" : ", handed over after it"));
+            const uint32_t epoch = link->DeviceEpoch(false);
+            const sim::Unit other = device->With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, ++ident); });
+            // The worker waits meanwhile: nothing handed over is written before the swap.
+            link->Lock();
+            auto handOver = [&] {
+                c.edit(*link->GetRxSetupData(), *link->GetRxDynamicData());
+                link->RequestWrite(BLOCK_RX | BLOCK_SETUP | BLOCK_DYNAMIC, epoch);
+            };
+            if (handedOverFirst) handOver();
+            const bool swapped = device->SwapUnit(false, other, ident, Swap::AtOnce) &&
+                                 WaitUntil([&] { return link->DeviceEpoch(false) != epoch; });
+            if (!handedOverFirst) handOver();
+            link->Unlock();
+            ASSERT_TRUE(swapped);
+            EXPECT_EQ(link->TakeEditsDropped(false), c.changes);
+            ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x7E); }));
+            link->TakeReplacementNews(false);
+            link->RevertEdits(false, true);
+        }
+    }
 }

@@ -9,12 +9,15 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "link/pccomm.h"
 #include "link/usbids.h"
 #include "linktestutil.h"
+#include "platform/messages.h"
 #include "platform/portlocator.h"
 #include "simdevice.h"
 
@@ -65,18 +68,28 @@ protected:
         link->SetDeviceIds(LINK_USB_VID, LINK_USB_PID, 0, 0);
     }
 
-    // Connected, versions and dynamic data of both devices read.
+    // Connected, versions and dynamic data of both devices read, and each read told.
     void StartIdentified(const LinkTiming& timing = FastTiming()) {
         Start(timing);
-        ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x63); }));
+        ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x63) && Told({{0x41, 1}, {0x42, 1}, {0x21, 1}, {0x22, 1}}); }));
     }
 
-    // Every block of both devices read, the work copies taken from the device.
+    // Every block of both devices read and told (the transmitter's dynamic data a second time,
+    // for the receiver), the work copies taken from the device.
     void StartFullyRead(const LinkTiming& timing = FastTiming()) {
         StartIdentified(timing);
         link->RequestRead(true, true);
-        ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x7F); }));
+        ASSERT_TRUE(WaitUntil([&] {
+            return link->IsLoaded(0x7F) && Told({{5, 1}, {6, 1}, {9, 1}, {10, 1}, {17, 1}, {18, 1}, {33, 2}});
+        }));
         link->RevertEdits(true, true);
+    }
+
+    // The window has been told of at least so many reads of each block (by mask): the message
+    // follows the block's loaded flag.
+    bool Told(std::initializer_list<std::pair<intptr_t, size_t>> reads) const {
+        return std::all_of(reads.begin(), reads.end(),
+                           [&](const auto& r) { return sink.Count(WM_COMM_EVENT, COMMEVENT_BLOCK_READ, r.first) >= r.second; });
     }
 
     size_t CountRequests(uint16_t cmd) {

@@ -404,6 +404,19 @@ bool Device::SendSystemInfo() {
     return SendFrame(kUsb, ASYNC_SYSTEM_INFO, info, sizeof info);
 }
 
+bool Device::SendLateIdent(bool tx, uint64_t ident) {
+    SystemInfo late = With([](State& s) { return s.Info; });
+    (tx ? late.TxIdent : late.RxIdent) = ident;
+    uint8_t info[sizeof(SystemInfo)];
+    WriteSystemInfo(late, info);
+    return SendFrame(kUsb, ASYNC_SYSTEM_INFO, info, sizeof info);
+}
+
+bool Device::TellIdent(bool tx, uint64_t ident) {
+    With([&](State& s) { (tx ? s.Info.TxIdent : s.Info.RxIdent) = ident; });
+    return SendSystemInfo();
+}
+
 void Device::ReplaceUnit(bool tx, const Unit& unit, uint64_t ident, bool announce) {
     With([&](State& s) {
         (tx ? s.Tx : s.Rx) = unit;

@@ -178,6 +178,11 @@ public:
     bool SendFrame(uint8_t source, uint16_t cmd, const uint8_t* data, size_t length);
     // The USB interface tells which devices are there, as it does when one comes or goes.
     bool SendSystemInfo();
+    // The interface tells late: a system info naming this ident for the transmitter or
+    // receiver (the one of the device there before), while what it holds stays as it is.
+    bool SendLateIdent(bool tx, uint64_t ident);
+    // The interface learns the ident of the transmitter or receiver behind it, and tells so.
+    bool TellIdent(bool tx, uint64_t ident);
     // Puts unit behind the USB interface in place of the transmitter or receiver, under its
     // own ident in the system info; announce: the interface tells so at once.
     void ReplaceUnit(bool tx, const Unit& unit, uint64_t ident, bool announce);
