@@ -466,7 +466,8 @@ TEST_F(DataFiles, LiveViewFormatsFitTheirArguments) {
         CLang lang = s_Lang;
         lang.SetLanguage(i);
         auto P = [&](int id) { return lang.GetPhrase(id); };
-        for (int id : {90000, 90006, 90400, 90612, 90613}) EXPECT_TRUE(fits(Format(P(id), 3))) << id;
+        for (int id : {90000, 90006, 90400, 90613}) EXPECT_TRUE(fits(Format(P(id), 3))) << id;
+        EXPECT_TRUE(fits(Format(P(90612), int('A'))));
         for (int id : {90001, 90005}) EXPECT_TRUE(fits(Format(P(id), n))) << id;
         EXPECT_TRUE(fits(Format(P(90003), d, d, d, d, d, d)));
         EXPECT_TRUE(fits(Format(P(90004), n, n)));
@@ -514,7 +515,7 @@ TEST_F(DataFiles, ServoMatrixTextsFitTheirArguments) {
         }
     for (int id : {50596, 50597})
         for (const std::string& text : Texts(id)) EXPECT_TRUE(fits(Format(text, 7))) << text;
-    for (const std::string& text : Texts(50141)) EXPECT_TRUE(fits(Format(text, 7, "a", "b", "c"))) << text;
+    for (const std::string& text : Texts(50141)) EXPECT_TRUE(fits(Format(text, 7, "a", "b"))) << text;
     for (int id : {50040, 50041, 50042})
         for (const std::string& text : Texts(id)) EXPECT_FALSE(text.empty()) << id;
     for (int key = 0; key < 8; ++key) {
@@ -691,5 +692,57 @@ TEST_F(DataFiles, TabsAndMenusHaveTheirOwnNames) {
             for (int menu : {12000, 12200, 12900})
                 EXPECT_NE(shown(title), shown(lang.GetPhrase(menu))) << "tab " << tab << ", menu " << menu;
         }
+    }
+}
+
+// One thing, one name: a gyro is called alike by the matrix, the curve dialog and the monitor,
+// the gyro dialog, the flight log and the measurement values; a gyro link alike by the curve
+// dialog and the monitor's legend; a servo's own failsafe value and curve alike by the curve
+// dialog and the monitor; a synchronisation group by its matrix letter on the monitor
+// and in the curve dialog; the three failsafe types differ in their first letter, which the
+// matrix shows.
+TEST_F(DataFiles, OneThingHasOneNameOnEveryPage) {
+    auto startsWith = [](const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; };
+    const int gyroNames[5] = {50244, 50245, 50241, 50242, 50243};  // gyros 0..4
+    for (int language = 0; language < s_Lang.GetLanguageCount(); ++language) {
+        CLang lang = s_Lang;
+        lang.SetLanguage(language);
+        auto P = [&](int id) { return lang.GetPhrase(id); };
+        for (int g = 0; g < 5; ++g) {
+            const std::string name = P(gyroNames[g]);
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(startsWith(P(50004 + g), name + " ")) << P(50004 + g);           // matrix, input A
+            if (g >= 2) {
+                EXPECT_TRUE(startsWith(P(50009 + g), name + " ")) << P(50009 + g);       // matrix, input B
+                EXPECT_EQ(P(54051 + g - 2), name);                                       // gyro dialog
+            }
+            EXPECT_TRUE(startsWith(P(80170 + g), name + " ")) << P(80170 + g);           // flight log
+            EXPECT_TRUE(startsWith(P(80370 + g), name + " ")) << P(80370 + g);
+            EXPECT_TRUE(startsWith(P(143712 + g), name + " ")) << P(143712 + g);         // measurement value
+        }
+        for (int g = 0; g < 10; ++g) {
+            const std::string letter = " " + P(50061 + g);
+            for (int id : {90701 + 2 * g, 90702 + 2 * g}) {                               // monitor
+                const std::string text = P(id);
+                EXPECT_EQ(text.substr(text.size() - std::min(text.size(), letter.size())), letter) << text;
+            }
+            for (int id : {50401 + 2 * g, 50402 + 2 * g})                                 // curve dialog
+                EXPECT_NE((P(id) + " ").find(letter + " "), std::string::npos) << P(id);
+        }
+        // A servo's own failsafe value and its flag 0x10 as the curve dialog names them.
+        auto lower = [](std::string text) {
+            for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return text;
+        };
+        EXPECT_EQ(P(90609), P(50305));
+        EXPECT_EQ(P(50215), P(50305));
+        EXPECT_NE(lower(P(90503)).find(lower(P(50305))), std::string::npos) << P(90503);
+        EXPECT_NE(lower(P(90205)).find(lower(P(50214))), std::string::npos) << P(90205);
+        // The monitor legend's rows of a servo's gyro links A and B, as the curve dialog's frames.
+        EXPECT_EQ(Format(P(90612), int('A')), P(50222));
+        EXPECT_EQ(Format(P(90612), int('B')), P(50223));
+        std::set<std::string> letters;
+        for (int id : {50040, 50041, 50042}) letters.insert(P(id).substr(0, 1));
+        EXPECT_EQ(letters.size(), 3u);
     }
 }

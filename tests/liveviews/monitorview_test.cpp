@@ -252,7 +252,7 @@ TEST(MonitorTables, CouplingAndMultiswitchPhrases) {
     EXPECT_EQ(CouplingPhrase(0x30), 90200);  // bits 4 and 5 are not part of the key
     EXPECT_EQ(CouplingPhrase(0xC9), 90719);
     EXPECT_EQ(CouplingPhrase(0x4A), 0);
-    EXPECT_EQ(CouplingFill(0x10), COUPLING_OWN_FAILSAFE);
+    EXPECT_EQ(CouplingFill(0x10), COUPLING_OWN_CURVE);
     EXPECT_EQ(CouplingFill(0x80 | 0x41), COUPLING_MASTER);
     EXPECT_EQ(CouplingFill(0x41), COUPLING_SLAVE);
     EXPECT_EQ(MultiSwitchPhrase(11, 4), 50521);

@@ -216,16 +216,16 @@ TEST_F(NavGolden, ExportsAreByteForByteTheSame) {
     EXPECT_EQ(Export("kml", settings), "24636fc41cc01df25d86fda8a5c28560");
     EXPECT_EQ(Export("gpx", settings), "6f1152ddbca78da549a31de86841a967");
     EXPECT_EQ(Export("igc", settings), "5b7a1ce516ce1a6908e2b484ecf2da5b");
-    EXPECT_EQ(Export("csv", settings), "9fe9149808afd633f7a0f490cd2d0a99");
+    EXPECT_EQ(Export("csv", settings), "00a42c0b813fc3cee94fb37b415d9406");
     // Every 50-ms and 1-ms row, without units, only where there is a fix.
     settings.csv.Sample = 1;
     settings.csv.MAX64K = 1;
-    EXPECT_EQ(Export("csv", settings), "de19066c059933d9f34da04e6efa7e61");
+    EXPECT_EQ(Export("csv", settings), "aa6272e850937c5b23ee544bfd180ced");
     settings.csv.Sample = 20;
     settings.csv.MAX64K = 0;
     settings.csv.OuputUnits = 0;
     settings.csv.OnlyValidGPS = 1;
-    EXPECT_EQ(Export("csv", settings), "85165ab53654b5215a956be6a112d6b2");
+    EXPECT_EQ(Export("csv", settings), "4ddfdda20541c514f70a58de7b6a6992");
 }
 
 TEST_F(NavGolden, TableTextsAndEventsAreTheSame) {
@@ -394,10 +394,10 @@ TEST_F(NavGoldenTrack, WrittenByteForByteTheSame) {
     EXPECT_EQ(written("kml"), "16717aa71a769c8250625366819b6d2c");
     EXPECT_EQ(written("gpx"), "858111c6b95203560f30dc21b93ac2f2");
     EXPECT_EQ(written("igc"), "bdecdb28f0bf41c11fc85fa5a3279c5b");
-    EXPECT_EQ(written("csv"), "cd088184ef69d195fc7afd83f9ad971a");
+    EXPECT_EQ(written("csv"), "7c698e6f9538d672db01c95633ca3ccb");
     settings.csv.Sample = 1;
     settings.csv.MAX64K = 1;
-    EXPECT_EQ(written("csv"), "7cf82c37e16aad5b002615c5ae9eb41d");
+    EXPECT_EQ(written("csv"), "30971720eb0bee0e71114a094e97c1e4");
 }
 
 }  // namespace

@@ -468,6 +468,17 @@ TEST_F(Curve, SynchronisationLimitsAndRun) {
     D().SyncDistancelimit = 128;
     c = m.InitSync();
     EXPECT_EQ(+c.presets[c.presetSel].data, 2u);
+    // A limit beyond the sliders' reach (the default image's 512, 50 %) shows at the end and is
+    // what the image holds then, for OK to write; the opening itself writes nothing.
+    D().SyncCurrentlimit = 100;
+    D().SyncDistancelimit = 512;
+    c = m.InitSync();
+    EXPECT_EQ(+c.presets[c.presetSel].data, 0u);
+    EXPECT_EQ(+c.distancePos, 256);
+    EXPECT_EQ(c.distanceText, m.DistanceLimitText(256));
+    EXPECT_EQ(+D().SyncDistancelimit, 256);
+    EXPECT_EQ(+D().SyncCurrentlimit, 100);
+    EXPECT_EQ(Writes(), writes);
     EXPECT_EQ(m.CurrentLimitText(500), "5000 mA");
     EXPECT_EQ(m.DistanceLimitText(256), "25.0 %");
 

@@ -79,13 +79,13 @@ struct GridLooks : ::testing::Test, AppFixtureBase {
         // The test's translation file is written in Windows-1252.
         lang = MakeTestLang(
             "[50030]\n1=Input\n2=Eingang\n[50031]\n1=Output\n2=Ausgang\n"
-            "[50040]\n1=\xc4hold\n2=Halten\n[50041]\n1=Failsafe\n2=Failsafe\n[50042]\n1=Off\n2=Aus\n"
+            "[50040]\n1=\xc4position\n2=Position\n[50041]\n1=Hold\n2=Halten\n[50042]\n1=Off\n2=Aus\n"
             "[50061]\n1=A\n2=A\n"
             "[50596]\n1=MA\n2=MA\n[50597]\n1=MB\n2=MB\n[50598]\n1=A%d\n2=A%d\n[50599]\n1=B%d\n2=B%d\n"
             "[50101]\n1=servo %d ch %d\n2=x\n[50102]\n1=servo %d fixed\n2=x\n"
             "[50111]\n1=gyro %d A ch %d\n2=x\n[50112]\n1=gyro %d A fixed\n2=x\n"
             "[50123]\n1=gyro %d B ch %d\n2=x\n[50133]\n1=failsafe %d\n2=x\n"
-            "[50141]\n1=type %d: %s %s %s\n2=x\n");
+            "[50141]\n1=type %d: %s, next %s\n2=x\n");
         HardwareInfo hw = ReceiverHardware(0xC001, 8, 2, 96);
         hw.GyroTypes[0] = 1;
         hw.GyroTypes[2] = 2;
@@ -136,8 +136,8 @@ TEST_F(GridLooks, CellsByStateGroupMultiswitchAndFailsafeType) {
         {"multiswitch with index", 5, 5, C(MC_MULTISWITCH), C(MC_TEXT), "B3"},
         {"multiswitch, all", 6, 6, C(MC_MULTISWITCH), C(MC_TEXT), "MA"},
         {"gyro input", 9, 30, C(MC_MASTER), C(MC_TEXT), ""},
-        {"failsafe type hold: a whole character", 0, 39, C(MC_MASTER), C(MC_TEXT), "\xc3\x84"},
-        {"failsafe type 0x20", 1, 39, C(MC_MASTER), C(MC_TEXT), "F"},
+        {"failsafe position: a whole character", 0, 39, C(MC_MASTER), C(MC_TEXT), "\xc3\x84"},
+        {"failsafe type 0x20: hold", 1, 39, C(MC_MASTER), C(MC_TEXT), "H"},
         {"failsafe type 0x60", 2, 39, C(MC_MASTER), C(MC_TEXT), ""},
     };
     for (const auto& c : cases) {
@@ -197,6 +197,8 @@ TEST_F(GridLooks, TooltipsByStateOutputAndInput) {
     d.ServoConfig[7].Input[0].Input = 16;
     d.ServoConfig[7].Input[1].Input = 0xFF;
     d.GyroConfig[0].A.Input = 16;
+    d.FailSafeType[1] = 0x20;
+    d.FailSafeType[2] = 0x60;
     model.ComputeCellStates();
     const struct {
         int input, output;
@@ -207,18 +209,22 @@ TEST_F(GridLooks, TooltipsByStateOutputAndInput) {
         {16, 30, "gyro 1 A fixed"},    // assigned fixed value on a gyro
         {4, 35, "gyro 3 B ch 5"},      // free
         {10, 38, "failsafe 11"},       // free
-        {2, 39, "type 3: \xc3\x84hold Failsafe Off"},
+        {1, 39, "type 2: Hold, next \xc3\x84position"},
+        {2, 39, "type 3: ?, next Hold"},  // 0x60 names no type
         {16, 0, ""},                   // blocked
         {0, 8, ""},                    // unavailable
         {16, 38, ""},                  // unavailable
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FormatMatrixTip(MatrixCellTip(model, c.input, c.output), app), c.text) << c.input << "," << c.output;
-    EXPECT_EQ(MatrixCellTip(model, 4, 30).phrase, 0);  // blocked by the fixed value
-    const MatrixTip freeGyro = MatrixCellTip(model, 4, 37);
+        EXPECT_EQ(FormatMatrixTip(MatrixCellTip(model, app, c.input, c.output), app), c.text) << c.input << "," << c.output;
+    EXPECT_EQ(MatrixCellTip(model, app, 4, 30).phrase, 0);  // blocked by the fixed value
+    const MatrixTip freeGyro = MatrixCellTip(model, app, 4, 37);
     EXPECT_EQ(freeGyro.phrase, 0);  // gyro 4 does not exist
 
     EXPECT_EQ(MatrixStatusText(model, app, 16, 38), "Input: Fixed value, Output: Failsafe channel");
+    // A failsafe type cell names the channel's type, when it has one.
+    EXPECT_EQ(MatrixStatusText(model, app, 1, 39), "Input: Channel 2, Output: Failsafe type (Hold)");
+    EXPECT_EQ(MatrixStatusText(model, app, 2, 39), "Input: Channel 3, Output: Failsafe type");
     app.m_bModelOpen = 0;
-    EXPECT_EQ(MatrixCellTip(model, 0, 0).phrase, 0);
+    EXPECT_EQ(MatrixCellTip(model, app, 0, 0).phrase, 0);
 }

@@ -296,7 +296,7 @@ void CMonitorDlg::DrawServo(QPainter& p, int n) {
         Box(p, l.CouplingRect, false, &m_brBackground, QString::fromStdString(app.Phrase(90206)));
     } else {
         const MonitorCouplingFill fill = CouplingFill(sc.Flags);
-        const QBrush& brush = fill == COUPLING_OWN_FAILSAFE ? m_brTextColor : fill == COUPLING_MASTER ? m_brMaster : m_brSlave;
+        const QBrush& brush = fill == COUPLING_OWN_CURVE ? m_brTextColor : fill == COUPLING_MASTER ? m_brMaster : m_brSlave;
         p.setPen(ColorFromRef((sc.Flags & 0x10) ? colors[2] : colors[8]));
         const int phrase = CouplingPhrase(sc.Flags);
         Box(p, l.CouplingRect, false, &brush, phrase ? QString::fromStdString(app.Phrase(phrase)) : QString());
@@ -371,7 +371,7 @@ void CMonitorDlg::DrawLegend(QPainter& p, const QRect& client) {
         widths.rate = m.horizontalAdvance(P(90604));
         for (int i = 1; i <= 5; ++i) {
             widths.rows = std::max(widths.rows, m.horizontalAdvance(F(90613, i)));
-            if (i <= 2) widths.rows = std::max(widths.rows, m.horizontalAdvance(F(90612, i)));
+            if (i <= 2) widths.rows = std::max(widths.rows, m.horizontalAdvance(F(90612, 'A' + i - 1)));
         }
         return widths;
     };
@@ -433,7 +433,8 @@ void CMonitorDlg::DrawLegend(QPainter& p, const QRect& client) {
     }
 
     for (int i = 0; i < 2; ++i) {
-        const QRect row = Box(p, moved(l.GyroRow[i]), false, &m_brWindow, F(90612, i + 1), &m_LegendTexts);
+        // The rows are the servo's gyro links A and B, named as the curve dialog names them.
+        const QRect row = Box(p, moved(l.GyroRow[i]), false, &m_brWindow, F(90612, 'A' + i), &m_LegendTexts);
         const int right = row.left() + row.width(), ym = row.top() + row.height() / 2;
         p.setPen(Qt::black);
         p.drawLine(right - 2, ym, right + 5, ym);

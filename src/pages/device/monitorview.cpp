@@ -290,7 +290,7 @@ int VoltagePhrase(const CVorlantaApp& app, int output) {
 }
 
 MonitorCouplingFill CouplingFill(uint8_t flags) {
-    if (flags & 0x10) return COUPLING_OWN_FAILSAFE;
+    if (flags & 0x10) return COUPLING_OWN_CURVE;
     if ((flags & 0x4F) == 0 || (flags & 0x80)) return COUPLING_MASTER;
     return COUPLING_SLAVE;
 }

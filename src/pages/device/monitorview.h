@@ -73,7 +73,7 @@ struct MonitorCellText {
     std::string text;
     int width = 0;
 };
-// The texts that most cells show ("not coupled", "no input", voltages, frame rates), with the
+// The texts that most cells show ("no group", "no input", voltages, frame rates), with the
 // widths of their boxes in a cell laid out as layout.
 std::vector<MonitorCellText> MonitorCellTexts(const MonitorCellLayout& layout,
                                               const std::function<std::string(int phrase)>& phrase);
@@ -185,7 +185,7 @@ int MultiSwitchPhrase(uint8_t kind, int column);
 int VoltagePhrase(const CVorlantaApp& app, int output);
 
 // Fills of the coupling box.
-enum MonitorCouplingFill { COUPLING_OWN_FAILSAFE, COUPLING_MASTER, COUPLING_SLAVE };
+enum MonitorCouplingFill { COUPLING_OWN_CURVE, COUPLING_MASTER, COUPLING_SLAVE };
 MonitorCouplingFill CouplingFill(uint8_t flags);
 
 // One input slot of a servo, from its input byte and multiswitch entry.

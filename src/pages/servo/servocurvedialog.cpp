@@ -165,8 +165,8 @@ void CServoCurveDialog::BuildControls() {
     m_pCurveList = AddControl(IDC_LIST_SEL_CURVE, new QListWidget, 0, 0, 10, 10);
 
     // The readout follows the slider; the setup follows the user's release.
-    current->setRange(0, 500);
-    distance->setRange(0, 256);
+    current->setRange(0, kSyncCurrentMax);
+    distance->setRange(0, kSyncDistanceMax);
     connect(current, &QSlider::valueChanged, this,
             [this](int v) { SetDlgItemText(IDC_TXT_CURR, m_Model.CurrentLimitText(v)); });
     connect(distance, &QSlider::valueChanged, this,
@@ -544,7 +544,7 @@ void CServoCurveDialog::InitSync() {
     SetDlgItemText(IDC_TXT_DIST, c.distanceText);
     Item<QProgressBar>(IDC_PBR_SYNC)->setValue(0);
     FillCombo(Item<QComboBox>(IDC_SYNC_SETTINGS), c.presets, c.presetSel);
-    // The matching row is only shown: the stored limits stay as they are.
+    // The matching row is only shown: it moves neither slider.
     const bool custom = CVorlantaApp::GetComboSelData(Item<QComboBox>(IDC_SYNC_SETTINGS), 0) == 0;
     if (c.possible) {
         current->setEnabled(custom);

@@ -545,12 +545,20 @@ std::string ServoCurveModel::DistanceLimitText(int position) const {
     return Format(Phrase(50274), position * 200.0 / 2048.0);
 }
 
-SyncControls ServoCurveModel::InitSync() const {
+SyncControls ServoCurveModel::InitSync() {
     SyncControls c;
     c.possible = SyncPossible();
-    const SetupData& image = m_app.m_RxSetupData;
-    c.currentPos = image.SyncCurrentlimit;
-    c.distancePos = image.SyncDistancelimit;
+    SetupData& image = m_app.m_RxSetupData;
+    // The sliders reach 0..500 and 0..256. A limit beyond (the default image's travel limit is
+    // 512) is shown at the end it reaches and put in the image as shown, so that what the box
+    // says is what the receiver gets: with OK and the page's notification, or with any edit
+    // made here. Cancel returns the image to the page's snapshot.
+    c.currentPos = std::clamp(int(image.SyncCurrentlimit), 0, kSyncCurrentMax);
+    c.distancePos = std::clamp(int(image.SyncDistancelimit), 0, kSyncDistanceMax);
+    if (c.possible && CanWrite()) {
+        image.SyncCurrentlimit = uint16_t(c.currentPos);
+        image.SyncDistancelimit = int16_t(c.distancePos);
+    }
     if (c.possible) {
         c.currentText = CurrentLimitText(c.currentPos);
         c.distanceText = DistanceLimitText(c.distancePos);
@@ -558,7 +566,7 @@ SyncControls ServoCurveModel::InitSync() const {
     c.presets.push_back({Phrase(m_app.m_SyncSettings[0].NamePhrase), 0});
     for (uint32_t i = 1; i < 10; ++i)
         if (m_app.m_SyncSettings[i].Valid) c.presets.push_back({Phrase(m_app.m_SyncSettings[i].NamePhrase), i});
-    // The preset that matches the stored limits; limits of none keep row 0 without moving.
+    // The preset that matches the limits; limits of none show row 0, the user's own values.
     for (size_t k = 0; k < c.presets.size(); ++k) {
         const SyncSetting& s = m_app.m_SyncSettings[c.presets[k].data];
         if (int(s.Current / 10) == c.currentPos && int(s.Distance * 2048 / 200) == c.distancePos) c.presetSel = int(k);
@@ -569,8 +577,8 @@ SyncControls ServoCurveModel::InitSync() const {
 void ServoCurveModel::OnSyncPreset(uint32_t row, int& currentPos, int& distancePos) {
     if (row >= 10 || !CanWrite()) return;
     const SyncSetting& s = m_app.m_SyncSettings[row];
-    currentPos = std::clamp(int(s.Current / 10), 0, 500);
-    distancePos = std::clamp(int(s.Distance * 2048 / 200), 0, 256);
+    currentPos = std::clamp(int(s.Current / 10), 0, kSyncCurrentMax);
+    distancePos = std::clamp(int(s.Distance * 2048 / 200), 0, kSyncDistanceMax);
     m_app.m_RxSetupData.SyncCurrentlimit = uint16_t(currentPos);
     m_app.m_RxSetupData.SyncDistancelimit = int16_t(distancePos);
     m_app.OnRxSetupChanged();

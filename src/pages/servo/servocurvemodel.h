@@ -131,6 +131,9 @@ struct GyroControls {
     int gyroSel = -1, modeSel = -1, altSourceSel = -1;
 };
 
+// The sliders' ends: 5000 mA and 25 % in setup units.
+constexpr int kSyncCurrentMax = 500, kSyncDistanceMax = 256;
+
 // What the synchronisation box shows.
 struct SyncControls {
     bool possible = false;
@@ -233,7 +236,7 @@ public:
     // Synchronisation.
     bool SyncPossible() const;
     bool SyncBoxActive() const;
-    SyncControls InitSync() const;
+    SyncControls InitSync();  // also brings limits beyond the sliders' reach into it
     void OnSyncPreset(uint32_t row, int& currentPos, int& distancePos);  // the user's pick: writes both
     void OnCurrentLimit(int position);
     void OnDistanceLimit(int position);

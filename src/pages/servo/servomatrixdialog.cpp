@@ -325,7 +325,7 @@ void CServoMatrixDialog::OnMouseMove(const QPoint& pagePoint) {
         return;
     }
     const std::string status = MatrixStatusText(m_Model, app, row, column);
-    const std::string tip = m_Model.IsActive() ? FormatMatrixTip(MatrixCellTip(m_Model, row, column), app) : "";
+    const std::string tip = m_Model.IsActive() ? FormatMatrixTip(MatrixCellTip(m_Model, app, row, column), app) : "";
     // Hidden on another cell so that Qt shows the new text after its delay.
     if (tip.empty() || column != s_LastTipColumn || row != s_LastTipRow) QToolTip::hideText();
     m_strTip = tip;
@@ -360,6 +360,11 @@ void CServoMatrixDialog::OnLButtonDown(const QPoint& pagePoint) {
     Invalidate(false);
     app.OnRxSetupChanged();
     app.OnTxSetupChanged();
+    if (column >= 0 && row >= 0) {
+        // The mouse rests on the cell: its texts tell what it holds now, not before the click.
+        m_Model.ComputeCellStates();
+        OnMouseMove(pagePoint);
+    }
 }
 
 void CServoMatrixDialog::EditLabel(bool isChannel, int index) {

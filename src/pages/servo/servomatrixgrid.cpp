@@ -139,8 +139,8 @@ MatrixLook MatrixCellLook(const ServoMatrixModel& model, const CVorlantaApp& app
             look.text = groupText;
         }
     } else if (output == kFailsafeTypeOutput && input < 16) {
-        const int type = d.FailSafeType[input] & 0x60;
-        if (type != 0x60) look.text = FirstCharacter(app.Phrase(50040 + type / 0x20));
+        if (const int phrase = ServoMatrixModel::FailsafeTypePhrase(d.FailSafeType[input]))
+            look.text = FirstCharacter(app.Phrase(phrase));
     }
     return look;
 }
@@ -164,7 +164,7 @@ std::vector<MatrixFrame> MatrixSumFrames(const ServoMatrixModel& model, const CV
     return frames;
 }
 
-MatrixTip MatrixCellTip(const ServoMatrixModel& model, int input, int output) {
+MatrixTip MatrixCellTip(const ServoMatrixModel& model, const CVorlantaApp& app, int input, int output) {
     MatrixTip tip;
     if (!model.IsActive() || input < 0 || input >= kMatrixInputs || output < 0 || output >= kMatrixOutputs) return tip;
     const uint32_t state = model.m_CellState[input][output];
@@ -187,8 +187,11 @@ MatrixTip MatrixCellTip(const ServoMatrixModel& model, int input, int output) {
         tip.phrase = assigned ? 50131 : 50133;
         tip.numbers = {r};
     } else if (assigned && channel) {
+        const uint8_t type = app.m_RxSetupData.FailSafeType[input];
         tip.phrase = 50141;
         tip.numbers = {r};
+        tip.names = {ServoMatrixModel::FailsafeTypePhrase(type),
+                     ServoMatrixModel::FailsafeTypePhrase(ServoMatrixModel::NextFailsafeType(type))};
     }
     return tip;
 }
@@ -197,14 +200,21 @@ std::string FormatMatrixTip(const MatrixTip& tip, const CVorlantaApp& app) {
     if (tip.phrase == 0) return std::string();
     const std::string format = app.Phrase(tip.phrase);
     const std::vector<int>& n = tip.numbers;
-    if (tip.phrase == 50141 && n.size() == 1)
-        return Format(format, n[0], app.Phrase(50040), app.Phrase(50041), app.Phrase(50042));
+    // A type that has no name (bits 0x60 both set) shows as the unknown group does.
+    auto name = [&app](int phrase) { return phrase ? app.Phrase(phrase) : std::string("?"); };
+    if (n.size() == 1 && tip.names.size() == 2) return Format(format, n[0], name(tip.names[0]), name(tip.names[1]));
     if (n.size() == 1) return Format(format, n[0]);
     if (n.size() == 2) return Format(format, n[0], n[1]);
     return format;
 }
 
 std::string MatrixStatusText(const ServoMatrixModel& model, const CVorlantaApp& app, int input, int output) {
-    return Format("%s: %s, ", app.Phrase(50030), model.GetChannelName(input, true, true)) +
-           Format("%s: %s", app.Phrase(50031), model.GetServoName(output, true, true));
+    std::string text = Format("%s: %s, ", app.Phrase(50030), model.GetChannelName(input, true, true)) +
+                       Format("%s: %s", app.Phrase(50031), model.GetServoName(output, true, true));
+    // A channel's failsafe type cell also says which type the channel has.
+    if (output == kFailsafeTypeOutput && input >= 0 && input < 16 && model.IsActive() &&
+        model.m_CellState[input][output] == CELL_ASSIGNED)
+        if (const int phrase = ServoMatrixModel::FailsafeTypePhrase(app.m_RxSetupData.FailSafeType[input]))
+            text += Format(" (%s)", app.Phrase(phrase));
+    return text;
 }

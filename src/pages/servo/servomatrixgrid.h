@@ -64,13 +64,16 @@ struct MatrixFrame {
 std::vector<MatrixFrame> MatrixSumFrames(const ServoMatrixModel& model, const CVorlantaApp& app,
                                          const MatrixGeometry& g, int W, int H);
 
-// The tooltip of a cell: its phrase (0: no tooltip) and its numbers; phrase 50141 also takes
-// the three failsafe type names.
+// The tooltip of a cell: its phrase (0: no tooltip), its numbers and then the phrases of the
+// names it takes (the failsafe type cell: the channel's type and the one a click sets; 0 for
+// a type without a name).
 struct MatrixTip {
     int phrase = 0;
     std::vector<int> numbers;
+    std::vector<int> names;
 };
-MatrixTip MatrixCellTip(const ServoMatrixModel& model, int input, int output);
+MatrixTip MatrixCellTip(const ServoMatrixModel& model, const CVorlantaApp& app, int input, int output);
 std::string FormatMatrixTip(const MatrixTip& tip, const CVorlantaApp& app);
-// The status-bar text of a hovered cell: the input and the output with their long names.
+// The status-bar text of a hovered cell: the input and the output with their long names, and
+// on a failsafe type cell the channel's type.
 std::string MatrixStatusText(const ServoMatrixModel& model, const CVorlantaApp& app, int input, int output);

@@ -224,6 +224,11 @@ uint8_t ServoMatrixModel::NextFailsafeType(uint8_t value) {
     return static_cast<uint8_t>((value & 0x9F) | next);
 }
 
+int ServoMatrixModel::FailsafeTypePhrase(uint8_t value) {
+    const uint8_t t = value & 0x60;
+    return t == 0x60 ? 0 : 50040 + t / 0x20;
+}
+
 bool ServoMatrixModel::ClickCell(int input, int output) {
     if (input < 0 || input >= kMatrixInputs || output < 0 || output >= kMatrixOutputs) return false;
     SetupData& d = m_app.m_RxSetupData;

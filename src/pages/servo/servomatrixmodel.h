@@ -50,6 +50,9 @@ public:
     // then runs the receiver and transmitter change notifications).
     bool ClickCell(int input, int output);
     static uint8_t NextFailsafeType(uint8_t value);
+    // The phrase that names a channel's failsafe type (bits 0x60 of its byte): 0x00 the
+    // failsafe position, 0x20 hold, 0x40 off; 0 for 0x60, which names no type.
+    static int FailsafeTypePhrase(uint8_t value);
     void ResetAssignments();
 
     void SetName(bool isChannel, int index, const std::u16string& text, uint32_t textColour, uint32_t backgroundColour);

@@ -1,0 +1,272 @@
+// The program with the simulated devices, offscreen: every page names what the receiver holds
+// as the receiver holds it, and one thing by one name on every page, in both languages: a
+// channel's failsafe type on the servo matrix and the servo monitor, the gyros of the gyro
+// dialog and of the matrix, the synchronisation groups, and the synchronisation box's limits.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+#include <QToolTip>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "app/menuresources.h"
+#include "app/vorlantaapp.h"
+#include "app/vorlantadlg.h"
+#include "pages/device/monitordlg.h"
+#include "pages/device/monitorview.h"
+#include "pages/servo/gyrosetting.h"
+#include "pages/servo/servocurvedialog.h"
+#include "pages/servo/servomatrixdialog.h"
+#include "platform/format.h"
+#include "platform/gui/statusbar.h"
+#include "platform/gui/trackbar.h"
+#include "programtest.h"
+#include "simdevice.h"
+
+namespace {
+
+using programtest::Pump;
+using programtest::PumpUntil;
+
+constexpr uint32_t kEnglish = ID_LANGUAGE_FIRST + 1, kGerman = ID_LANGUAGE_FIRST;
+
+// A receiver with heading-lock gyros 2 to 4, current sensors for synchronisation, and servos 2
+// and 3 (outputs 1 and 2) in group F on channel 2.
+sim::State GyroAndGroupState() {
+    sim::State s = sim::FreshKnownDevices();
+    s.Rx.Hardware.DeviceType = 0xC025;
+    const uint8_t types[5] = {1, 1, 2, 2, 2};
+    std::copy(types, types + 5, s.Rx.Hardware.GyroTypes);
+    s.Rx.Hardware.CurrentSensors = 2;
+    ServoConfig* group = &s.Rx.Setup.ServoConfig[1];  // the master, then its member
+    group[1] = group[0];
+    group[0].Flags = 0xC5;
+    group[1].Flags = 0x45;
+    group[1].Input[0].Curve = 2;  // a curve of its own
+    return s;
+}
+
+class PageNames : public programtest::ProgramTest {
+protected:
+    PageNames() : ProgramTest("vorlanta_names") {}
+    void SetUp() override {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(device.Plug());
+    }
+    // Both devices read, the main window shown.
+    void Connect(CVorlantaDlg& dlg) {
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        ASSERT_TRUE(device.SendSystemInfo());
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+        dlg.resize(1280, 800);
+        dlg.show();
+    }
+    // As a click on its tab: the tab shown already changes nothing.
+    void Show(CVorlantaDlg& dlg, CTabDialog& page) {
+        if (!page.isVisible()) programtest::ShowPage(dlg, page);
+        ASSERT_TRUE(PumpUntil([&] { return page.isVisible(); }));
+        Pump(30);
+    }
+    std::string Info(CVorlantaDlg& dlg) { return dlg.StatusBar()->GetPaneText(0); }
+    // The mouse as the window system moves it, to a point of a widget.
+    void MoveTo(CVorlantaDlg& dlg, QWidget& widget, QPoint at) {
+        // Twice, so that a move comes even when the mouse is there already.
+        QTest::mouseMove(dlg.windowHandle(), widget.mapTo(&dlg, at + QPoint(1, 1)));
+        QTest::mouseMove(dlg.windowHandle(), widget.mapTo(&dlg, at));
+        Pump(20);
+    }
+    QPoint CellCentre(CServoMatrixDialog& page, int column, int row) {
+        return page.Grid()->mapFrom(&page, page.CellRect(column, row).center());
+    }
+    // The tooltip the matrix pops on a cell.
+    std::string MatrixTooltip(CServoMatrixDialog& page, int column, int row) {
+        const QPoint at = page.CellRect(column, row).center();
+        QHelpEvent help(QEvent::ToolTip, at, page.mapToGlobal(at));
+        QCoreApplication::sendEvent(&page, &help);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    }
+    // The monitor's status text of a box of output n's cell.
+    std::string MonitorText(CVorlantaDlg& dlg, CMonitorDlg& monitor, int n, const LiveRect& box) {
+        monitor.Cell(n)->grab();
+        if (!monitor.m_Layout.Valid) return "(no layout)";
+        MoveTo(dlg, *monitor.Cell(n), QPoint(box.left + box.Width() / 2, box.top + box.Height() / 2));
+        return Info(dlg);
+    }
+    // Saved for a look when VORLANTA_SHOTS names a folder.
+    void Shot(QWidget& w, const std::string& name) {
+        if (const char* folder = std::getenv("VORLANTA_SHOTS")) w.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+    }
+    uint8_t DeviceFailsafeType(int channel) {
+        return device.With([channel](sim::State& s) { return uint8_t(s.Rx.Setup.FailSafeType[channel] & 0x60); });
+    }
+
+    sim::Device device{folder.port, GyroAndGroupState()};
+};
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+// Channel 1 drives servo 1. A click on its failsafe type cell steps hold, failsafe position,
+// off; for each type the receiver holds, the matrix letter, tooltip and status text and the
+// monitor's text of servo 1's input say the same type.
+TEST_F(PageNames, TheFailsafeTypeReadsAsTheReceiverHoldsItOnTheMatrixAndTheMonitor) {
+    const struct Shown {
+        uint8_t type;
+        const char* letter;
+        const char* name;     // the matrix's name of the type
+        const char* monitor;  // what the monitor says of it
+    } english[] = {{0x20, "H", "Hold", ", failsafe: hold"},
+                   {0x00, "F", "Failsafe position", ", failsafe: position "},
+                   {0x40, "O", "Off", ", failsafe: off ("}},
+      german[] = {{0x20, "H", "Halten", ", Failsafe: halten"},
+                  {0x00, "F", "Failsafe-Position", ", Failsafe: Position "},
+                  {0x40, "A", "Aus", ", Failsafe: aus ("}};
+    RunProgram([&](CVorlantaDlg& dlg) {
+        Connect(dlg);
+        CServoMatrixDialog& matrix = dlg.m_ServoMatrixPage;
+        CMonitorDlg& monitor = dlg.m_MonitorPage;
+        ASSERT_EQ(DeviceFailsafeType(0), 0x20);  // the default image's
+        for (const uint32_t language : {kEnglish, kGerman}) {
+            const char* lang = language == kGerman ? "de" : "en";
+            SCOPED_TRACE(lang);
+            dlg.Command(language);
+            for (const Shown& s : language == kGerman ? german : english) {
+                SCOPED_TRACE(s.name);
+                ASSERT_TRUE(PumpUntil([&] { return DeviceFailsafeType(0) == s.type; }));
+
+                Show(dlg, matrix);
+                ASSERT_TRUE(PumpUntil([&] { return matrix.Grid()->width() > 500; }));
+                EXPECT_EQ(MatrixCellLook(matrix.m_Model, app, 0, kFailsafeTypeOutput).text, s.letter);
+                MoveTo(dlg, *matrix.Grid(), CellCentre(matrix, kFailsafeTypeOutput, 0));
+                EXPECT_TRUE(Contains(Info(dlg), std::string("(") + s.name + ")")) << Info(dlg);
+                const std::string tip = MatrixTooltip(matrix, kFailsafeTypeOutput, 0);
+                EXPECT_TRUE(Contains(tip, std::string(": ") + s.name + ".")) << tip;
+                Shot(dlg, Format("failsafe_matrix_%02x_%s", s.type, lang));
+
+                Show(dlg, monitor);
+                const std::string said = MonitorText(dlg, monitor, 0, monitor.m_Layout.InputRow[0]);
+                EXPECT_TRUE(Contains(said, s.monitor)) << said;
+                Shot(dlg, Format("failsafe_monitor_%02x_%s", s.type, lang));
+
+                // On to the next type, from the matrix.
+                Show(dlg, matrix);
+                QTest::mouseClick(matrix.Grid(), Qt::LeftButton, Qt::NoModifier, CellCentre(matrix, kFailsafeTypeOutput, 0));
+            }
+        }
+        ASSERT_TRUE(PumpUntil([&] { return DeviceFailsafeType(0) == 0x20; }));
+        dlg.hide();
+    });
+}
+
+// The gyro dialog's frames, the matrix's gyro columns, the curve dialog's gyro list and the
+// monitor all name gyros 2 to 4 of the receiver alike; the monitor names the group of a
+// master and its member by the matrix's letter.
+TEST_F(PageNames, GyrosAndGroupsHaveOneNameOnEveryPage) {
+    RunProgram([&](CVorlantaDlg& dlg) {
+        Connect(dlg);
+        CServoMatrixDialog& matrix = dlg.m_ServoMatrixPage;
+        CMonitorDlg& monitor = dlg.m_MonitorPage;
+        for (const uint32_t language : {kEnglish, kGerman}) {
+            const char* lang = language == kGerman ? "de" : "en";
+            SCOPED_TRACE(lang);
+            dlg.Command(language);
+            Show(dlg, matrix);
+            ASSERT_TRUE(PumpUntil([&] { return matrix.Grid()->width() > 500; }));
+
+            bool opened = false;
+            script.AnswerModal([&](QDialog& d) {
+                opened = true;
+                auto& gyros = static_cast<CGyrosetting&>(d);
+                for (int k = 0; k < 3; ++k) {
+                    const int gyro = k + 2;
+                    const std::string title = gyros.GetDlgItemText(CGyrosetting::kIds[0][k]);
+                    SCOPED_TRACE(title);
+                    // The curve dialog's and the monitor's name of the gyro, and the matrix's
+                    // columns of its inputs A and B.
+                    EXPECT_EQ(title, app.Phrase(GyroPhrase(gyro)));
+                    EXPECT_EQ(matrix.GetServoName(30 + gyro, false, false).rfind(title + " ", 0), 0u);
+                    EXPECT_EQ(matrix.GetServoName(33 + gyro, false, false).rfind(title + " ", 0), 0u);
+                }
+                if (const char* folder = std::getenv("VORLANTA_SHOTS")) {
+                    // The dialog beside the matrix, as the user sees the two.
+                    const QImage left = dlg.grab().toImage(), right = d.grab().toImage();
+                    QImage both(left.width() + right.width(), std::max(left.height(), right.height()), QImage::Format_RGB32);
+                    both.fill(Qt::white);
+                    QPainter p(&both);
+                    p.drawImage(0, 0, left);
+                    p.drawImage(left.width(), 0, right);
+                    p.end();
+                    both.save(QString::fromStdString(Format("%s/gyros_beside_matrix_%s.png", folder, lang)));
+                }
+                return IDCANCEL;
+            });
+            ASSERT_TRUE(matrix.GetDlgItem(CServoMatrixDialog::IDC_GYRO_SETTINGS)->isEnabled());
+            matrix.Command(CServoMatrixDialog::IDC_GYRO_SETTINGS);
+            EXPECT_TRUE(opened);
+
+            // Outputs 1 and 2 on channel 2: the master and the member of group F.
+            const std::string letter = MatrixCellLook(matrix.m_Model, app, 1, 1).text;
+            EXPECT_EQ(letter, "F");
+            EXPECT_EQ(MatrixCellLook(matrix.m_Model, app, 1, 2).text, letter);
+            Show(dlg, monitor);
+            for (int n : {1, 2}) {
+                const std::string said = MonitorText(dlg, monitor, n, monitor.m_Layout.CouplingRect);
+                EXPECT_EQ(said.substr(said.size() - 2), " " + letter) << said;
+            }
+        }
+        dlg.hide();
+    });
+}
+
+// The synchronisation box of the member's curve dialog opens on the receiver's limits: the
+// default image's travel limit of 50 % lies beyond the slider's 25 %. Combo, sliders and texts
+// say one pair of values, and OK gives the receiver that pair.
+TEST_F(PageNames, TheSynchronisationBoxShowsWhatTheReceiverGets) {
+    RunProgram([&](CVorlantaDlg& dlg) {
+        Connect(dlg);
+        const auto limits = [&] {
+            return device.With([](sim::State& s) { return std::pair<int, int>(s.Rx.Setup.SyncCurrentlimit, s.Rx.Setup.SyncDistancelimit); });
+        };
+        ASSERT_EQ(limits(), std::make_pair(100, 512));
+        CServoMatrixDialog& matrix = dlg.m_ServoMatrixPage;
+        Show(dlg, matrix);
+        ASSERT_TRUE(PumpUntil([&] { return matrix.Grid()->width() > 500; }));
+        for (const uint32_t language : {kEnglish, kGerman}) {
+            SCOPED_TRACE(language == kGerman ? "de" : "en");
+            dlg.Command(language);
+            std::pair<int, int> shown{-1, -1};
+            script.AnswerModal([&](QDialog& d) {
+                auto& curve = static_cast<CServoCurveDialog&>(d);
+                EXPECT_TRUE(curve.m_Model.SyncBoxActive());
+                auto* combo = curve.Item<QComboBox>(1070);
+                shown = {curve.Item<TrackBar>(1161)->value(),
+                         curve.Item<TrackBar>(1122)->value()};
+                EXPECT_EQ(curve.GetDlgItemText(1160), curve.m_Model.CurrentLimitText(shown.first));
+                EXPECT_EQ(curve.GetDlgItemText(1089), curve.m_Model.DistanceLimitText(shown.second));
+                // A preset shown is the pair shown; otherwise the row of the user's own values.
+                const SyncSetting& row = app.m_SyncSettings[combo->currentData().toUInt()];
+                if (combo->currentIndex() > 0)
+                    EXPECT_EQ(std::make_pair(int(row.Current / 10), int(row.Distance * 2048 / 200)), shown);
+                else
+                    EXPECT_EQ(combo->currentText().toStdString(), app.Phrase(50280));
+                Shot(d, std::string("sync_box_at_opening_") + (language == kGerman ? "de" : "en"));
+                return IDOK;
+            });
+            QTest::mouseClick(matrix.Grid(), Qt::RightButton, Qt::NoModifier, CellCentre(matrix, 2, 1));
+            EXPECT_EQ(shown, std::make_pair(100, 256));
+            EXPECT_TRUE(PumpUntil([&] { return limits() == shown; }));
+        }
+        dlg.hide();
+    });
+}
