@@ -367,6 +367,7 @@ void DeviceEvents::CheckReplaced() {
         const bool dropped = news & NEWS_EDITS_DROPPED;
         const bool doubt = (news & NEWS_WRITES_IN_DOUBT) && !(m_DoubtTold[at] && *m_DoubtTold[at] == epoch);
         if (doubt) m_DoubtTold[at] = epoch;
+        if (!device && (news & NEWS_UNRECOGNISED)) app.m_RxUnrecognisedEpoch = epoch;
         if (dropped) {
             ShowNotice((news & NEWS_UNRECOGNISED) ? kPhraseDroppedUnrecognised[at]
                        : doubt                     ? kPhraseDroppedAndInDoubt[at]

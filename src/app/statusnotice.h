@@ -16,15 +16,21 @@
 #include <utility>
 #include <vector>
 
-// A text of the status bar: a phrase, in the current language, its %d filled with number;
-// or, with phrase 0, a text of no phrase.
+// A text of the status bar: a phrase, in the current language, its %d filled with number or
+// its %s with the text of another phrase; or, with phrase 0, a text of no phrase.
 struct StatusText {
     StatusText() = default;
     StatusText(int phraseId, std::optional<int> value = std::nullopt) : phrase(phraseId), number(value) {}
     explicit StatusText(std::string plain) : text(std::move(plain)) {}
+    static StatusText Naming(int phraseId, int namePhraseId) {
+        StatusText naming(phraseId);
+        naming.namePhrase = namePhraseId;
+        return naming;
+    }
 
     int phrase = 0;
     std::optional<int> number;
+    int namePhrase = 0;
     std::string text;
     bool operator==(const StatusText&) const = default;
 };

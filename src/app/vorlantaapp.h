@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,9 @@ public:
     // The link's device epochs (CPCComm::DeviceEpoch) of the devices whose data the model took
     // at their first complete read; another device behind the link has another epoch.
     uint32_t m_TxDeviceEpoch = 0, m_RxDeviceEpoch = 0;
+    // The link's device epoch of the last receiver that came back and could not be recognised:
+    // it may be the one before it.
+    std::optional<uint32_t> m_RxUnrecognisedEpoch;
     // The connected receiver's own serial, from its first complete read: with the model kept
     // on it, m_RxProductionData is the model's receiver's.
     int64_t m_RxConnectedSerial = 0;

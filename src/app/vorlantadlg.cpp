@@ -287,7 +287,9 @@ void CVorlantaDlg::ShowErrorPane() {
     for (const StatusText& shown : m_ErrorPane.Shown()) {
         const std::string text = shown.phrase ? TheApp().Phrase(shown.phrase) : shown.text;
         if (!lines.empty()) lines += '\n';
-        lines += shown.number ? Format(text, *shown.number) : text;
+        lines += shown.namePhrase ? Format(text, TheApp().Phrase(shown.namePhrase))
+                 : shown.number  ? Format(text, *shown.number)
+                                 : text;
     }
     m_StatusBar->SetPaneText(PANE_ERROR, lines);
 }

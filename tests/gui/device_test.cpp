@@ -18,13 +18,16 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 #include "app/connectfiledlg.h"
 #include "app/menuresources.h"
@@ -33,10 +36,13 @@
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
 #include "link/usbids.h"
+#include "pages/servo/gyrosetting.h"
 #include "pages/servo/lineedit.h"
+#include "pages/servo/servocopydialog.h"
 #include "pages/servo/servocurvedialog.h"
 #include "platform/gui/xlistctrl.h"
 #include "pages/servo/servomatrixdialog.h"
+#include "pages/servo/servovoltage.h"
 #include "pages/servo/sumservoconfig.h"
 #include "platform/bytes.h"
 #include "platform/format.h"
@@ -50,6 +56,7 @@
 #include "setup/modelfile.h"
 #include "setup/newmodeldlg.h"
 #include "setup/tokens.h"
+#include "setup/tokentable.h"
 #include "programtest.h"
 #include "statuspanes.h"
 #include "readwhole.h"
@@ -907,30 +914,309 @@ TEST_F(CurveDeviceTest, CurveDialogWaitsWhileItsReceiverIsAway) {
             EXPECT_TRUE(opened);
         }
 
-        // The matrix's other setup dialogs end as cancelled when the receiver goes: what they
-        // held is dropped and nothing reaches the receiver.
+        // A setup dialog edits the image only to be taken or dropped as a whole: a refresh of
+        // the pages while it is open hands none of it to the link, so that nothing of it
+        // reaches the receiver when the dialog is cancelled while the receiver is away.
         for (const int button : {CServoMatrixDialog::IDC_SERVO_COPY, CServoMatrixDialog::IDC_GYRO_SETTINGS}) {
             ASSERT_TRUE(PumpUntil([&] { return page.GetDlgItem(button)->isEnabled(); }));
             const SetupData before = app.m_RxSetupData;
             script.AnswerModal([&](QDialog& d) {
                 d.show();
                 app.m_RxSetupData.ServoHiLo = app.m_RxSetupData.ServoHiLo ^ 1;  // as if edited there
-                // The pages refreshed meanwhile, as a transmitter's read does: what the dialog
-                // holds is not written.
+                // The pages refreshed meanwhile, as a transmitter's read does.
                 dlg.UpdateAllPages();
-                Pump(200);
                 device.Unplug();
-                EXPECT_TRUE(PumpUntil([&] { return !d.isVisible(); })) << button;
-                return IDOK;
+                EXPECT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; })) << button;
+                EXPECT_TRUE(d.isVisible()) << button;  // it waits for its receiver
+                static_cast<CDialogBase&>(d).Command(IDCANCEL);
+                return IDCANCEL;
             });
             page.Item<QPushButton>(button)->click();
             EXPECT_EQ(app.m_RxSetupData.ServoHiLo, before.ServoHiLo) << button;
             ASSERT_TRUE(device.Plug());
             ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
             SendSystemInfo(true, true);
-            ASSERT_TRUE(PumpUntil([&] { return bool(app.m_bRxConnected); }));
+            ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && !app.m_Comm.IsRxWritePending(); }));
             EXPECT_EQ(DeviceRxSetup().ServoHiLo, before.ServoHiLo) << button;
         }
         dlg.hide();
+    });
+}
+
+namespace {
+
+// The token of the receiver image that holds the byte at this offset.
+uint16_t TokenAt(size_t offset) {
+    for (const SetupTokenDescriptor& row : SetupTokenRows())
+        if (offset >= row.Offset && offset < size_t(row.Offset) + row.Size) return row.Id;
+    return kTokenEndId;
+}
+
+// A dialog over the servo matrix as a user opens it and chooses in it; whether a receiver
+// holds that choice, and the token that carries it.
+struct MatrixDialog {
+    const char* name;
+    int namePhrase;  // its title, which the notices name
+    int button;      // of the page that opens it; 0: a click on the matrix
+    std::function<void(CServoMatrixDialog&)> open;
+    std::function<void(QDialog&)> choose;
+    std::function<bool(const SetupData&)> holdsChoice;
+    uint16_t token;
+};
+
+constexpr int kLabelled = 3;  // the servo whose label is edited
+constexpr uint8_t kSourceFrameRate = 7;  // of servo 1, which is copied
+
+std::vector<MatrixDialog> MatrixDialogs(const std::function<void(CServoMatrixDialog&, int, int)>& click) {
+    auto button = [](int id) { return [id](CServoMatrixDialog& page) { page.Item<QPushButton>(id)->click(); }; };
+    return {
+        {"servo copy", 1008, CServoMatrixDialog::IDC_SERVO_COPY, button(CServoMatrixDialog::IDC_SERVO_COPY),
+         [](QDialog& d) {
+             auto* list = static_cast<CServoCopyDialog&>(d).m_pDestinations;
+             for (int i = 0; i < list->count(); ++i)
+                 if (list->item(i)->data(Qt::UserRole).toInt() == 5) list->item(i)->setSelected(true);
+         },
+         // The source's frame rate (the setup check gives the copy its own curves).
+         [](const SetupData& s) { return s.ServoConfig[5].FrameRate == kSourceFrameRate; },
+         TokenAt(offsetof(SetupData, ServoConfig) + 5 * sizeof(ServoConfig))},
+        {"voltages", 1009, CServoMatrixDialog::IDC_SERVO_VOLTAGES, button(CServoMatrixDialog::IDC_SERVO_VOLTAGES),
+         [](QDialog& d) { static_cast<CDialogBase&>(d).CheckDlgButton(CServoVoltage::kBankIds[0][3], true); },
+         [](const SetupData& s) { return (s.ServoHiLo & 1) != 0; }, TokenAt(offsetof(SetupData, ServoHiLo))},
+        {"gyro settings", 1012, CServoMatrixDialog::IDC_GYRO_SETTINGS, button(CServoMatrixDialog::IDC_GYRO_SETTINGS),
+         [](QDialog& d) {
+             auto& gyro = static_cast<CGyrosetting&>(d);
+             gyro.Item<QLineEdit>(CGyrosetting::kIds[CGyrosetting::kGainRows[0]][0])->setText("123");
+             gyro.OnGainEditDone();
+         },
+         [](const SetupData& s) { return s.GyroSettings[0].KpLow == 123; }, TokenAt(offsetof(SetupData, GyroSettings))},
+        {"label editor", 51003, 0, [click](CServoMatrixDialog& page) { click(page, kLabelled, -1); },
+         [](QDialog& d) {
+             QLineEdit* edit = static_cast<CLineEdit&>(d).Item<QLineEdit>(CLineEdit::IDC_TEXT);
+             edit->selectAll();
+             edit->insert("Rudder");
+         },
+         [](const SetupData& s) {
+             const LabelRecord label = s.Servoname[kLabelled];
+             return Utf16FieldToUtf8(reinterpret_cast<const char*>(&label) + offsetof(LabelRecord, Name), 16) == "Rudder";
+         },
+         TokenAt(offsetof(SetupData, Servoname) + kLabelled * sizeof(LabelRecord))},
+    };
+}
+
+// A receiver with heading-lock gyros and bank voltages: every dialog of the matrix but the sum
+// signal's can be opened on it. Bank 1 on the lower voltage, servos 1 and 6 set apart.
+sim::State AllDialogsState() {
+    sim::State s = sim::FreshKnownDevices();
+    s.Rx.Hardware.DeviceType = 0xC025;
+    s.Rx.Hardware.ServoCurves = 256;
+    s.Rx.Hardware.ServoVoltageCaps = 1;
+    for (int g : {2, 3, 4}) s.Rx.Hardware.GyroTypes[g] = 2;
+    s.Rx.Setup.ServoHiLo = 0;
+    s.Rx.Setup.ServoConfig[0].FrameRate = kSourceFrameRate;
+    return s;
+}
+
+class MatrixDialogDeviceTest : public CurveDeviceTest {
+protected:
+    void SetUp() override {
+        device.With([](sim::State& s) { s = AllDialogsState(); });
+        CurveDeviceTest::SetUp();
+    }
+    // Opens the dialog, lets `inside` work it while it is open, and returns whether it opened.
+    bool Open(CServoMatrixDialog& page, const MatrixDialog& dialog, const std::function<void(QDialog&)>& inside) {
+        // The buttons follow the matrix's states as it is painted.
+        if (dialog.button && !PumpUntil([&] { return page.GetDlgItem(dialog.button)->isEnabled(); })) return false;
+        bool opened = false;
+        script.AnswerModal([&](QDialog& d) {
+            opened = true;
+            d.show();
+            dialog.choose(d);
+            inside(d);
+            return IDCANCEL;
+        });
+        dialog.open(page);
+        return opened;
+    }
+    std::vector<MatrixDialog> Dialogs() {
+        return MatrixDialogs([this](CServoMatrixDialog& page, int column, int row) {
+            QTest::mouseClick(page.Grid(), Qt::LeftButton, Qt::NoModifier,
+                              page.Grid()->mapFrom(&page, page.CellRect(column, row).center()));
+        });
+    }
+    // How often the receiver behind the interface now has received the token.
+    long Written(uint16_t token) {
+        return device.With([&](sim::State& s) { return std::count(s.Rx.WrittenTokens.begin(), s.Rx.WrittenTokens.end(), token); });
+    }
+    // The receiver switched off, and the interface telling so.
+    void ReceiverAway() {
+        device.SetUnitPresent(false, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+    }
+    void ReceiverBack() {
+        device.SetUnitPresent(false, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && !app.m_Comm.IsRxWritePending(); }));
+    }
+    // The notice in the error pane, read and then ended by a click, so that the next shows.
+    // The link's own word on a swap may come first (writes of just before in doubt): it is
+    // read and ended too.
+    bool NoticeShown(CVorlantaDlg& dlg, const std::string& text) {
+        auto pane = [&] { return dlg.StatusBar()->GetPaneText(1); };
+        auto endHold = [&] {
+            m_Now += kNoticeReadMs;
+            QTest::mouseClick(dlg.StatusBar(), Qt::LeftButton);
+        };
+        for (int i = 0; i < 3; ++i) {
+            if (!PumpUntil([&] { return pane() == text || pane() == app.Phrase(11209) || pane() == app.Phrase(11211); }))
+                return false;
+            const bool shown = pane() == text;
+            endHold();
+            if (shown) return true;
+        }
+        return false;
+    }
+    std::string Notice(int phrase, int namePhrase) { return Format(app.Phrase(phrase), app.Phrase(namePhrase)); }
+    void UseNoticeClock(CVorlantaDlg& dlg) {
+        dlg.m_NoticeClock = [this] { return m_Now; };
+    }
+
+    uint64_t m_Now = 1000000;
+};
+
+}  // namespace
+
+// A gap of the receiver while a dialog of the matrix is open: the dialog stays with what was
+// chosen in it, and OK once the receiver is back writes that to it, once.
+TEST_F(MatrixDialogDeviceTest, DialogsKeepTheirChoicesThroughAGapAndOkWritesThemOnce) {
+    Run([&](CVorlantaDlg& dlg) {
+        CServoMatrixDialog& page = Connect(dlg);
+        for (const MatrixDialog& dialog : Dialogs()) {
+            SCOPED_TRACE(dialog.name);
+            ASSERT_FALSE(dialog.holdsChoice(DeviceRxSetup()));
+            const long before = Written(dialog.token);
+            bool stayed = false;
+            EXPECT_TRUE(Open(page, dialog, [&](QDialog& d) {
+                ReceiverAway();
+                ReceiverBack();
+                stayed = d.isVisible();
+                static_cast<CDialogBase&>(d).Command(IDOK);
+            }));
+            EXPECT_TRUE(stayed);
+            EXPECT_TRUE(PumpUntil([&] { return dialog.holdsChoice(DeviceRxSetup()) && !app.m_Comm.IsRxWritePending(); }));
+            EXPECT_EQ(Written(dialog.token), before + 1);
+        }
+    });
+}
+
+// The receiver gone when OK is chosen: the dialog closes, the user is told that its choices
+// were not written, and the receiver coming back later gets none of them.
+TEST_F(MatrixDialogDeviceTest, OkWithTheReceiverGoneWritesNothingAndSaysSo) {
+    Run([&](CVorlantaDlg& dlg) {
+        UseNoticeClock(dlg);
+        CServoMatrixDialog& page = Connect(dlg);
+        for (const MatrixDialog& dialog : Dialogs()) {
+            SCOPED_TRACE(dialog.name);
+            const long before = Written(dialog.token);
+            bool waited = false, closed = false;
+            EXPECT_TRUE(Open(page, dialog, [&](QDialog& d) {
+                ReceiverAway();
+                waited = d.isVisible();
+                static_cast<CDialogBase&>(d).Command(IDOK);
+                closed = !d.isVisible();
+            }));
+            EXPECT_TRUE(waited);
+            EXPECT_TRUE(closed);
+            EXPECT_FALSE(dialog.holdsChoice(app.m_RxSetupData));
+            EXPECT_TRUE(NoticeShown(dlg, Notice(50058, dialog.namePhrase)));
+            ReceiverBack();
+            EXPECT_FALSE(dialog.holdsChoice(DeviceRxSetup()));
+            EXPECT_EQ(Written(dialog.token), before);
+        }
+    });
+}
+
+// Another receiver in place of the one a dialog was opened for: the dialog closes, the user is
+// told why its choices were not written, and neither receiver gets them.
+TEST_F(MatrixDialogDeviceTest, AnotherReceiverClosesTheDialogAndGetsNothingOfIt) {
+    Run([&](CVorlantaDlg& dlg) {
+        UseNoticeClock(dlg);
+        CServoMatrixDialog& page = Connect(dlg);
+        uint64_t ident = 0x7000;
+        for (const MatrixDialog& dialog : Dialogs()) {
+            SCOPED_TRACE(dialog.name);
+            const sim::Unit other = device.With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, ++ident); });
+            bool closed = false;
+            EXPECT_TRUE(Open(page, dialog, [&](QDialog& d) {
+                EXPECT_TRUE(device.SwapUnit(false, other, ident, sim::Device::Swap::AtOnce));
+                closed = PumpUntil([&] { return !d.isVisible(); });
+                // Chosen after the swap: goes nowhere.
+                static_cast<CDialogBase&>(d).Command(IDOK);
+            }));
+            EXPECT_TRUE(closed);
+            EXPECT_TRUE(NoticeShown(dlg, Notice(50055, dialog.namePhrase)));
+            ASSERT_TRUE(PumpUntil([&] {
+                return app.m_bRxConnected && app.m_RxProductionData.Serial == other.Production.Serial &&
+                       !app.m_Comm.IsRxWritePending();
+            }));
+            EXPECT_FALSE(dialog.holdsChoice(DeviceRxSetup()));
+            EXPECT_EQ(Written(dialog.token), 0);
+        }
+    });
+}
+
+// The sum signal on a receiver that carries one: across a gap OK writes the choice once;
+// with the receiver gone at OK nothing is written; another receiver closes the dialog.
+TEST_F(MatrixDialogDeviceTest, SumSignalAcrossAGapAnAbsenceAndAnotherReceiver) {
+    device.With([](sim::State& s) { s.Rx.Hardware.DeviceType = 0x1112; });
+    Run([&](CVorlantaDlg& dlg) {
+        UseNoticeClock(dlg);
+        CServoMatrixDialog& page = Connect(dlg);
+        page.m_SumDlg.m_nPauseMs = 100;
+        page.m_SumDlg.m_nBoundMs = 5000;
+        const uint16_t token = TokenAt(offsetof(SetupData, SumServoConfig));
+        auto servoCount = [&] { return +DeviceRxSetup().SumServoConfig.ServoCount; };
+        // Opens the dialog, chooses, lets `inside` work it, then OK; true when it was still open.
+        auto openAndOk = [&](int choice, const std::function<void(CSumServoConfig&)>& inside) {
+            EXPECT_TRUE(PumpUntil([&] { return page.GetDlgItem(CServoMatrixDialog::IDC_SUM_SIGNAL)->isEnabled(); }));
+            bool wasOpen = false;
+            script.AnswerModal([&](QDialog& d) {
+                auto& sum = static_cast<CSumServoConfig&>(d);
+                d.show();
+                sum.CheckDlgButton(choice, true);
+                inside(sum);
+                wasOpen = d.isVisible();
+                sum.Command(IDOK);
+                return IDCANCEL;
+            });
+            page.Item<QPushButton>(CServoMatrixDialog::IDC_SUM_SIGNAL)->click();
+            return wasOpen;
+        };
+
+        EXPECT_TRUE(openAndOk(CSumServoConfig::IDC_8, [&](CSumServoConfig&) {
+            ReceiverAway();
+            ReceiverBack();
+        }));
+        EXPECT_EQ(servoCount(), 8);
+        EXPECT_EQ(Written(token), 1);
+        // The receiver counts as away until the interface tells of it again.
+        SendSystemInfo(true, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && !app.m_Comm.IsRxWritePending(); }));
+
+        EXPECT_TRUE(openAndOk(CSumServoConfig::IDC_12, [&](CSumServoConfig&) { ReceiverAway(); }));
+        EXPECT_TRUE(NoticeShown(dlg, Notice(50058, 1013)));
+        ReceiverBack();
+        EXPECT_EQ(servoCount(), 8);
+        EXPECT_EQ(Written(token), 1);
+
+        const sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
+        EXPECT_FALSE(openAndOk(CSumServoConfig::IDC_OFF, [&](CSumServoConfig& sum) {
+            EXPECT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AtOnce));
+            EXPECT_TRUE(PumpUntil([&] { return !sum.isVisible(); }));
+        }));
+        EXPECT_TRUE(NoticeShown(dlg, Notice(50055, 1013)));
+        ASSERT_TRUE(PumpUntil([&] {
+            return app.m_bRxConnected && app.m_RxProductionData.Serial == other.Production.Serial && !app.m_Comm.IsRxWritePending();
+        }));
+        EXPECT_EQ(servoCount(), 8);
+        EXPECT_EQ(Written(token), 0);
     });
 }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,13 +15,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "app/optionsstore.h"
 #include "app/testapp.h"
 #include "link/asyncrecords.h"
 #include "pages/servo/deletedialog.h"
+#include "pages/servo/gyrosetting.h"
 #include "pages/servo/lineedit.h"
+#include "pages/servo/servocopydialog.h"
 #include "pages/servo/servomatrixdialog.h"
+#include "pages/servo/servovoltage.h"
+#include "pages/servo/sumservoconfig.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawing.h"
 #include "platform/messages.h"
@@ -286,23 +294,40 @@ TEST_F(ServoPage, MemberDialogsRestoreTheImageOnCancel) {
     }
 }
 
-// A refill of the pages while a dialog edits over the page (another receiver read, the
-// receiver gone) withdraws it: a label typed in it is not taken. The snapshot of a curve or
-// setup dialog is not put back over another receiver's setup that arrived meanwhile.
-TEST_F(ServoPage, ARefillWithdrawsTheOpenDialogAndTakesNothingFromIt) {
+// A refill of the pages while a dialog is open over the page: with the setup of the receiver
+// it was opened for (a gap, a re-read) it stays and OK takes what was typed; with another
+// setup in its place it is withdrawn, takes nothing, puts no snapshot back over that setup,
+// and the user is told why, by the dialog's name.
+TEST_F(ServoPage, ARefillKeepsTheOpenDialogOnlyForItsOwnReceiver) {
     SetupData& d = app.m_RxSetupData;
-    const auto before = std::make_unique<SetupData>(d);
-    script.AnswerModal([&](QDialog& dialog) {
-        auto& editor = static_cast<CLineEdit&>(dialog);
-        auto* edit = editor.Item<QLineEdit>(CLineEdit::IDC_TEXT);
-        edit->selectAll();
-        edit->insert("Meant for one");
+    auto typeLabel = [&](const char* text, const std::function<void()>& refill) {
+        script.AnswerModal([text, refill](QDialog& dialog) {
+            auto& editor = static_cast<CLineEdit&>(dialog);
+            auto* edit = editor.Item<QLineEdit>(CLineEdit::IDC_TEXT);
+            edit->selectAll();
+            edit->insert(text);
+            refill();
+            editor.Command(IDOK);
+            return IDOK;
+        });
+        Click(2, -1);
+    };
+    typeLabel("Kept", [&] {
+        app.m_bRxConnected = 0;
         page->CancelEdits();
-        editor.Command(IDOK);
-        return IDOK;
+        app.m_bRxConnected = 1;
+        page->CancelEdits();
     });
-    Click(2, -1);
+    EXPECT_EQ(Label(d.Servoname[2]), "Kept");
+    EXPECT_TRUE(shell.notices.empty());
+
+    const auto before = std::make_unique<SetupData>(d);
+    typeLabel("Meant for one", [&] {
+        app.m_RxDeviceEpoch = app.m_RxDeviceEpoch + 1;
+        page->CancelEdits();
+    });
     EXPECT_EQ(std::memcmp(before.get(), &d, sizeof d), 0);
+    EXPECT_EQ(shell.notices, std::vector<StatusText>{StatusText::Naming(50055, 51003)});
 
     // The curve dialog outlives a re-read of its own receiver.
     script.AnswerModal([&](QDialog&) {
@@ -313,8 +338,9 @@ TEST_F(ServoPage, ARefillWithdrawsTheOpenDialogAndTakesNothingFromIt) {
     });
     RightClick(4, 4);
 
-    // What the next receiver holds arrives while the dialog is open: the curve dialog ends
-    // too, and no snapshot is put back over that receiver's setup.
+    // The receiver's own settings taken in place of the setup the dialog was opened on: the
+    // curve dialog ends too, and no snapshot is put back over them.
+    shell.notices.clear();
     auto replaced = [&](QDialog&) {
         d.ServoHiLo = d.ServoHiLo + 1;
         d.ServoConfig[4].FrameRate = uint8_t(d.ServoConfig[4].FrameRate + 1);
@@ -334,6 +360,63 @@ TEST_F(ServoPage, ARefillWithdrawsTheOpenDialogAndTakesNothingFromIt) {
     EXPECT_EQ(d.ServoConfig[4].FrameRate, uint8_t(before->ServoConfig[4].FrameRate + 2));
     EXPECT_EQ(Asked("CServoCurveDialog"), 2);
     EXPECT_EQ(Asked("CServoCopyDialog"), 1);
+    // The curve dialog's edits were written as they were made: it tells nothing.
+    EXPECT_EQ(shell.notices, std::vector<StatusText>{StatusText::Naming(50057, 1008)});
+}
+
+// OK while the receiver is away and no model holds the setup: nothing is taken into the image
+// or written, and the user is told so by the dialog's name. With a model open the model takes it.
+TEST_F(ServoPage, OkWhileTheReceiverIsAwayTakesNothingUnlessAModelHoldsIt) {
+    SetupData& d = app.m_RxSetupData;
+    const struct {
+        const char* dialog;
+        int name;
+        std::function<void()> open;
+        std::function<void(CDialogBase&)> choose;
+    } dialogs[] = {
+        {"servo copy", 1008, [&] { page->Item<QPushButton>(CServoMatrixDialog::IDC_SERVO_COPY)->click(); },
+         [](CDialogBase& dlg) { static_cast<CServoCopyDialog&>(dlg).m_pDestinations->item(3)->setSelected(true); }},
+        {"voltages", 1009, [&] { page->Item<QPushButton>(CServoMatrixDialog::IDC_SERVO_VOLTAGES)->click(); },
+         [](CDialogBase& dlg) { dlg.CheckDlgButton(CServoVoltage::kBankIds[2][3], true); }},
+        {"gyro settings", 1012, [&] { page->Item<QPushButton>(CServoMatrixDialog::IDC_GYRO_SETTINGS)->click(); },
+         [](CDialogBase& dlg) {
+             dlg.Item<QLineEdit>(CGyrosetting::kIds[CGyrosetting::kGainRows[0]][0])->setText("77");
+             static_cast<CGyrosetting&>(dlg).OnGainEditDone();
+         }},
+        {"sum signal", 1013, [&] { page->Item<QPushButton>(CServoMatrixDialog::IDC_SUM_SIGNAL)->click(); },
+         [](CDialogBase& dlg) { dlg.CheckDlgButton(CSumServoConfig::IDC_12, true); }},
+        {"label editor", 51004, [&] { Click(-1, 6); },
+         [](CDialogBase& dlg) { dlg.Item<QLineEdit>(CLineEdit::IDC_TEXT)->setText("Flaps"); }},
+        {"delete question", 1500, [&] { Click(2, 2); }, [](CDialogBase&) {}},
+    };
+    page->m_SumDlg.m_nPauseMs = 0;
+    app.m_bTxConnected = 0;  // the label's other half waits too
+    for (const bool model : {false, true}) {
+        for (const auto& dialog : dialogs) {
+            SCOPED_TRACE(dialog.dialog);
+            SCOPED_TRACE(model);
+            app.m_bModelOpen = model ? 1 : 0;
+            app.m_bRxConnected = 1;
+            const auto before = std::make_unique<SetupData>(d);
+            shell.notices.clear();
+            link.writes.clear();
+            script.AnswerModal([&](QDialog& opened) {
+                auto& dlg = static_cast<CDialogBase&>(opened);
+                dialog.choose(dlg);
+                app.m_bRxConnected = 0;  // a gap: the page hears of it
+                page->CancelEdits();
+                dlg.Command(IDOK);
+                return IDCANCEL;
+            });
+            dialog.open();
+            EXPECT_EQ(std::memcmp(before.get(), &d, sizeof d) == 0, !model);
+            EXPECT_TRUE(link.writes.empty());
+            if (model)
+                EXPECT_TRUE(shell.notices.empty());
+            else
+                EXPECT_EQ(shell.notices, std::vector<StatusText>{StatusText::Naming(50058, dialog.name)});
+        }
+    }
 }
 
 TEST_F(ServoPage, RightClicksThatOpenNothing) {

@@ -180,7 +180,7 @@ TEST_F(SetupDialogs, GyroOpenThenOkKeepsRecordsAndCancelRestoresClamps) {
     d.GyroSettings[1] = GyroSettings{1, 2, 3, 4, 5, 6, 0, 0};  // disabled, zero gain
     d.GyroSettings[2] = GyroSettings{1, 2, 3, 4, 5, 6, 7, 7};
     Open<CGyrosetting>(CServoMatrixDialog::IDC_GYRO_SETTINGS, [&](CGyrosetting& dlg) {
-        EXPECT_EQ(+d.GyroSettings[0].KiLow, 100);  // clamped at once
+        EXPECT_EQ(+dlg.Settings(0).KiLow, 100);  // clamped at once
         auto* box = dlg.Item<QComboBox>(CGyrosetting::kIds[CGyrosetting::ROW_PRESETS][0]);
         EXPECT_EQ(box->count(), 4);
         EXPECT_EQ(box->currentIndex(), 3);
@@ -188,7 +188,7 @@ TEST_F(SetupDialogs, GyroOpenThenOkKeepsRecordsAndCancelRestoresClamps) {
         EXPECT_EQ(dlg.GetDlgItemText(CGyrosetting::kIds[6][0]), "300");
         dlg.Command(IDCANCEL);
     });
-    EXPECT_EQ(+d.GyroSettings[0].KiLow, 300);  // the page restored its snapshot
+    EXPECT_EQ(+d.GyroSettings[0].KiLow, 300);  // nothing taken
     d.GyroSettings[0].KiLow = 50;
     const auto before = std::make_unique<SetupData>(d);
     Open<CGyrosetting>(CServoMatrixDialog::IDC_GYRO_SETTINGS, [&](CGyrosetting& dlg) { dlg.Command(IDOK); });
@@ -199,20 +199,24 @@ TEST_F(SetupDialogs, GyroOpenThenOkKeepsRecordsAndCancelRestoresClamps) {
         auto* box = dlg.Item<QComboBox>(CGyrosetting::kIds[CGyrosetting::ROW_PRESETS][0]);
         box->setCurrentIndex(2);
         box->activated(2);
-        EXPECT_EQ(std::memcmp(&d.GyroSettings[0], &app.m_GyroPresets[3].Settings, sizeof(GyroSettings)), 0);
+        EXPECT_EQ(std::memcmp(&dlg.Settings(0), &app.m_GyroPresets[3].Settings, sizeof(GyroSettings)), 0);
         EXPECT_EQ(box->currentIndex(), 2);
         dlg.Item<QLineEdit>(CGyrosetting::kIds[7][0])->setText("x1");  // KiLow: bad text keeps the field
         dlg.Item<QLineEdit>(CGyrosetting::kIds[6][0])->setText("999");  // KpLow: clamped
         dlg.OnGainEditDone();
-        EXPECT_EQ(+d.GyroSettings[0].KpLow, 512);
-        EXPECT_EQ(+d.GyroSettings[0].KiLow, 30);
+        EXPECT_EQ(+dlg.Settings(0).KpLow, 512);
+        EXPECT_EQ(+dlg.Settings(0).KiLow, 30);
         EXPECT_EQ(box->currentIndex(), 3);
         dlg.OnSliderCommit(0, 10);
-        EXPECT_EQ(+d.GyroSettings[0].AccGain, 5243);
-        EXPECT_EQ(+d.GyroSettings[0].AccGain2, 5243);
+        EXPECT_EQ(+dlg.Settings(0).AccGain, 5243);
+        EXPECT_EQ(+dlg.Settings(0).AccGain2, 5243);
         EXPECT_EQ(dlg.GetDlgItemText(CGyrosetting::kIds[CGyrosetting::ROW_VALUE][0]), "0.10");
+        // The image takes them at OK.
+        EXPECT_EQ(std::memcmp(&d.GyroSettings, &before->GyroSettings, sizeof d.GyroSettings), 0);
         dlg.Command(IDOK);
     });
+    EXPECT_EQ(+d.GyroSettings[0].KpLow, 512);
+    EXPECT_EQ(+d.GyroSettings[0].AccGain, 5243);
     EXPECT_EQ(+d.GyroSettings[1].AccGain, 0);
 }
 

@@ -70,6 +70,7 @@ State FreshKnownDevices() {
 
 Unit OtherUnit(const Unit& unit, bool tx, uint64_t ident) {
     Unit other = unit;
+    other.WrittenTokens.clear();  // it has received nothing yet
     other.Production.Serial = static_cast<int64_t>(ident * 0x10001);
     if (tx)
         other.Dynamic.TxSerial = static_cast<int64_t>(ident);
@@ -332,8 +333,10 @@ bool Device::Answer(const Request& request, std::vector<uint8_t>& reply, uint16_
             return ReplyTokenRecords(unit->Setup, data, reply);
         case 0x0111:
             if (data.size() < 4) return false;
-            for (uint16_t id : PlaceTokenRecords(unit->Setup, Get16(data.data()), data.data() + 4, data.size() - 4))
+            for (uint16_t id : PlaceTokenRecords(unit->Setup, Get16(data.data()), data.data() + 4, data.size() - 4)) {
                 m_State.WrittenTokens.push_back(id);
+                unit->WrittenTokens.push_back(id);
+            }
             return true;
         case 0x0380:
             if (unit != &m_State.Rx) return false;

@@ -48,6 +48,7 @@ struct Unit {
     uint16_t Bootloader = 0x0102;
     TxExtInfo Ext{};
     uint32_t Clock = 0;  // last time set by the PC
+    std::vector<uint16_t> WrittenTokens;  // ids of every token record it received, in order
 
     // Answers of the pages' commands, with what the device keeps of them.
     struct Action {

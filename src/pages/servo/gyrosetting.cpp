@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,8 +45,6 @@ const GyroNames& Names() {
     static const GyroNames names;
     return names;
 }
-
-GyroSettings& Record(int gyro) { return TheApp().m_RxSetupData.GyroSettings[gyro]; }
 }  // namespace
 
 CGyrosetting::CGyrosetting(QWidget* parent)
@@ -109,6 +108,7 @@ bool CGyrosetting::OnInitDialog() {
         CVorlantaApp::AddComboItem(box, app.Phrase(54002), uintptr_t(-1), false);
     }
     SetWindowText(app.Phrase(1012));
+    std::copy(std::begin(app.m_RxSetupData.GyroSettings), std::end(app.m_RxSetupData.GyroSettings), m_Records);
     UpdateControls();
     return true;
 }
@@ -116,7 +116,7 @@ bool CGyrosetting::OnInitDialog() {
 void CGyrosetting::UpdateControls() {
     CVorlantaApp& app = TheApp();
     for (int g = 0; g < 3; ++g) {
-        GyroSettings& record = Record(g);
+        GyroSettings& record = m_Records[g];
         ServoSetup::ClampGyroRecord(record, app.m_GyroPresetLimits);
         const bool enabled = IsGyroEnabled(g);
         if (enabled) {
@@ -141,7 +141,7 @@ void CGyrosetting::OnPresetChosen(int gyro) {
     const int index = box->currentIndex();
     if (index >= 0 && index + 1 < box->count()) {
         const int n = box->itemData(index).toInt();
-        if (n >= 0 && n < 32) Record(gyro) = TheApp().m_GyroPresets[n].Settings;
+        if (n >= 0 && n < 32) m_Records[gyro] = TheApp().m_GyroPresets[n].Settings;
     }
     UpdateControls();
 }
@@ -150,8 +150,8 @@ void CGyrosetting::OnSliderCommit(int gyro, int position) {
     // Only a user's move of an enabled slider reaches here.
     if (!IsGyroEnabled(gyro)) return;
     const uint16_t gain = ServoSetup::AccGainFromSlider(position);
-    Record(gyro).AccGain = gain;
-    Record(gyro).AccGain2 = gain;
+    m_Records[gyro].AccGain = gain;
+    m_Records[gyro].AccGain2 = gain;
     SetDlgItemText(kIds[ROW_VALUE][gyro], ServoSetup::AccGainText(gain));
     UpdateControls();
 }
@@ -163,7 +163,7 @@ void CGyrosetting::OnGainEditDone() {
             const int id = kIds[kGainRows[i]][g];
             if (!GetDlgItem(id)->isEnabled()) continue;
             int64_t value = 0;
-            int32_t* field = ServoSetup::GainField(Record(g), i);
+            int32_t* field = ServoSetup::GainField(m_Records[g], i);
             if (ScanDecimal(GetDlgItemText(id), value) && value >= INT32_MIN && value <= INT32_MAX) *field = int32_t(value);
             *field = ServoSetup::ClampGain(*field, ServoSetup::GainLimits(app.m_GyroPresetLimits, i));
         }
@@ -172,6 +172,9 @@ void CGyrosetting::OnGainEditDone() {
 }
 
 void CGyrosetting::OnOK() {
+    if (EndedWithoutTaking()) return;
+    CVorlantaApp& app = TheApp();
+    std::copy(std::begin(m_Records), std::end(m_Records), app.m_RxSetupData.GyroSettings);
     SavePlacement();
     EndDialog(IDOK);
 }

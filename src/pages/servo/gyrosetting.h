@@ -2,7 +2,10 @@
 // A member of the servo matrix page, opened modally by one of its buttons.
 #pragma once
 
+#include <cstdint>
+
 #include "pages/servo/servosetupdialog.h"
+#include "setup/setupdata.h"
 
 class CGyrosetting : public CServoSetupDialog {
     Q_OBJECT
@@ -29,9 +32,17 @@ public:
     void OnSliderCommit(int gyro, int position);
     void OnGainEditDone();
     bool IsGyroEnabled(int gyro) const;
+    // The records of gyros 2, 3 and 4 as the dialog shows them.
+    const GyroSettings& Settings(int gyro) const { return m_Records[gyro]; }
 
 protected:
     void BuildControls() override;
     bool OnInitDialog() override;
     void OnOK() override;
+
+private:
+    // Edited here and taken into the image at OK: until then the image may be read anew from
+    // the receiver, and the choices must outlive that. Their gains are reached through int
+    // pointers.
+    alignas(int32_t) GyroSettings m_Records[3]{};
 };

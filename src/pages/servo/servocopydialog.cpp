@@ -89,7 +89,7 @@ void CServoCopyDialog::OnSourceChanged() {
 void CServoCopyDialog::OnDestinationChanged() { EnableDlgItem(IDOK, !m_pDestinations->selectedItems().isEmpty()); }
 
 void CServoCopyDialog::OnOK() {
-    if (!GetDlgItem(IDOK)->isEnabled()) return;
+    if (!GetDlgItem(IDOK)->isEnabled() || EndedWithoutTaking()) return;
     CVorlantaApp& app = TheApp();
     std::vector<int> destinations;
     for (QListWidgetItem* item : m_pDestinations->selectedItems()) destinations.push_back(item->data(Qt::UserRole).toInt());

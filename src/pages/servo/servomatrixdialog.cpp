@@ -8,6 +8,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 #include "app/optionsstore.h"
@@ -32,6 +33,9 @@ const LayoutControl Items[] = {
     {"btSumServo", CServoMatrixDialog::IDC_SUM_SIGNAL},
     {"", 0},
 };
+
+// The delete confirmation's caption names it.
+constexpr int kDeleteName = 1500;
 
 // The last hovered cell, for the whole run: a tooltip pops again only on another cell.
 int s_LastTipColumn = -1, s_LastTipRow = -1;
@@ -71,10 +75,13 @@ CServoMatrixDialog::CServoMatrixDialog(QWidget* parent)
       m_SumDlg(this) {
     OnMessage(WM_VALUES_UPDATED, [this](uintptr_t w, intptr_t l) { return OnValuesUpdated(w, l); });
     OnCommand(IDC_RESET, [this] { OnResetAssignments(); });
-    OnCommand(IDC_SERVO_COPY, [this] { RunSetupDialog(m_CopyDlg); });
-    OnCommand(IDC_SERVO_VOLTAGES, [this] { RunSetupDialog(m_VoltageDlg); });
-    OnCommand(IDC_GYRO_SETTINGS, [this] { RunSetupDialog(m_GyroDlg); });
-    OnCommand(IDC_SUM_SIGNAL, [this] { RunSetupDialog(m_SumDlg); });
+    // Named by their captions.
+    OnCommand(IDC_SERVO_COPY, [this] { RunSetupDialog(m_CopyDlg, 1008); });
+    OnCommand(IDC_SERVO_VOLTAGES, [this] { RunSetupDialog(m_VoltageDlg, 1009); });
+    OnCommand(IDC_GYRO_SETTINGS, [this] { RunSetupDialog(m_GyroDlg, 1012); });
+    OnCommand(IDC_SUM_SIGNAL, [this] { RunSetupDialog(m_SumDlg, 1013); });
+    for (CServoSetupDialog* dialog : std::initializer_list<CServoSetupDialog*>{&m_CopyDlg, &m_VoltageDlg, &m_GyroDlg, &m_SumDlg})
+        dialog->m_CanTakeChoices = [this] { return m_Session.MayTake(TheApp()); };
 }
 
 CServoMatrixDialog::~CServoMatrixDialog() = default;
@@ -124,41 +131,34 @@ void CServoMatrixDialog::UpdateSetupData() {
     Invalidate(true);
 }
 
-namespace {
-// The receiver whose setup the working image holds: a snapshot of one receiver's image is
-// never put back over another's.
-CServoMatrixDialog::Owner ImageOwner() {
-    const CVorlantaApp& app = TheApp();
-    // Packed records: their fields are read by value, never bound to a reference.
-    const uint64_t serial = static_cast<uint64_t>(app.m_RxProductionData.Serial);
-    const uint16_t type = app.m_RxHardwareInfo.DeviceType;
-    // Another receiver behind the link is another owner even with the same serial and type.
-    return {serial, type, app.m_RxDeviceEpoch};
-}
-}  // namespace
-
 void CServoMatrixDialog::CancelEdits() {
     CTabDialog::CancelEdits();
-    if (!m_pOpenEditor) return;
-    if (m_pOpenEditor == &m_CurveDlg) {
-        // The curve dialog outlives a re-read or a reconnect of its own receiver (a run ends
-        // with one); another receiver's setup ends it, and the old run is not aborted on that one.
-        if (ImageOwner() == m_EditorOwner) return;
-        m_bEditorWithdrawn = true;
-        m_CurveDlg.Withdraw();
-        return;
-    }
-    m_bEditorWithdrawn = true;
-    m_pOpenEditor->Command(IDCANCEL);  // the dialog's own way out
+    // A dialog outlives a re-read or a reconnect of its own receiver (a synchronisation run
+    // ends with one), with what the user has chosen in it.
+    if (!m_pOpenEditor || m_Session.StaysOpen(TheApp())) return;
+    // Another setup in its place ends it; the old run is not aborted on another receiver.
+    if (m_pOpenEditor == &m_CurveDlg) m_CurveDlg.Withdraw();
+    else m_pOpenEditor->Command(IDCANCEL);  // the dialog's own way out
 }
 
 int CServoMatrixDialog::RunEditor(CDialogBase& dialog) {
     m_pOpenEditor = &dialog;
-    m_EditorOwner = ImageOwner();
-    m_bEditorWithdrawn = false;
+    m_Session.Open(TheApp());
     const int result = dialog.DoModal();
     m_pOpenEditor = nullptr;
-    return m_bEditorWithdrawn ? kWithdrawn : result;
+    return m_Session.Withdrawn() ? kWithdrawn : result;
+}
+
+bool CServoMatrixDialog::TakesChoices(int namePhrase) {
+    if (m_Session.MayTake(TheApp())) return true;
+    TellNotWritten(namePhrase);
+    return false;
+}
+
+void CServoMatrixDialog::TellNotWritten(int namePhrase) {
+    const int phrase = NotWrittenPhrase(m_Session.Cause());
+    if (!phrase) return;
+    if (IAppShell* shell = TheApp().Shell()) shell->ShowStatusNotice(StatusText::Naming(phrase, namePhrase));
 }
 
 void CServoMatrixDialog::Invalidate(bool erase) {
@@ -350,7 +350,9 @@ void CServoMatrixDialog::OnLButtonDown(const QPoint& pagePoint) {
         if (state == CELL_ASSIGNED && column < kFailsafeChannelOutput && !m_bNoDeleteConfirm) {
             CDeleteDialog confirm(this);
             confirm.m_bOption = m_bNoDeleteConfirm;
-            if (RunEditor(confirm) != IDOK) return;
+            const int result = RunEditor(confirm);
+            if (result == kWithdrawn) TellNotWritten(kDeleteName);
+            if (result != IDOK || !TakesChoices(kDeleteName)) return;
             m_bNoDeleteConfirm = confirm.m_bOption;
         }
         m_Model.ClickCell(row, column);
@@ -374,7 +376,10 @@ void CServoMatrixDialog::EditLabel(bool isChannel, int index) {
     editor.m_strDefault = isChannel ? GetChannelName(index, false, false) : GetServoName(index, false, false);
     editor.m_TextColor = label.Textcolor;
     editor.m_BkColor = label.Backgroundcolor;
-    if (RunEditor(editor) == IDOK)
+    const int result = RunEditor(editor);
+    const int name = isChannel ? 51004 : 51003;  // its title
+    if (result == kWithdrawn) TellNotWritten(name);
+    if (result == IDOK && TakesChoices(name))
         m_Model.SetName(isChannel, index, Utf8ToUtf16(editor.m_strText), editor.m_TextColor, editor.m_BkColor);
 }
 
@@ -390,14 +395,14 @@ void CServoMatrixDialog::OnRButtonDown(const QPoint& pagePoint) {
     const auto setup = std::make_unique<SetupData>(app.m_RxSetupData);
     const DynamicData dynamic = app.m_RxDynamicData;
     m_CurveDlg.SetServoAndChannel(column, row);
-    const Owner owner = ImageOwner();
+    // Its edits go to the image as they are made: OK has nothing more to take.
     const int result = RunEditor(m_CurveDlg);
     if (result == kWithdrawn) {
         // The image is another receiver's as read: there is nothing to put back or to write.
         Invalidate(false);
         return;
     }
-    if (result == IDCANCEL && ImageOwner() == owner) {
+    if (result == IDCANCEL && m_Session.MayPutBack(app)) {
         app.m_RxSetupData = *setup;
         app.m_RxDynamicData = dynamic;
     }
@@ -406,15 +411,17 @@ void CServoMatrixDialog::OnRButtonDown(const QPoint& pagePoint) {
     Invalidate(false);
 }
 
-void CServoMatrixDialog::RunSetupDialog(CDialogBase& dialog) {
+void CServoMatrixDialog::RunSetupDialog(CServoSetupDialog& dialog, int namePhrase) {
     CVorlantaApp& app = TheApp();
     const auto setup = std::make_unique<SetupData>(app.m_RxSetupData);
-    const Owner owner = ImageOwner();
     app.m_bRxSetupEditorOpen = true;
     const int result = RunEditor(dialog);
     app.m_bRxSetupEditorOpen = false;
-    if (result != IDOK && ImageOwner() == owner) app.m_RxSetupData = *setup;
+    // Its OK asked whether the choices could be taken, and took them only then.
+    const bool taken = result == IDOK && m_Session.Cause() == NotWrittenCause::None;
+    if (!taken && m_Session.MayPutBack(app)) app.m_RxSetupData = *setup;
     app.OnRxSetupChanged();
+    TellNotWritten(namePhrase);
     Invalidate(false);
 }
 

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <string>
-#include <tuple>
 #include <utility>
 
 #include "app/hoverstatus.h"
 #include "app/tabdialog.h"
 #include "pages/servo/gyrosetting.h"
+#include "pages/servo/receivereditorsession.h"
 #include "pages/servo/servocopydialog.h"
 #include "pages/servo/servocurvedialog.h"
 #include "pages/servo/servomatrixgrid.h"
@@ -39,13 +39,10 @@ public:
     void UpdateLanguageData() override;
     void LoadLayout() override;
     void UpdateSetupData() override;
-    // Also withdraws the dialog open over the page (label editor, delete question, setup
-    // dialog): the setup it was opened on is about to be shown anew, perhaps another
-    // receiver's, and nothing of it goes there. The curve dialog stays while the image is
-    // still its receiver's, and is withdrawn once another receiver's setup has taken its place.
+    // Also withdraws the dialog open over the page (curve dialog, setup dialog, label editor,
+    // delete question) once another setup has taken the place of the one it was opened on:
+    // nothing of it goes there. Through a gap or a re-read of its own receiver it stays.
     void CancelEdits() override;
-    // A receiver's serial number and device type.
-    using Owner = std::tuple<uint64_t, uint16_t, uint32_t>;
     // A live-status payload from the receiver, read during the call only; the servo curve
     // dialog shows it while it is open.
     void OnLiveStatus(const uint8_t* payload);
@@ -94,12 +91,18 @@ private:
     void OnLButtonDown(const QPoint& pagePoint);
     void OnRButtonDown(const QPoint& pagePoint);
     void EditLabel(bool isChannel, int index);
-    // Runs a member dialog on a snapshot of the receiver image: Cancel restores it.
-    void RunSetupDialog(CDialogBase& dialog);
+    // Runs a member dialog on a snapshot of the receiver image: Cancel restores it. Its name
+    // (a phrase) tells the user which dialog's choices were not written.
+    void RunSetupDialog(CServoSetupDialog& dialog, int namePhrase);
     // DoModal of a dialog that edits the setup; kWithdrawn when CancelEdits ended it: its
     // entries are not taken.
     static constexpr int kWithdrawn = -1;
     int RunEditor(CDialogBase& dialog);
+    // After a dialog that ended with OK: whether its choices are taken; when not, the user is
+    // told so.
+    bool TakesChoices(int namePhrase);
+    // The notice that the last dialog's choices were not written, when they were not.
+    void TellNotWritten(int namePhrase);
     void OnResetAssignments();
     intptr_t OnValuesUpdated(uintptr_t, intptr_t);
     void Invalidate(bool erase);
@@ -109,8 +112,7 @@ private:
 
     OwnerDrawWidget* m_Grid = nullptr;
     CDialogBase* m_pOpenEditor = nullptr;
-    Owner m_EditorOwner{};  // of the image when the open dialog was opened
-    bool m_bEditorWithdrawn = false;
+    ReceiverEditorSession m_Session;  // of the open dialog
     std::string m_strTip;  // of the hovered cell, empty off the cells
     HoverStatus m_Status{*this, [this](const QPoint& point) { OnMouseMove(point); }};
     // The widest input and output header texts as last measured: every paint and mouse move

@@ -59,6 +59,13 @@ void CServoSetupDialog::resizeEvent(QResizeEvent* event) {
     ArrangeFrame(event->size().width(), event->size().height());
 }
 
+bool CServoSetupDialog::EndedWithoutTaking() {
+    if (!m_CanTakeChoices || m_CanTakeChoices()) return false;
+    SavePlacement();
+    EndDialog(IDOK);
+    return true;
+}
+
 void CServoSetupDialog::OnCancel() {
     SavePlacement();
     EndDialog(IDCANCEL);

@@ -2,6 +2,7 @@
 // font arranged on every resize, a minimum size and a placement kept in "Setup".
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/gui/dialogbase.h"
@@ -16,7 +17,13 @@ public:
                       bool maximisedByDefault, QWidget* parent);
     ~CServoSetupDialog() override;
 
+    // Asked as OK is chosen, before the choices go into the image: false when they cannot be
+    // taken now. The dialog then ends without taking them, and whoever opened it says why.
+    std::function<bool()> m_CanTakeChoices;
+
 protected:
+    // OnOK's first step: true when the dialog has ended without taking its choices.
+    bool EndedWithoutTaking();
     // The icon, the layout with its controls bound by name, the stored placement.
     void InitFrame(const LayoutControl* items);
     // InitFrame's two steps, for a dialog that fills its controls in between: the icon and a

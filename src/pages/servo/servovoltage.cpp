@@ -116,6 +116,7 @@ void CServoVoltage::FitBanks() {
 }
 
 void CServoVoltage::OnOK() {
+    if (EndedWithoutTaking()) return;
     CVorlantaApp& app = TheApp();
     bool high[8];
     for (int b = 0; b < 8; ++b) high[b] = IsDlgButtonChecked(kBankIds[b][3]);

@@ -74,6 +74,7 @@ bool CSumServoConfig::WaitForReceiverWrite() {
 }
 
 void CSumServoConfig::OnOK() {
+    if (EndedWithoutTaking()) return;
     CVorlantaApp& app = TheApp();
     SavePlacement();
     const int choice = IsDlgButtonChecked(IDC_8) ? 1 : IsDlgButtonChecked(IDC_12) ? 2 : 0;

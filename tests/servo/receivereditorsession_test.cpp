@@ -1,0 +1,114 @@
+// What becomes of a dialog over the servo matrix, and of its choices, when its receiver goes,
+// comes back or is replaced while it is open.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/testapp.h"
+#include "pages/servo/receivereditorsession.h"
+
+namespace {
+
+struct SessionCase {
+    const char* name;
+    bool onReceiver;  // opened with the receiver connected, else on a model alone
+    std::function<void(CVorlantaApp&)> meanwhile;
+    bool staysOpen;
+    NotWrittenCause cause;  // of the withdrawal, or of OK when it stayed
+};
+
+void Away(CVorlantaApp& app) { app.m_bRxConnected = 0; }
+void Back(CVorlantaApp& app) { app.m_bRxConnected = 1; }
+// The link has counted another device; it is read and its settings taken.
+void Replaced(CVorlantaApp& app, int64_t serial) {
+    app.m_RxDeviceEpoch = app.m_RxDeviceEpoch + 1;
+    app.m_RxProductionData.Serial = serial;
+    app.m_bRxConnected = 1;
+}
+
+}  // namespace
+
+TEST(ReceiverEditorSession, StaysWithItsReceiverAndTakesOnlyForItOrTheModel) {
+    constexpr int64_t kSerial = 1234;
+    const SessionCase cases[] = {
+        {"the receiver stays", true, [](CVorlantaApp&) {}, true, NotWrittenCause::None},
+        {"a gap, and back", true,
+         [](CVorlantaApp& a) {
+             Away(a);
+             Back(a);
+         },
+         true, NotWrittenCause::None},
+        {"away at OK", true, Away, true, NotWrittenCause::NotConnected},
+        {"away at OK, the model holds them", true,
+         [](CVorlantaApp& a) {
+             a.m_bModelOpen = 1;
+             Away(a);
+         },
+         true, NotWrittenCause::None},
+        {"another receiver", true, [](CVorlantaApp& a) { Replaced(a, 99); }, false, NotWrittenCause::AnotherReceiver},
+        {"another one telling the same serial", true, [](CVorlantaApp& a) { Replaced(a, kSerial); }, false,
+         NotWrittenCause::AnotherReceiver},
+        {"one that could not be recognised", true,
+         [](CVorlantaApp& a) {
+             a.m_RxUnrecognisedEpoch = a.m_RxDeviceEpoch + 1;
+             Replaced(a, kSerial);
+         },
+         false, NotWrittenCause::NotRecognised},
+        {"another after one that could not be recognised", true,
+         [](CVorlantaApp& a) {
+             a.m_RxUnrecognisedEpoch = a.m_RxDeviceEpoch;
+             Replaced(a, 99);
+         },
+         false, NotWrittenCause::AnotherReceiver},
+        {"the receiver's own settings in place of the model's", true,
+         [](CVorlantaApp& a) { a.m_RxProductionData.Serial = 99; }, false, NotWrittenCause::SetupReplaced},
+        // Opened on a model with no receiver: the model is its owner.
+        {"on a model, kept on a receiver read meanwhile", false,
+         [](CVorlantaApp& a) {
+             a.m_RxDeviceEpoch = a.m_RxDeviceEpoch + 1;
+             Back(a);
+         },
+         true, NotWrittenCause::None},
+        {"on a model, the receiver's settings taken", false, [](CVorlantaApp& a) { Replaced(a, 99); }, false,
+         NotWrittenCause::SetupReplaced},
+    };
+    for (const SessionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixtureBase fixture;
+        CVorlantaApp& app = fixture.app;
+        app.m_RxProductionData.Serial = kSerial;
+        app.m_RxHardwareInfo.DeviceType = 0xC001;
+        app.m_RxDeviceEpoch = 3;
+        app.m_bRxConnected = c.onReceiver ? 1 : 0;
+        app.m_bModelOpen = c.onReceiver ? 0 : 1;
+        ReceiverEditorSession session;
+        session.Open(app);
+        c.meanwhile(app);
+        EXPECT_EQ(session.StaysOpen(app), c.staysOpen);
+        EXPECT_EQ(session.Withdrawn(), !c.staysOpen);
+        // A snapshot goes back only over the setup it was taken of.
+        EXPECT_EQ(session.MayPutBack(app), c.staysOpen);
+        EXPECT_EQ(session.MayTake(app), c.staysOpen && c.cause == NotWrittenCause::None);
+        EXPECT_EQ(session.Cause(), c.cause);
+        EXPECT_EQ(NotWrittenPhrase(session.Cause()) != 0, c.cause != NotWrittenCause::None);
+    }
+}
+
+// Once ended, a dialog stays ended with its first cause, whatever the image becomes.
+TEST(ReceiverEditorSession, AWithdrawalKeepsItsCause) {
+    AppFixtureBase fixture;
+    CVorlantaApp& app = fixture.app;
+    app.m_bRxConnected = 1;
+    ReceiverEditorSession session;
+    session.Open(app);
+    app.m_RxDeviceEpoch = app.m_RxDeviceEpoch + 1;
+    EXPECT_FALSE(session.StaysOpen(app));
+    app.m_RxDeviceEpoch = app.m_RxDeviceEpoch - 1;
+    app.m_RxUnrecognisedEpoch = app.m_RxDeviceEpoch;
+    EXPECT_FALSE(session.StaysOpen(app));
+    EXPECT_EQ(session.Cause(), NotWrittenCause::AnotherReceiver);
+    // The next opening starts afresh.
+    session.Open(app);
+    EXPECT_TRUE(session.StaysOpen(app));
+    EXPECT_EQ(session.Cause(), NotWrittenCause::None);
+}
