@@ -3,9 +3,10 @@
 // ran, beside the floors of the same run: reading the file's bytes once, the CRC-16 over them
 // through one reused buffer (a figure only), and reading them into fresh memory of the file's
 // size: a load keeps its data, so it must at least read every byte into new pages, and that is
-// the floor its time is held to. The floors and loads run three times each and count their
-// best: single timings on a shared machine are noisy; each append is compared with the load
-// just before it. The GPX export is read back beside its floor, the XML parse of the same file
+// the floor its time is held to. Floor and load take turns five times and each counts its
+// best, so that both meet the same load of the machine; each append is compared with the load
+// just before it. The checks compare the process's CPU time, which other work on the machine
+// stretches far less than the wall time. The GPX export is read back beside its floor, the XML parse of the same file
 // alone, and with the memory its track holds; then a long GPX track (a phone's long day) is
 // read for the peak memory of its load; then GPX files of deep nesting and many attributes
 // beside plain tracks of their size. The exit status is non-zero when a check is past its
@@ -45,6 +46,15 @@
 #include "setup/crc16.h"
 
 namespace {
+
+// Turns of the fresh-memory floor and the load.
+constexpr int kLoadRuns = 5;
+// Turns of the GPX parse and the GPX load.
+constexpr int kGpxRuns = 5;
+// Turns of a plain track and a shape of its size: the loads take a tenth of a second.
+constexpr int kShapeRuns = 5;
+// Load-then-append pairs; the median pair counts.
+constexpr int kAppendPairs = 5;
 
 struct Step {
     std::string name;
@@ -145,11 +155,23 @@ int main(int argc, char** argv) {
                 crc ^= CalcCrc16(buffer.data(), static_cast<uint32_t>(n));
             std::fclose(f);
         });
-        if (run == 0 || g_steps.back().seconds < crcFloor.seconds) crcFloor = g_steps.back();
+        if (run == 0 || g_steps.back().cpuSeconds < crcFloor.cpuSeconds) crcFloor = g_steps.back();
     }
-    Step freshFloor{};
-    for (int run = 0; run < 3; ++run) {
-        Measure(run == 0 ? "floor: read into fresh memory" : "fresh floor again (best of three)", [&] {
+    // A second reference: what the sample records alone cost, without reading or decoding.
+    Measure("reference: blank records", [&] {
+        std::vector<std::unique_ptr<NavSample>> blank;
+        blank.reserve(seconds);
+        for (uint32_t s = 0; s < seconds; ++s) blank.push_back(std::make_unique<NavSample>());
+    });
+
+    // The fresh-memory floor and the load take turns: each counts its best. The list of the
+    // first load is kept for what follows; the others are cleared before the next floor.
+    auto header = std::make_unique<NavLogHeader>();
+    NavSampleList list;
+    long before = 0, after = 0;
+    Step freshFloor{}, load{};
+    for (int run = 0; run < kLoadRuns; ++run) {
+        Measure(run == 0 ? "floor: read into fresh memory" : "fresh floor again (best of five)", [&] {
             void* fresh = mmap(nullptr, fileBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (fresh == MAP_FAILED) {
                 std::printf("no memory for the fresh floor\n");
@@ -164,23 +186,20 @@ int main(int argc, char** argv) {
             sum += bytes[at / 2];
             munmap(fresh, fileBytes);
         });
-        if (run == 0 || g_steps.back().seconds < freshFloor.seconds) freshFloor = g_steps.back();
+        if (run == 0 || g_steps.back().cpuSeconds < freshFloor.cpuSeconds) freshFloor = g_steps.back();
+        auto runHeader = std::make_unique<NavLogHeader>();
+        NavSampleList runList;
+        NavSampleList& into = run == 0 ? list : runList;
+        if (run == 0) before = StatusKb("VmRSS");
+        Measure(run == 0 ? "load nav into the list" : "load again (best of five)", [&] {
+            SlowedWork([&] {
+                if ((run == 0 ? *header : *runHeader).LoadFile(navPath, "nav", false, into, {}).status != NavFileStatus::Ok)
+                    std::printf("load failed\n");
+            });
+        });
+        if (run == 0) after = StatusKb("VmRSS");
+        if (run == 0 || g_steps.back().cpuSeconds < load.cpuSeconds) load = g_steps.back();
     }
-    // A second reference: what the sample records alone cost, without reading or decoding.
-    Measure("reference: blank records", [&] {
-        std::vector<std::unique_ptr<NavSample>> blank;
-        blank.reserve(seconds);
-        for (uint32_t s = 0; s < seconds; ++s) blank.push_back(std::make_unique<NavSample>());
-    });
-
-    auto header = std::make_unique<NavLogHeader>();
-    NavSampleList list;
-    const long before = StatusKb("VmRSS");
-    Measure("load nav into the list", [&] {
-        if (header->LoadFile(navPath, "nav", false, list, {}).status != NavFileStatus::Ok) std::printf("load failed\n");
-    });
-    Step load = g_steps.back();
-    const long after = StatusKb("VmRSS");
     std::printf("  %zu samples, %.0f bytes resident per sample\n", list.Size(),
                 (after - before) * 1024.0 / static_cast<double>(std::max<size_t>(list.Size(), 1)));
     Measure("recompute extremes", [&] { list.RecalcExtents(); });
@@ -199,19 +218,21 @@ int main(int argc, char** argv) {
             // The track read back, as a track from another program would be, each load after
             // the parse of the same file alone.
             double best = 0, bestCpu = 0, parseBest = 0;
-            for (int run = 0; run < 3; ++run) {
-                Measure(run == 0 ? "floor: parse the gpx alone" : "parse again (best of three)", [&] {
+            for (int run = 0; run < kGpxRuns; ++run) {
+                Measure(run == 0 ? "floor: parse the gpx alone" : "parse again (best of five)", [&] {
                     const std::string text = ReadFile(out);
                     pugi::xml_document doc;
                     if (!doc.load_buffer(text.data(), text.size(), kGpxParseOptions, pugi::encoding_auto))
                         std::printf("gpx parse failed\n");
                 });
-                if (run == 0 || g_steps.back().seconds < parseBest) parseBest = g_steps.back().seconds;
+                if (run == 0 || g_steps.back().cpuSeconds < parseBest) parseBest = g_steps.back().cpuSeconds;
                 auto gpxHeader = std::make_unique<NavLogHeader>();
                 NavSampleList track;
-                Measure(run == 0 ? "load gpx into the list" : "load gpx again (best of three)", [&] {
-                    if (gpxHeader->LoadFile(out, "gpx", false, track, {}).status != NavFileStatus::Ok)
-                        std::printf("gpx load failed\n");
+                Measure(run == 0 ? "load gpx into the list" : "load gpx again (best of five)", [&] {
+                    SlowedWork([&] {
+                        if (gpxHeader->LoadFile(out, "gpx", false, track, {}).status != NavFileStatus::Ok)
+                            std::printf("gpx load failed\n");
+                    });
                 });
                 if (run == 0 || g_steps.back().seconds < best) best = g_steps.back().seconds;
                 if (run == 0 || g_steps.back().cpuSeconds < bestCpu) bestCpu = g_steps.back().cpuSeconds;
@@ -220,30 +241,31 @@ int main(int argc, char** argv) {
                     std::printf("  %zu points, %.1f MB held by the track\n", track.Size(), gpxHeldKb / 1024.0);
                 }
             }
-            std::printf("  gpx load, best of three: %.3f s (cpu %.3f s)\n", best, bestCpu);
-            gpxLoad = best;
+            std::printf("  gpx load, best of five: %.3f s (cpu %.3f s)\n", best, bestCpu);
+            gpxLoad = bestCpu;
             gpxParse = parseBest;
         }
         std::filesystem::remove(out);
     }
-    // Three loads, each followed at once by an append onto it: the append is compared with the
+    // Five loads, each followed at once by an append onto it: the append is compared with the
     // load it follows, so both meet the same load of the machine; the median pair counts.
     list.ClearSamples();
     std::vector<double> appendRatios;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < kAppendPairs; ++run) {
         auto otherHeader = std::make_unique<NavLogHeader>();
         NavSampleList other;
-        Measure(run == 0 ? "load before an append" : "load again (three pairs)",
+        Measure(run == 0 ? "load before an append" : "load again (five pairs)",
                 [&] { otherHeader->LoadFile(navPath, "nav", false, other, {}); });
-        const double loadSeconds = g_steps.back().seconds;
-        load.seconds = std::min(load.seconds, loadSeconds);
+        const double loadSeconds = g_steps.back().cpuSeconds;
         const size_t loadedHere = other.Size();
-        Measure(run == 0 ? "append the log onto it" : "append again (three pairs)", [&] {
-            if (otherHeader->LoadFile(navPath, "nav", true, other, {}).status != NavFileStatus::Ok)
-                std::printf("append failed\n");
+        Measure(run == 0 ? "append the log onto it" : "append again (five pairs)", [&] {
+            SlowedWork([&] {
+                if (otherHeader->LoadFile(navPath, "nav", true, other, {}).status != NavFileStatus::Ok)
+                    std::printf("append failed\n");
+            });
         });
         const size_t appended = other.Size() - loadedHere;
-        appendRatios.push_back((g_steps.back().seconds / double(std::max<size_t>(appended, 1))) /
+        appendRatios.push_back((g_steps.back().cpuSeconds / double(std::max<size_t>(appended, 1))) /
                                (loadSeconds / double(std::max<size_t>(loadedHere, 1))));
     }
     std::sort(appendRatios.begin(), appendRatios.end());
@@ -271,18 +293,22 @@ int main(int argc, char** argv) {
     // (a load past a second is not repeated): wall time on a shared machine varies more than
     // these loads take.
     std::printf("\ngpx shapes, about 1 MB each\n");
-    auto loadGpx = [&](const std::string& name, const std::string& text) {
+    // The shapes' loads are the measured work, the plain tracks' their floors.
+    auto loadGpx = [&](const std::string& name, const std::string& text, bool slowed, int runs) {
         const std::string path = base + "_shape.gpx";
         WriteText(path, text);
         double best = 0;
-        for (int run = 0; run < 3 && (run == 0 || best < 1.0); ++run) {
+        for (int run = 0; run < runs && (run == 0 || best < 1.0); ++run) {
             auto shapeHeader = std::make_unique<NavLogHeader>();
             NavSampleList samples;
             NavLoadResult result;
-            Measure(run == 0 ? name : name + " again",
-                    [&] { result = shapeHeader->LoadFile(path, "gpx", false, samples, {}); });
+            Measure(run == 0 ? name : name + " again", [&] {
+                const auto loadShape = [&] { result = shapeHeader->LoadFile(path, "gpx", false, samples, {}); };
+                if (slowed) SlowedWork(loadShape);
+                else loadShape();
+            });
             if (run == 0 || g_steps.back().cpuSeconds < best) best = g_steps.back().cpuSeconds;
-            if (run == 0)
+            if (run == 0 && name.find(" again") == std::string::npos)
                 std::printf("  %zu points, status %d\n", samples.Size(), static_cast<int>(result.status));
         }
         std::filesystem::remove(path);
@@ -301,8 +327,16 @@ int main(int argc, char** argv) {
     std::string worstShapeName;
     for (const ShapeRun& run : shapeRuns) {
         const std::string text = GpxShapeText(run.shape, run.bytes);
-        const double plain = loadGpx("plain track of the same size", GpxShapeText(GpxShape::Plain, text.size()));
-        const double shape = loadGpx(GpxShapeName(run.shape), text);
+        const std::string plainText = GpxShapeText(GpxShape::Plain, text.size());
+        // The plain track and the shape take turns; each counts its best.
+        double plain = 0, shape = 0;
+        for (int turn = 0; turn < kShapeRuns; ++turn) {
+            const double plainTurn = loadGpx(turn == 0 ? "plain track of the same size" : "plain track again", plainText,
+                                             false, 1);
+            const double shapeTurn = loadGpx(GpxShapeName(run.shape) + std::string(turn == 0 ? "" : " again"), text, true, 1);
+            plain = turn == 0 ? plainTurn : std::min(plain, plainTurn);
+            shape = turn == 0 ? shapeTurn : std::min(shape, shapeTurn);
+        }
         const double ratio = shape / std::max(plain, 1e-6);
         std::printf("  %.0f KB: cpu %.4f s against %.4f s for a plain track, %.2f x\n", text.size() / 1000.0, shape,
                     plain, ratio);
@@ -315,7 +349,7 @@ int main(int argc, char** argv) {
     // per level (a figure).
     for (uint64_t depth : {10000, 20000, 40000, 90000}) {
         const double seconds =
-            loadGpx("nested, " + std::to_string(depth) + " deep", GpxShapeText(GpxShape::Nested, depth * 11));
+            loadGpx("nested, " + std::to_string(depth) + " deep", GpxShapeText(GpxShape::Nested, depth * 11), false, 3);
         std::printf("  cpu %.4f s, %.3f us a level\n", seconds, seconds / double(depth) * 1e6);
     }
 
@@ -326,16 +360,17 @@ int main(int argc, char** argv) {
     };
     std::printf("\n");
     std::printf("%-56s %8.2f\n", "load: time against the CRC-16 floor (a figure)",
-                load.seconds / std::max(crcFloor.seconds, 1e-9));
-    // The load decodes every second and the floor only reads its bytes: 2.8 to 6.0 on a shared
-    // machine, so a load half as slow again shows.
-    checks.Ratio("load: time against the fresh-memory floor", load.seconds / std::max(freshFloor.seconds, 1e-9), 7.0);
-    // Each point becomes a whole decoded second: 5 to 6.7 here, while the reader that walked the
-    // text twice over measured 9.3.
-    checks.Ratio("gpx load: time against the parse of the file alone", gpxLoad / std::max(gpxParse, 1e-9), 8.0);
-    // Nesting, prefixes and attributes cost what their bytes do: 0.7 to 1.6 here; a reader that
-    // climbs to resolve a name takes hundreds of times a plain track's time on these files.
-    checks.Ratio("gpx shapes: worst load against a plain track's (" + worstShapeName + ")", worstShape, 3.0);
+                load.cpuSeconds / std::max(crcFloor.cpuSeconds, 1e-9));
+    // The load decodes every second and the floor only reads its bytes: 2.0 to 2.1 in CPU time,
+    // also with every core busy; a load 30 % slower passes 2.4.
+    checks.Ratio("load: CPU time against the fresh-memory floor's", load.cpuSeconds / std::max(freshFloor.cpuSeconds, 1e-9), 2.4);
+    // Each point becomes a whole decoded second: 4.7 in CPU time at 6,000 s with every core busy;
+    // a load 30 % slower passes 5.6 (the reader that walked the text twice over measured 9.3).
+    checks.Ratio("gpx load: CPU time against the parse of the file alone", gpxLoad / std::max(gpxParse, 1e-9), 5.6);
+    // Nesting, prefixes and attributes cost what their bytes do: the cut nested file is the
+    // worst at 1.2 to 1.4, a load 30 % slower passes 1.55; a reader that climbs to resolve a
+    // name takes hundreds of times a plain track's time on these files.
+    checks.Ratio("gpx shapes: worst load against a plain track's (" + worstShapeName + ")", worstShape, 1.55);
     // 51 MB here: the samples of the track and no copy of its text or document.
     megabytes("gpx load: memory the 36,000-point track holds", gpxHeldKb / 1024.0, 65);
     // 780 to 830 MB for 100 MB of text: the text, its document and the points' packets, never a
@@ -343,10 +378,13 @@ int main(int argc, char** argv) {
     if (longTrackBytes) megabytes("long gpx track: peak memory of its load", longTrackPeakKb / 1024.0, 1024);
     // 1.24 here: the samples take a little more than the file; a second copy of either passes it.
     checks.Ratio("load: memory taken against the file's size", (after - before) * 1024.0 / double(fileBytes), 1.5);
-    // An append does what a load does onto a longer list: medians of 0.9 to 1.0 here, 1.5 with
-    // every core busy; an append that walked or copied the list it extends would pass it.
-    checks.Ratio("append: time per second against its load's (median pair)", appendRatios[1], 1.7);
-    std::printf("  (pairs: %.2f, %.2f, %.2f)\n", appendRatios[0], appendRatios[1], appendRatios[2]);
+    // An append does what a load does onto a longer list: medians of 1.1 to 1.15 in CPU time with
+    // every core busy; an append 30 % slower, or one that walked or copied the list it extends,
+    // passes 1.35.
+    checks.Ratio("append: CPU time per second against its load's (median pair)", BenchMedian(appendRatios), 1.35);
+    std::printf("  (pairs:");
+    for (double ratio : appendRatios) std::printf(" %.2f", ratio);
+    std::printf(")\n");
     std::printf("(reading the bytes alone: %.3f s; the load is %.1f x that)\n", floor.seconds,
                 load.seconds / std::max(floor.seconds, 1e-9));
     const int status = checks.ExitStatus();

@@ -4,6 +4,8 @@
 // printed beside its floor from the same run:
 //   build: writing as many vertices as the pieces hold;
 //   frame: clearing and drawing the same prepared arrays with one call per kind.
+// Build and frame are held to their floors in the process's CPU time (the renderer's threads
+// included), which other work on the machine stretches far less than the wall time.
 //
 //   xvfb-run -a -s "-screen 0 1400x900x24" bench_nav3d [samples] [frames]
 #include <QApplication>
@@ -41,6 +43,12 @@ double Seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double CpuSeconds(const std::function<void()>& work) {
+    const double start = BenchProcessCpuSeconds();
+    work();
+    return BenchProcessCpuSeconds() - start;
+}
+
 // The best of a few runs, so that a hiccup of the machine does not count.
 double Best(int runs, const std::function<void()>& work) {
     double best = 1e30;
@@ -48,10 +56,14 @@ double Best(int runs, const std::function<void()>& work) {
     return best;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+constexpr int kBuildRuns = 5;
+// Build against writing as many vertices: 1.6 to 1.75 with every core busy; a build 30 %
+// slower passes 1.95.
+constexpr double kBuildLimit = 1.95;
+// A frame against drawing the same arrays in one call per kind: 1.06 at the 100-m raster, 1.2
+// to 1.35 at the 1-m raster with every core busy (its ground is drawn piece by piece); a frame
+// 30 % slower passes each.
+constexpr double kFrameLimit100m = 1.25, kFrameLimit1m = 1.5;
 
 template <class T>
 double Mb(const std::vector<T>& v) {
@@ -188,22 +200,29 @@ int main(int argc, char* argv[]) {
     // samples, the ground), then the first frame builds every sample's piece.
     const long rssBefore = StatusKb("VmRSS");
     const double layout = Best(3, [&] { window.LayoutSamples(); });
-    const double build = Best(3, [&] {
-        scene.m_bRebuild = true;
-        scene.PrepareFrame(&list);
-    });
+    // Builds and floor passes take turns, so that both meet the same load; each counts its best.
     std::vector<SceneVertex> written;
-    const double buildFloor = Best(3, [&] {
-        written.assign(list.Size() * kSampleVertices, SceneVertex{});
-        SceneVertex* out = written.data();
-        for (const NavSample* s = list.NavSampleHead(); s; s = s->next)
-            for (int k = 0; k < kSampleVertices; ++k) *out++ = {s->x, s->y, s->z + k, 0xFF000000u};
-    });
+    std::vector<double> builds, buildFloors;
+    for (int i = 0; i < kBuildRuns; ++i) {
+        builds.push_back(CpuSeconds([&] {
+            SlowedWork([&] {
+                scene.m_bRebuild = true;
+                scene.PrepareFrame(&list);
+            });
+        }));
+        buildFloors.push_back(CpuSeconds([&] {
+            written.assign(list.Size() * kSampleVertices, SceneVertex{});
+            SceneVertex* out = written.data();
+            for (const NavSample* s = list.NavSampleHead(); s; s = s->next)
+                for (int k = 0; k < kSampleVertices; ++k) *out++ = {s->x, s->y, s->z + k, 0xFF000000u};
+        }));
+    }
+    const double build = BenchBest(builds), buildFloor = BenchBest(buildFloors);
     std::printf("layout (positions, extents, table, ground) %8.2f ms\n", layout * 1e3);
     BenchChecks checks;
-    std::printf("build (pieces and index lists)             %8.2f ms   floor %8.2f ms   ratio %.2f (limit 3)%s\n",
-                build * 1e3, buildFloor * 1e3, build / buildFloor, build / buildFloor <= 3 ? "" : "  OVER");
-    checks.Note("build against its floor", build / buildFloor <= 3);
+    std::printf("build (pieces and index lists)             %8.2f ms cpu, floor %8.2f ms   ratio %.2f (limit %.2f)%s\n",
+                build * 1e3, buildFloor * 1e3, build / buildFloor, kBuildLimit, build / buildFloor <= kBuildLimit ? "" : "  OVER");
+    checks.Note("build against its floor", build / buildFloor <= kBuildLimit);
     std::printf("layout and build together                  %8.2f ms   ratio %.2f\n", (layout + build) * 1e3,
                 (layout + build) / buildFloor);
     written = {};
@@ -218,17 +237,18 @@ int main(int argc, char* argv[]) {
         std::vector<double> frameTimes, floorTimes;
         for (int i = 0; i < frames; ++i) {
             scene.m_Rotation = static_cast<float>(i * 3 % 360);
-            frameTimes.push_back(Seconds([&] { window.DrawFrameNow(); }));
-            floorTimes.push_back(Seconds([&] {
+            frameTimes.push_back(CpuSeconds([&] { SlowedWork([&] { window.DrawFrameNow(); }); }));
+            floorTimes.push_back(CpuSeconds([&] {
                 scene.SetupCamera();
                 floor.Frame();
             }));
         }
-        const double frame = Median(frameTimes), floorFrame = Median(floorTimes);
-        std::printf("frame, %3d-m raster (%6d ground triangles) %8.2f ms   floor %8.2f ms   ratio %.2f (limit 1.5)%s\n",
+        const double frame = BenchMedian(frameTimes), floorFrame = BenchMedian(floorTimes);
+        const double frameLimit = raster == 100 ? kFrameLimit100m : kFrameLimit1m;
+        std::printf("frame, %3d-m raster (%6d ground triangles) %8.2f ms cpu, floor %8.2f ms   ratio %.2f (limit %.2f)%s\n",
                     raster, scene.m_GroundTriangles[0] + scene.m_GroundTriangles[1], frame * 1e3, floorFrame * 1e3,
-                    frame / floorFrame, frame / floorFrame <= 1.5 ? "" : "  OVER");
-        checks.Note("frame against its floor, " + std::to_string(raster) + "-m raster", frame / floorFrame <= 1.5);
+                    frame / floorFrame, frameLimit, frame / floorFrame <= frameLimit ? "" : "  OVER");
+        checks.Note("frame against its floor, " + std::to_string(raster) + "-m raster", frame / floorFrame <= frameLimit);
         std::printf("  scene arrays: pieces %.1f MB, line indices %.1f MB, triangle indices %.2f MB, ground %.1f MB, "
                     "samples %.1f MB\n",
                     Mb(scene.m_Geometry), Mb(scene.m_LineIndices), Mb(scene.m_TriangleIndices),

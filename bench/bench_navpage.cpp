@@ -1,7 +1,8 @@
 // The navigation page with a ten-hour log: open it through the page up to the
 // first paint, page through the table, delete every second row, paint a plot at the default
 // window and with the whole log in view. Each step prints its time and peak memory beside a
-// floor measured in the same run:
+// floor measured in the same run. The checks compare the process's CPU time, which other work
+// on the machine stretches far less than the wall time (both are printed):
 //   open:   as the user waits for it, from the file dialog's close (the Open button clicked,
 //           the name answered at once) through the event loop to the table's first paint with
 //           the log; the floor is the core reader alone (LoadFile into a fresh list). Best of
@@ -10,9 +11,10 @@
 //   paging: each page turned and painted, then the same page repainted where it stands: the
 //           least work a page turn needs is to paint the page. The scroll bar is kept out of
 //           both (its repaint is the same for any table), and timed on its own
-//   plot:   one pass over the shown values' stored sub-samples in the window
+//   plot:   one pass over the shown values' stored sub-samples in the window; the passes and
+//           the paints take turns nine times, best of each
 //   gpx:    the same flight's GPX track (as the GPX export writes it) opened through the page
-//           as the log was, beside the core reader alone (best of five); then the memory
+//           as the log was, beside the core reader alone (best of nine); then the memory
 //           resident with it
 //
 //   bench_navpage [seconds]     (default 36000; offscreen unless QT_QPA_PLATFORM names a platform)
@@ -37,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
@@ -57,8 +60,10 @@
 namespace {
 
 constexpr int kOpenRuns = 3;
-// The track loads in less than half the log's time: more turns for a steady best.
-constexpr int kGpxOpenRuns = 5;
+// The track loads in a fraction of the log's time: more turns for a steady best.
+constexpr int kGpxOpenRuns = 9;
+// A plot takes milliseconds: many turns, so that a moment of other load misses one of them.
+constexpr int kPlotRuns = 9;
 
 using Clock = std::chrono::steady_clock;
 
@@ -67,26 +72,30 @@ double Since(Clock::time_point start) { return std::chrono::duration<double>(Clo
 struct Step {
     double seconds;
     long peakKb, baseKb;
+    double cpuSeconds;  // of the process, every thread
 };
 
 Step Measure(const char* name, const std::function<void()>& work) {
     ResetPeak();
     const long base = StatusKb("VmRSS");
+    const double cpuStart = BenchProcessCpuSeconds();
     const auto start = Clock::now();
     work();
     const double seconds = Since(start);
-    const Step step{seconds, StatusKb("VmHWM"), base};
-    std::printf("%-44s %9.4f s   peak %8.1f MB (%.1f MB above its start)\n", name, seconds, step.peakKb / 1024.0,
-                (step.peakKb - base) / 1024.0);
+    const Step step{seconds, StatusKb("VmHWM"), base, BenchProcessCpuSeconds() - cpuStart};
+    std::printf("%-44s %9.4f s (cpu %.4f s)   peak %8.1f MB (%.1f MB above its start)\n", name, seconds,
+                step.cpuSeconds, step.peakKb / 1024.0, (step.peakKb - base) / 1024.0);
     std::fflush(stdout);
     return step;
 }
 
 BenchChecks g_checks;
 
+// The CPU times of a step and its floor.
 void Compare(const char* what, const Step& step, const Step& floor, double limit) {
-    const double ratio = step.seconds / std::max(floor.seconds, 1e-9);
-    std::printf("  -> %s: %.2f x the floor's time (limit %.1f)%s\n", what, ratio, limit, ratio <= limit ? "" : "  OVER");
+    const double ratio = step.cpuSeconds / std::max(floor.cpuSeconds, 1e-9);
+    std::printf("  -> %s: %.2f x the floor's CPU time (limit %.2f; wall time %.2f x)%s\n", what, ratio, limit,
+                step.seconds / std::max(floor.seconds, 1e-9), ratio <= limit ? "" : "  OVER");
     g_checks.Note(what, ratio <= limit);
 }
 
@@ -122,7 +131,8 @@ private:
 };
 
 // Scrolls the table page by page from the top towards the end: each page turned and painted,
-// then painted again where it stands. Returns the pages turned. A repaint paints whatever of the
+// then painted again where it stands, each in CPU time. Returns the pages turned. A repaint
+// paints whatever of the
 // window is dirty, so the scroll bar, whose handle moves at each turn, does not repaint here.
 int PageThrough(QTableView& table, int pages, double& turning, double& inPlace) {
     QScrollBar* bar = table.verticalScrollBar();
@@ -130,13 +140,15 @@ int PageThrough(QTableView& table, int pages, double& turning, double& inPlace) 
     turning = inPlace = 0;
     int painted = 0;
     for (int i = 0; i < pages && (i == 0 || bar->value() < bar->maximum()); ++i) {
-        auto start = Clock::now();
-        bar->setValue(bar->value() + bar->pageStep());
+        double start = BenchProcessCpuSeconds();
+        SlowedWork([&] {
+            bar->setValue(bar->value() + bar->pageStep());
+            table.viewport()->repaint();
+        });
+        turning += BenchProcessCpuSeconds() - start;
+        start = BenchProcessCpuSeconds();
         table.viewport()->repaint();
-        turning += Since(start);
-        start = Clock::now();
-        table.viewport()->repaint();
-        inPlace += Since(start);
+        inPlace += BenchProcessCpuSeconds() - start;
         ++painted;
     }
     bar->setUpdatesEnabled(true);
@@ -233,16 +245,18 @@ int main(int argc, char** argv) {
                                           [&] { header->LoadFile(navPath, "nav", false, *list, {}); });
                 if (run == 0) floorOpen = floorOpenBest = step;
                 floorOpenBest.seconds = std::min(floorOpenBest.seconds, step.seconds);
+                floorOpenBest.cpuSeconds = std::min(floorOpenBest.cpuSeconds, step.cpuSeconds);
             }
             const Step step = Measure(run == 0 ? "open, dialog closed to the table's first paint" : "open again (best of three)",
-                                      openAsUser);
+                                      [&] { SlowedWork(openAsUser); });
             std::printf("  of which the click's handler %.4f s, the event loop to the paint %.4f s\n", handlerSeconds,
                         step.seconds - handlerSeconds);
             if (run == 0) open = openBest = step;
             openBest.seconds = std::min(openBest.seconds, step.seconds);
+            openBest.cpuSeconds = std::min(openBest.cpuSeconds, step.cpuSeconds);
         }
-        // The page adds a table model over the samples and one paint: 0.9 here; a second pass
-        // over the log on the GUI thread would pass it.
+        // The page adds a table model over the samples and one paint: 1.0 to 1.05 in CPU time with
+        // every core busy; an open 30 % slower, or a second pass over the log, passes 1.2.
         Compare("open, best of three", openBest, floorOpenBest, 1.2);
         const long openKb = open.peakKb - open.baseKb, floorKb = floorOpen.peakKb - floorOpen.baseKb;
         // The page keeps the samples the reader makes and little more: +0.3 % here; a copy of
@@ -275,9 +289,9 @@ int main(int argc, char** argv) {
         Measure("page through the table, each page painted twice", [&] { painted = PageThrough(*table, pages, turning, inPlace); });
         std::printf("  %d pages: a page turned %.3f ms, the same page repainted where it stands %.3f ms\n", painted,
                     turning / painted * 1e3, inPlace / painted * 1e3);
-        // A page turn paints what a repaint does: 1.0 here; a turn that formats more rows than
-        // it shows would pass it.
-        Compare("paging", Step{turning, 0, 0}, Step{inPlace, 0, 0}, 1.5);
+        // A page turn paints what a repaint does: 1.0 to 1.06 with every core busy; a turn 30 %
+        // slower, or one that formats more rows than it shows, passes 1.2.
+        Compare("paging", Step{turning, 0, 0, turning}, Step{inPlace, 0, 0, inPlace}, 1.2);
         const double pageTop = PagesAt(*table, false, 50), pageEnd = PagesAt(*table, true, 50);
         std::printf("  -> one page repainted at the top %.3f ms, at the end %.3f ms; the scroll bar alone %.3f ms\n",
                     pageTop * 1e3, pageEnd * 1e3, ScrollBarRepaint(*table, 50) * 1e3);
@@ -306,9 +320,7 @@ int main(int argc, char** argv) {
                 plot->DrawPlotArea(warm, area);
             }
             double sum = 0;
-            const Step floorPlot = Measure(window == kInitialPlotWindow ? "floor: one pass, default window"
-                                                                        : "floor: one pass, whole log",
-                                           [&] {
+            const auto onePass = [&] {
                 for (int64_t k = std::max<int64_t>(from, 0) / 1000; k <= to / 1000 && k < int64_t(index.size()); ++k) {
                     const NavSample* s = index[size_t(k)];
                     for (int i : shown) {
@@ -316,21 +328,41 @@ int main(int argc, char** argv) {
                         const int n = slot >= 0 ? kSubSamples50ms : FindSubSampleSlot1ms(i) >= 0 ? kSubSamples1ms : 0;
                         const double* sub = slot >= 0 ? s->sub50ms(slot) : n ? s->sub1ms() : nullptr;
                         for (int j = 0; j < n; ++j) sum += std::isnan(sub[j]) ? 0 : sub[j];
-                        if (!n)
-                            sum += std::isnan(s->value(i)) ? 0 : s->value(i);
+                        if (!n) sum += std::isnan(s->value(i)) ? 0 : s->value(i);
                     }
                 }
-            });
-            const Step paint = Measure(window == kInitialPlotWindow ? "paint a plot, default window"
-                                                                    : "paint a plot, whole log in view",
-                                       [&] {
+            };
+            const auto paintOnce = [&] {
                 QPainter painter(&image);
                 plot->DrawPlotArea(painter, area);
-            });
-            // One pass over the stored sub-samples in the window, as the floor makes: 0.4 to 2.1
-            // on a loaded machine, the default window the higher; drawing every sample would be
-            // many times the floor.
-            Compare("plot", paint, floorPlot, 2.5);
+            };
+            // Passes and paints take turns, so that both meet the same load of the machine.
+            std::vector<double> passes, paints, passesCpu, paintsCpu;
+            for (int run = 0; run < kPlotRuns; ++run) {
+                auto start = Clock::now();
+                double cpuStart = BenchProcessCpuSeconds();
+                onePass();
+                passes.push_back(Since(start));
+                passesCpu.push_back(BenchProcessCpuSeconds() - cpuStart);
+                start = Clock::now();
+                cpuStart = BenchProcessCpuSeconds();
+                SlowedWork(paintOnce);
+                paints.push_back(Since(start));
+                paintsCpu.push_back(BenchProcessCpuSeconds() - cpuStart);
+            }
+            const Step floorPlot{BenchBest(passes), 0, 0, BenchBest(passesCpu)};
+            const Step paint{BenchBest(paints), 0, 0, BenchBest(paintsCpu)};
+            std::printf("%-44s %9.4f s   (best of %d; median %.4f s)\n",
+                        window == kInitialPlotWindow ? "floor: one pass, default window" : "floor: one pass, whole log",
+                        floorPlot.seconds, kPlotRuns, BenchMedian(passes));
+            std::printf("%-44s %9.4f s   (best of %d; median %.4f s)\n",
+                        window == kInitialPlotWindow ? "paint a plot, default window" : "paint a plot, whole log in view",
+                        paint.seconds, kPlotRuns, BenchMedian(paints));
+            // One pass over the stored sub-samples in the window, as the floor makes: 0.8 in the
+            // default window, 0.63 to 0.65 with the whole log, in CPU time with every core busy;
+            // a paint 30 % slower passes 0.95 and 0.75, drawing every sample many times that.
+            Compare(window == kInitialPlotWindow ? "plot, default window" : "plot, whole log", paint, floorPlot,
+                    window == kInitialPlotWindow ? 0.95 : 0.75);
             // What the paint spends outside the painter: the ranges and the curves' points.
             {
                 const auto start = std::chrono::steady_clock::now();
@@ -366,16 +398,17 @@ int main(int argc, char** argv) {
             {
                 auto header = std::make_unique<NavLogHeader>();
                 auto list = std::make_unique<NavSampleList>();
-                const Step step = Measure(run == 0 ? "floor: core LoadFile of the gpx" : "gpx floor again (best of five)",
+                const Step step = Measure(run == 0 ? "floor: core LoadFile of the gpx" : "gpx floor again (best of nine)",
                                           [&] { header->LoadFile(gpxPath, "gpx", false, *list, {}); });
-                if (run == 0 || step.seconds < gpxFloor.seconds) gpxFloor = step;
+                if (run == 0 || step.cpuSeconds < gpxFloor.cpuSeconds) gpxFloor = step;
             }
-            const Step step = Measure(run == 0 ? "open gpx, dialog closed to the first paint" : "open gpx again (best of five)",
-                                      [&] { openFileAsUser(gpxPath); });
-            if (run == 0 || step.seconds < gpxOpen.seconds) gpxOpen = step;
+            const Step step = Measure(run == 0 ? "open gpx, dialog closed to the first paint" : "open gpx again (best of nine)",
+                                      [&] { SlowedWork([&] { openFileAsUser(gpxPath); }); });
+            if (run == 0 || step.cpuSeconds < gpxOpen.cpuSeconds) gpxOpen = step;
         }
-        // As the log's open: 1.1 here.
-        Compare("gpx open, best of five", gpxOpen, gpxFloor, 1.2);
+        // As the log's open: 0.9 to 1.2 in CPU time with every core busy over five turns, steadier
+        // over nine; an open 30 % slower passes 1.2.
+        Compare("gpx open, best of nine", gpxOpen, gpxFloor, 1.2);
         // 52 MB here: the track's samples; a held document or text of the file would pass it.
         const long trackKb = StatusKb("VmRSS");
         std::printf("  -> resident with the track shown: %.1f MB, %.1f MB above the program's own (limit 65 MB)%s\n",

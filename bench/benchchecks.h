@@ -1,14 +1,29 @@
 // The checks of a benchmark against their limits: each figure is printed beside its limit and
 // "OVER" when past it, and the run ends with an exit status that says whether any was, so a
 // script can trust it.
+//
+// A check run can make the measured work slower on purpose: VORLANTA_BENCH_SLOWDOWN=1.3 pads
+// each piece of measured work (never a floor) to 1.3 times its time by spinning after it, in
+// wall time and in CPU time alike. A limit is right when a run with it fails and a run
+// without it passes, also with every core busy.
 #pragma once
 
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 class BenchChecks {
 public:
+    BenchChecks() {
+        if (const double factor = Slowdown(); factor != 1.0)
+            std::printf("measured work padded to %.2f x its time (VORLANTA_BENCH_SLOWDOWN)\n", factor);
+    }
+
     // Records a check whose line the caller printed; a failed one is named again at the end.
     bool Note(const std::string& what, bool within) {
         if (!within) m_over.push_back(what);
@@ -17,7 +32,7 @@ public:
 
     // "what  value (limit L)" with value and limit in the same unit.
     bool Ratio(const std::string& what, double value, double limit, const char* unit = "") {
-        std::printf("%-56s %8.2f%s (limit %.1f%s)%s\n", what.c_str(), value, unit, limit, unit,
+        std::printf("%-56s %8.2f%s (limit %.2f%s)%s\n", what.c_str(), value, unit, limit, unit,
                     value <= limit ? "" : "  OVER");
         return Note(what, value <= limit);
     }
@@ -33,6 +48,52 @@ public:
         return 1;
     }
 
+    // The factor of VORLANTA_BENCH_SLOWDOWN; 1 when unset or not a number of at least 1.
+    static double Slowdown() {
+        const char* text = std::getenv("VORLANTA_BENCH_SLOWDOWN");
+        const double factor = text ? std::atof(text) : 1.0;
+        return factor >= 1.0 ? factor : 1.0;
+    }
+
 private:
     std::vector<std::string> m_over;
 };
+
+inline double BenchProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Runs work, then spins until (slowdown - 1) times the wall time and the process CPU time it
+// took have passed again: with a slowdown the measured work takes that much longer by either
+// clock. Without one it only runs work.
+template <typename Work>
+void SlowedWork(Work&& work) {
+    const double factor = BenchChecks::Slowdown();
+    if (factor == 1.0) {
+        work();
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto wallStart = Clock::now();
+    const double cpuStart = BenchProcessCpuSeconds();
+    work();
+    const auto wallPad = (Clock::now() - wallStart) * (factor - 1.0);
+    const double cpuPad = (BenchProcessCpuSeconds() - cpuStart) * (factor - 1.0);
+    const auto padFrom = Clock::now();
+    const double padCpuFrom = BenchProcessCpuSeconds();
+    while (Clock::now() - padFrom < wallPad || BenchProcessCpuSeconds() - padCpuFrom < cpuPad) {
+    }
+}
+
+inline double BenchMedian(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+inline double BenchBest(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}

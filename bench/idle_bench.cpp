@@ -10,6 +10,10 @@
 // With the program's path, the whole program is measured the same way too (offscreen, its
 // own settings in a temporary folder): every thread, and its GUI thread alone. The
 // simulated device runs in a child process, so that its own cost is not counted.
+//
+// The limit of 0.5 % is what the idle program is allowed; with VORLANTA_BENCH_SLOWDOWN the
+// benchmark and the program each run a thread that spins that factor of their other threads'
+// CPU time (cpupad.h), as a program whose idle work costs that much more would.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -32,6 +36,7 @@
 #include "link/pccomm.h"
 #include "link/usbids.h"
 #include "benchchecks.h"
+#include "cpupad.h"
 #include "simdevice.h"
 
 namespace {
@@ -140,6 +145,7 @@ void MeasureProgram(const char* what, const std::string& program, const std::str
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
+        if (BenchChecks::Slowdown() != 1.0) setenv("LD_PRELOAD", BENCH_CPUPAD_PATH, 1);
         if (portPath.empty()) unsetenv(LINK_PORT_ENV);
         else setenv(LINK_PORT_ENV, portPath.c_str(), 1);
         const std::string folder = std::filesystem::path(program).parent_path().string();
@@ -189,12 +195,14 @@ int main(int argc, char** argv) {
     const std::string program = argc > 2 ? std::filesystem::absolute(argv[2]).string() : "";
     unsetenv(LINK_PORT_ENV);
     unsetenv(MUX_PORT_ENV);
+    StartCpuPad(BenchChecks::Slowdown());
 
     {
         Links links;
         Measure("links, no port", links, seconds);
     }
-    if (!program.empty()) MeasureProgram("program, no port", program, "", seconds, 3);
+    // Started, its window laid out and its settings read: with every core busy that takes seconds.
+    if (!program.empty()) MeasureProgram("program, no port", program, "", seconds, 10);
 
     char dir[] = "/tmp/vorlanta-idle-XXXXXX";
     if (!mkdtemp(dir)) return 1;

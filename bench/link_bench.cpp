@@ -4,6 +4,9 @@
 // take turns in groups, so that both meet the same load of the machine; each group sets the
 // best link run against the best floor pass, and the ratios of all groups print as best and
 // median. The limit holds for the median: a busy machine slows single runs of either side.
+// With VORLANTA_BENCH_SLOWDOWN the sink, which the link's worker calls at each request, spins
+// at each reply for that factor less one of the time since the request was sent: every
+// request of the link takes that factor of its time.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -38,7 +41,14 @@ struct Stamped {
 class TimedSink : public NotifySink {
 public:
     void Post(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
-        const auto now = Clock::now();
+        auto now = Clock::now();
+        if (message == WM_COMM_STATE && wParam == FRAME_SENT) m_SentAt = now;
+        if (message == WM_COMM_STATE && wParam == FRAME_REPLIED && m_Slowdown != 1.0) {
+            const auto until = now + (now - m_SentAt) * (m_Slowdown - 1.0);
+            while (Clock::now() < until) {
+            }
+            now = Clock::now();
+        }
         std::lock_guard lock(m_Mutex);
         m_Messages.push_back({message, wParam, lParam, now});
     }
@@ -53,6 +63,8 @@ public:
 private:
     std::mutex m_Mutex;
     std::vector<Stamped> m_Messages;
+    const double m_Slowdown = BenchChecks::Slowdown();
+    Clock::time_point m_SentAt;  // the worker's alone: it posts both
 };
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {

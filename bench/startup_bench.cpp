@@ -10,6 +10,10 @@
 // "Answering" is a window-manager ping (_NET_WM_PING) sent when the window is mapped and
 // answered, then sent again: the second answer comes after the event loop has handled the
 // first exposure, that is after the first paint.
+//
+// With VORLANTA_BENCH_SLOWDOWN the program (never the floor) is stopped and continued in turn
+// (SIGSTOP, SIGCONT) until its window is shown: 10 ms running, then 10 ms times that factor less
+// one stopped, so that it starts that factor slower.
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -24,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,8 +41,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kShownLimit = 3.0;   // start-up to the window shown, times the floor's
-constexpr double kMemoryLimit = 2.0;  // memory after start-up, times the floor's
+// Start-up to the window shown, times the floor's (medians of starts taking turns): 1.56 with
+// every core busy; a start-up 30 % slower passes 1.85.
+constexpr double kShownLimit = 1.85;
+constexpr double kMemoryLimit = 2.0;  // memory after start-up, times the floor's: 1.75
 constexpr int kWaitMs = 30000;        // longest wait for a window or an answer
 constexpr int kSettleMs = 1000;       // from the window shown to the memory reading
 
@@ -128,7 +135,7 @@ struct Start {
 };
 
 // Starts program, waits until its window is shown, reads its memory, ends it.
-bool StartOnce(Display& display, const std::string& program, uint32_t stamp, Start& out) {
+bool StartOnce(Display& display, const std::string& program, uint32_t stamp, bool slowed, Start& out) {
     char dir[] = "/tmp/vorlanta-startup-XXXXXX";
     if (!mkdtemp(dir)) return false;
     const std::string home(dir);
@@ -148,6 +155,18 @@ bool StartOnce(Display& display, const std::string& program, uint32_t stamp, Sta
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    std::atomic<bool> shownOrGone{false};
+    std::thread stretch;
+    if (slowed && BenchChecks::Slowdown() != 1.0)
+        stretch = std::thread([&] {
+            const auto stopped = std::chrono::duration<double, std::milli>(10.0 * (BenchChecks::Slowdown() - 1.0));
+            while (!shownOrGone.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                kill(child, SIGSTOP);
+                std::this_thread::sleep_for(stopped);
+                kill(child, SIGCONT);
+            }
+        });
     const auto deadline = start + std::chrono::milliseconds(kWaitMs);
     bool shown = false;
     while (auto e = display.Next(deadline)) {
@@ -158,6 +177,8 @@ bool StartOnce(Display& display, const std::string& program, uint32_t stamp, Sta
         break;
     }
     out.shownMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    shownOrGone = true;
+    if (stretch.joinable()) stretch.join();
     out.cpuMs = CpuMs(child);
     if (shown) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
@@ -213,7 +234,7 @@ int main(int argc, char** argv) {
     for (int run = -1; run < runs; ++run) {
         for (Series* s : {&floor, &program}) {
             Start start;
-            if (!StartOnce(display, s->program, stamp++, start)) {
+            if (!StartOnce(display, s->program, stamp++, s == &program, start)) {
                 std::fprintf(stderr, "%s (%s) showed no window\n", s->name, s->program.c_str());
                 return 1;
             }
