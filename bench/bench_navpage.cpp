@@ -12,7 +12,7 @@
 //           least work a page turn needs is to paint the page. The scroll bar is kept out of
 //           both (its repaint is the same for any table), and timed on its own
 //   plot:   one pass over the shown values' stored sub-samples in the window; the passes and
-//           the paints take turns nine times, best of each
+//           the paints take turns 25 times, best of each
 //   gpx:    the same flight's GPX track (as the GPX export writes it) opened through the page
 //           as the log was, beside the core reader alone (best of nine); then the memory
 //           resident with it
@@ -63,7 +63,7 @@ constexpr int kOpenRuns = 3;
 // The track loads in a fraction of the log's time: more turns for a steady best.
 constexpr int kGpxOpenRuns = 9;
 // A plot takes milliseconds: many turns, so that a moment of other load misses one of them.
-constexpr int kPlotRuns = 9;
+constexpr int kPlotRuns = 25;
 
 using Clock = std::chrono::steady_clock;
 
@@ -358,11 +358,11 @@ int main(int argc, char** argv) {
             std::printf("%-44s %9.4f s   (best of %d; median %.4f s)\n",
                         window == kInitialPlotWindow ? "paint a plot, default window" : "paint a plot, whole log in view",
                         paint.seconds, kPlotRuns, BenchMedian(paints));
-            // One pass over the stored sub-samples in the window, as the floor makes: 0.8 in the
-            // default window, 0.63 to 0.65 with the whole log, in CPU time with every core busy;
-            // a paint 30 % slower passes 0.95 and 0.75, drawing every sample many times that.
+            // One pass over the stored sub-samples in the window, as the floor makes: 0.8 to 0.96
+            // in the default window, 0.53 to 0.65 with the whole log, in CPU time with every core
+            // busy; a paint 30 % slower measured 1.22 and 0.77, drawing every sample many times.
             Compare(window == kInitialPlotWindow ? "plot, default window" : "plot, whole log", paint, floorPlot,
-                    window == kInitialPlotWindow ? 0.95 : 0.75);
+                    window == kInitialPlotWindow ? 1.05 : 0.72);
             // What the paint spends outside the painter: the ranges and the curves' points.
             {
                 const auto start = std::chrono::steady_clock::now();
@@ -406,9 +406,9 @@ int main(int argc, char** argv) {
                                       [&] { SlowedWork([&] { openFileAsUser(gpxPath); }); });
             if (run == 0 || step.cpuSeconds < gpxOpen.cpuSeconds) gpxOpen = step;
         }
-        // As the log's open: 0.9 to 1.2 in CPU time with every core busy over five turns, steadier
-        // over nine; an open 30 % slower passes 1.2.
-        Compare("gpx open, best of nine", gpxOpen, gpxFloor, 1.2);
+        // As the log's open: 0.9 to 1.25 in CPU time with every core busy over five turns, 1.07
+        // to 1.09 over nine; an open 30 % slower measured 1.45.
+        Compare("gpx open, best of nine", gpxOpen, gpxFloor, 1.25);
         // 52 MB here: the track's samples; a held document or text of the file would pass it.
         const long trackKb = StatusKb("VmRSS");
         std::printf("  -> resident with the track shown: %.1f MB, %.1f MB above the program's own (limit 65 MB)%s\n",
