@@ -748,7 +748,7 @@ TEST_F(NavViewTest, TrackPointsOnOneLineAreReadAndSkippedOnesCountedInWords) {
         page.Command(IDC_NAV_STORE);
         ASSERT_EQ(script.messageBoxes.size(), boxes + 1);
         EXPECT_EQ(script.messageBoxes.back().text,
-                  "The file \"" + Path("no/such/folder/out.kml") + "\" could not be created.");
+                  "The file \"" + Path("no/such/folder/out.kml") + "\" could not be created: No such file or folder.");
         dlg.Command(ID_LANGUAGE_FIRST);  // German
         EXPECT_EQ(messageOf("one.gpx"),
                   "1 Trackpunkt mit ungültigen Werten in „" + Path("one.gpx") + "“ wurde übersprungen.");
