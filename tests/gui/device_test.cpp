@@ -270,7 +270,7 @@ TEST_P(ModelTakenOnTheReceiver, AsksNothingWhenItComesBack) {
             script.AnswerFileName(modelPath);
         } else {
             const int row = static_cast<int>(app.m_pRxType - app.m_RxTypes);
-            script.AnswerModal([&](QDialog& d) {
+            script.AnswerModal([&, row](QDialog& d) {
                 auto& dialog = static_cast<CNewModel&>(d);
                 auto* rx = dialog.Item<QComboBox>(IDC_NEWMODEL_RX_TYPE);
                 const int index = rx->findData(row);
