@@ -32,6 +32,19 @@ void CTabDialog::showEvent(QShowEvent* event) {
     if (m_bArrangeOnShow) Relayout();
 }
 
+void CTabDialog::SetTabShown(bool shown) {
+    m_bTabShown = shown;
+    if (shown && m_bLiveValuesMissed) {
+        m_bLiveValuesMissed = false;
+        RefreshLiveValues();
+    }
+}
+
+bool CTabDialog::LiveValuesShown() {
+    if (!m_bTabShown) m_bLiveValuesMissed = true;
+    return m_bTabShown;
+}
+
 void CTabDialog::CancelEdits() {
     // Ending one editor may refill the page and take others with it.
     QList<QPointer<QWidget>> widgets;

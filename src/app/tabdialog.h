@@ -29,6 +29,9 @@ public:
     void Relayout();
     // The same for a shown page; a hidden one is laid out when it is next shown.
     void RelayoutWhenShown();
+    // The main window tells each page whether its tab is the one shown. A page behind another
+    // tab does no work for live values it does not show, and catches up when it is shown.
+    void SetTabShown(bool shown);
 
     std::unique_ptr<CLayout> m_pLayout;
 
@@ -43,9 +46,16 @@ protected:
     void OnCancel() override {}
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // For the live-value handlers: false while the page's tab is not shown, and the page's
+    // RefreshLiveValues runs when it is shown again. True for a page outside the main window.
+    bool LiveValuesShown();
+    // Shows every live value as it is now: the page was behind another tab while values came.
+    virtual void RefreshLiveValues() {}
 
 private:
     bool m_bArrangeOnShow = false;
+    bool m_bTabShown = true;
+    bool m_bLiveValuesMissed = false;
 };
 
 // A dialog's layout built the usual way: from "Layout.xml" of the running program, with the

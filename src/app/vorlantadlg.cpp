@@ -339,6 +339,7 @@ void CVorlantaDlg::OnLanguage(uint32_t id) {
 void CVorlantaDlg::OnSelchangeTab() {
     const int selection = m_TabCtrl->GetCurSel();
     for (int i = 0; i < m_PageCount; ++i) m_Pages[i]->setVisible(i == selection);
+    for (int i = 0; i < m_PageCount; ++i) m_Pages[i]->SetTabShown(i == selection);
     // A hover text belongs to the page the mouse was over.
     SetStatusInfo(std::string());
     // Written only when it changed: at start-up the stored tab is selected, and writing it

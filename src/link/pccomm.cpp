@@ -240,14 +240,26 @@ uint32_t CPCComm::LinkWorkerThread() {
     }
 }
 
+bool CPCComm::WorkPending() const {
+    const auto read = [](const auto& block) {
+        return block.bReadRequest.load(std::memory_order_acquire) && !block.bLoaded.load(std::memory_order_acquire);
+    };
+    return m_bSetTimeRequest.load(std::memory_order_acquire) || read(m_TxHardware) || read(m_RxHardware) ||
+           read(m_TxProduction) || read(m_RxProduction) || read(m_TxSetup) || read(m_RxSetup) || read(m_TxDynamic) ||
+           read(m_RxDynamic) || read(m_TxVersion) || read(m_RxVersion);
+}
+
 void CPCComm::IdleSleep() {
     using namespace std::chrono;
     SetLinkState(LINK_IDLE);
-    auto wake = steady_clock::now() + milliseconds(m_Timing.IdleSleepMs);
     // A write waiting for its hold is due when the hold has passed, not up to a sleep later.
     const bool writePending = m_TxSetup.bWriteRequest || m_RxSetup.bWriteRequest || m_TxDynamic.bWriteRequest ||
                               m_RxDynamic.bWriteRequest || m_TxHardware.bWriteRequest || m_RxHardware.bWriteRequest ||
                               m_TxProduction.bWriteRequest || m_RxProduction.bWriteRequest;
+    // Connected with nothing to do, the worker sleeps until it is asked for something; it wakes
+    // now and then to see that the port is still there.
+    const bool idle = m_bPortOpen && !writePending && !WorkPending();
+    auto wake = steady_clock::now() + milliseconds(idle ? m_Timing.IdleCheckMs : m_Timing.IdleSleepMs);
     if (writePending && m_bPortOpen) {
         // The monotonic clock counts from the steady clock's epoch.
         const steady_clock::time_point holdPassed(microseconds(m_WriteHoldUntil.load(std::memory_order_acquire) + 1));

@@ -84,6 +84,9 @@ constexpr uint32_t kReplySpinMicros = 50;
 // Time constants of the link. The program keeps these values; tests shorten them.
 struct LinkTiming {
     uint32_t IdleSleepMs = 100;            // the worker's pause when it has nothing to do
+    // The pause instead while the port is open and nothing is asked of the devices: only the
+    // port's presence is looked at then, and a request wakes the worker at once.
+    uint32_t IdleCheckMs = 1000;
     uint32_t ConnectCycles = 20;           // idle cycles between finding the port and opening it
     uint32_t WriteHoldMs = WRITE_HOLD;
     uint32_t FrameTimeoutMs = FRAME_TIMEOUT;
@@ -209,7 +212,10 @@ public:
     // True once after a device's blocks were dropped because the device that came back could
     // not be recognised (it told nothing to compare), not because it told another identity.
     bool TakeUnrecognised(bool tx) { return TakeNews(tx, NEWS_UNRECOGNISED); }
-    void RequestSetTime() { m_bSetTimeRequest.store(true, std::memory_order_release); }
+    void RequestSetTime() {
+        m_bSetTimeRequest.store(true, std::memory_order_release);
+        WakeWorker();
+    }
 
     // The work copies, for the GUI thread only; an edit reaches the device through RequestWrite.
     SetupData* GetRxSetupData() { return &m_RxSetup.Work; }
@@ -361,6 +367,10 @@ private:
     Step SetupStep(bool tx);
     bool IsUnverified(bool tx) const;
     void IdleSleep();
+    // Something was asked of the worker: its idle sleep ends.
+    void WakeWorker() { m_WakeEvent.Set(); }
+    // A block read or written, or the time set, is still to be done.
+    bool WorkPending() const;
     bool OpenPort();
     void ClosePort();
     void StopReader();
@@ -450,7 +460,7 @@ private:
     CommFrame m_IncomingReply{};
     AutoResetEvent m_hReplyEvent{kReplySpinMicros};
 
-    AutoResetEvent m_WakeEvent;  // ends the worker's idle sleep early on Stop
+    AutoResetEvent m_WakeEvent;  // ends the worker's idle sleep early: a request, or Stop
     std::mutex m_hMutex;
     std::thread m_hReaderThread;
     std::thread m_hWorkerThread;

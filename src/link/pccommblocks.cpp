@@ -113,6 +113,7 @@ void CPCComm::RequestRead(bool tx, bool rx) {
         m_TxDynamic.bLoaded.store(false, std::memory_order_release);
         ++m_TxDynamic.ReadGeneration;
     }
+    WakeWorker();
 }
 
 void CPCComm::RequestWrite(uint32_t mask) {
@@ -173,6 +174,7 @@ void CPCComm::HandOverLocked(uint32_t mask) {
         if (Names(mask, BLOCK_TX, BLOCK_PRODUCTION)) HandOver(m_TxProduction, true);
         if (Names(mask, BLOCK_RX, BLOCK_PRODUCTION)) HandOver(m_RxProduction, false);
     }
+    WakeWorker();
 }
 
 void CPCComm::RevertEdits(bool tx, bool rx) {
@@ -224,6 +226,7 @@ void CPCComm::InvalidateBlocks(bool tx, bool rx) {
         m_RxVersion.bLoaded.store(false, std::memory_order_release);
         ++m_RxVersion.ReadGeneration;
     }
+    WakeWorker();
 }
 
 bool CPCComm::RereadBlocks(bool tx) {
@@ -242,6 +245,7 @@ bool CPCComm::RereadBlocks(bool tx) {
     } else {
         mark(m_RxHardware, m_RxProduction, m_RxSetup, m_RxDynamic, m_RxVersion);
     }
+    WakeWorker();
     return true;
 }
 
@@ -276,6 +280,7 @@ void CPCComm::MarkVersionAndDynamic(bool tx, bool rx) {
         mark(m_RxVersion, m_RxDynamic);
         doubt(m_RxIdentity, HoldsBlocks(false));
     }
+    WakeWorker();
 }
 
 bool CPCComm::HoldsBlocks(bool tx) const {
@@ -385,6 +390,7 @@ void CPCComm::ReplaceDevice(bool tx, bool known) {
                       std::memory_order_acq_rel);
     (tx ? m_TxEpoch : m_RxEpoch).fetch_add(1, std::memory_order_acq_rel);
     Trace("%s replaced by another device\n", tx ? "transmitter" : "receiver");
+    WakeWorker();
 }
 
 void CPCComm::NoteWritten() {

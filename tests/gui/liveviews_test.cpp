@@ -36,6 +36,7 @@
 #include "platform/gui/windowmessage.h"
 #include "platform/gui/xlistctrl.h"
 #include "platform/profile.h"
+#include "pages/device/devicepages.h"
 #include "pages/device/rfusageview.h"
 #include "pages/device/sensorpages.h"
 #include "programtest.h"
@@ -503,26 +504,38 @@ namespace {
 // Every readout of a live value that the pages show, enabled while its value is present.
 struct Readouts {
     CVorlantaDlg& dlg;
-    std::vector<std::pair<std::string, const QWidget*>> Widgets() const {
-        std::vector<std::pair<std::string, const QWidget*>> w = {
-            {"tx battery", dlg.m_TxPage.GetDlgItem(IDC_TX_ACCU)},
-            {"tx time", dlg.m_TxPage.GetDlgItem(IDC_TX_TIME)},
-            {"rx battery", dlg.m_RxPage.GetDlgItem(IDC_RX_AKKU1)},
-            {"rx temperature", dlg.m_RxPage.GetDlgItem(IDC_RX_TEMP)},
-            {"climbsense mode", dlg.m_ClimbsensePage.GetDlgItem(IDC_CS_MODE)},
-            {"climbsense vario", dlg.m_ClimbsensePage.GetDlgItem(IDC_CS_VARIO)},
-            {"climbsense altitude", dlg.m_ClimbsensePage.GetDlgItem(IDC_CS_ALTITUDE)},
-            {"monitor", dlg.m_MonitorPage.Cell(0)},
-            {"rf usage", dlg.m_RFUsagePage.Area(0)},
+    struct Readout {
+        std::string name;
+        CTabDialog* page;
+        const QWidget* widget;
+    };
+    std::vector<Readout> Widgets() const {
+        std::vector<Readout> w = {
+            {"tx battery", &dlg.m_TxPage, dlg.m_TxPage.GetDlgItem(IDC_TX_ACCU)},
+            {"tx time", &dlg.m_TxPage, dlg.m_TxPage.GetDlgItem(IDC_TX_TIME)},
+            {"rx battery", &dlg.m_RxPage, dlg.m_RxPage.GetDlgItem(IDC_RX_AKKU1)},
+            {"rx temperature", &dlg.m_RxPage, dlg.m_RxPage.GetDlgItem(IDC_RX_TEMP)},
+            {"climbsense mode", &dlg.m_ClimbsensePage, dlg.m_ClimbsensePage.GetDlgItem(IDC_CS_MODE)},
+            {"climbsense vario", &dlg.m_ClimbsensePage, dlg.m_ClimbsensePage.GetDlgItem(IDC_CS_VARIO)},
+            {"climbsense altitude", &dlg.m_ClimbsensePage, dlg.m_ClimbsensePage.GetDlgItem(IDC_CS_ALTITUDE)},
+            {"monitor", &dlg.m_MonitorPage, dlg.m_MonitorPage.Cell(0)},
+            {"rf usage", &dlg.m_RFUsagePage, dlg.m_RFUsagePage.Area(0)},
         };
-        for (const BigDisplayReadout& r : dlg.m_BigDisplayPage.m_Readouts) w.push_back({"big display", r.m_Static});
+        for (const BigDisplayReadout& r : dlg.m_BigDisplayPage.m_Readouts)
+            w.push_back({"big display", &dlg.m_BigDisplayPage, r.m_Static});
         return w;
     }
-    // The readouts whose enabled state is not the one wanted.
+    // The readouts whose enabled state is not the one wanted, each looked at with its page
+    // shown: a page behind another tab catches up when it is shown. The page shown before is
+    // shown again after.
     std::string Wrong(bool enabled) const {
         std::string wrong;
-        for (const auto& [name, widget] : Widgets())
-            if (widget->isEnabled() != enabled) wrong += name + " ";
+        QWidget* const shown = dlg.m_Pages[dlg.TabCtrl()->GetCurSel()];
+        for (const Readout& r : Widgets()) {
+            programtest::ShowPage(dlg, *r.page);
+            if (r.widget->isEnabled() != enabled) wrong += r.name + " ";
+        }
+        programtest::ShowPage(dlg, *shown);
         return wrong;
     }
 };
@@ -569,6 +582,36 @@ TEST_F(LiveViews, AnUnpluggedDeviceTakesItsLiveValuesFromEveryPage) {
         sendValues();
         EXPECT_TRUE(PumpUntil([&] { return readouts.Wrong(true).empty(); })) << readouts.Wrong(true);
         EXPECT_EQ(app.GetLiveServoValue(0), 512);
+    });
+}
+
+// Values that come while a page is behind another tab are on it as soon as it is shown.
+TEST_F(LiveViews, APageShownAfterValuesCameWhileItWasHiddenShowsTheLatest) {
+    Run([&](CVorlantaDlg& dlg) {
+        Connect();
+        for (const uint16_t millivolts : {4100, 3900}) {
+            Show(dlg, dlg.m_MonitorPage);
+            sim::FixedValues fixed;
+            fixed.Time = 1700000000;
+            fixed.Battery = millivolts;
+            const std::vector<uint8_t> record = sim::BuildFixedRecord(fixed);
+            ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_MEASVALUES_FIXED, record.data(), record.size()));
+            sim::LiveStatusValues live;
+            live.HasB = true;
+            live.B.Battery[0] = uint16_t(millivolts - 100);
+            const std::vector<uint8_t> status = sim::BuildLiveStatus(live);
+            ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_LIVE_STATUS, status.data(), status.size()));
+            // Both records taken by the program, the pages that show them behind another tab.
+            ASSERT_TRUE(PumpUntil([&] {
+                const MeasValueRow* battery = app.Row(0xFE03);
+                return battery->Value && battery->Present && GetU16LE(battery->Value) == millivolts &&
+                       ReadLiveStatus(app.m_RxLiveStatus.Payload).Battery1 == millivolts - 100;
+            }));
+            Show(dlg, dlg.m_TxPage);
+            EXPECT_EQ(dlg.m_TxPage.GetDlgItemText(IDC_TX_ACCU), Format(app.Phrase(60303), millivolts / 1000.0));
+            Show(dlg, dlg.m_RxPage);
+            EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_AKKU1), Format(app.Phrase(20303), (millivolts - 100) / 1000.0));
+        }
     });
 }
 
@@ -635,12 +678,20 @@ TEST_F(LiveViews, AMuxBoardThatGoesAwayTakesItsLiveValues) {
         ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
         CXListCtrl* sensors = page.m_SensorList;
         const QWidget* readout = dlg.m_BigDisplayPage.m_Readouts[0].m_Static;
+        // The big display's readout as it is when its page is shown; the MUX page is shown
+        // again after.
+        auto readoutEnabled = [&] {
+            programtest::ShowPage(dlg, dlg.m_BigDisplayPage);
+            const bool enabled = readoutEnabled();
+            programtest::ShowPage(dlg, page);
+            return enabled;
+        };
         auto sendValues = [&] {
             const std::vector<uint8_t> list = sim::BoardValueList(0, {sim::Value(0x5003, 4600)});
             ASSERT_TRUE(boards.SendFrame(ASYNC_MEASVALUES, 0, list.data(), list.size()));
         };
         sendValues();
-        ASSERT_TRUE(PumpUntil([&] { return sensors->GetItemText(0, 4) == Format("%.2f V", 4.6) && readout->isEnabled(); }));
+        ASSERT_TRUE(PumpUntil([&] { return sensors->GetItemText(0, 4) == Format("%.2f V", 4.6) && readoutEnabled(); }));
 
         // The receiver going does not take what the board sends on its own port.
         device.Unplug();
@@ -648,17 +699,17 @@ TEST_F(LiveViews, AMuxBoardThatGoesAwayTakesItsLiveValues) {
         Pump(100);
         EXPECT_TRUE(app.Row(0x5003)->Present);
         sendValues();  // the board goes on sending; the big display's refill waits for values
-        ASSERT_TRUE(PumpUntil([&] { return readout->isEnabled(); }));
+        ASSERT_TRUE(PumpUntil([&] { return readoutEnabled(); }));
 
         // The board going does: its page empties, the big display greys.
         boards.Unplug();
-        EXPECT_TRUE(PumpUntil([&] { return !readout->isEnabled() && sensors->GetItemCount() == 0; }));
+        EXPECT_TRUE(PumpUntil([&] { return !readoutEnabled() && sensors->GetItemCount() == 0; }));
         EXPECT_FALSE(app.Row(0x5003)->Present);
 
         ASSERT_TRUE(boards.Plug());
         ASSERT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_READY; }));
         sendValues();
-        EXPECT_TRUE(PumpUntil([&] { return sensors->GetItemText(0, 4) == Format("%.2f V", 4.6) && readout->isEnabled(); }));
+        EXPECT_TRUE(PumpUntil([&] { return sensors->GetItemText(0, 4) == Format("%.2f V", 4.6) && readoutEnabled(); }));
     });
 }
 

@@ -137,6 +137,24 @@ TEST_F(Link, WritesExactlyTheChangedTokensAfterTheHold) {
     EXPECT_EQ(CountRequests(CMD_WRITE_TOKENS), writes);
 }
 
+// Connected with nothing to do, the worker sleeps for as long as it is let: a read, a write and a
+// time set asked for meanwhile are each done without waiting for that sleep to end.
+TEST_F(Link, AnIdleWorkerIsWokenByEachRequest) {
+    LinkTiming timing = FastTiming();
+    timing.IdleCheckMs = 600000;
+    StartIdentified(timing);
+    link->RequestRead(false, true);
+    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(BLOCK_RX | BLOCK_HARDWARE | BLOCK_PRODUCTION | BLOCK_SETUP); }));
+    link->RevertEdits(false, true);
+    SetupData& rx = *link->GetRxSetupData();
+    rx.WarningAccu = 5200;
+    link->RequestWrite(BLOCK_RX | BLOCK_SETUP);
+    ASSERT_TRUE(WaitUntil([&] { return DeviceSetupIs(false, rx); }));
+    const size_t times = CountRequests(CMD_SET_TIME);
+    link->RequestSetTime();
+    EXPECT_TRUE(WaitUntil([&] { return CountRequests(CMD_SET_TIME) > times; }));
+}
+
 TEST_F(Link, AnEditMadeDuringAWriteIsWrittenToo) {
     StartFullyRead();
     device->AddFault({CMD_WRITE_TOKENS, 0, 1, sim::Fault::Delay, 300});

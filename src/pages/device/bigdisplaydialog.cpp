@@ -118,15 +118,24 @@ void CBigDisplayDialog::UpdateSetupData() {
 
 intptr_t CBigDisplayDialog::OnValuesUpdated(uintptr_t, intptr_t) {
     const CVorlantaApp& app = TheApp();
+    // The minimum and maximum follow every value, also behind another tab.
+    const bool shown = LiveValuesShown();
     for (BigDisplayReadout& r : m_Readouts) {
         const ReadoutValue value = ReadReadoutValue(app, r.m_MeasId);
         r.m_MinMax.Update(r.m_MeasId, value);
-        EnableDlgItem(int(r.m_nCtrlId), value.Valid);
+        if (shown) EnableDlgItem(int(r.m_nCtrlId), value.Valid);
     }
+    if (!shown) return 0;
     // Every fixed record announces new values: the readouts repaint at most every 40 ms, the
     // last notice of a burst still reaching the screen.
     Repaint(false);
     return 0;
+}
+
+void CBigDisplayDialog::RefreshLiveValues() {
+    const CVorlantaApp& app = TheApp();
+    for (const BigDisplayReadout& r : m_Readouts) EnableDlgItem(int(r.m_nCtrlId), ReadReadoutValue(app, r.m_MeasId).Valid);
+    Repaint(true);
 }
 
 void CBigDisplayDialog::Repaint(bool now) {

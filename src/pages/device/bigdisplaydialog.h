@@ -39,6 +39,7 @@ public:
     void UpdateLanguageData() override;
     void UpdateSetupData() override;
     intptr_t OnValuesUpdated(uintptr_t wParam, intptr_t lParam);
+    void RefreshLiveValues() override;
     void FitReadoutFonts();
     void DrawReadout(int i, QPainter& painter, const QRect& client);
     // Right click at a point of readout i (screen coordinates).

@@ -342,6 +342,7 @@ void CClimbsenseDialog::UpdateSetupData() {
 }
 
 intptr_t CClimbsenseDialog::OnValuesUpdated(uintptr_t, intptr_t) {
+    if (!LiveValuesShown()) return 0;
     CVorlantaApp& app = TheApp();
     for (int i = 0; i < kClimbsenseLiveRows; ++i) {
         const ClimbsenseLiveDef& def = ClimbsenseLive(i);

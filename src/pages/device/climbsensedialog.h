@@ -25,6 +25,7 @@ public:
     // Shows the whole ClimbsenseConfig of the receiver image.
     void UpdateControls();
     intptr_t OnValuesUpdated(uintptr_t wParam, intptr_t lParam);
+    void RefreshLiveValues() override { OnValuesUpdated(0, 0); }
     // A user movement of a slider (each step of a drag included).
     void OnHScroll(TrackBar* bar);
     void OnButtonClicked();

@@ -121,8 +121,13 @@ void CMonitorDlg::UpdateSetupData() {
 
 void CMonitorDlg::OnLiveStatus(const uint8_t*) { RepaintLimited(); }
 
+void CMonitorDlg::RefreshLiveValues() {
+    for (OwnerDrawWidget* cell : m_Cells)
+        if (cell) cell->Invalidate(false);
+}
+
 void CMonitorDlg::RepaintLimited() {
-    if (!m_Throttle.Due(MonotonicMs())) return;
+    if (!LiveValuesShown() || !m_Throttle.Due(MonotonicMs())) return;
     ++m_RepaintCount;
     for (OwnerDrawWidget* cell : m_Cells)
         if (cell) cell->Invalidate(false);

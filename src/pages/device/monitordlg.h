@@ -32,6 +32,7 @@ public:
     void UpdateSetupData() override;
     // The payload is not read: it only says that live values have moved.
     void OnLiveStatus(const uint8_t* payload);
+    void RefreshLiveValues() override;
     // The mouse at a point of the page.
     void OnMouseMove(const QPoint& point);
     void DrawCell(int controlId, QPainter& painter, const QRect& client);

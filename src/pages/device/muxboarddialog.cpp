@@ -442,7 +442,7 @@ void CMUXBoardDialog::ForgetGoneBoards() {
 }
 
 intptr_t CMUXBoardDialog::OnValuesUpdated(uintptr_t, intptr_t) {
-    if (m_LiveGate.Due(MonotonicMs())) ShowLiveValues();
+    if (LiveValuesShown() && m_LiveGate.Due(MonotonicMs())) ShowLiveValues();
     return 0;
 }
 

@@ -98,6 +98,7 @@ private:
     void ShowLists();
     // The live column from the values the program holds.
     void ShowLiveValues();
+    void RefreshLiveValues() override { ShowLiveValues(); }
     bool ListEditing() const;
     // Shows a read that waited for the list editor of row to close; false when the row no
     // longer shows what the user edited there, so the entry has no place in what was read.

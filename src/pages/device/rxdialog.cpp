@@ -417,9 +417,19 @@ void CRxDialog::OnServoSync() {
 void CRxDialog::OnLiveStatus(const uint8_t* payload) {
     CVorlantaApp& app = TheApp();
     const LiveStatusView v = ReadLiveStatus(payload);
-    SetDlgItemText(IDC_RX_COUNTRY, app.GetCountryText(app.m_SystemInfo.Country));
     if (v.HasA) app.m_RxStatusFlags = v.Status;
+    if (!LiveValuesShown()) return;
+    SetDlgItemText(IDC_RX_COUNTRY, app.GetCountryText(app.m_SystemInfo.Country));
     ShowLiveStatus(v);
+    UpdateControlColors();
+}
+
+void CRxDialog::RefreshLiveValues() {
+    CVorlantaApp& app = TheApp();
+    SetDlgItemText(IDC_RX_COUNTRY, app.GetCountryText(app.m_SystemInfo.Country));
+    m_LastCountry = app.m_SystemInfo.Country;
+    OnValuesUpdated(0, 0);
+    ShowLiveStatus(ReadLiveStatus(app.m_RxLiveStatus.Payload));
     UpdateControlColors();
 }
 
@@ -482,6 +492,9 @@ intptr_t CRxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
                 if (present) app.m_RxStatusFlags = (app.m_RxStatusFlags & 0xFFFFFF00u) | value->Value[0];
                 continue;
             default:
+                // The status above is the program's, read by other pages too: behind another
+                // tab only it is taken.
+                if (!LiveValuesShown()) continue;
                 break;
         }
         std::string text;
@@ -489,7 +502,7 @@ intptr_t CRxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
         EnableDlgItem(row.control, present);
         if (row.label) EnableDlgItem(row.label, present);
     }
-    UpdateControlColors();
+    if (LiveValuesShown()) UpdateControlColors();
     return 0;
 }
 

@@ -51,6 +51,7 @@ public:
     // A live-status payload from the receiver, read during the call only.
     void OnLiveStatus(const uint8_t* payload);
     intptr_t OnValuesUpdated(uintptr_t wParam, intptr_t lParam);
+    void RefreshLiveValues() override;
     bool LoadPicture(const std::string& path);
 
     // Handlers, reachable by the tests as the controls reach them.

@@ -152,6 +152,22 @@ PhraseLookup Phrases() {
     return [](int id) { return TheApp().Phrase(id); };
 }
 
+// The transmitter's status from its two values: the program's, which other pages read too.
+void TakeTxStatus(CVorlantaApp& app) {
+    bool statusPresent = false;
+    uint32_t status = 0;
+    for (const LiveRow& row : kLiveRows) {
+        const MeasValueRow* value = app.Row(row.measId);
+        const bool present = value->Value && value->Present;
+        if (row.conv == Conv::Status) {
+            statusPresent = present;
+            status = value->Value ? GetU32LE(value->Value) : 0;
+        } else if (row.conv == Conv::StatusLow) {
+            app.m_TxStatusFlags = MergeTxStatus(statusPresent, status, present, value->Value ? value->Value[0] : 0);
+        }
+    }
+}
+
 }  // namespace
 
 CTxDialog::CTxDialog(QWidget* parent) : CTabDialog(IDD, parent) {
@@ -430,12 +446,12 @@ void CTxDialog::OnCountrySelected() {
 
 intptr_t CTxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
     CVorlantaApp& app = TheApp();
+    TakeTxStatus(app);
+    if (!LiveValuesShown()) return 0;
     if (app.m_SystemInfo.Country != m_LastCountry) {
         SetDlgItemText(IDC_TX_COUNTRY, app.GetCountryText(app.m_SystemInfo.Country));
         m_LastCountry = app.m_SystemInfo.Country;
     }
-    bool statusPresent = false;
-    uint32_t status = 0;
     for (const LiveRow& row : kLiveRows) {
         const MeasValueRow* value = app.Row(row.measId);
         const bool present = value->Value && value->Present;
@@ -444,11 +460,8 @@ intptr_t CTxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
         std::string text;
         switch (row.conv) {
             case Conv::Status:
-                statusPresent = present;
-                status = bytes ? GetU32LE(bytes) : 0;
                 continue;
             case Conv::StatusLow:
-                app.m_TxStatusFlags = MergeTxStatus(statusPresent, status, present, bytes ? bytes[0] : 0);
                 {
                     const TxStatus s = DecodeTxStatus(app.m_TxStatusFlags);
                     SetDlgItemText(IDC_TX_MODULATION, app.Phrase(int(s.ModulationText)));

@@ -48,6 +48,7 @@ public:
 
     // Handlers, reachable by the tests as the controls reach them.
     intptr_t OnValuesUpdated(uintptr_t wParam, intptr_t lParam);
+    void RefreshLiveValues() override { OnValuesUpdated(0, 0); }
     void OnRestoreDefaults();
     void OnModulationSelected();
     void OnCountrySelected();
