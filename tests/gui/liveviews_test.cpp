@@ -682,7 +682,7 @@ TEST_F(LiveViews, AMuxBoardThatGoesAwayTakesItsLiveValues) {
         // again after.
         auto readoutEnabled = [&] {
             programtest::ShowPage(dlg, dlg.m_BigDisplayPage);
-            const bool enabled = readoutEnabled();
+            const bool enabled = readout->isEnabled();
             programtest::ShowPage(dlg, page);
             return enabled;
         };
