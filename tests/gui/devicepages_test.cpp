@@ -120,11 +120,15 @@ int HiddenControls(QWidget& page) {
 
 void Click(CDialogBase& page, int id) { page.Item<QAbstractButton>(id)->click(); }
 
+// Shows the main window on the page's tab with the keyboard focus in the window.
+void ShowTab(CVorlantaDlg& dlg, CTabDialog& page);
+
 }  // namespace
 
 TEST_F(DevicePages, TransmitterPageShowsTheDeviceAndItsLiveValuesAndEditsReachIt) {
     Run([&](CVorlantaDlg& dlg) {
         CTxDialog& page = dlg.m_TxPage;
+        ShowTab(dlg, page);  // live values are shown on a page in view
         const sim::State s = Sim([](sim::State& state) { return state; });
         EXPECT_EQ(page.GetDlgItemText(IDC_TX_TYPE), "TARVO T16");
         EXPECT_EQ(page.GetDlgItemText(IDC_TX_SERIAL), std::to_string(s.Tx.Production.Serial));
@@ -371,6 +375,7 @@ TEST_F(DevicePages, TheModuleStateClaimsNothingWhileTheTransmitterIsAway) {
 TEST_F(DevicePages, ReceiverPageShowsLiveStatusAndValuesAndRunsItsCommands) {
     Run([&](CVorlantaDlg& dlg) {
         CRxDialog& page = dlg.m_RxPage;
+        ShowTab(dlg, page);  // live values are shown on a page in view
         const sim::State s = Sim([](sim::State& state) { return state; });
         EXPECT_EQ(page.GetDlgItemText(IDC_RX_TYPE), "TARVO R12 gyro");
         EXPECT_EQ(page.GetDlgItemText(IDC_RX_SERIAL), std::to_string(s.Rx.Production.Serial));
@@ -543,7 +548,6 @@ TEST_F(DevicePages, CommentAndPictureBelongToTheModel) {
 
 namespace {
 
-// Shows the main window on the page's tab with the keyboard focus in the window.
 void ShowTab(CVorlantaDlg& dlg, CTabDialog& page) {
     dlg.show();
     QApplication::setActiveWindow(&dlg);
@@ -1084,6 +1088,12 @@ LiveBox BigDisplayBox(CVorlantaApp& app, BigDisplayReadout& readout) {
             }};
 }
 
+// A page shows live values while its tab is shown, as a user looks at them.
+std::string ReadOnTab(CVorlantaDlg& dlg, CTabDialog& page, int id) {
+    if (!page.isVisible()) programtest::ShowPage(dlg, page);
+    return page.GetDlgItemText(id);
+}
+
 std::vector<LiveBox> ReceiverBoxes(CVorlantaDlg& dlg, CVorlantaApp& app) {
     std::vector<LiveBox> boxes;
     CRxDialog& rx = dlg.m_RxPage;
@@ -1091,11 +1101,11 @@ std::vector<LiveBox> ReceiverBoxes(CVorlantaDlg& dlg, CVorlantaApp& app) {
              {"clock", IDC_RX_TIME}, {"lqi 1", IDC_RX_LQI0}, {"lqi 2", IDC_RX_LQI1}, {"signal 1", IDC_RX_RSSI0},
              {"signal 2", IDC_RX_RSSI1}, {"battery 1", IDC_RX_AKKU1}, {"battery 2", IDC_RX_AKKU2}, {"usb", IDC_RX_USB},
              {"current", IDC_RX_CURRENT}, {"position", IDC_RX_GPS}, {"temperature", IDC_RX_TEMP}})
-        boxes.push_back({std::string("receiver ") + name, [&rx, id = id] { return rx.GetDlgItemText(id); }});
+        boxes.push_back({std::string("receiver ") + name, [&dlg, &rx, id = id] { return ReadOnTab(dlg, rx, id); }});
     CClimbsenseDialog& cs = dlg.m_ClimbsensePage;
     for (const auto& [name, id] : std::vector<std::pair<const char*, int>>{
              {"mode", IDC_CS_MODE}, {"vario", IDC_CS_VARIO}, {"altitude", IDC_CS_ALTITUDE}, {"temperature", IDC_CS_TEMP}})
-        boxes.push_back({std::string("climbsense ") + name, [&cs, id = id] { return cs.GetDlgItemText(id); }});
+        boxes.push_back({std::string("climbsense ") + name, [&dlg, &cs, id = id] { return ReadOnTab(dlg, cs, id); }});
     boxes.push_back(BigDisplayBox(app, dlg.m_BigDisplayPage.m_Readouts[0]));
     boxes.push_back({"servo monitor", [&app] {
                          const int value = app.GetLiveServoValue(0);
@@ -1110,7 +1120,7 @@ std::vector<LiveBox> TransmitterBoxes(CVorlantaDlg& dlg, CVorlantaApp& app) {
     for (const auto& [name, id] : std::vector<std::pair<const char*, int>>{
              {"clock", IDC_TX_TIME}, {"lqi 1", IDC_TX_LQI0}, {"lqi 2", IDC_TX_LQI1}, {"signal 1", IDC_TX_RSSI0},
              {"signal 2", IDC_TX_RSSI1}, {"battery", IDC_TX_ACCU}, {"usb", IDC_TX_USB}, {"temperature", IDC_TX_TEMP}})
-        boxes.push_back({std::string("transmitter ") + name, [&tx, id = id] { return tx.GetDlgItemText(id); }});
+        boxes.push_back({std::string("transmitter ") + name, [&dlg, &tx, id = id] { return ReadOnTab(dlg, tx, id); }});
     boxes.push_back(BigDisplayBox(app, dlg.m_BigDisplayPage.m_Readouts[1]));
     CRFUsageDlg& rf = dlg.m_RFUsagePage;
     boxes.push_back({"rf usage", [&rf] {

@@ -98,14 +98,19 @@ protected:
                 sim::Value(0x7C01, 1), sim::Value(0x7D01, 5), sim::Value(0x7E02, -1234),
                 sim::PositionValue(0xEB0C, {288822720, -705451920, true, 666, 25234, 27000})});
         ASSERT_TRUE(boards.SendFrame(ASYNC_MEASVALUES, 0, values.data(), values.size()));
-        ASSERT_TRUE(PumpUntil([&] {
-            return !dlg.m_RxPage.GetDlgItemText(IDC_RX_GPS).empty() &&
-                   dlg.m_TxPage.GetDlgItemText(IDC_BTM_STATE).find("BTM-2.10") != std::string::npos &&
-                   !dlg.m_MuxBoardPage.m_SensorList->GetItemText(12, 4).empty();
-        }));
+        // A page shows live values while its tab is shown.
+        programtest::ShowPage(dlg, dlg.m_RxPage);
+        ASSERT_TRUE(PumpUntil([&] { return !dlg.m_RxPage.GetDlgItemText(IDC_RX_GPS).empty(); }));
+        programtest::ShowPage(dlg, dlg.m_TxPage);
+        ASSERT_TRUE(PumpUntil(
+            [&] { return dlg.m_TxPage.GetDlgItemText(IDC_BTM_STATE).find("BTM-2.10") != std::string::npos; }));
+        programtest::ShowPage(dlg, dlg.m_MuxBoardPage);
+        ASSERT_TRUE(PumpUntil([&] { return !dlg.m_MuxBoardPage.m_SensorList->GetItemText(12, 4).empty(); }));
     }
-    // After a language switch: the next live records have been shown in the new language.
+    // After a language switch: the next live records have been shown in the new language. A
+    // page behind another tab shows them when it is shown.
     void AwaitLiveTexts(CVorlantaDlg& dlg) {
+        if (!dlg.m_RxPage.isVisible()) return;
         EXPECT_TRUE(PumpUntil([&] {
             return dlg.m_RxPage.GetDlgItemText(IDC_RX_GPS).find(UiDecimalSeparator()) != std::string::npos;
         }));
