@@ -1,19 +1,25 @@
 // Live-rate benchmark of the live views: the program's window at 1280 x 800 with the
 // simulated devices connected; the simulated interface sends fixed live values, live status
-// and value lists, first at 1,000 records a second, then as fast as it can, with no live view
-// shown (the floor), with the servo monitor shown and with the big display shown. Reports
-// records sent, queued (dispatched) and dropped (a drop at 1,000 records a second is flagged),
-// repaints per page against a limit of one per 40 ms of the phase and of the drain after it,
-// plus one (an excess is flagged), the GUI thread's busy share, and the peak resident memory of
-// each phase against that of the idle program over a phase of the same length (a rise above
-// 50 MB is flagged). The busy share a live view adds over the floor, for as many records as
-// the view's phase dispatched, is taken again until two takes agree and neither is negative.
+// and value lists, first at 1,000 records a second, then as fast as it can. At each rate the
+// floor (the RF usage page's tab shown: it shows no live value, so only the link and the main
+// window handle the records), the servo monitor and the big display take turns, each page with
+// its own tab shown, as a user sees it (a page behind another tab does no display work).
+// Reports records sent, queued (dispatched) and dropped (a drop at 1,000 records a second is
+// flagged), repaints per page against a limit of one per 40 ms of the phase and of the drain
+// after it, plus one, the GUI thread's busy share, and the peak resident memory of each phase
+// against that of the idle program over a phase of the same length (a rise above 50 MB is
+// flagged). Checks, from the medians of the turns: the GUI thread's CPU time per record
+// dispatched with a view shown at 1,000 records a second, times the floor's; and the share a view adds over the
+// floor (for as many records as the view's phase dispatched) at the highest rate, against 1.5
+// times that at 1,000 records a second, which holds when the view's repaints do not follow the
+// rate.
 // Usage: bench_live_views [seconds per phase, default 10].
 // It runs offscreen unless QT_QPA_PLATFORM says otherwise; the offscreen platform keeps the
 // window within its small screen, so the full size needs a display:
 // xvfb-run -a -s "-screen 0 1400x900x24" env QT_QPA_PLATFORM=xcb bench_live_views
 #include <QApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <stdlib.h>
@@ -83,12 +89,15 @@ struct Stream {
 };
 
 constexpr double kMemoryRiseLimitMb = 50;
-// Two takes of an added busy share agree when they differ by at most this share of a core, or
-// by this part of their mean. A view whose cost followed the rate would add tens of per cent at
-// the highest rate, far beyond either.
-constexpr double kBusyNoiseShare = 0.01, kBusyNoisePart = 0.25;
 constexpr double kBusyCheckSlack = 0.005;  // what the 1.5 x check allows above the figure
-constexpr int kBusyTakes = 5;
+// The floor and the pages take turns at each rate; a page's figures are the medians of its
+// turns, each turn's floor measured just before it.
+constexpr int kTurns = 3;
+// The GUI thread's CPU time per record dispatched at 1,000 records a second with a live view
+// shown, times the floor's: 3.1 to 4.6 in runs with every core busy, 5.3 to 5.8 with
+// VORLANTA_BENCH_SLOWDOWN=1.3. The spread of the busy runs is wider than 30 %, so a view 30 %
+// slower on a run at the low end would still pass.
+constexpr double kViewCostLimit = 5.0;
 
 struct PhaseResult {
     uint64_t sent = 0, queued = 0, dropped = 0, repaints = 0;
@@ -182,34 +191,48 @@ std::string Format1(double value) {
 // The busy share a page adds over the floor at one rate. At the highest rate the floor
 // dispatches more records than a page whose repaints hold the GUI thread (the others are
 // dropped), so the floor's share is scaled to the page's records.
+// The GUI thread's CPU time per record dispatched, in microseconds. Per record, since with
+// every core busy the GUI thread does not always get the time to dispatch all that is sent.
+double CpuPerRecordUs(const PhaseResult& r) { return r.queued ? 1e6 * r.busy * r.seconds / double(r.queued) : 0; }
+
 double AddedBusy(const PhaseResult& page, const PhaseResult& floor) {
     const double scale = floor.queued ? double(page.queued) / double(floor.queued) : 1.0;
     return page.busy - floor.busy * scale;
 }
 
-// A take can come out negative or far from the next when other load on the machine skews one
-// of its phases: such a take counts as failed, and the share is taken again until two takes
-// in a row agree and are not negative; NaN when that does not happen within kBusyTakes.
-// Every take is added to takes.
-double SteadyAddedBusy(double firstTake, const std::function<double()>& take, std::string& takes) {
-    double last = firstTake;
-    takes = Format1(100.0 * last);
-    for (int i = 1; i < kBusyTakes; ++i) {
-        const double next = take();
-        takes.append(" ").append(Format1(100.0 * next));
-        const bool agree =
-            std::fabs(next - last) <= std::max(kBusyNoiseShare, kBusyNoisePart * 0.5 * std::fabs(next + last));
-        if (last >= 0 && next >= 0 && agree) return 0.5 * (last + next);
-        last = next;
-    }
-    return NAN;
+std::string Takes(const std::vector<double>& shares) {
+    std::string text;
+    for (const double share : shares) text.append(text.empty() ? "" : " ").append(Format1(100.0 * share));
+    return text;
 }
+
+// The measured work is what the GUI thread does while a live view's tab is shown: with
+// VORLANTA_BENCH_SLOWDOWN every event it handles then is padded, never one of the floor's.
+class BenchApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool m_bPadEvents = false;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        // An event handled inside another is part of the outer one's time.
+        if (!m_bPadEvents || m_Depth > 0 || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        ++m_Depth;
+        bool handled = false;
+        SlowedWork([&] { handled = QApplication::notify(receiver, event); });
+        --m_Depth;
+        return handled;
+    }
+
+private:
+    int m_Depth = 0;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication qapp(argc, argv);
+    BenchApplication qapp(argc, argv);
     setlocale(LC_NUMERIC, "C");
     const double seconds = argc > 1 ? atof(argv[1]) : 10.0;
 
@@ -246,66 +269,73 @@ int main(int argc, char** argv) {
             }
             RunLoopFor(3000);  // both devices read
             std::printf("window %d x %d\n", dlg.width(), dlg.height());
-            auto show = [&](CTabDialog* page) {
-                for (int i = 0; i < dlg.m_PageCount; ++i)
-                    if (dlg.m_Pages[i] == page) {
-                        dlg.TabCtrl()->SetCurSel(i);
-                        dlg.OnSelchangeTab();
-                    }
-            };
             const Stream stream;
             struct Page {
                 const char* name;
                 CTabDialog* page;
                 std::function<uint64_t()> repaints;
-            } pages[] = {
-                {"none", &dlg.m_RxPage, [] { return uint64_t(0); }},
+            };
+            // The floor: a page that shows no live value, so that only the link and the main
+            // window handle the records.
+            const Page floorPage{"floor", &dlg.m_RFUsagePage, [] { return uint64_t(0); }};
+            const Page pages[2] = {
                 {"monitor", &dlg.m_MonitorPage, [&] { return dlg.m_MonitorPage.RepaintCount(); }},
                 {"bigdisplay", &dlg.m_BigDisplayPage, [&] { return dlg.m_BigDisplayPage.RepaintCount(); }},
             };
-            show(pages[0].page);
+            // Each page measured as a user sees it: its tab is the one shown.
+            auto show = [&](const Page& page) {
+                for (int i = 0; i < dlg.m_PageCount; ++i)
+                    if (dlg.m_Pages[i] == page.page) {
+                        dlg.TabCtrl()->SetCurSel(i);
+                        dlg.OnSelchangeTab();
+                    }
+                if (!page.page->isVisible()) {
+                    std::fprintf(stderr, "the %s page's tab could not be shown\n", page.name);
+                    std::exit(1);
+                }
+                RunLoopFor(300);
+            };
+            show(floorPage);
             const long idlePeakKb = IdlePeakKb(seconds);
             std::printf("%-12s %-9s memory peak %7.1f MB\n", "idle", "", idlePeakKb / 1024.0);
             const double rates[2] = {1000.0, 0.0};
             const char* rateNames[2] = {"1000/s", "max"};
-            PhaseResult first[3][2];
-            for (int p = 0; p < 3; ++p) {
-                show(pages[p].page);
-                RunLoopFor(300);
-                for (int k = 0; k < 2; ++k) {
-                    const PhaseResult r = RunPhase(app, device, stream, seconds, rates[k], pages[p].repaints);
-                    Print(pages[p].name, rateNames[k], rates[k] > 0, r, idlePeakKb);
-                    first[p][k] = r;
+            // Per page: each turn's CPU time per record at 1,000 records a second, the floor's
+            // before it, and the busy share added over that floor at each rate.
+            std::vector<double> pageCost[2], floorCost[2], costRatio[2], added[2][2];
+            for (int k = 0; k < 2; ++k)
+                for (int turn = 0; turn < kTurns; ++turn) {
+                    show(floorPage);
+                    const PhaseResult floor = RunPhase(app, device, stream, seconds, rates[k], floorPage.repaints);
+                    Print(floorPage.name, rateNames[k], rates[k] > 0, floor, idlePeakKb);
+                    for (int p = 0; p < 2; ++p) {
+                        show(pages[p]);
+                        qapp.m_bPadEvents = true;
+                        const PhaseResult r = RunPhase(app, device, stream, seconds, rates[k], pages[p].repaints);
+                        qapp.m_bPadEvents = false;
+                        Print(pages[p].name, rateNames[k], rates[k] > 0, r, idlePeakKb);
+                        added[p][k].push_back(AddedBusy(r, floor));
+                        if (rates[k] == 0 || r.queued == 0 || floor.queued == 0) continue;
+                        pageCost[p].push_back(CpuPerRecordUs(r));
+                        floorCost[p].push_back(CpuPerRecordUs(floor));
+                        costRatio[p].push_back(CpuPerRecordUs(r) / CpuPerRecordUs(floor));
+                    }
                 }
-            }
-            // A take: the floor, then the page, at one rate.
-            auto takeAdded = [&](int p, int k) {
-                show(pages[0].page);
-                RunLoopFor(300);
-                const PhaseResult floor = RunPhase(app, device, stream, seconds, rates[k], pages[0].repaints);
-                show(pages[p].page);
-                RunLoopFor(300);
-                return AddedBusy(RunPhase(app, device, stream, seconds, rates[k], pages[p].repaints), floor);
-            };
-            for (int p = 1; p < 3; ++p) {
-                double added[2];
-                std::string takes[2];
-                for (int k = 0; k < 2; ++k)
-                    added[k] = SteadyAddedBusy(AddedBusy(first[p][k], first[0][k]), [&] { return takeAdded(p, k); },
-                                               takes[k]);
-                const bool measured = !std::isnan(added[0]) && !std::isnan(added[1]);
-                const char* verdict = !measured                                    ? "NOT MEASURED (negative or noisy)"
-                                      : added[1] <= 1.5 * added[0] + kBusyCheckSlack ? "within 1.5 x"
-                                                                                    : "OVER 1.5 x";
-                g_checks.Note(std::string(pages[p].name) + ": added busy share at max against 1000/s",
-                              !measured || added[1] <= 1.5 * added[0] + kBusyCheckSlack);
+            for (int p = 0; p < 2; ++p) {
+                std::printf("%-12s GUI thread CPU per record at 1000/s: %.1f us, the floor's %.1f us (medians)\n",
+                            pages[p].name, BenchMedian(pageCost[p]), BenchMedian(floorCost[p]));
+                g_checks.Ratio(std::string(pages[p].name) + ": CPU per record at 1000/s, times the floor's",
+                               BenchMedian(costRatio[p]), kViewCostLimit);
+                const double added1000 = BenchMedian(added[p][0]), addedMax = BenchMedian(added[p][1]);
+                const bool within = addedMax <= 1.5 * added1000 + kBusyCheckSlack;
+                g_checks.Note(std::string(pages[p].name) + ": added busy share at max against 1000/s", within);
                 std::printf("%-12s added busy share: %.1f %% at 1000/s, %.1f %% at max: %s\n", pages[p].name,
-                            100.0 * added[0], 100.0 * added[1], verdict);
-                std::printf("%-12s takes in %%: %s at 1000/s; %s at max\n", pages[p].name, takes[0].c_str(),
-                            takes[1].c_str());
+                            100.0 * added1000, 100.0 * addedMax, within ? "within 1.5 x" : "OVER 1.5 x");
+                std::printf("%-12s turns' added shares in %%: %s at 1000/s; %s at max\n", pages[p].name,
+                            Takes(added[p][0]).c_str(), Takes(added[p][1]).c_str());
             }
             // Highest rate without a drop, floor page shown, short phases.
-            show(&dlg.m_RxPage);
+            show(floorPage);
             double best = 0;
             for (double rate = 1000; rate <= 64000; rate *= 1.25) {
                 const PhaseResult r = RunPhase(app, device, stream, std::min(seconds, 2.0), rate, [] { return uint64_t(0); });

@@ -1,7 +1,8 @@
-// The idle benchmark's slowdown: a thread that spins, every 100 ms, (factor - 1) times the CPU
-// time that the process's other threads took since its last turn, so that the process costs
-// factor times its CPU time. Started in the benchmark itself for the links, and in the
-// program through bench_cpupad (LD_PRELOAD).
+// The slowdown of a program's CPU time: a thread that spins, every period (100 ms unless told),
+// (factor - 1) times the CPU time that the process's other threads took since its last turn,
+// so that the process costs factor times its CPU time. Started in the idle benchmark itself
+// for the links, and in the program through bench_cpupad (LD_PRELOAD) by the idle and
+// start-up benchmarks.
 #pragma once
 
 #include <time.h>
@@ -15,15 +16,18 @@ inline double CpuPadSeconds(clockid_t clock) {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-inline void StartCpuPad(double factor) {
+// Pads every period; with fromStart the CPU time the process took before the pad started is
+// padded too, at its first turn.
+inline void StartCpuPad(double factor, std::chrono::milliseconds period = std::chrono::milliseconds(100),
+                        bool fromStart = false) {
     if (factor <= 1.0) return;
-    std::thread([factor] {
+    std::thread([factor, period, fromStart] {
         const auto others = [] {
             return CpuPadSeconds(CLOCK_PROCESS_CPUTIME_ID) - CpuPadSeconds(CLOCK_THREAD_CPUTIME_ID);
         };
-        double last = others();
+        double last = fromStart ? 0.0 : others();
         for (;;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(period);
             const double now = others();
             const double until = CpuPadSeconds(CLOCK_THREAD_CPUTIME_ID) + (now - last) * (factor - 1.0);
             last = now;

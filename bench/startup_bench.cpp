@@ -11,9 +11,13 @@
 // answered, then sent again: the second answer comes after the event loop has handled the
 // first exposure, that is after the first paint.
 //
-// With VORLANTA_BENCH_SLOWDOWN the program (never the floor) is stopped and continued in turn
-// (SIGSTOP, SIGCONT) until its window is shown: 10 ms running, then 10 ms times that factor less
-// one stopped, so that it starts that factor slower.
+// The check holds the CPU time until the window is shown against the floor's: other work on
+// the machine stretches the wall time many times more than the CPU time (both are printed).
+//
+// With VORLANTA_BENCH_SLOWDOWN the program (never the floor) costs that factor of its CPU time
+// (bench_cpupad, preloaded, pads it every 5 ms from the process's start), and it is stopped and
+// continued in turn (SIGSTOP, SIGCONT) until its window is shown: 10 ms running, then 10 ms
+// times that factor less one stopped, so that it also starts that factor later.
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -41,9 +45,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Start-up to the window shown, times the floor's (medians of starts taking turns): 1.56 with
-// every core busy; a start-up 30 % slower passes 1.85.
-constexpr double kShownLimit = 1.85;
+// CPU time until the window shown, times that of the floor's start before it (the median of
+// the runs' ratios): 1.74 to 1.93 in runs with every core busy, which a start-up 30 % slower
+// would make 2.26 at the least; 2.37 and more measured with VORLANTA_BENCH_SLOWDOWN=1.3.
+constexpr double kCpuLimit = 2.1;
 constexpr double kMemoryLimit = 2.0;  // memory after start-up, times the floor's: 1.75
 constexpr int kWaitMs = 30000;        // longest wait for a window or an answer
 constexpr int kSettleMs = 1000;       // from the window shown to the memory reading
@@ -151,6 +156,10 @@ bool StartOnce(Display& display, const std::string& program, uint32_t stamp, boo
         setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
         setenv(LINK_PORT_ENV, (home + "/no-port").c_str(), 1);  // no device takes part
+        if (slowed && BenchChecks::Slowdown() != 1.0) {
+            setenv("LD_PRELOAD", BENCH_CPUPAD_PATH, 1);
+            setenv("VORLANTA_BENCH_PAD_MS", "5", 1);
+        }
         if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(1);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -248,10 +257,12 @@ int main(int argc, char** argv) {
     PrintSeries(floor);
     PrintSeries(program);
     BenchChecks checks;
-    checks.Ratio("start-up to the window shown, times the floor's", Median(program.shownMs) / Median(floor.shownMs),
-                 kShownLimit);
+    // Each start held against the floor's start just before it, under the same load.
+    std::vector<double> cpuRatios;
+    for (size_t i = 0; i < program.cpuMs.size(); ++i) cpuRatios.push_back(program.cpuMs[i] / floor.cpuMs[i]);
+    checks.Ratio("CPU until the window shown, times the floor's", Median(cpuRatios), kCpuLimit);
     checks.Ratio("memory after start-up, times the floor's", Median(program.rssMb) / Median(floor.rssMb), kMemoryLimit);
-    std::printf("CPU until the window shown:   %.2fx the floor (what load on the machine does not stretch)\n",
-                Median(program.cpuMs) / Median(floor.cpuMs));
+    std::printf("start-up to the window shown: %.2fx the floor (wall time, which load on the machine stretches)\n",
+                Median(program.shownMs) / Median(floor.shownMs));
     return checks.ExitStatus();
 }
