@@ -374,10 +374,15 @@ int main(int argc, char** argv) {
     std::printf("; best against best %.2f)\n", load.cpuSeconds / std::max(freshFloor.cpuSeconds, 1e-9));
     // Each point becomes a whole decoded second: 4.7 in CPU time at 6,000 s with every core busy;
     // a load 30 % slower passes 5.6 (the reader that walked the text twice over measured 9.3).
+    // Later, with every core busy and three more of these runs beside it: 3.91 to 6.43 in 13
+    // runs, 5.36 to 7.36 made 30 % slower; the parse, a fiftieth of a second, is too short a
+    // floor to tell the two apart.
     checks.Ratio("gpx load: CPU time against the parse of the file alone", gpxLoad / std::max(gpxParse, 1e-9), 5.6);
     // Nesting, prefixes and attributes cost what their bytes do: the cut nested file is the
     // worst at 1.2 to 1.4, a load 30 % slower passes 1.55; a reader that climbs to resolve a
-    // name takes hundreds of times a plain track's time on these files.
+    // name takes hundreds of times a plain track's time on these files. Later, at 6,000 s with
+    // every core busy: 0.91 to 1.21 in 13 runs, 1.18 to 1.48 made 30 % slower, which this limit
+    // passes; it catches the climbing reader, not a 30 % slower one.
     checks.Ratio("gpx shapes: worst load against a plain track's (" + worstShapeName + ")", worstShape, 1.55);
     // 51 MB here: the samples of the track and no copy of its text or document.
     megabytes("gpx load: memory the 36,000-point track holds", gpxHeldKb / 1024.0, 65);
@@ -388,7 +393,8 @@ int main(int argc, char** argv) {
     checks.Ratio("load: memory taken against the file's size", (after - before) * 1024.0 / double(fileBytes), 1.5);
     // An append does what a load does onto a longer list: medians of 1.1 to 1.15 in CPU time with
     // every core busy; an append 30 % slower, or one that walked or copied the list it extends,
-    // passes 1.35.
+    // passes 1.35. Later, at 6,000 s with every core busy: 0.87 to 1.18 in 13 runs, 1.18 to
+    // 1.41 made 30 % slower; two of four slow runs passed.
     checks.Ratio("append: CPU time per second against its load's (median pair)", BenchMedian(appendRatios), 1.35);
     std::printf("  (pairs:");
     for (double ratio : appendRatios) std::printf(" %.2f", ratio);
