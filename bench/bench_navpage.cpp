@@ -5,16 +5,17 @@
 // on the machine stretches far less than the wall time (both are printed):
 //   open:   as the user waits for it, from the file dialog's close (the Open button clicked,
 //           the name answered at once) through the event loop to the table's first paint with
-//           the log; the floor is the core reader alone (LoadFile into a fresh list). Best of
-//           three for both; then the memory resident after a log is opened over the one shown,
-//           and after Clear
+//           the log; the floor is the core reader alone (LoadFile into a fresh list). The median
+//           of seven turns' ratios; then the memory resident after a log is opened over the one
+//           shown, and after Clear
 //   paging: each page turned and painted, then the same page repainted where it stands: the
 //           least work a page turn needs is to paint the page. The scroll bar is kept out of
 //           both (its repaint is the same for any table), and timed on its own
-//   plot:   one pass over the shown values' stored sub-samples in the window; the passes and
-//           the paints take turns 25 times, best of each
+//   plot:   what a paint reads of the shown values in the window (their extremes there and
+//           their values at the curve's instants); the reads and the paints take turns 25
+//           times, the median of the turns' ratios
 //   gpx:    the same flight's GPX track (as the GPX export writes it) opened through the page
-//           as the log was, beside the core reader alone (best of nine); then the memory
+//           as the log was, beside the core reader alone (median of eleven); then the memory
 //           resident with it
 //
 //   bench_navpage [seconds]     (default 36000; offscreen unless QT_QPA_PLATFORM names a platform)
@@ -59,9 +60,11 @@
 
 namespace {
 
-constexpr int kOpenRuns = 3;
-// The track loads in a fraction of the log's time: more turns for a steady best.
-constexpr int kGpxOpenRuns = 9;
+// An open takes seconds, through which the load of the machine shifts: each turn's ratio
+// against the floor taken just before it, the median of seven.
+constexpr int kOpenRuns = 7;
+// The track loads in a fraction of the log's time: more turns for a steady median.
+constexpr int kGpxOpenRuns = 11;
 // A plot takes milliseconds: many turns, so that a moment of other load misses one of them.
 constexpr int kPlotRuns = 25;
 
@@ -96,6 +99,22 @@ void Compare(const char* what, const Step& step, const Step& floor, double limit
     const double ratio = step.cpuSeconds / std::max(floor.cpuSeconds, 1e-9);
     std::printf("  -> %s: %.2f x the floor's CPU time (limit %.2f; wall time %.2f x)%s\n", what, ratio, limit,
                 step.seconds / std::max(floor.seconds, 1e-9), ratio <= limit ? "" : "  OVER");
+    g_checks.Note(what, ratio <= limit);
+}
+
+// Work and floor measured in turns, each turn's floor just before its work: the median of the
+// turns' ratios of CPU time, which a change of the machine's load between turns moves far less
+// than a ratio of bests, whose two figures may come from different turns.
+void CompareTurns(const char* what, const std::vector<Step>& work, const std::vector<Step>& floor, double limit) {
+    std::vector<double> cpu, wall;
+    for (size_t i = 0; i < work.size() && i < floor.size(); ++i) {
+        cpu.push_back(work[i].cpuSeconds / std::max(floor[i].cpuSeconds, 1e-9));
+        wall.push_back(work[i].seconds / std::max(floor[i].seconds, 1e-9));
+    }
+    const double ratio = BenchMedian(cpu);
+    std::printf("  -> %s: %.2f x the floor's CPU time, median of %zu turns of %.2f to %.2f (limit %.2f; wall time %.2f x)%s\n",
+                what, ratio, cpu.size(), BenchBest(cpu), *std::max_element(cpu.begin(), cpu.end()), limit,
+                BenchMedian(wall), ratio <= limit ? "" : "  OVER");
     g_checks.Note(what, ratio <= limit);
 }
 
@@ -171,6 +190,50 @@ double ScrollBarRepaint(QTableView& table, int repeats) {
     return Since(start) / repeats;
 }
 
+// What a plot's paint must read of one value in the window from..to (ms), without painting:
+// second by second, its extremes there (a 50-ms slot's sub-samples, the stored extremes of a
+// whole second's 1-ms sub-samples, else the second's value) and its value at each of the
+// curve's instants in it, 20 to a pixel column, between the grid points either side. The sum
+// keeps the reads.
+double ReadLikeAPlot(const std::vector<NavSample*>& index, int value, int64_t from, int64_t to, int columns) {
+    const int slot = FindSubSampleSlot(value);
+    const bool oneMs = FindSubSampleSlot1ms(value) >= 0;
+    const int64_t first = std::max<int64_t>(from, 0), last = std::max<int64_t>(to, 0), seconds = int64_t(index.size());
+    const int64_t step = std::max<int64_t>((last - first) / (int64_t(std::max(columns, 1)) * 20), 1);
+    double sum = 0;
+    const auto add = [&sum](double v) { sum += std::isnan(v) ? 0 : v; };
+    int64_t t = first;
+    for (int64_t k = first / 1000; k <= last / 1000 && k < seconds; ++k) {
+        const NavSample* s = index[size_t(k)];
+        const int start = k == first / 1000 ? int(first % 1000) : 0, end = k == last / 1000 ? int(last % 1000) : 1000;
+        if (slot >= 0) {
+            const double* sub = s->sub50ms(slot);
+            for (int j = start / 50; j < end / 50; ++j) add(sub[j]);
+        } else if (oneMs && start == 0 && end == kSubSamples1ms) {
+            add(s->min1ms());
+            add(s->max1ms());
+        } else if (oneMs) {
+            const double* sub = s->sub1ms();
+            for (int j = start; j < end; ++j) add(sub[j]);
+        }
+        for (; t <= last && t / 1000 == k; t += step) {
+            const int at = int(t % 1000);
+            if (oneMs) {
+                add(s->sub1ms()[at]);
+                add(at + 1 < kSubSamples1ms ? s->sub1ms()[at + 1] : s->next ? s->next->sub1ms()[0] : 0);
+            } else if (slot >= 0) {
+                const int j = at / 50;
+                add(s->sub50ms(slot)[j]);
+                add(j + 1 < kSubSamples50ms ? s->sub50ms(slot)[j + 1] : s->next ? s->next->sub50ms(slot)[0] : 0);
+            } else {
+                add(s->value(value));
+                add(s->next ? s->next->value(value) : 0);
+            }
+        }
+    }
+    return sum;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,33 +294,30 @@ int main(int argc, char** argv) {
         const auto openAsUser = [&] { openFileAsUser(navPath); };
 
         // Floor of the open: the core reader alone, into a list of its own. It and the open
-        // through the page take turns three times, each with the page cleared before it, so that
-        // both see the same load of the machine and the same heap; each counts its best time,
-        // the memory figures are the first runs'.
-        Step floorOpen{}, floorOpenBest{}, open{}, openBest{};
+        // through the page take turns, each with the page cleared before it, so that both see
+        // the same load of the machine and the same heap; the memory figures are the first
+        // turn's.
+        std::vector<Step> floorOpens, opens;
         for (int run = 0; run < kOpenRuns; ++run) {
             if (run > 0) page.Command(IDC_NAV_CLEAR);
             QCoreApplication::processEvents();
             {
                 auto header = std::make_unique<NavLogHeader>();
                 auto list = std::make_unique<NavSampleList>();
-                const Step step = Measure(run == 0 ? "floor: core LoadFile" : "floor again (best of three)",
-                                          [&] { header->LoadFile(navPath, "nav", false, *list, {}); });
-                if (run == 0) floorOpen = floorOpenBest = step;
-                floorOpenBest.seconds = std::min(floorOpenBest.seconds, step.seconds);
-                floorOpenBest.cpuSeconds = std::min(floorOpenBest.cpuSeconds, step.cpuSeconds);
+                floorOpens.push_back(Measure(run == 0 ? "floor: core LoadFile" : "floor again",
+                                             [&] { header->LoadFile(navPath, "nav", false, *list, {}); }));
             }
-            const Step step = Measure(run == 0 ? "open, dialog closed to the table's first paint" : "open again (best of three)",
-                                      [&] { SlowedWork(openAsUser); });
+            opens.push_back(Measure(run == 0 ? "open, dialog closed to the table's first paint" : "open again",
+                                    [&] { SlowedWork(openAsUser); }));
             std::printf("  of which the click's handler %.4f s, the event loop to the paint %.4f s\n", handlerSeconds,
-                        step.seconds - handlerSeconds);
-            if (run == 0) open = openBest = step;
-            openBest.seconds = std::min(openBest.seconds, step.seconds);
-            openBest.cpuSeconds = std::min(openBest.cpuSeconds, step.cpuSeconds);
+                        opens.back().seconds - handlerSeconds);
         }
-        // The page adds a table model over the samples and one paint: 1.0 to 1.05 in CPU time with
-        // every core busy; an open 30 % slower, or a second pass over the log, passes 1.2.
-        Compare("open, best of three", openBest, floorOpenBest, 1.2);
+        const Step& open = opens.front();
+        const Step& floorOpen = floorOpens.front();
+        // The page adds a table model over the samples and one paint: 0.97 to 1.04 in CPU time
+        // over ten runs with every core busy (best of three had been 0.9 to 1.15 and let a run
+        // 30 % slower pass); an open 30 % slower measured 1.24 to 1.34.
+        CompareTurns("open", opens, floorOpens, 1.15);
         const long openKb = open.peakKb - open.baseKb, floorKb = floorOpen.peakKb - floorOpen.baseKb;
         // The page keeps the samples the reader makes and little more: +0.3 % here; a copy of
         // one column of the log would pass it.
@@ -289,9 +349,10 @@ int main(int argc, char** argv) {
         Measure("page through the table, each page painted twice", [&] { painted = PageThrough(*table, pages, turning, inPlace); });
         std::printf("  %d pages: a page turned %.3f ms, the same page repainted where it stands %.3f ms\n", painted,
                     turning / painted * 1e3, inPlace / painted * 1e3);
-        // A page turn paints what a repaint does: 1.0 to 1.06 with every core busy; a turn 30 %
-        // slower, or one that formats more rows than it shows, passes 1.2.
-        Compare("paging", Step{turning, 0, 0, turning}, Step{inPlace, 0, 0, inPlace}, 1.2);
+        // A page turn paints what a repaint does: 1.01 to 1.04 with every core busy, once 1.15
+        // in ten runs; a turn 30 % slower measured 1.47 to 1.59, and one that formats more rows
+        // than it shows passes 1.25.
+        Compare("paging", Step{turning, 0, 0, turning}, Step{inPlace, 0, 0, inPlace}, 1.25);
         const double pageTop = PagesAt(*table, false, 50), pageEnd = PagesAt(*table, true, 50);
         std::printf("  -> one page repainted at the top %.3f ms, at the end %.3f ms; the scroll bar alone %.3f ms\n",
                     pageTop * 1e3, pageEnd * 1e3, ScrollBarRepaint(*table, 50) * 1e3);
@@ -320,49 +381,42 @@ int main(int argc, char** argv) {
                 plot->DrawPlotArea(warm, area);
             }
             double sum = 0;
-            const auto onePass = [&] {
-                for (int64_t k = std::max<int64_t>(from, 0) / 1000; k <= to / 1000 && k < int64_t(index.size()); ++k) {
-                    const NavSample* s = index[size_t(k)];
-                    for (int i : shown) {
-                        const int slot = FindSubSampleSlot(i);
-                        const int n = slot >= 0 ? kSubSamples50ms : FindSubSampleSlot1ms(i) >= 0 ? kSubSamples1ms : 0;
-                        const double* sub = slot >= 0 ? s->sub50ms(slot) : n ? s->sub1ms() : nullptr;
-                        for (int j = 0; j < n; ++j) sum += std::isnan(sub[j]) ? 0 : sub[j];
-                        if (!n) sum += std::isnan(s->value(i)) ? 0 : s->value(i);
-                    }
-                }
+            const PlotArea plotArea = ComputePlotArea(area.left(), area.top(), area.right() + 1, area.bottom() + 1,
+                                                      int(std::size(shown)));
+            const auto readsOnce = [&] {
+                for (int i : shown) sum += ReadLikeAPlot(index, i, from, to, plotArea.Width());
             };
             const auto paintOnce = [&] {
                 QPainter painter(&image);
                 plot->DrawPlotArea(painter, area);
             };
-            // Passes and paints take turns, so that both meet the same load of the machine.
-            std::vector<double> passes, paints, passesCpu, paintsCpu;
+            // The reads and the paints take turns, so that both meet the same load of the machine.
+            std::vector<Step> reads, paints;
+            std::vector<double> readSeconds, paintSeconds;
+            const auto timed = [](const auto& work) {
+                const auto start = Clock::now();
+                const double cpuStart = BenchProcessCpuSeconds();
+                work();
+                return Step{Since(start), 0, 0, BenchProcessCpuSeconds() - cpuStart};
+            };
             for (int run = 0; run < kPlotRuns; ++run) {
-                auto start = Clock::now();
-                double cpuStart = BenchProcessCpuSeconds();
-                onePass();
-                passes.push_back(Since(start));
-                passesCpu.push_back(BenchProcessCpuSeconds() - cpuStart);
-                start = Clock::now();
-                cpuStart = BenchProcessCpuSeconds();
-                SlowedWork(paintOnce);
-                paints.push_back(Since(start));
-                paintsCpu.push_back(BenchProcessCpuSeconds() - cpuStart);
+                reads.push_back(timed(readsOnce));
+                paints.push_back(timed([&] { SlowedWork(paintOnce); }));
+                readSeconds.push_back(reads.back().seconds);
+                paintSeconds.push_back(paints.back().seconds);
             }
-            const Step floorPlot{BenchBest(passes), 0, 0, BenchBest(passesCpu)};
-            const Step paint{BenchBest(paints), 0, 0, BenchBest(paintsCpu)};
             std::printf("%-44s %9.4f s   (best of %d; median %.4f s)\n",
-                        window == kInitialPlotWindow ? "floor: one pass, default window" : "floor: one pass, whole log",
-                        floorPlot.seconds, kPlotRuns, BenchMedian(passes));
+                        window == kInitialPlotWindow ? "floor: a paint's reads, default window" : "floor: a paint's reads, whole log",
+                        BenchBest(readSeconds), kPlotRuns, BenchMedian(readSeconds));
             std::printf("%-44s %9.4f s   (best of %d; median %.4f s)\n",
                         window == kInitialPlotWindow ? "paint a plot, default window" : "paint a plot, whole log in view",
-                        paint.seconds, kPlotRuns, BenchMedian(paints));
-            // One pass over the stored sub-samples in the window, as the floor makes: 0.8 to 0.96
-            // in the default window, 0.53 to 0.65 with the whole log, in CPU time with every core
-            // busy; a paint 30 % slower measured 1.22 and 0.77, drawing every sample many times.
-            Compare(window == kInitialPlotWindow ? "plot, default window" : "plot, whole log", paint, floorPlot,
-                    window == kInitialPlotWindow ? 1.05 : 0.72);
+                        BenchBest(paintSeconds), kPlotRuns, BenchMedian(paintSeconds));
+            // The paint reads what the floor does and draws the curves, which the floor does not:
+            // 1.30 to 1.44 in the default window (1.47 to 1.59 with the machine far busier),
+            // 0.93 to 1.03 with the whole log, over ten runs with every core busy; a paint 30 %
+            // slower measured 1.76 to 2.07 and 1.30 to 1.34.
+            CompareTurns(window == kInitialPlotWindow ? "plot, default window" : "plot, whole log", paints, reads,
+                         window == kInitialPlotWindow ? 1.6 : 1.2);
             // What the paint spends outside the painter: the ranges and the curves' points.
             {
                 const auto start = std::chrono::steady_clock::now();
@@ -373,12 +427,11 @@ int main(int argc, char** argv) {
                 const auto middle = std::chrono::steady_clock::now();
                 std::vector<CurvePoint> points;
                 size_t count = 0;
-                const PlotArea a = ComputePlotArea(0, 0, area.width(), area.height(), 5);
                 auto at = [&](int64_t k) -> const NavSample* {
                     return k >= 0 && k < int64_t(index.size()) ? index[size_t(k)] : nullptr;
                 };
                 for (int i : shown) {
-                    ComputeCurve(list, at, i, plot->m_Position, window, a, mins[i], maxs[i], points);
+                    ComputeCurve(list, at, i, plot->m_Position, window, plotArea, mins[i], maxs[i], points);
                     count += points.size();
                 }
                 const auto end = std::chrono::steady_clock::now();
@@ -391,24 +444,22 @@ int main(int argc, char** argv) {
         (void)list;
 
         // The GPX track through the page, taking turns with the core reader as the log did.
-        Step gpxFloor{}, gpxOpen{};
+        std::vector<Step> gpxFloors, gpxOpens;
         for (int run = 0; run < kGpxOpenRuns; ++run) {
             page.Command(IDC_NAV_CLEAR);
             QCoreApplication::processEvents();
             {
                 auto header = std::make_unique<NavLogHeader>();
                 auto list = std::make_unique<NavSampleList>();
-                const Step step = Measure(run == 0 ? "floor: core LoadFile of the gpx" : "gpx floor again (best of nine)",
-                                          [&] { header->LoadFile(gpxPath, "gpx", false, *list, {}); });
-                if (run == 0 || step.cpuSeconds < gpxFloor.cpuSeconds) gpxFloor = step;
+                gpxFloors.push_back(Measure(run == 0 ? "floor: core LoadFile of the gpx" : "gpx floor again",
+                                            [&] { header->LoadFile(gpxPath, "gpx", false, *list, {}); }));
             }
-            const Step step = Measure(run == 0 ? "open gpx, dialog closed to the first paint" : "open gpx again (best of nine)",
-                                      [&] { SlowedWork([&] { openFileAsUser(gpxPath); }); });
-            if (run == 0 || step.cpuSeconds < gpxOpen.cpuSeconds) gpxOpen = step;
+            gpxOpens.push_back(Measure(run == 0 ? "open gpx, dialog closed to the first paint" : "open gpx again",
+                                       [&] { SlowedWork([&] { openFileAsUser(gpxPath); }); }));
         }
-        // As the log's open: 0.9 to 1.25 in CPU time with every core busy over five turns, 1.07
-        // to 1.09 over nine; an open 30 % slower measured 1.45.
-        Compare("gpx open, best of nine", gpxOpen, gpxFloor, 1.25);
+        // As the log's open: 0.99 to 1.12 over ten runs with every core busy (best of nine had
+        // been 0.88 to 1.11); an open 30 % slower measured 1.32 to 1.37.
+        CompareTurns("gpx open", gpxOpens, gpxFloors, 1.2);
         // 52 MB here: the track's samples; a held document or text of the file would pass it.
         const long trackKb = StatusKb("VmRSS");
         std::printf("  -> resident with the track shown: %.1f MB, %.1f MB above the program's own (limit 65 MB)%s\n",

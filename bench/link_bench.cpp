@@ -1,21 +1,38 @@
-// The link's setup read and write against the simulated device with no added delay, per
-// request, beside the floor: the same request frames sent and answered in a bare loop over
-// the pseudo-terminal of a second, identical simulated device. Link runs and floor passes
-// take turns in groups, so that both meet the same load of the machine; each group sets the
-// best link run against the best floor pass, and the ratios of all groups print as best and
-// median. The limit holds for the median: a busy machine slows single runs of either side.
-// With VORLANTA_BENCH_SLOWDOWN the sink, which the link's worker calls at each request, spins
-// at each reply for that factor less one of the time since the request was sent: every
-// request of the link takes that factor of its time.
+// The link's reads and writes against the simulated device with no added delay, beside the
+// floor: the same request frames sent over the pseudo-terminal of a second, identical simulated
+// device by a bare loop built as the link is (one thread sends and waits for the reply as the
+// link's worker does, a reader thread takes each whole reply and hands it over), with none of
+// the link's frame handling and block work. Link runs and floor passes take turns, and both
+// sides' threads share the same three cores, one for each role: so both meet the same load.
+//
+// The checks compare the CPU time of the link's two threads with that of the floor's two, and
+// the wall times print beside them. On a machine whose cores are all busy, the wall time of a
+// round trip over a pseudo-terminal is mostly each wake-up's wait for a core, which neither side
+// controls: there, a run's median wall-time ratio of link to floor ranged from 0.9 to 3.0, and
+// its best request's wall time from 18 to 75 microseconds.
+//
+// With VORLANTA_BENCH_SLOWDOWN the sink, which the link's worker calls at each reply, each block
+// read and as it falls idle, spins there for that factor less one of the CPU time the link's
+// threads took since the last such point: the link's work takes that factor of its CPU time.
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,6 +48,58 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// The threads of this process.
+std::set<pid_t> Threads() {
+    std::set<pid_t> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(static_cast<pid_t>(std::atoi(entry.path().filename().c_str())));
+    return ids;
+}
+
+// The one thread in after that is not in before; 0 when there is not exactly one.
+pid_t NewThread(const std::set<pid_t>& before, const std::set<pid_t>& after) {
+    std::vector<pid_t> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    return added.size() == 1 ? added[0] : 0;
+}
+
+// CPU time in microseconds of a thread of this process: Linux's CPU clock of a thread by its id.
+double ThreadCpuMicros(pid_t tid) {
+    const clockid_t id = (~static_cast<clockid_t>(tid)) * 8 + 6;
+    timespec t{};
+    if (clock_gettime(id, &t) != 0) return 0;
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+}
+
+double CpuMicros(const std::vector<pid_t>& threads) {
+    double sum = 0;
+    for (const pid_t tid : threads) sum += ThreadCpuMicros(tid);
+    return sum;
+}
+
+// Keeps a thread on one core.
+void Pin(pid_t tid, int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (sched_setaffinity(tid, sizeof set, &set) != 0) std::perror("bench_link: sched_setaffinity");
+}
+
+// Three cores this process may run on, the last ones; fewer cores are used more than once.
+std::vector<int> PinCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cores;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set)) cores.push_back(cpu);
+    if (cores.empty()) cores.push_back(0);
+    while (cores.size() < 3) cores.push_back(cores.back());
+    return {cores.end() - 3, cores.end()};
+}
+
 struct Stamped {
     uint32_t Message;
     uintptr_t WParam;
@@ -38,19 +107,25 @@ struct Stamped {
     Clock::time_point At;
 };
 
+bool IsIdle(const Stamped& m) { return m.Message == WM_COMM_STATE && m.LParam == LINK_IDLE && m.WParam == CONNECT_OK; }
+
 class TimedSink : public NotifySink {
 public:
     void Post(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
-        auto now = Clock::now();
-        if (message == WM_COMM_STATE && wParam == FRAME_SENT) m_SentAt = now;
-        if (message == WM_COMM_STATE && wParam == FRAME_REPLIED && m_Slowdown != 1.0) {
-            const auto until = now + (now - m_SentAt) * (m_Slowdown - 1.0);
-            while (Clock::now() < until) {
-            }
-            now = Clock::now();
-        }
+        const bool padPoint = (message == WM_COMM_STATE && (wParam == FRAME_REPLIED || lParam == LINK_IDLE)) ||
+                              message == WM_COMM_EVENT;
+        if (padPoint && m_bPadding.load()) Pad();
+        const auto now = Clock::now();
         std::lock_guard lock(m_Mutex);
         m_Messages.push_back({message, wParam, lParam, now});
+    }
+    // The link's threads, its worker first: the worker calls Post.
+    void Track(std::vector<pid_t> threads) { m_Threads = std::move(threads); }
+    // With a slowdown, pads the link's work from now on, or no more.
+    void Padding(bool on) {
+        if (m_Slowdown == 1.0) return;
+        if (on) m_PaddedTo = CpuMicros(m_Threads);
+        m_bPadding = on;
     }
     std::vector<Stamped> Since(Clock::time_point from) {
         std::lock_guard lock(m_Mutex);
@@ -61,10 +136,19 @@ public:
     }
 
 private:
+    void Pad() {
+        const double until = ThreadCpuMicros(m_Threads[0]) + (CpuMicros(m_Threads) - m_PaddedTo) * (m_Slowdown - 1.0);
+        while (ThreadCpuMicros(m_Threads[0]) < until) {
+        }
+        m_PaddedTo = CpuMicros(m_Threads);
+    }
+
     std::mutex m_Mutex;
     std::vector<Stamped> m_Messages;
     const double m_Slowdown = BenchChecks::Slowdown();
-    Clock::time_point m_SentAt;  // the worker's alone: it posts both
+    std::vector<pid_t> m_Threads;
+    std::atomic<bool> m_bPadding{false};
+    double m_PaddedTo = 0;  // set before padding starts, then the worker's alone
 };
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
@@ -76,62 +160,105 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
     return true;
 }
 
-double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double Min(const std::vector<double>& values) { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
-
-// The best runs of both sides of each group, and each group's ratio.
-struct Groups {
-    std::vector<double> link, floor, ratio;
-    void Add(const std::vector<double>& linkRuns, const std::vector<double>& floorPasses) {
-        if (linkRuns.empty() || floorPasses.empty()) return;
-        link.push_back(Min(linkRuns));
-        floor.push_back(Min(floorPasses));
-        ratio.push_back(link.back() / std::max(floor.back(), 1e-9));
+// The floor's link: a reader thread that waits for bytes on the port and hands each whole reply
+// to the thread that sent the request, which waits for it as the link's worker does: a short
+// spin, then asleep.
+class FloorLink {
+public:
+    explicit FloorLink(SerialPort& port) : m_Port(port) {
+        m_Reader = std::thread([this] {
+            m_ReaderId = gettid();
+            Read();
+        });
+        while (m_ReaderId.load() == 0) std::this_thread::yield();
     }
+    ~FloorLink() {
+        m_bStop = true;
+        m_Port.WakeReader();
+        m_Reader.join();
+    }
+    pid_t ReaderId() const { return m_ReaderId.load(); }
+
+    // Sends each frame and waits for its whole reply; false when one did not come.
+    bool Loop(const std::vector<std::vector<uint8_t>>& frames) {
+        for (const auto& frame : frames) {
+            const uint32_t before = m_Replies.load();
+            m_Port.Write(frame.data(), frame.size(), 100);
+            if (!WaitForReply(before)) {
+                std::fprintf(stderr, "no reply in the bare loop\n");
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool WaitForReply(uint32_t before) {
+        const auto spinUntil = Clock::now() + std::chrono::microseconds(kReplySpinMicros);
+        while (Clock::now() < spinUntil && m_Replies.load() == before) std::this_thread::yield();
+        std::unique_lock lock(m_Mutex);
+        return m_Cond.wait_for(lock, std::chrono::seconds(1), [&] { return m_Replies.load() != before; });
+    }
+    void Read() {
+        uint8_t buffer[512];
+        std::vector<uint8_t> bytes;
+        while (!m_bStop) {
+            const int n = m_Port.Read(buffer, sizeof buffer, SerialPort::kWaitForever);
+            if (n <= 0) continue;
+            bytes.insert(bytes.end(), buffer, buffer + n);
+            while (bytes.size() >= 7 && bytes.size() >= static_cast<size_t>(bytes[5] | (bytes[6] << 8))) {
+                bytes.erase(bytes.begin(), bytes.begin() + (bytes[5] | (bytes[6] << 8)));
+                {
+                    std::lock_guard lock(m_Mutex);
+                    m_Replies.fetch_add(1);
+                }
+                m_Cond.notify_one();
+            }
+        }
+    }
+
+    SerialPort& m_Port;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<pid_t> m_ReaderId{0};
+    std::atomic<uint32_t> m_Replies{0};
+    std::mutex m_Mutex;
+    std::condition_variable m_Cond;
+    std::thread m_Reader;
 };
 
-std::vector<std::vector<uint8_t>> RequestFrames(sim::Device& device, size_t from, uint16_t cmd) {
+size_t RequestCount(sim::Device& device) {
+    return device.With([](sim::State& s) { return s.Requests.size(); });
+}
+
+// The frames of the requests the device received from index from on.
+std::vector<std::vector<uint8_t>> RequestFrames(sim::Device& device, size_t from) {
     return device.With([&](sim::State& s) {
         std::vector<std::vector<uint8_t>> frames;
         for (size_t i = from; i < s.Requests.size(); ++i) {
             const auto& r = s.Requests[i];
-            if (r.Cmd == cmd) frames.push_back(sim::BuildFrame(1, r.Dest, r.Cmd, r.Data.data(), r.Data.size()));
+            frames.push_back(sim::BuildFrame(1, r.Dest, r.Cmd, r.Data.data(), r.Data.size()));
         }
         return frames;
     });
 }
 
-// Sends each frame and waits for its whole reply; returns the mean time per request from start
-// (by default, the first frame's sending), or a negative value when a reply did not come.
-double BareLoop(SerialPort& port, const std::vector<std::vector<uint8_t>>& frames, int rounds,
-                Clock::time_point start = Clock::now()) {
-    uint8_t buffer[512];
-    size_t count = 0;
-    for (int round = 0; round < rounds; ++round) {
-        for (const auto& frame : frames) {
-            port.Write(frame.data(), frame.size(), 100);
-            std::vector<uint8_t> reply;
-            while (reply.size() < 7 || reply.size() < static_cast<size_t>(reply[5] | (reply[6] << 8))) {
-                const int n = port.Read(buffer, sizeof buffer, 1000);
-                if (n <= 0) {
-                    std::fprintf(stderr, "no reply in the bare loop\n");
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                    port.PurgeAll();  // a late reply must not answer the next pass
-                    return -1;
-                }
-                reply.insert(reply.end(), buffer, buffer + n);
-            }
-            ++count;
-        }
+// Both sides of each run: CPU time and wall time, and the ratio of the CPU times.
+struct Runs {
+    std::vector<double> linkCpu, floorCpu, linkWall, floorWall, ratio;
+    void Add(double lCpu, double fCpu, double lWall, double fWall) {
+        linkCpu.push_back(lCpu);
+        floorCpu.push_back(fCpu);
+        linkWall.push_back(lWall);
+        floorWall.push_back(fWall);
+        ratio.push_back(lCpu / std::max(fCpu, 1e-9));
     }
-    return Micros(Clock::now() - start) / static_cast<double>(count);
-}
+    void Print(const char* unit) const {
+        std::printf("  CPU time  link %8.1f / %8.1f   floor %8.1f / %8.1f   %s\n", BenchBest(linkCpu),
+                    BenchMedian(linkCpu), BenchBest(floorCpu), BenchMedian(floorCpu), unit);
+        std::printf("  wall time link %8.1f / %8.1f   floor %8.1f / %8.1f   (not checked)\n", BenchBest(linkWall),
+                    BenchMedian(linkWall), BenchBest(floorWall), BenchMedian(floorWall));
+    }
+};
 
 }  // namespace
 
@@ -140,103 +267,133 @@ int main() {
     if (!mkdtemp(dir)) return 1;
     const std::string path = std::string(dir) + "/port", floorPath = std::string(dir) + "/floor";
     setenv(LINK_PORT_ENV, path.c_str(), 1);
+    const auto threads0 = Threads();
     sim::Device device(path);
     if (!device.Plug()) return 1;
+    const auto threads1 = Threads();
     // The floor's peer: the link keeps its own port open between runs.
     sim::Device floorDevice(floorPath);
     if (!floorDevice.Plug()) return 1;
+    const auto threads2 = Threads();
     PosixSerialPort port;
     if (!port.Open(floorPath)) return 1;
     port.PurgeAll();
+    FloorLink floorLink(port);
+    const std::vector<pid_t> floorThreads = {gettid(), floorLink.ReaderId()};
 
     TimedSink sink;
     LinkTiming timing;  // the program's own time constants
     timing.ConnectCycles = 0;
+    const auto threads3 = Threads();
     auto link = std::make_unique<CPCComm>(timing);
     link->SetNotifyWindow(&sink);
+    const auto threads4 = Threads();
     link->SetDeviceIds(LINK_USB_VID, LINK_USB_PID, 0, 0);
     if (!WaitUntil([&] { return link->IsLoaded(0x63); })) return 1;
+    const std::vector<pid_t> linkThreads = {NewThread(threads3, threads4), NewThread(threads4, Threads())};
+    const pid_t deviceThread = NewThread(threads0, threads1), floorDeviceThread = NewThread(threads1, threads2);
+    if (!linkThreads[0] || !linkThreads[1] || !deviceThread || !floorDeviceThread) {
+        std::fprintf(stderr, "bench_link: the link's or a device's thread was not found\n");
+        return 1;
+    }
+    sink.Track(linkThreads);
+    // Worker and sender, reader and reader, device and device.
+    const std::vector<int> cores = PinCores();
+    Pin(linkThreads[0], cores[0]);
+    Pin(floorThreads[0], cores[0]);
+    Pin(linkThreads[1], cores[1]);
+    Pin(floorThreads[1], cores[1]);
+    Pin(deviceThread, cores[2]);
+    Pin(floorDeviceThread, cores[2]);
 
-    constexpr int kGroups = 7;
-    constexpr int kTurns = 4;            // link runs and floor passes per group
-    // Link read per request, times the floor's: a median of 1.1 on a loaded machine; a request
-    // that waited out a timer besides its reply would double it.
-    constexpr double kReadLimit = 2.0;
-    // Link write from the end of the hold, times the idle floor's: medians of 1.6 to 2.2 on a
-    // loaded machine (the write waits for the device's reply to each block, the floor does not).
-    constexpr double kWriteLimit = 2.5;
+    constexpr int kReadRuns = 28;
+    constexpr int kWriteRuns = 60;
+    // Link CPU time per request of a read, times the floor's: medians of 0.85 to 1.04 over 10
+    // runs with every core busy, 1.39 to 1.42 with the link's work 30 % slower.
+    constexpr double kReadLimit = 1.2;
+    // Link CPU time of a write from the end of the hold, times the floor's from the end of a pause
+    // as long: medians of 1.24 to 1.38 over 10 runs with every core busy (the link compares and
+    // copies the setup and wakes once more after the write), 1.69 to 1.79 with 30 % slower work.
+    constexpr double kWriteLimit = 1.5;
     const size_t tokenCount = CPCComm::BuildRxTokenList(device.With([](sim::State& s) { return s.Rx.Hardware; })).size();
-    const auto keep = [](std::vector<double>& into, double value) {
-        if (value > 0) into.push_back(value);
-    };
 
-    // Whole receiver setup: from the event of the block before it to its own event; then the
-    // same request frames bare.
-    Groups read;
+    // Every block of the receiver read again, its setup among them, until the worker falls idle;
+    // then the same request frames bare.
+    Runs read;
     size_t readRequests = 0;
-    for (int group = 0; group < kGroups; ++group) {
-        std::vector<double> linkRuns, floorPasses;
-        for (int turn = 0; turn < kTurns; ++turn) {
-            const size_t readFrom = device.With([](sim::State& s) { return s.Requests.size(); });
-            const auto from = Clock::now();
-            link->InvalidateBlocks(false, true);
-            link->RequestRead(false, true);
-            if (!WaitUntil([&] { return link->IsLoaded(0x7E); })) return 1;
-            Clock::time_point before{}, after{};
-            for (const auto& m : sink.Since(from)) {
-                if (m.Message != WM_COMM_EVENT || m.WParam != COMMEVENT_BLOCK_READ) continue;
-                if (m.LParam == (BLOCK_RX | BLOCK_PRODUCTION)) before = m.At;
-                if (m.LParam == (BLOCK_RX | BLOCK_SETUP)) after = m.At;
+    for (int run = 0; run < kReadRuns; ++run) {
+        const size_t from = RequestCount(device);
+        const auto start = Clock::now();
+        const double cpuStart = CpuMicros(linkThreads);
+        sink.Padding(true);
+        link->InvalidateBlocks(false, true);
+        link->RequestRead(false, true);
+        Clock::time_point end{};
+        const bool done = WaitUntil([&] {
+            if (!link->IsLoaded(0x7E)) return false;
+            bool read = false;
+            for (const auto& m : sink.Since(start)) {
+                if (m.Message == WM_COMM_EVENT) read = true;
+                if (read && IsIdle(m)) end = m.At;
             }
-            const auto readFrames = RequestFrames(device, readFrom, 0x0110);
-            readRequests = readFrames.size();
-            linkRuns.push_back(Micros(after - before) / static_cast<double>(readRequests));
-            keep(floorPasses, BareLoop(port, readFrames, 1));
-        }
-        read.Add(linkRuns, floorPasses);
+            return end != Clock::time_point{};
+        });
+        sink.Padding(false);
+        const double cpu = CpuMicros(linkThreads) - cpuStart;
+        if (!done) return 1;
+        const auto frames = RequestFrames(device, from);
+        readRequests = frames.size();
+        const auto floorStart = Clock::now();
+        const double floorCpuStart = CpuMicros(floorThreads);
+        if (!floorLink.Loop(frames)) return 1;
+        const double floorCpu = CpuMicros(floorThreads) - floorCpuStart;
+        const double n = static_cast<double>(frames.size());
+        read.Add(cpu / n, floorCpu / n, Micros(end - start) / n, Micros(Clock::now() - floorStart) / n);
     }
     link->RevertEdits(false, true);
 
-    // A few changed tokens, timed from the end of the hold and from the start of the write;
-    // then the same frames bare, back to back, and after an idle pause as long as the hold,
-    // timed from the pause's end as the link's write is from the hold's.
-    Groups write, writeFromStart;
+    // Writes of a few changed tokens, from just before the end of the hold until the worker falls
+    // idle after the last reply (the wall time from the end of the hold); then the same frames
+    // bare after an idle pause as long as the hold (the wall time from the pause's end).
+    Runs write;
     size_t writeRequests = 0;
-    int change = 0;
-    for (int group = 0; group < kGroups; ++group) {
-        std::vector<double> fromHold, fromStart, coldPasses, hotPasses;
-        for (int turn = 0; turn < kTurns; ++turn, ++change) {
-            SetupData& rx = *link->GetRxSetupData();
-            rx.WarningAccu = static_cast<uint16_t>(4000 + change);
-            rx.DevName[1] = static_cast<char16_t>(u'a' + change % 26);
-            rx.Curve[17].Points[4] = static_cast<int16_t>(change * 10);
-            rx.ServoConfig[2].Failsafe = static_cast<uint16_t>(change + 1);
-            for (int s = 0; s < 4; ++s) rx.Servoname[s].Textcolor = 0x010101u * static_cast<uint32_t>(change + s);
-            const size_t writeFrom = device.With([](sim::State& s) { return s.Requests.size(); });
-            const auto requested = Clock::now();
-            link->RequestWrite(BLOCK_RX | BLOCK_SETUP);
-            const auto holdEnd = requested + std::chrono::milliseconds(timing.WriteHoldMs);
-            if (!WaitUntil([&] {
-                    return device.With([&](sim::State& s) { return std::memcmp(&s.Rx.Setup, &rx, sizeof rx) == 0; });
-                }))
-                return 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            Clock::time_point start{}, end{};
-            for (const auto& m : sink.Since(requested)) {
-                if (m.Message == WM_COMM_STATE && m.LParam == LINK_WRITING && start == Clock::time_point{}) start = m.At;
-                if (m.Message == WM_COMM_STATE && m.WParam == FRAME_REPLIED && m.LParam == 0) end = m.At;
+    for (int run = 0; run < kWriteRuns; ++run) {
+        SetupData& rx = *link->GetRxSetupData();
+        rx.WarningAccu = static_cast<uint16_t>(4000 + run);
+        rx.DevName[1] = static_cast<char16_t>(u'a' + run % 26);
+        rx.Curve[17].Points[4] = static_cast<int16_t>(run * 10);
+        rx.ServoConfig[2].Failsafe = static_cast<uint16_t>(run + 1);
+        for (int s = 0; s < 4; ++s) rx.Servoname[s].Textcolor = 0x010101u * static_cast<uint32_t>(run + s);
+        const size_t from = RequestCount(device);
+        const auto holdEnd = Clock::now() + std::chrono::milliseconds(timing.WriteHoldMs);
+        link->RequestWrite(BLOCK_RX | BLOCK_SETUP);
+        // The worker sleeps through the hold's last idle pause.
+        std::this_thread::sleep_until(holdEnd - std::chrono::milliseconds(5));
+        const double cpuStart = CpuMicros(linkThreads);
+        sink.Padding(true);
+        Clock::time_point end{};
+        const bool done = WaitUntil([&] {
+            bool replied = false;
+            for (const auto& m : sink.Since(holdEnd)) {
+                if (m.Message == WM_COMM_STATE && m.WParam == FRAME_REPLIED) {
+                    replied = true;
+                    end = m.At;
+                }
+                if (replied && IsIdle(m)) return true;
             }
-            const auto writeFrames = RequestFrames(device, writeFrom, 0x0111);
-            writeRequests = writeFrames.size();
-            fromHold.push_back(Micros(end - holdEnd) / static_cast<double>(writeRequests));
-            fromStart.push_back(Micros(end - start) / static_cast<double>(writeRequests));
-            keep(hotPasses, BareLoop(port, writeFrames, 10));
-            const auto pauseEnd = Clock::now() + std::chrono::milliseconds(timing.WriteHoldMs);
-            std::this_thread::sleep_until(pauseEnd);
-            keep(coldPasses, BareLoop(port, writeFrames, 1, pauseEnd));
-        }
-        write.Add(fromHold, coldPasses);
-        writeFromStart.Add(fromStart, hotPasses);
+            return false;
+        });
+        sink.Padding(false);
+        const double cpu = CpuMicros(linkThreads) - cpuStart;
+        if (!done || !device.With([&](sim::State& s) { return std::memcmp(&s.Rx.Setup, &rx, sizeof rx) == 0; })) return 1;
+        const auto frames = RequestFrames(device, from);
+        writeRequests = frames.size();
+        const double floorCpuStart = CpuMicros(floorThreads);
+        const auto pauseEnd = Clock::now() + std::chrono::milliseconds(timing.WriteHoldMs);
+        std::this_thread::sleep_until(pauseEnd);
+        if (!floorLink.Loop(frames)) return 1;
+        const double floorCpu = CpuMicros(floorThreads) - floorCpuStart;
+        write.Add(cpu, floorCpu, Micros(end - holdEnd), Micros(Clock::now() - pauseEnd));
     }
     link->Stop();
     port.Close();
@@ -245,25 +402,13 @@ int main() {
     std::filesystem::remove_all(dir);
 
     BenchChecks checks;
-    const auto ratios = [&](const char* what, const Groups& g, double limit) {
-        const double median = Median(g.ratio);
-        std::printf("  ratio best %.2f, median %.2f (limit %.1f on the median)%s\n", Min(g.ratio), median, limit,
-                    median <= limit ? "" : "  OVER");
-        checks.Note(what, median <= limit);
-    };
-    std::printf("%d groups of %d link runs and %d floor passes taking turns; microseconds per request, each group's\n"
-                "best as best / median over the groups\n",
-                kGroups, kTurns, kTurns);
-    std::printf("receiver setup read, %zu tokens in %zu requests\n", tokenCount, readRequests);
-    std::printf("  link %8.1f / %8.1f   floor %8.1f / %8.1f\n", Min(read.link), Median(read.link), Min(read.floor),
-                Median(read.floor));
-    ratios("setup read against the floor", read, kReadLimit);
+    std::printf("%d reads and %d writes, each taking turns with a floor pass; microseconds as best / median\n",
+                kReadRuns, kWriteRuns);
+    std::printf("receiver's blocks read, %zu setup tokens in all, %zu requests\n", tokenCount, readRequests);
+    read.Print("per request");
+    checks.Ratio("read: link CPU time per request / floor's, median", BenchMedian(read.ratio), kReadLimit);
     std::printf("write of 8 changed tokens in %zu requests\n", writeRequests);
-    std::printf("  link from the end of the hold %8.1f / %8.1f   from the start of the write %8.1f / %8.1f\n",
-                Min(write.link), Median(write.link), Min(writeFromStart.link), Median(writeFromStart.link));
-    std::printf("  floor from the end of an idle pause %8.1f / %8.1f   back to back %8.1f / %8.1f\n", Min(write.floor),
-                Median(write.floor), Min(writeFromStart.floor), Median(writeFromStart.floor));
-    std::printf("  from the end of the hold to the idle floor's:\n");
-    ratios("setup write against the idle floor", write, kWriteLimit);
+    write.Print("per write");
+    checks.Ratio("write: link CPU time / floor's, median", BenchMedian(write.ratio), kWriteLimit);
     return checks.ExitStatus();
 }
