@@ -3,9 +3,9 @@
 // ran, beside the floors of the same run: reading the file's bytes once, the CRC-16 over them
 // through one reused buffer (a figure only), and reading them into fresh memory of the file's
 // size: a load keeps its data, so it must at least read every byte into new pages, and that is
-// the floor its time is held to. Floor and load take turns five times and each counts its
-// best, so that both meet the same load of the machine; each append is compared with the load
-// just before it. The checks compare the process's CPU time, which other work on the machine
+// the floor its time is held to. Floor and load take turns five times, each load compared with
+// the floor just before it so that both meet the same load of the machine, and the median pair
+// counts; each append is compared with the load just before it in the same way. The checks compare the process's CPU time, which other work on the machine
 // stretches far less than the wall time. The GPX export is read back beside its floor, the XML parse of the same file
 // alone, and with the memory its track holds; then a long GPX track (a phone's long day) is
 // read for the peak memory of its load; then GPX files of deep nesting and many attributes
@@ -47,7 +47,8 @@
 
 namespace {
 
-// Turns of the fresh-memory floor and the load.
+// Turns of the fresh-memory floor and the load, each load just after its floor; the median
+// pair counts.
 constexpr int kLoadRuns = 5;
 // Turns of the GPX parse and the GPX load.
 constexpr int kGpxRuns = 5;
@@ -164,14 +165,15 @@ int main(int argc, char** argv) {
         for (uint32_t s = 0; s < seconds; ++s) blank.push_back(std::make_unique<NavSample>());
     });
 
-    // The fresh-memory floor and the load take turns: each counts its best. The list of the
-    // first load is kept for what follows; the others are cleared before the next floor.
+    // The fresh-memory floor and the load take turns in pairs. The list of the first load is
+    // kept for what follows; the others are cleared before the next floor.
     auto header = std::make_unique<NavLogHeader>();
     NavSampleList list;
     long before = 0, after = 0;
     Step freshFloor{}, load{};
+    std::vector<double> loadRatios;
     for (int run = 0; run < kLoadRuns; ++run) {
-        Measure(run == 0 ? "floor: read into fresh memory" : "fresh floor again (best of five)", [&] {
+        Measure(run == 0 ? "floor: read into fresh memory" : "fresh floor again (five pairs)", [&] {
             void* fresh = mmap(nullptr, fileBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (fresh == MAP_FAILED) {
                 std::printf("no memory for the fresh floor\n");
@@ -191,7 +193,7 @@ int main(int argc, char** argv) {
         NavSampleList runList;
         NavSampleList& into = run == 0 ? list : runList;
         if (run == 0) before = StatusKb("VmRSS");
-        Measure(run == 0 ? "load nav into the list" : "load again (best of five)", [&] {
+        Measure(run == 0 ? "load nav into the list" : "load again (five pairs)", [&] {
             SlowedWork([&] {
                 if ((run == 0 ? *header : *runHeader).LoadFile(navPath, "nav", false, into, {}).status != NavFileStatus::Ok)
                     std::printf("load failed\n");
@@ -199,6 +201,7 @@ int main(int argc, char** argv) {
         });
         if (run == 0) after = StatusKb("VmRSS");
         if (run == 0 || g_steps.back().cpuSeconds < load.cpuSeconds) load = g_steps.back();
+        loadRatios.push_back(g_steps.back().cpuSeconds / std::max(g_steps[g_steps.size() - 2].cpuSeconds, 1e-9));
     }
     std::printf("  %zu samples, %.0f bytes resident per sample\n", list.Size(),
                 (after - before) * 1024.0 / static_cast<double>(std::max<size_t>(list.Size(), 1)));
@@ -361,9 +364,14 @@ int main(int argc, char** argv) {
     std::printf("\n");
     std::printf("%-56s %8.2f\n", "load: time against the CRC-16 floor (a figure)",
                 load.cpuSeconds / std::max(crcFloor.cpuSeconds, 1e-9));
-    // The load decodes every second and the floor only reads its bytes: 2.0 to 2.1 in CPU time,
-    // also with every core busy; a load 30 % slower passes 2.4.
-    checks.Ratio("load: CPU time against the fresh-memory floor's", load.cpuSeconds / std::max(freshFloor.cpuSeconds, 1e-9), 2.4);
+    // The load decodes every second and the floor only reads its bytes. Each load is set against
+    // the floor just before it, which met the same memory and the same load of the machine: the
+    // best of each, taken from different turns, moved by a quarter between runs. At 6,000 s with
+    // every core busy: medians of 1.63 to 2.06; a load 30 % slower measured 2.35 to 2.76.
+    checks.Ratio("load: CPU time against the fresh-memory floor's (median pair)", BenchMedian(loadRatios), 2.2);
+    std::printf("  (pairs:");
+    for (double ratio : loadRatios) std::printf(" %.2f", ratio);
+    std::printf("; best against best %.2f)\n", load.cpuSeconds / std::max(freshFloor.cpuSeconds, 1e-9));
     // Each point becomes a whole decoded second: 4.7 in CPU time at 6,000 s with every core busy;
     // a load 30 % slower passes 5.6 (the reader that walked the text twice over measured 9.3).
     checks.Ratio("gpx load: CPU time against the parse of the file alone", gpxLoad / std::max(gpxParse, 1e-9), 5.6);

@@ -2,10 +2,11 @@
 // renderer: building the scene's geometry, then frames with the camera turning, at the
 // default 100-m raster and at a 1-m raster whose ground reaches the cap. Each figure is
 // printed beside its floor from the same run:
-//   build: writing as many vertices as the pieces hold;
+//   build: writing a ring of vertices about each sample, as many as the pieces hold;
 //   frame: clearing and drawing the same prepared arrays with one call per kind.
-// Build and frame are held to their floors in the process's CPU time (the renderer's threads
-// included), which other work on the machine stretches far less than the wall time.
+// Build and frame are held to their floors in CPU time, which other work on the machine
+// stretches far less than the wall time: the build's of its thread, the frame's of the
+// process (the renderer's threads included).
 //
 //   xvfb-run -a -s "-screen 0 1400x900x24" bench_nav3d [samples] [frames]
 #include <QApplication>
@@ -49,6 +50,19 @@ double CpuSeconds(const std::function<void()>& work) {
     return BenchProcessCpuSeconds() - start;
 }
 
+// The CPU time of the calling thread alone, for work done on one thread: the renderer's
+// threads, still finishing a frame or waking, do not count.
+double ThreadCpuSeconds(const std::function<void()>& work) {
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    const double start = now();
+    work();
+    return now() - start;
+}
+
 // The best of a few runs, so that a hiccup of the machine does not count.
 double Best(int runs, const std::function<void()>& work) {
     double best = 1e30;
@@ -56,14 +70,18 @@ double Best(int runs, const std::function<void()>& work) {
     return best;
 }
 
-constexpr int kBuildRuns = 5;
-// Build against writing as many vertices: 1.6 to 1.75 with every core busy; a build 30 %
-// slower passes 1.95.
-constexpr double kBuildLimit = 1.95;
-// A frame against drawing the same arrays in one call per kind: 1.06 at the 100-m raster, 1.2
-// to 1.35 at the 1-m raster with every core busy (its ground is drawn piece by piece); a frame
-// 30 % slower passes each.
-constexpr double kFrameLimit100m = 1.25, kFrameLimit1m = 1.5;
+// Builds and floors in turn; the best of each counts.
+constexpr int kBuildRuns = 30;
+// Build against writing a ring of vertices about each sample, into the scene's own array, with
+// every core busy: 2.59 to 3.19 in 17 runs and once 4.17 (four more of our benchmarks beside
+// it); made 30 % slower, 3.28 to 3.97 in 6 runs. The floor tracks the machine only in part: in
+// a run whose memory is slow the floor takes 40 % more and the build a quarter more, so this
+// limit cannot pass every good run and fail every slow one on a machine that busy.
+constexpr double kBuildLimit = 3.3;
+// A frame against drawing the same arrays in one call per kind, with every core busy: 0.96 to
+// 1.13 at the 100-m raster (1.30 to 1.45 made 30 % slower), 1.11 to 1.33 at the 1-m raster,
+// whose ground is drawn piece by piece (1.51 to 1.64 made 30 % slower).
+constexpr double kFrameLimit100m = 1.2, kFrameLimit1m = 1.4;
 
 template <class T>
 double Mb(const std::vector<T>& v) {
@@ -200,21 +218,41 @@ int main(int argc, char* argv[]) {
     // samples, the ground), then the first frame builds every sample's piece.
     const long rssBefore = StatusKb("VmRSS");
     const double layout = Best(3, [&] { window.LayoutSamples(); });
-    // Builds and floor passes take turns, so that both meet the same load; each counts its best.
-    std::vector<SceneVertex> written;
+    // Floor passes and builds take turns, so that both meet the same load; each counts its best.
+    // The floor writes into the scene's own array, which then meets the same caches and pages as
+    // the build; the build after it writes the scene anew. Both run on this thread alone, so
+    // its CPU time leaves out the renderer's threads.
     std::vector<double> builds, buildFloors;
+    struct Turn {
+        float cos, sin;
+    };
+    std::vector<Turn> turns(kSampleVertices);
+    for (int k = 0; k < kSampleVertices; ++k) turns[k] = {std::cos(k * 0.45f), std::sin(k * 0.45f)};
+    scene.m_bRebuild = true;
+    scene.PrepareFrame(&list);
     for (int i = 0; i < kBuildRuns; ++i) {
-        builds.push_back(CpuSeconds([&] {
+        buildFloors.push_back(ThreadCpuSeconds([&] {
+            SceneVertex* out = scene.m_Geometry.data();
+            const SceneSample* q = scene.m_Samples.data();
+            for (const SceneSample& s : scene.m_Samples) {
+                const D3DXVECTOR3 d = s.position - q->position;
+                const float length = std::sqrt(d.x * d.x + d.y * d.y) + 1e-6f;
+                const D3DXVECTOR3 across{d.y / length, -d.x / length, 0.0f}, up{0.0f, 0.0f, 1.0f};
+                for (int k = 0; k < kSampleVertices; k += 2) {
+                    const D3DXVECTOR3 o = across * turns[k].cos + up * turns[k].sin;
+                    const D3DXVECTOR3 a = s.position + o, b = q->position + o;
+                    out[k] = {a.x, a.y, a.z, s.colour};
+                    out[k + 1] = {b.x, b.y, b.z, q->colour};
+                }
+                out += kSampleVertices;
+                q = &s;
+            }
+        }));
+        builds.push_back(ThreadCpuSeconds([&] {
             SlowedWork([&] {
                 scene.m_bRebuild = true;
                 scene.PrepareFrame(&list);
             });
-        }));
-        buildFloors.push_back(CpuSeconds([&] {
-            written.assign(list.Size() * kSampleVertices, SceneVertex{});
-            SceneVertex* out = written.data();
-            for (const NavSample* s = list.NavSampleHead(); s; s = s->next)
-                for (int k = 0; k < kSampleVertices; ++k) *out++ = {s->x, s->y, s->z + k, 0xFF000000u};
         }));
     }
     const double build = BenchBest(builds), buildFloor = BenchBest(buildFloors);
@@ -225,7 +263,6 @@ int main(int argc, char* argv[]) {
     checks.Note("build against its floor", build / buildFloor <= kBuildLimit);
     std::printf("layout and build together                  %8.2f ms   ratio %.2f\n", (layout + build) * 1e3,
                 (layout + build) / buildFloor);
-    written = {};
 
     for (const int raster : {100, 1}) {
         window.SetRasterSize(raster);
