@@ -94,9 +94,10 @@ constexpr double kBusyCheckSlack = 0.005;  // what the 1.5 x check allows above 
 // turns, each turn's floor measured just before it.
 constexpr int kTurns = 3;
 // The GUI thread's CPU time per record dispatched at 1,000 records a second with a live view
-// shown, times the floor's: 3.1 to 4.6 in runs with every core busy, 5.3 to 5.8 with
-// VORLANTA_BENCH_SLOWDOWN=1.3. The spread of the busy runs is wider than 30 %, so a view 30 %
-// slower on a run at the low end would still pass.
+// shown, times the floor's: 2.8 to 4.6 in ten runs with every core busy, 5.3 to 7.3 with
+// VORLANTA_BENCH_SLOWDOWN=1.3. The busy runs spread wider than 30 % (the more the GUI thread
+// waits for a core, the fewer records it dispatches and the fewer repaints it makes), so a view
+// 30 % slower on a run at the low end would still pass.
 constexpr double kViewCostLimit = 5.0;
 
 struct PhaseResult {

@@ -46,9 +46,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // CPU time until the window shown, times that of the floor's start before it (the median of
-// the runs' ratios): 1.74 to 1.93 in runs with every core busy, which a start-up 30 % slower
-// would make 2.26 at the least; 2.37 and more measured with VORLANTA_BENCH_SLOWDOWN=1.3.
-constexpr double kCpuLimit = 2.1;
+// the runs' ratios): 1.74 to 2.12 in ten runs with every core busy, which a start-up 30 %
+// slower would make 2.26 at the least; 2.37 to 2.75 with VORLANTA_BENCH_SLOWDOWN=1.3. The
+// program's other threads take more CPU time the longer its start-up lasts, so the ratio rises
+// with the load on the machine.
+constexpr double kCpuLimit = 2.2;
 constexpr double kMemoryLimit = 2.0;  // memory after start-up, times the floor's: 1.75
 constexpr int kWaitMs = 30000;        // longest wait for a window or an answer
 constexpr int kSettleMs = 1000;       // from the window shown to the memory reading
