@@ -50,12 +50,20 @@ namespace {
 // Turns of the fresh-memory floor and the load, each load just after its floor; the median
 // pair counts.
 constexpr int kLoadRuns = 5;
-// Turns of the GPX parse and the GPX load.
-constexpr int kGpxRuns = 5;
-// Turns of a plain track and a shape of its size: the loads take a tenth of a second.
-constexpr int kShapeRuns = 5;
+// Turns of the GPX parse and the GPX load, each load just after its parse; the median pair
+// counts. A parse of the exported track takes a few hundredths of a second and a load about
+// eight times that, so a turn parses kGpxParseRepeats times and loads kGpxRepeats times: both
+// sides last about as long, long enough to measure steadily, and each is taken per pass.
+constexpr int kGpxRuns = 9;
+constexpr int kGpxRepeats = 3;
+constexpr int kGpxParseRepeats = 20;
+// Turns of a plain track and a shape of its size, the shape just after the plain one; the
+// median pair counts. A load takes a few hundredths of a second of CPU time, so each side of
+// a turn loads its file kShapeRepeats times over.
+constexpr int kShapeRuns = 9;
+constexpr int kShapeRepeats = 3;
 // Load-then-append pairs; the median pair counts.
-constexpr int kAppendPairs = 5;
+constexpr int kAppendPairs = 9;
 
 struct Step {
     std::string name;
@@ -209,7 +217,7 @@ int main(int argc, char** argv) {
 
     NavExportSettings settings;
     settings.igc.SecurityKey = "Vk7rQ2mZ9x";
-    double gpxLoad = 0, gpxParse = 0;
+    std::vector<double> gpxRatios;
     long gpxHeldKb = 0;
     for (const char* ext : {"nav", "kml", "gpx", "csv", "igc"}) {
         const std::string out = base + "_out." + ext;
@@ -219,34 +227,38 @@ int main(int argc, char** argv) {
         std::printf("  %.1f MB written\n", std::filesystem::file_size(out) / 1048576.0);
         if (std::string(ext) == "gpx") {
             // The track read back, as a track from another program would be, each load after
-            // the parse of the same file alone.
-            double best = 0, bestCpu = 0, parseBest = 0;
+            // the parse of the same file alone, both done kGpxRepeats times over.
+            double best = 0, bestCpu = 0;
             for (int run = 0; run < kGpxRuns; ++run) {
-                Measure(run == 0 ? "floor: parse the gpx alone" : "parse again (best of five)", [&] {
-                    const std::string text = ReadFile(out);
-                    pugi::xml_document doc;
-                    if (!doc.load_buffer(text.data(), text.size(), kGpxParseOptions, pugi::encoding_auto))
-                        std::printf("gpx parse failed\n");
+                Measure(run == 0 ? "floor: parse the gpx alone" : "parse again (pairs)", [&] {
+                    for (int repeat = 0; repeat < kGpxParseRepeats; ++repeat) {
+                        const std::string text = ReadFile(out);
+                        pugi::xml_document doc;
+                        if (!doc.load_buffer(text.data(), text.size(), kGpxParseOptions, pugi::encoding_auto))
+                            std::printf("gpx parse failed\n");
+                    }
                 });
-                if (run == 0 || g_steps.back().cpuSeconds < parseBest) parseBest = g_steps.back().cpuSeconds;
-                auto gpxHeader = std::make_unique<NavLogHeader>();
-                NavSampleList track;
-                Measure(run == 0 ? "load gpx into the list" : "load gpx again (best of five)", [&] {
-                    SlowedWork([&] {
-                        if (gpxHeader->LoadFile(out, "gpx", false, track, {}).status != NavFileStatus::Ok)
-                            std::printf("gpx load failed\n");
-                    });
+                const double parseCpu = g_steps.back().cpuSeconds / kGpxParseRepeats;
+                Measure(run == 0 ? "load gpx into the list" : "load gpx again (pairs)", [&] {
+                    for (int repeat = 0; repeat < kGpxRepeats; ++repeat) {
+                        auto gpxHeader = std::make_unique<NavLogHeader>();
+                        NavSampleList track;
+                        const long heldBaseKb = StatusKb("VmRSS");
+                        SlowedWork([&] {
+                            if (gpxHeader->LoadFile(out, "gpx", false, track, {}).status != NavFileStatus::Ok)
+                                std::printf("gpx load failed\n");
+                        });
+                        if (run == 0 && repeat == 0) {
+                            gpxHeldKb = StatusKb("VmRSS") - heldBaseKb;
+                            std::printf("  %zu points, %.1f MB held by the track\n", track.Size(), gpxHeldKb / 1024.0);
+                        }
+                    }
                 });
                 if (run == 0 || g_steps.back().seconds < best) best = g_steps.back().seconds;
                 if (run == 0 || g_steps.back().cpuSeconds < bestCpu) bestCpu = g_steps.back().cpuSeconds;
-                if (run == 0) {
-                    gpxHeldKb = StatusKb("VmRSS") - g_steps.back().baseKb;
-                    std::printf("  %zu points, %.1f MB held by the track\n", track.Size(), gpxHeldKb / 1024.0);
-                }
+                gpxRatios.push_back(g_steps.back().cpuSeconds / kGpxRepeats / std::max(parseCpu, 1e-9));
             }
-            std::printf("  gpx load, best of five: %.3f s (cpu %.3f s)\n", best, bestCpu);
-            gpxLoad = bestCpu;
-            gpxParse = parseBest;
+            std::printf("  gpx load, best turn of %d loads: %.3f s (cpu %.3f s)\n", kGpxRepeats, best, bestCpu);
         }
         std::filesystem::remove(out);
     }
@@ -257,11 +269,11 @@ int main(int argc, char** argv) {
     for (int run = 0; run < kAppendPairs; ++run) {
         auto otherHeader = std::make_unique<NavLogHeader>();
         NavSampleList other;
-        Measure(run == 0 ? "load before an append" : "load again (five pairs)",
+        Measure(run == 0 ? "load before an append" : "load again (pairs)",
                 [&] { otherHeader->LoadFile(navPath, "nav", false, other, {}); });
         const double loadSeconds = g_steps.back().cpuSeconds;
         const size_t loadedHere = other.Size();
-        Measure(run == 0 ? "append the log onto it" : "append again (five pairs)", [&] {
+        Measure(run == 0 ? "append the log onto it" : "append again (pairs)", [&] {
             SlowedWork([&] {
                 if (otherHeader->LoadFile(navPath, "nav", true, other, {}).status != NavFileStatus::Ok)
                     std::printf("append failed\n");
@@ -292,27 +304,31 @@ int main(int argc, char** argv) {
 
     // GPX files of about 1 MB whose nesting, prefixes and attributes would cost a reader that
     // climbs to resolve names far more than their size: each load beside that of a plain track
-    // of the same size, the plain one measured just before it. Process CPU time, best of three
-    // (a load past a second is not repeated): wall time on a shared machine varies more than
-    // these loads take.
+    // of the same size, the plain one measured just before it, and the median of those pairs
+    // counts. Process CPU time: wall time on a shared machine varies more than these loads take.
+    // The depths that follow are a figure, best of three (a load past a second is not repeated).
     std::printf("\ngpx shapes, about 1 MB each\n");
     // The shapes' loads are the measured work, the plain tracks' their floors.
-    auto loadGpx = [&](const std::string& name, const std::string& text, bool slowed, int runs) {
+    auto loadGpx = [&](const std::string& name, const std::string& text, bool slowed, int runs, int repeats) {
         const std::string path = base + "_shape.gpx";
         WriteText(path, text);
         double best = 0;
         for (int run = 0; run < runs && (run == 0 || best < 1.0); ++run) {
-            auto shapeHeader = std::make_unique<NavLogHeader>();
-            NavSampleList samples;
+            size_t points = 0;
             NavLoadResult result;
             Measure(run == 0 ? name : name + " again", [&] {
-                const auto loadShape = [&] { result = shapeHeader->LoadFile(path, "gpx", false, samples, {}); };
-                if (slowed) SlowedWork(loadShape);
-                else loadShape();
+                for (int repeat = 0; repeat < repeats; ++repeat) {
+                    auto shapeHeader = std::make_unique<NavLogHeader>();
+                    NavSampleList samples;
+                    const auto loadShape = [&] { result = shapeHeader->LoadFile(path, "gpx", false, samples, {}); };
+                    if (slowed) SlowedWork(loadShape);
+                    else loadShape();
+                    points = samples.Size();
+                }
             });
             if (run == 0 || g_steps.back().cpuSeconds < best) best = g_steps.back().cpuSeconds;
             if (run == 0 && name.find(" again") == std::string::npos)
-                std::printf("  %zu points, status %d\n", samples.Size(), static_cast<int>(result.status));
+                std::printf("  %zu points, status %d\n", points, static_cast<int>(result.status));
         }
         std::filesystem::remove(path);
         return best;
@@ -331,18 +347,22 @@ int main(int argc, char** argv) {
     for (const ShapeRun& run : shapeRuns) {
         const std::string text = GpxShapeText(run.shape, run.bytes);
         const std::string plainText = GpxShapeText(GpxShape::Plain, text.size());
-        // The plain track and the shape take turns; each counts its best.
+        // The plain track and the shape take turns, the shape set against the plain load just
+        // before it; the median pair counts.
         double plain = 0, shape = 0;
+        std::vector<double> pairs;
         for (int turn = 0; turn < kShapeRuns; ++turn) {
             const double plainTurn = loadGpx(turn == 0 ? "plain track of the same size" : "plain track again", plainText,
-                                             false, 1);
-            const double shapeTurn = loadGpx(GpxShapeName(run.shape) + std::string(turn == 0 ? "" : " again"), text, true, 1);
+                                             false, 1, kShapeRepeats);
+            const double shapeTurn =
+                loadGpx(GpxShapeName(run.shape) + std::string(turn == 0 ? "" : " again"), text, true, 1, kShapeRepeats);
             plain = turn == 0 ? plainTurn : std::min(plain, plainTurn);
             shape = turn == 0 ? shapeTurn : std::min(shape, shapeTurn);
+            pairs.push_back(shapeTurn / std::max(plainTurn, 1e-6));
         }
-        const double ratio = shape / std::max(plain, 1e-6);
-        std::printf("  %.0f KB: cpu %.4f s against %.4f s for a plain track, %.2f x\n", text.size() / 1000.0, shape,
-                    plain, ratio);
+        const double ratio = BenchMedian(pairs);
+        std::printf("  %.0f KB: best cpu %.4f s against %.4f s for a plain track; median pair %.2f x\n",
+                    text.size() / 1000.0, shape, plain, ratio);
         if (ratio > worstShape) {
             worstShape = ratio;
             worstShapeName = GpxShapeName(run.shape);
@@ -352,7 +372,7 @@ int main(int argc, char** argv) {
     // per level (a figure).
     for (uint64_t depth : {10000, 20000, 40000, 90000}) {
         const double seconds =
-            loadGpx("nested, " + std::to_string(depth) + " deep", GpxShapeText(GpxShape::Nested, depth * 11), false, 3);
+            loadGpx("nested, " + std::to_string(depth) + " deep", GpxShapeText(GpxShape::Nested, depth * 11), false, 3, 1);
         std::printf("  cpu %.4f s, %.3f us a level\n", seconds, seconds / double(depth) * 1e6);
     }
 
@@ -372,18 +392,20 @@ int main(int argc, char** argv) {
     std::printf("  (pairs:");
     for (double ratio : loadRatios) std::printf(" %.2f", ratio);
     std::printf("; best against best %.2f)\n", load.cpuSeconds / std::max(freshFloor.cpuSeconds, 1e-9));
-    // Each point becomes a whole decoded second: 4.7 in CPU time at 6,000 s with every core busy;
-    // a load 30 % slower passes 5.6 (the reader that walked the text twice over measured 9.3).
-    // Later, with every core busy and three more of these runs beside it: 3.91 to 6.43 in 13
-    // runs, 5.36 to 7.36 made 30 % slower; the parse, a fiftieth of a second, is too short a
-    // floor to tell the two apart.
-    checks.Ratio("gpx load: CPU time against the parse of the file alone", gpxLoad / std::max(gpxParse, 1e-9), 5.6);
+    // Each point becomes a whole decoded second. A load per pass against a parse per pass, the
+    // parse repeated until it lasts about as long as the loads beside it (a single parse, a
+    // fiftieth of a second, was too short a floor to tell a slower load from noise); median of
+    // nine pairs, at 6,000 s with every core busy: 7.08 to 8.22 in 12 runs; made 30 % slower,
+    // 9.00 to 10.58 in 6.
+    checks.Ratio("gpx load: CPU time against the parse of the file alone (median pair)", BenchMedian(gpxRatios), 8.6);
+    std::printf("  (pairs:");
+    for (double ratio : gpxRatios) std::printf(" %.2f", ratio);
+    std::printf(")\n");
     // Nesting, prefixes and attributes cost what their bytes do: the cut nested file is the
-    // worst at 1.2 to 1.4, a load 30 % slower passes 1.55; a reader that climbs to resolve a
-    // name takes hundreds of times a plain track's time on these files. Later, at 6,000 s with
-    // every core busy: 0.91 to 1.21 in 13 runs, 1.18 to 1.48 made 30 % slower, which this limit
-    // passes; it catches the climbing reader, not a 30 % slower one.
-    checks.Ratio("gpx shapes: worst load against a plain track's (" + worstShapeName + ")", worstShape, 1.55);
+    // worst; a reader that climbs to resolve a name takes hundreds of times a plain track's time
+    // on these files. Each shape by the median of its pairs, three loads a side: at 6,000 s with
+    // every core busy, 0.94 to 1.15 in 22 runs; made 30 % slower, 1.32 to 1.58 in 10.
+    checks.Ratio("gpx shapes: worst load against a plain track's (" + worstShapeName + ")", worstShape, 1.23);
     // 51 MB here: the samples of the track and no copy of its text or document.
     megabytes("gpx load: memory the 36,000-point track holds", gpxHeldKb / 1024.0, 65);
     // 780 to 830 MB for 100 MB of text: the text, its document and the points' packets, never a
@@ -391,11 +413,10 @@ int main(int argc, char** argv) {
     if (longTrackBytes) megabytes("long gpx track: peak memory of its load", longTrackPeakKb / 1024.0, 1024);
     // 1.24 here: the samples take a little more than the file; a second copy of either passes it.
     checks.Ratio("load: memory taken against the file's size", (after - before) * 1024.0 / double(fileBytes), 1.5);
-    // An append does what a load does onto a longer list: medians of 1.1 to 1.15 in CPU time with
-    // every core busy; an append 30 % slower, or one that walked or copied the list it extends,
-    // passes 1.35. Later, at 6,000 s with every core busy: 0.87 to 1.18 in 13 runs, 1.18 to
-    // 1.41 made 30 % slower; two of four slow runs passed.
-    checks.Ratio("append: CPU time per second against its load's (median pair)", BenchMedian(appendRatios), 1.35);
+    // An append does what a load does onto a longer list; an append 30 % slower, or one that
+    // walked or copied the list it extends, passes 1.15. Median of nine pairs, at 6,000 s with
+    // every core busy: 0.93 to 1.06 in 28 runs; made 30 % slower, 1.24 to 1.43 in 14.
+    checks.Ratio("append: CPU time per second against its load's (median pair)", BenchMedian(appendRatios), 1.15);
     std::printf("  (pairs:");
     for (double ratio : appendRatios) std::printf(" %.2f", ratio);
     std::printf(")\n");
