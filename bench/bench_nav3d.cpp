@@ -73,13 +73,13 @@ double Best(int runs, const std::function<void()>& work) {
 // Pairs of a floor and a build; the median of their ratios counts.
 constexpr int kBuildRuns = 60;
 // Build against writing a ring of vertices about each sample, into the scene's own array, as the
-// median of the paired ratios, with every core busy: 2.36 to 3.20 in 28 runs (up to ten more of
-// our benchmarks beside it); made 30 % slower, 3.70 to 5.69 in 10 runs. With the best of 30 of
+// median of the paired ratios, with every core busy: 2.28 to 3.20 in 38 runs (up to ten more of
+// our benchmarks beside it); made 30 % slower, 3.70 to 5.69 in 13 runs. With the best of 30 of
 // each instead, busy runs reached 4.17 and slowed ones fell to 3.28.
 constexpr double kBuildLimit = 3.4;
 // A frame against drawing the same arrays in one call per kind, with every core busy: 0.83 to
 // 1.17 at the 100-m raster (1.30 to 1.62 made 30 % slower), 1.05 to 1.42 at the 1-m raster,
-// whose ground is drawn piece by piece (1.49 to 1.79 made 30 % slower); 42 runs and 16 slowed.
+// whose ground is drawn piece by piece (1.49 to 1.79 made 30 % slower); 52 runs and 19 slowed.
 constexpr double kFrameLimit100m = 1.2, kFrameLimit1m = 1.45;
 
 template <class T>
