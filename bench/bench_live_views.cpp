@@ -9,10 +9,10 @@
 // after it, plus one, the GUI thread's busy share, and the peak resident memory of each phase
 // against that of the idle program over a phase of the same length (a rise above 50 MB is
 // flagged). Checks, from the medians of the turns: the GUI thread's CPU time per record
-// dispatched with a view shown at 1,000 records a second, times the floor's; and the share a view adds over the
-// floor (for as many records as the view's phase dispatched) at the highest rate, against 1.5
-// times that at 1,000 records a second, which holds when the view's repaints do not follow the
-// rate.
+// dispatched with a view shown at 1,000 records a second, times the floor's; and the CPU time
+// per record dispatched that a view adds over the floor at the highest rate, against that at
+// 1,000 records a second: with the repaints throttled it falls as the rate rises, with a
+// repaint per record it does not.
 // Usage: bench_live_views [seconds per phase, default 10].
 // It runs offscreen unless QT_QPA_PLATFORM says otherwise; the offscreen platform keeps the
 // window within its small screen, so the full size needs a display:
@@ -89,20 +89,30 @@ struct Stream {
 };
 
 constexpr double kMemoryRiseLimitMb = 50;
-constexpr double kBusyCheckSlack = 0.005;  // what the 1.5 x check allows above the figure
 // The floor and the pages take turns at each rate; a page's figures are the medians of its
 // turns, each turn's floor measured just before it.
 constexpr int kTurns = 3;
 // The GUI thread's CPU time per record dispatched at 1,000 records a second with a live view
 // shown, times the floor's: 2.8 to 4.6 in ten runs with every core busy, 5.3 to 7.3 with
-// VORLANTA_BENCH_SLOWDOWN=1.3. The busy runs spread wider than 30 % (the more the GUI thread
-// waits for a core, the fewer records it dispatches and the fewer repaints it makes), so a view
-// 30 % slower on a run at the low end would still pass.
+// VORLANTA_BENCH_SLOWDOWN=1.3; in ten later busy runs 2.4 to 4.0, in three slowed 4.4 to 6.2
+// (two of them under the limit, the machine busier than before). The busy runs spread wider
+// than 30 % (the more the GUI thread waits for a core, the fewer records it dispatches and the
+// fewer repaints it makes), so a view 30 % slower on a run at the low end would still pass.
 constexpr double kViewCostLimit = 5.0;
+// The CPU time per record dispatched that a view adds over the floor at the highest rate, times
+// that at 1,000 records a second. Both are per record dispatched, so a GUI thread that waits for
+// a core (and dispatches fewer records at 1,000 a second) does not raise it. A throttled view's
+// repaints are spread over many more records at the highest rate; work done per record is not.
+// VORLANTA_BENCH_SLOWDOWN pads every event the GUI thread handles with a view shown, each
+// record's among them, so it adds work per record at both rates and this check sees it.
+// With every core busy: 0.01 to 0.13 in ten runs; with VORLANTA_BENCH_SLOWDOWN=1.3: 0.53 to 0.76
+// in three.
+constexpr double kRateCostLimit = 0.3;
 
 struct PhaseResult {
     uint64_t sent = 0, queued = 0, dropped = 0, repaints = 0;
     double seconds = 0, drain = 0, busy = 0;  // sending time, then the time to read what was sent
+    double cpu = 0;                            // the GUI thread's CPU time over the phase and its drain
     long peakKb = 0;                           // resident peak over the phase and its drain
 };
 
@@ -148,6 +158,7 @@ PhaseResult RunPhase(CVorlantaApp& app, sim::Device& device, const Stream& strea
          last = now)
         RunLoopFor(200);
     r.drain = std::chrono::duration<double>(Clock::now() - drainStart).count();
+    r.cpu = ThreadCpuSeconds() - cpu0;
     r.sent = sent.load();
     r.queued = app.m_Comm.AsyncRecordsQueued() - queued0;
     r.dropped = app.m_Comm.AsyncRecordsDropped() - dropped0;
@@ -189,21 +200,19 @@ std::string Format1(double value) {
     return text;
 }
 
-// The busy share a page adds over the floor at one rate. At the highest rate the floor
-// dispatches more records than a page whose repaints hold the GUI thread (the others are
-// dropped), so the floor's share is scaled to the page's records.
 // The GUI thread's CPU time per record dispatched, in microseconds. Per record, since with
 // every core busy the GUI thread does not always get the time to dispatch all that is sent.
 double CpuPerRecordUs(const PhaseResult& r) { return r.queued ? 1e6 * r.busy * r.seconds / double(r.queued) : 0; }
 
-double AddedBusy(const PhaseResult& page, const PhaseResult& floor) {
-    const double scale = floor.queued ? double(page.queued) / double(floor.queued) : 1.0;
-    return page.busy - floor.busy * scale;
+// The GUI thread's CPU time per record dispatched that a page adds over the floor before it, in
+// microseconds, counting the drain: at the highest rate much of the work is done there.
+double AddedPerRecordUs(const PhaseResult& page, const PhaseResult& floor) {
+    return 1e6 * (page.cpu / double(page.queued) - floor.cpu / double(floor.queued));
 }
 
-std::string Takes(const std::vector<double>& shares) {
+std::string Takes(const std::vector<double>& values) {
     std::string text;
-    for (const double share : shares) text.append(text.empty() ? "" : " ").append(Format1(100.0 * share));
+    for (const double value : values) text.append(text.empty() ? "" : " ").append(Format1(value));
     return text;
 }
 
@@ -302,7 +311,7 @@ int main(int argc, char** argv) {
             const double rates[2] = {1000.0, 0.0};
             const char* rateNames[2] = {"1000/s", "max"};
             // Per page: each turn's CPU time per record at 1,000 records a second, the floor's
-            // before it, and the busy share added over that floor at each rate.
+            // before it, and the CPU time per record added over that floor at each rate.
             std::vector<double> pageCost[2], floorCost[2], costRatio[2], added[2][2];
             for (int k = 0; k < 2; ++k)
                 for (int turn = 0; turn < kTurns; ++turn) {
@@ -315,8 +324,9 @@ int main(int argc, char** argv) {
                         const PhaseResult r = RunPhase(app, device, stream, seconds, rates[k], pages[p].repaints);
                         qapp.m_bPadEvents = false;
                         Print(pages[p].name, rateNames[k], rates[k] > 0, r, idlePeakKb);
-                        added[p][k].push_back(AddedBusy(r, floor));
-                        if (rates[k] == 0 || r.queued == 0 || floor.queued == 0) continue;
+                        if (r.queued == 0 || floor.queued == 0) continue;
+                        added[p][k].push_back(AddedPerRecordUs(r, floor));
+                        if (rates[k] == 0) continue;
                         pageCost[p].push_back(CpuPerRecordUs(r));
                         floorCost[p].push_back(CpuPerRecordUs(floor));
                         costRatio[p].push_back(CpuPerRecordUs(r) / CpuPerRecordUs(floor));
@@ -328,12 +338,10 @@ int main(int argc, char** argv) {
                 g_checks.Ratio(std::string(pages[p].name) + ": CPU per record at 1000/s, times the floor's",
                                BenchMedian(costRatio[p]), kViewCostLimit);
                 const double added1000 = BenchMedian(added[p][0]), addedMax = BenchMedian(added[p][1]);
-                const bool within = addedMax <= 1.5 * added1000 + kBusyCheckSlack;
-                g_checks.Note(std::string(pages[p].name) + ": added busy share at max against 1000/s", within);
-                std::printf("%-12s added busy share: %.1f %% at 1000/s, %.1f %% at max: %s\n", pages[p].name,
-                            100.0 * added1000, 100.0 * addedMax, within ? "within 1.5 x" : "OVER 1.5 x");
-                std::printf("%-12s turns' added shares in %%: %s at 1000/s; %s at max\n", pages[p].name,
-                            Takes(added[p][0]).c_str(), Takes(added[p][1]).c_str());
+                std::printf("%-12s added CPU per record: %.1f us at 1000/s, %.1f us at max (medians; turns: %s; %s)\n",
+                            pages[p].name, added1000, addedMax, Takes(added[p][0]).c_str(), Takes(added[p][1]).c_str());
+                g_checks.Ratio(std::string(pages[p].name) + ": added CPU per record at max, times that at 1000/s",
+                               added1000 > 0 ? addedMax / added1000 : INFINITY, kRateCostLimit);
             }
             // Highest rate without a drop, floor page shown, short phases.
             show(floorPage);

@@ -70,18 +70,17 @@ double Best(int runs, const std::function<void()>& work) {
     return best;
 }
 
-// Builds and floors in turn; the best of each counts.
-constexpr int kBuildRuns = 30;
-// Build against writing a ring of vertices about each sample, into the scene's own array, with
-// every core busy: 2.59 to 3.19 in 17 runs and once 4.17 (four more of our benchmarks beside
-// it); made 30 % slower, 3.28 to 3.97 in 6 runs. The floor tracks the machine only in part: in
-// a run whose memory is slow the floor takes 40 % more and the build a quarter more, so this
-// limit cannot pass every good run and fail every slow one on a machine that busy.
-constexpr double kBuildLimit = 3.3;
-// A frame against drawing the same arrays in one call per kind, with every core busy: 0.96 to
-// 1.13 at the 100-m raster (1.30 to 1.45 made 30 % slower), 1.11 to 1.33 at the 1-m raster,
-// whose ground is drawn piece by piece (1.51 to 1.64 made 30 % slower).
-constexpr double kFrameLimit100m = 1.2, kFrameLimit1m = 1.4;
+// Pairs of a floor and a build; the median of their ratios counts.
+constexpr int kBuildRuns = 60;
+// Build against writing a ring of vertices about each sample, into the scene's own array, as the
+// median of the paired ratios, with every core busy: 2.28 to 3.20 in 38 runs (up to ten more of
+// our benchmarks beside it); made 30 % slower, 3.70 to 5.69 in 13 runs. With the best of 30 of
+// each instead, busy runs reached 4.17 and slowed ones fell to 3.28.
+constexpr double kBuildLimit = 3.4;
+// A frame against drawing the same arrays in one call per kind, with every core busy: 0.83 to
+// 1.17 at the 100-m raster (1.30 to 1.62 made 30 % slower), 1.05 to 1.42 at the 1-m raster,
+// whose ground is drawn piece by piece (1.49 to 1.79 made 30 % slower); 52 runs and 19 slowed.
+constexpr double kFrameLimit100m = 1.2, kFrameLimit1m = 1.45;
 
 template <class T>
 double Mb(const std::vector<T>& v) {
@@ -218,7 +217,9 @@ int main(int argc, char* argv[]) {
     // samples, the ground), then the first frame builds every sample's piece.
     const long rssBefore = StatusKb("VmRSS");
     const double layout = Best(3, [&] { window.LayoutSamples(); });
-    // Floor passes and builds take turns, so that both meet the same load; each counts its best.
+    // Floor passes and builds take turns, so that both meet the same load: each build is taken
+    // against the floor just before it, and the median of those ratios counts. The best of each
+    // drifts apart when the memory is slow for part of a run, as it stretches the floor more.
     // The floor writes into the scene's own array, which then meets the same caches and pages as
     // the build; the build after it writes the scene anew. Both run on this thread alone, so
     // its CPU time leaves out the renderer's threads.
@@ -256,11 +257,16 @@ int main(int argc, char* argv[]) {
         }));
     }
     const double build = BenchBest(builds), buildFloor = BenchBest(buildFloors);
+    std::vector<double> pairRatios;
+    for (size_t i = 0; i < builds.size(); ++i) pairRatios.push_back(builds[i] / buildFloors[i]);
+    const double buildRatio = BenchMedian(pairRatios);
     std::printf("layout (positions, extents, table, ground) %8.2f ms\n", layout * 1e3);
     BenchChecks checks;
-    std::printf("build (pieces and index lists)             %8.2f ms cpu, floor %8.2f ms   ratio %.2f (limit %.2f)%s\n",
-                build * 1e3, buildFloor * 1e3, build / buildFloor, kBuildLimit, build / buildFloor <= kBuildLimit ? "" : "  OVER");
-    checks.Note("build against its floor", build / buildFloor <= kBuildLimit);
+    std::printf("build (pieces and index lists)             %8.2f ms cpu, floor %8.2f ms   ratio %.2f (limit %.2f)%s\n"
+                "  (times the best of %d pairs, ratio their median)\n",
+                build * 1e3, buildFloor * 1e3, buildRatio, kBuildLimit, buildRatio <= kBuildLimit ? "" : "  OVER",
+                kBuildRuns);
+    checks.Note("build against its floor", buildRatio <= kBuildLimit);
     std::printf("layout and build together                  %8.2f ms   ratio %.2f\n", (layout + build) * 1e3,
                 (layout + build) / buildFloor);
 
