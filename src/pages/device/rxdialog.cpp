@@ -477,7 +477,9 @@ void CRxDialog::ShowLiveValues() {
 
 intptr_t CRxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
     CVorlantaApp& app = TheApp();
-    if (app.m_SystemInfo.Country != m_LastCountry) {
+    // The status is the program's, read by other pages too: behind another tab only it is taken.
+    const bool shown = LiveValuesShown();
+    if (shown && app.m_SystemInfo.Country != m_LastCountry) {
         SetDlgItemText(IDC_RX_COUNTRY, app.GetCountryText(app.m_SystemInfo.Country));
         m_LastCountry = app.m_SystemInfo.Country;
     }
@@ -492,9 +494,7 @@ intptr_t CRxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
                 if (present) app.m_RxStatusFlags = (app.m_RxStatusFlags & 0xFFFFFF00u) | value->Value[0];
                 continue;
             default:
-                // The status above is the program's, read by other pages too: behind another
-                // tab only it is taken.
-                if (!LiveValuesShown()) continue;
+                if (!shown) continue;
                 break;
         }
         std::string text;
@@ -502,7 +502,7 @@ intptr_t CRxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
         EnableDlgItem(row.control, present);
         if (row.label) EnableDlgItem(row.label, present);
     }
-    if (LiveValuesShown()) UpdateControlColors();
+    if (shown) UpdateControlColors();
     return 0;
 }
 
