@@ -1,16 +1,17 @@
 // A ten-hour navigation log: written with the writer, read back into the sample list and
 // exported in every format. Each step prints its time and the peak resident memory while it
 // ran, beside the floors of the same run: reading the file's bytes once, the CRC-16 over them
-// through one reused buffer (a figure only), and reading them into fresh memory of the file's
-// size: a load keeps its data, so it must at least read every byte into new pages, and that is
-// the floor its time is held to. Floor and load take turns five times, each load compared with
-// the floor just before it so that both meet the same load of the machine, and the median pair
-// counts; each append is compared with the load just before it in the same way. The checks compare the process's CPU time, which other work on the machine
-// stretches far less than the wall time. The GPX export is read back beside its floor, the XML parse of the same file
-// alone, and with the memory its track holds; then a long GPX track (a phone's long day) is
-// read for the peak memory of its load; then GPX files of deep nesting and many attributes
-// beside plain tracks of their size. The exit status is non-zero when a check is past its
-// limit, and the checks past theirs are named at the end.
+// through one reused buffer (a figure only), and the fresh-memory floor: a load keeps its data
+// and decodes it, so it must at least read every byte into memory it keeps and look at each
+// once more there, and that is what its time is held to. Floor and load take turns, a pass of
+// one just after the other, so that both meet the same moments of the machine, and the median
+// turn counts; each append is compared with the load just before it. The checks compare the
+// process's CPU time, which other work on the machine stretches far less than the wall time.
+// The GPX export is read back in turns with its floor, the XML parse of the same file alone,
+// and once for the memory its track holds; then a long GPX track (a phone's long day) is read
+// for the peak memory of its load; then GPX files of deep nesting and many attributes beside
+// plain tracks of their size. The exit status is non-zero when a check is past its limit, and
+// the checks past theirs are named at the end.
 //
 //   bench_nav [seconds] [folder] [MB]     (default 36000 seconds, the temporary folder, a GPX
 //                                          track of 100 MB; 0 leaves the long track out)
@@ -47,20 +48,22 @@
 
 namespace {
 
-// Turns of the fresh-memory floor and the load, each load just after its floor; the median
-// pair counts.
-constexpr int kLoadRuns = 5;
-// Turns of the GPX parse and the GPX load, each load just after its parse; the median pair
-// counts. A parse of the exported track takes a few hundredths of a second and a load about
-// eight times that, so a turn parses kGpxParseRepeats times and loads kGpxRepeats times: both
-// sides last about as long, long enough to measure steadily, and each is taken per pass.
+// Turns of the fresh-memory floor and the load; the median turn counts. A turn passes the
+// floor and loads kLoadRepeats times, one after the other: a single load of 6,000 s takes a
+// fifth of a second, too short to measure steadily on a busy machine.
+constexpr int kLoadRuns = 11;
+constexpr int kLoadRepeats = 3;
+// Turns of the GPX parse and the GPX load; the median turn counts. A parse of the exported
+// track takes about an eighth of a load's time, so a turn parses kGpxParsesPerLoad times, then
+// loads once, kGpxRepeats times over: both sides meet the same moments of the machine and
+// last long enough to measure.
 constexpr int kGpxRuns = 9;
 constexpr int kGpxRepeats = 3;
-constexpr int kGpxParseRepeats = 20;
-// Turns of a plain track and a shape of its size, the shape just after the plain one; the
-// median pair counts. A load takes a few hundredths of a second of CPU time, so each side of
-// a turn loads its file kShapeRepeats times over.
-constexpr int kShapeRuns = 9;
+constexpr int kGpxParsesPerLoad = 7;
+// Turns of a plain track and a shape of its size; the median turn counts. A load takes a few
+// hundredths of a second of CPU time, so a turn loads the plain track, then the shape,
+// kShapeRepeats times over.
+constexpr int kShapeRuns = 11;
 constexpr int kShapeRepeats = 3;
 // Load-then-append pairs; the median pair counts.
 constexpr int kAppendPairs = 9;
@@ -173,43 +176,56 @@ int main(int argc, char** argv) {
         for (uint32_t s = 0; s < seconds; ++s) blank.push_back(std::make_unique<NavSample>());
     });
 
-    // The fresh-memory floor and the load take turns in pairs. The list of the first load is
-    // kept for what follows; the others are cleared before the next floor.
+    // The load whose list is kept for what follows, with the memory it takes.
     auto header = std::make_unique<NavLogHeader>();
     NavSampleList list;
-    long before = 0, after = 0;
-    Step freshFloor{}, load{};
+    const long before = StatusKb("VmRSS");
+    Measure("load nav into the list", [&] {
+        if (header->LoadFile(navPath, "nav", false, list, {}).status != NavFileStatus::Ok) std::printf("load failed\n");
+    });
+    const long after = StatusKb("VmRSS");
+    const Step load = g_steps.back();
+    // The fresh-memory floor and the load take turns: a pass of the floor, then a load, each
+    // kLoadRepeats times in a turn, so that both sides meet the same moments of the machine.
+    // The floor's pass reads the file into memory taken a second's bytes at a time from the
+    // allocator that the samples come from, then looks at every byte once more where it lies.
+    const size_t secondBytes = std::max<size_t>(fileBytes / std::max<uint32_t>(seconds, 1), 1);
+    auto freshFloorPass = [&] {
+        std::vector<std::unique_ptr<uint8_t[]>> held;
+        held.reserve(fileBytes / secondBytes + 1);
+        std::FILE* f = std::fopen(navPath.c_str(), "rb");
+        size_t n;
+        do {
+            held.push_back(std::make_unique_for_overwrite<uint8_t[]>(secondBytes));
+            n = std::fread(held.back().get(), 1, secondBytes, f);
+            crc ^= CalcCrc16(held.back().get(), static_cast<uint32_t>(n));
+        } while (n == secondBytes);
+        std::fclose(f);
+    };
+    double bestFloorCpu = 0, bestLoadCpu = 0;
     std::vector<double> loadRatios;
     for (int run = 0; run < kLoadRuns; ++run) {
-        Measure(run == 0 ? "floor: read into fresh memory" : "fresh floor again (five pairs)", [&] {
-            void* fresh = mmap(nullptr, fileBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (fresh == MAP_FAILED) {
-                std::printf("no memory for the fresh floor\n");
-                return;
-            }
-            auto* bytes = static_cast<uint8_t*>(fresh);
-            std::FILE* f = std::fopen(navPath.c_str(), "rb");
-            size_t at = 0, n;
-            while (at < fileBytes && (n = std::fread(bytes + at, 1, std::min<size_t>(1 << 20, fileBytes - at), f)) > 0)
-                at += n;
-            std::fclose(f);
-            sum += bytes[at / 2];
-            munmap(fresh, fileBytes);
-        });
-        if (run == 0 || g_steps.back().cpuSeconds < freshFloor.cpuSeconds) freshFloor = g_steps.back();
-        auto runHeader = std::make_unique<NavLogHeader>();
-        NavSampleList runList;
-        NavSampleList& into = run == 0 ? list : runList;
-        if (run == 0) before = StatusKb("VmRSS");
-        Measure(run == 0 ? "load nav into the list" : "load again (five pairs)", [&] {
+        double floorCpu = 0, loadCpu = 0;
+        for (int repeat = 0; repeat < kLoadRepeats; ++repeat) {
+            double start = CpuSeconds();
+            freshFloorPass();
+            floorCpu += CpuSeconds() - start;
+            auto runHeader = std::make_unique<NavLogHeader>();
+            NavSampleList runList;
+            start = CpuSeconds();
             SlowedWork([&] {
-                if ((run == 0 ? *header : *runHeader).LoadFile(navPath, "nav", false, into, {}).status != NavFileStatus::Ok)
+                if (runHeader->LoadFile(navPath, "nav", false, runList, {}).status != NavFileStatus::Ok)
                     std::printf("load failed\n");
             });
-        });
-        if (run == 0) after = StatusKb("VmRSS");
-        if (run == 0 || g_steps.back().cpuSeconds < load.cpuSeconds) load = g_steps.back();
-        loadRatios.push_back(g_steps.back().cpuSeconds / std::max(g_steps[g_steps.size() - 2].cpuSeconds, 1e-9));
+            loadCpu += CpuSeconds() - start;
+        }
+        floorCpu /= kLoadRepeats;
+        loadCpu /= kLoadRepeats;
+        std::printf("load turn %d: cpu %.3f s a load, fresh floor %.3f s a pass (%d each)\n", run + 1, loadCpu, floorCpu,
+                    kLoadRepeats);
+        if (run == 0 || floorCpu < bestFloorCpu) bestFloorCpu = floorCpu;
+        if (run == 0 || loadCpu < bestLoadCpu) bestLoadCpu = loadCpu;
+        loadRatios.push_back(loadCpu / std::max(floorCpu, 1e-9));
     }
     std::printf("  %zu samples, %.0f bytes resident per sample\n", list.Size(),
                 (after - before) * 1024.0 / static_cast<double>(std::max<size_t>(list.Size(), 1)));
@@ -226,39 +242,46 @@ int main(int argc, char** argv) {
         });
         std::printf("  %.1f MB written\n", std::filesystem::file_size(out) / 1048576.0);
         if (std::string(ext) == "gpx") {
-            // The track read back, as a track from another program would be, each load after
-            // the parse of the same file alone, both done kGpxRepeats times over.
-            double best = 0, bestCpu = 0;
+            // The track read back, as a track from another program would be: once for the memory
+            // it holds, then in turns against the parse of the same file alone.
+            Measure("load gpx into the list", [&] {
+                auto gpxHeader = std::make_unique<NavLogHeader>();
+                NavSampleList track;
+                const long heldBaseKb = StatusKb("VmRSS");
+                if (gpxHeader->LoadFile(out, "gpx", false, track, {}).status != NavFileStatus::Ok)
+                    std::printf("gpx load failed\n");
+                gpxHeldKb = StatusKb("VmRSS") - heldBaseKb;
+                std::printf("  %zu points, %.1f MB held by the track\n", track.Size(), gpxHeldKb / 1024.0);
+            });
+            double bestCpu = 0;
             for (int run = 0; run < kGpxRuns; ++run) {
-                Measure(run == 0 ? "floor: parse the gpx alone" : "parse again (pairs)", [&] {
-                    for (int repeat = 0; repeat < kGpxParseRepeats; ++repeat) {
+                double parseCpu = 0, loadCpu = 0;
+                for (int repeat = 0; repeat < kGpxRepeats; ++repeat) {
+                    double start = CpuSeconds();
+                    for (int parse = 0; parse < kGpxParsesPerLoad; ++parse) {
                         const std::string text = ReadFile(out);
                         pugi::xml_document doc;
                         if (!doc.load_buffer(text.data(), text.size(), kGpxParseOptions, pugi::encoding_auto))
                             std::printf("gpx parse failed\n");
                     }
-                });
-                const double parseCpu = g_steps.back().cpuSeconds / kGpxParseRepeats;
-                Measure(run == 0 ? "load gpx into the list" : "load gpx again (pairs)", [&] {
-                    for (int repeat = 0; repeat < kGpxRepeats; ++repeat) {
-                        auto gpxHeader = std::make_unique<NavLogHeader>();
-                        NavSampleList track;
-                        const long heldBaseKb = StatusKb("VmRSS");
-                        SlowedWork([&] {
-                            if (gpxHeader->LoadFile(out, "gpx", false, track, {}).status != NavFileStatus::Ok)
-                                std::printf("gpx load failed\n");
-                        });
-                        if (run == 0 && repeat == 0) {
-                            gpxHeldKb = StatusKb("VmRSS") - heldBaseKb;
-                            std::printf("  %zu points, %.1f MB held by the track\n", track.Size(), gpxHeldKb / 1024.0);
-                        }
-                    }
-                });
-                if (run == 0 || g_steps.back().seconds < best) best = g_steps.back().seconds;
-                if (run == 0 || g_steps.back().cpuSeconds < bestCpu) bestCpu = g_steps.back().cpuSeconds;
-                gpxRatios.push_back(g_steps.back().cpuSeconds / kGpxRepeats / std::max(parseCpu, 1e-9));
+                    parseCpu += CpuSeconds() - start;
+                    auto gpxHeader = std::make_unique<NavLogHeader>();
+                    NavSampleList track;
+                    start = CpuSeconds();
+                    SlowedWork([&] {
+                        if (gpxHeader->LoadFile(out, "gpx", false, track, {}).status != NavFileStatus::Ok)
+                            std::printf("gpx load failed\n");
+                    });
+                    loadCpu += CpuSeconds() - start;
+                }
+                parseCpu /= kGpxRepeats * kGpxParsesPerLoad;
+                loadCpu /= kGpxRepeats;
+                std::printf("gpx turn %d: cpu %.4f s a load, %.4f s a parse (%d loads, %d parses each)\n", run + 1,
+                            loadCpu, parseCpu, kGpxRepeats, kGpxRepeats * kGpxParsesPerLoad);
+                if (run == 0 || loadCpu < bestCpu) bestCpu = loadCpu;
+                gpxRatios.push_back(loadCpu / std::max(parseCpu, 1e-9));
             }
-            std::printf("  gpx load, best turn of %d loads: %.3f s (cpu %.3f s)\n", kGpxRepeats, best, bestCpu);
+            std::printf("  gpx load, best turn: cpu %.4f s a load\n", bestCpu);
         }
         std::filesystem::remove(out);
     }
@@ -347,21 +370,44 @@ int main(int argc, char** argv) {
     for (const ShapeRun& run : shapeRuns) {
         const std::string text = GpxShapeText(run.shape, run.bytes);
         const std::string plainText = GpxShapeText(GpxShape::Plain, text.size());
-        // The plain track and the shape take turns, the shape set against the plain load just
-        // before it; the median pair counts.
+        // The plain track and the shape take turns, a load of one just after the other's, so
+        // that both meet the same moments of the machine; the median turn counts.
+        const std::string plainPath = base + "_plain.gpx", shapePath = base + "_shape.gpx";
+        WriteText(plainPath, plainText);
+        WriteText(shapePath, text);
+        auto loadCpu = [&](const std::string& path, bool slowed, size_t& points, NavLoadResult& result) {
+            auto shapeHeader = std::make_unique<NavLogHeader>();
+            NavSampleList samples;
+            const double start = CpuSeconds();
+            const auto loadShape = [&] { result = shapeHeader->LoadFile(path, "gpx", false, samples, {}); };
+            if (slowed) SlowedWork(loadShape);
+            else loadShape();
+            points = samples.Size();
+            return CpuSeconds() - start;
+        };
         double plain = 0, shape = 0;
         std::vector<double> pairs;
+        size_t plainPoints = 0, shapePoints = 0;
+        NavLoadResult plainResult, shapeResult;
         for (int turn = 0; turn < kShapeRuns; ++turn) {
-            const double plainTurn = loadGpx(turn == 0 ? "plain track of the same size" : "plain track again", plainText,
-                                             false, 1, kShapeRepeats);
-            const double shapeTurn =
-                loadGpx(GpxShapeName(run.shape) + std::string(turn == 0 ? "" : " again"), text, true, 1, kShapeRepeats);
+            double plainTurn = 0, shapeTurn = 0;
+            for (int repeat = 0; repeat < kShapeRepeats; ++repeat) {
+                plainTurn += loadCpu(plainPath, false, plainPoints, plainResult);
+                shapeTurn += loadCpu(shapePath, true, shapePoints, shapeResult);
+            }
             plain = turn == 0 ? plainTurn : std::min(plain, plainTurn);
             shape = turn == 0 ? shapeTurn : std::min(shape, shapeTurn);
             pairs.push_back(shapeTurn / std::max(plainTurn, 1e-6));
         }
+        std::filesystem::remove(plainPath);
+        std::filesystem::remove(shapePath);
+        std::printf("%s: %zu points, status %d; plain track of the same size: %zu points, status %d\n",
+                    GpxShapeName(run.shape), shapePoints, static_cast<int>(shapeResult.status), plainPoints,
+                    static_cast<int>(plainResult.status));
+        plain /= kShapeRepeats;
+        shape /= kShapeRepeats;
         const double ratio = BenchMedian(pairs);
-        std::printf("  %.0f KB: best cpu %.4f s against %.4f s for a plain track; median pair %.2f x\n",
+        std::printf("  %.0f KB: best cpu %.4f s a load against %.4f s for a plain track; median turn %.2f x\n",
                     text.size() / 1000.0, shape, plain, ratio);
         if (ratio > worstShape) {
             worstShape = ratio;
@@ -383,28 +429,30 @@ int main(int argc, char** argv) {
     };
     std::printf("\n");
     std::printf("%-56s %8.2f\n", "load: time against the CRC-16 floor (a figure)",
-                load.cpuSeconds / std::max(crcFloor.cpuSeconds, 1e-9));
-    // The load decodes every second and the floor only reads its bytes. Each load is set against
-    // the floor just before it, which met the same memory and the same load of the machine: the
-    // best of each, taken from different turns, moved by a quarter between runs. At 6,000 s with
-    // every core busy: medians of 1.63 to 2.06; a load 30 % slower measured 2.35 to 2.76.
-    checks.Ratio("load: CPU time against the fresh-memory floor's (median pair)", BenchMedian(loadRatios), 2.2);
-    std::printf("  (pairs:");
+                bestLoadCpu / std::max(crcFloor.cpuSeconds, 1e-9));
+    // The load decodes every second; the floor reads it into memory and looks at it once more.
+    // Median of eleven turns, at 6,000 s with every core busy: 0.88 to 0.98 in 26 runs; made
+    // 30 % slower, 1.17 to 1.28 in 12. (Against a floor that read the file into one fresh
+    // mapping, busy runs reached 1.04 and slowed ones fell to 1.16: the kernel's cost of fresh
+    // pages moves with the machine unlike a decode's.)
+    checks.Ratio("load: CPU time against the fresh-memory floor's (median turn)", BenchMedian(loadRatios), 1.07);
+    std::printf("  (turns:");
     for (double ratio : loadRatios) std::printf(" %.2f", ratio);
-    std::printf("; best against best %.2f)\n", load.cpuSeconds / std::max(freshFloor.cpuSeconds, 1e-9));
-    // Each point becomes a whole decoded second. A load per pass against a parse per pass, the
-    // parse repeated until it lasts about as long as the loads beside it (a single parse, a
-    // fiftieth of a second, was too short a floor to tell a slower load from noise); median of
-    // nine pairs, at 6,000 s with every core busy: 7.08 to 8.22 in 12 runs; made 30 % slower,
-    // 9.00 to 10.58 in 6.
-    checks.Ratio("gpx load: CPU time against the parse of the file alone (median pair)", BenchMedian(gpxRatios), 8.6);
-    std::printf("  (pairs:");
+    std::printf("; best against best %.2f)\n", bestLoadCpu / std::max(bestFloorCpu, 1e-9));
+    // Each point becomes a whole decoded second. A load against a parse, seven parses and a load
+    // after each other three times in a turn (a parse takes about an eighth of a load); median
+    // of nine turns, at 6,000 s with every core busy: 6.11 to 7.19 in 32 runs; made 30 % slower,
+    // 8.18 to 9.77 in 15.
+    checks.Ratio("gpx load: CPU time against the parse of the file alone (median turn)", BenchMedian(gpxRatios), 7.8);
+    std::printf("  (turns:");
     for (double ratio : gpxRatios) std::printf(" %.2f", ratio);
     std::printf(")\n");
     // Nesting, prefixes and attributes cost what their bytes do: the cut nested file is the
     // worst; a reader that climbs to resolve a name takes hundreds of times a plain track's time
-    // on these files. Each shape by the median of its pairs, three loads a side: at 6,000 s with
-    // every core busy, 0.94 to 1.15 in 22 runs; made 30 % slower, 1.32 to 1.58 in 10.
+    // on these files. Each shape by the median of eleven turns, three loads a side: at 6,000 s
+    // with every core busy, 1.03 to 1.20 in 10 runs (0.94 to 1.20 in 32 with the sides measured
+    // apart); made 30 % slower, 1.33 to 1.51 in 6 (1.31 to 1.58 in 16). The cut nested shape
+    // is the worst on every run and rises with the load of the machine more than a plain track.
     checks.Ratio("gpx shapes: worst load against a plain track's (" + worstShapeName + ")", worstShape, 1.23);
     // 51 MB here: the samples of the track and no copy of its text or document.
     megabytes("gpx load: memory the 36,000-point track holds", gpxHeldKb / 1024.0, 65);
@@ -415,7 +463,7 @@ int main(int argc, char** argv) {
     checks.Ratio("load: memory taken against the file's size", (after - before) * 1024.0 / double(fileBytes), 1.5);
     // An append does what a load does onto a longer list; an append 30 % slower, or one that
     // walked or copied the list it extends, passes 1.15. Median of nine pairs, at 6,000 s with
-    // every core busy: 0.93 to 1.06 in 28 runs; made 30 % slower, 1.24 to 1.43 in 14.
+    // every core busy: 0.88 to 1.10 in 66 runs; made 30 % slower, 1.24 to 1.50 in 36.
     checks.Ratio("append: CPU time per second against its load's (median pair)", BenchMedian(appendRatios), 1.15);
     std::printf("  (pairs:");
     for (double ratio : appendRatios) std::printf(" %.2f", ratio);
