@@ -3,16 +3,20 @@
 // and value lists, first at 1,000 records a second, then as fast as it can. At each rate the
 // floor (the RF usage page's tab shown: it shows no live value, so only the link and the main
 // window handle the records), the servo monitor and the big display take turns, each page with
-// its own tab shown, as a user sees it (a page behind another tab does no display work).
-// Reports records sent, queued (dispatched) and dropped (a drop at 1,000 records a second is
-// flagged), repaints per page against a limit of one per 40 ms of the phase and of the drain
-// after it, plus one, the GUI thread's busy share, and the peak resident memory of each phase
-// against that of the idle program over a phase of the same length (a rise above 50 MB is
-// flagged). Checks, from the medians of the turns: the GUI thread's CPU time per record
-// dispatched with a view shown at 1,000 records a second, times the floor's; and the CPU time
-// per record dispatched that a view adds over the floor at the highest rate, against that at
-// 1,000 records a second: with the repaints throttled it falls as the rate rises, with a
-// repaint per record it does not.
+// its own tab shown, as a user sees it (a page behind another tab does no display work): at
+// 1,000 records a second in 40 rounds of short phases (a fifth of a phase each), so that each
+// view and the floor before it meet the same state of a busy machine, at the highest rate in
+// three turns of full phases. Reports records sent, queued (dispatched) and dropped (a drop at
+// 1,000 records a second is flagged), repaints per page against a limit of one per 40 ms of the
+// phase and of the drain after it, plus one, the GUI thread's busy share, and the peak resident
+// memory of each phase against that of the idle program over a full phase (a rise above 50 MB
+// is flagged); at 1,000 records a second a line per round, then the totals and the worst
+// phase of each page. Checks: the GUI thread's CPU time per record dispatched with a view shown
+// at 1,000 records a second, times the floor's in the same round (the median of the rounds);
+// and the CPU time per record dispatched that a view adds over the floor at the highest rate
+// (the median of the turns), against that at 1,000 records a second (the median of the
+// rounds): with the repaints throttled it falls as the rate rises, with a repaint per record
+// it does not.
 // Usage: bench_live_views [seconds per phase, default 10].
 // It runs offscreen unless QT_QPA_PLATFORM says otherwise; the offscreen platform keeps the
 // window within its small screen, so the full size needs a display:
@@ -89,24 +93,37 @@ struct Stream {
 };
 
 constexpr double kMemoryRiseLimitMb = 50;
-// The floor and the pages take turns at each rate; a page's figures are the medians of its
-// turns, each turn's floor measured just before it.
+// The floor and the pages take turns at each rate, each page's turn measured against the
+// floor's just before it: at the highest rate in turns of full phases, at 1,000 records a
+// second in rounds of short phases. With every core busy the floor's CPU time per record
+// differs by half from one 2 s phase to the next (16 to 46 us), and the machine's state drifts
+// over minutes: three turns of 10 s put the monitor's runs 2.4 to 4.6 apart; forty rounds of
+// 2 s, each view against the floor of its round and the median of the rounds taken, put them
+// 3.5 to 3.8 apart.
 constexpr int kTurns = 3;
+constexpr int kRounds = 40;
+constexpr double kShortPhaseShare = 0.2;
 // The GUI thread's CPU time per record dispatched at 1,000 records a second with a live view
-// shown, times the floor's: 2.8 to 4.6 in ten runs with every core busy, 5.3 to 7.3 with
-// VORLANTA_BENCH_SLOWDOWN=1.3; in ten later busy runs 2.4 to 4.0, in three slowed 4.4 to 6.2
-// (two of them under the limit, the machine busier than before). The busy runs spread wider
-// than 30 % (the more the GUI thread waits for a core, the fewer records it dispatches and the
-// fewer repaints it makes), so a view 30 % slower on a run at the low end would still pass.
-constexpr double kViewCostLimit = 5.0;
+// shown, times the floor's in its round. The views differ (the monitor draws 31 cells, the big
+// display three readouts), so each has its own limit. With every core busy, in ten runs: the
+// monitor 3.49 to 3.80, the big display 2.49 to 2.82; with VORLANTA_BENCH_SLOWDOWN=1.3, in four
+// runs: 6.15 to 6.54 and 5.03 to 5.54 (the padding follows the wall time as well, which a busy
+// machine stretches, so the figure rises by more than the factor). A view 30 % slower than the
+// busy runs' median is over either limit.
+constexpr double kMonitorCostLimit = 4.4;
+constexpr double kBigDisplayCostLimit = 3.3;
 // The CPU time per record dispatched that a view adds over the floor at the highest rate, times
 // that at 1,000 records a second. Both are per record dispatched, so a GUI thread that waits for
-// a core (and dispatches fewer records at 1,000 a second) does not raise it. A throttled view's
+// a core at 1,000 a second (and dispatches fewer records) does not raise it. A throttled view's
 // repaints are spread over many more records at the highest rate; work done per record is not.
 // VORLANTA_BENCH_SLOWDOWN pads every event the GUI thread handles with a view shown, each
 // record's among them, so it adds work per record at both rates and this check sees it.
-// With every core busy: 0.01 to 0.13 in ten runs; with VORLANTA_BENCH_SLOWDOWN=1.3: 0.53 to 0.76
-// in three.
+// With every core busy: 0.02 to 0.18 in ten runs; with VORLANTA_BENCH_SLOWDOWN=1.3: 0.56 to 0.66
+// in four. It is the check most open to load: at the highest rate the sending thread floods, the
+// GUI thread gets what its process's share of the machine leaves (2 to 28 % of a core), and the
+// fewer records it dispatches, the more of the repaints, which follow the clock, each carries.
+// Runs started together in one session, so sharing one scheduling group, reached 0.30 and 0.34
+// in two of four.
 constexpr double kRateCostLimit = 0.3;
 
 struct PhaseResult {
@@ -177,9 +194,11 @@ long IdlePeakKb(double seconds) {
 
 BenchChecks g_checks;
 
+// The repaints are counted until the drain ends, so the drain's time counts too.
+double RepaintLimit(const PhaseResult& r) { return std::floor((r.seconds + r.drain) * 1000.0 / 40.0) + 1; }
+
 void Print(const char* page, const char* rateName, bool dropsFlagged, const PhaseResult& r, long idlePeakKb) {
-    // The repaints are counted until the drain ends, so the drain's time counts too.
-    const double limit = std::floor((r.seconds + r.drain) * 1000.0 / 40.0) + 1;
+    const double limit = RepaintLimit(r);
     std::printf("%-12s %-9s sent %8llu (%7.0f/s) dispatched %8llu dropped %6llu%s repaints %5llu (limit %5.0f, drain "
                 "%.2f s)%s busy %5.1f %%\n",
                 page, rateName, (unsigned long long)r.sent, r.sent / r.seconds, (unsigned long long)r.queued,
@@ -193,6 +212,47 @@ void Print(const char* page, const char* rateName, bool dropsFlagged, const Phas
     g_checks.Note(what + ": repaints", double(r.repaints) <= limit);
     g_checks.Note(what + ": memory rise", riseMb <= kMemoryRiseLimitMb);
 }
+
+// A page's phases at 1,000 records a second: their totals and the worst of each checked figure.
+struct PhaseTally {
+    int phases = 0;
+    uint64_t sent = 0, queued = 0, dropped = 0;
+    double worstRepaints = 0, worstRepaintLimit = 0;  // the phase with the most repaints over or nearest its limit
+    bool repaintsOver = false;
+    long peakKb = 0;
+
+    // The marks for the round's line: what of this phase is past its limit.
+    std::string Add(const PhaseResult& r) {
+        const double limit = RepaintLimit(r);
+        if (phases++ == 0 || double(r.repaints) - limit > worstRepaints - worstRepaintLimit) {
+            worstRepaints = double(r.repaints);
+            worstRepaintLimit = limit;
+        }
+        sent += r.sent;
+        queued += r.queued;
+        dropped += r.dropped;
+        peakKb = std::max(peakKb, r.peakKb);
+        std::string marks;
+        if (r.dropped != 0) marks += " DROPS";
+        if (double(r.repaints) > limit) {
+            repaintsOver = true;
+            marks += " OVER";
+        }
+        return marks;
+    }
+
+    void Print(const char* page, long idlePeakKb) const {
+        const double riseMb = (peakKb - idlePeakKb) / 1024.0;
+        std::printf("%-12s 1000/s    %d phases: sent %llu dispatched %llu dropped %llu%s; repaints at worst %.0f "
+                    "(limit %.0f)%s; memory peak %.1f MB, rise %.1f MB%s\n",
+                    page, phases, (unsigned long long)sent, (unsigned long long)queued, (unsigned long long)dropped,
+                    dropped != 0 ? " DROPS" : "", worstRepaints, worstRepaintLimit, repaintsOver ? " OVER" : "",
+                    peakKb / 1024.0, riseMb, riseMb > kMemoryRiseLimitMb ? " OVER 50 MB" : "");
+        const std::string what = std::string(page) + " at 1000/s";
+        g_checks.Note(what + ": repaints", !repaintsOver);
+        g_checks.Note(what + ": memory rise", riseMb <= kMemoryRiseLimitMb);
+    }
+};
 
 std::string Format1(double value) {
     char text[32];
@@ -284,13 +344,15 @@ int main(int argc, char** argv) {
                 const char* name;
                 CTabDialog* page;
                 std::function<uint64_t()> repaints;
+                double costLimit = 0;
             };
             // The floor: a page that shows no live value, so that only the link and the main
             // window handle the records.
             const Page floorPage{"floor", &dlg.m_RFUsagePage, [] { return uint64_t(0); }};
             const Page pages[2] = {
-                {"monitor", &dlg.m_MonitorPage, [&] { return dlg.m_MonitorPage.RepaintCount(); }},
-                {"bigdisplay", &dlg.m_BigDisplayPage, [&] { return dlg.m_BigDisplayPage.RepaintCount(); }},
+                {"monitor", &dlg.m_MonitorPage, [&] { return dlg.m_MonitorPage.RepaintCount(); }, kMonitorCostLimit},
+                {"bigdisplay", &dlg.m_BigDisplayPage, [&] { return dlg.m_BigDisplayPage.RepaintCount(); },
+                 kBigDisplayCostLimit},
             };
             // Each page measured as a user sees it: its tab is the one shown.
             auto show = [&](const Page& page) {
@@ -308,38 +370,72 @@ int main(int argc, char** argv) {
             show(floorPage);
             const long idlePeakKb = IdlePeakKb(seconds);
             std::printf("%-12s %-9s memory peak %7.1f MB\n", "idle", "", idlePeakKb / 1024.0);
-            const double rates[2] = {1000.0, 0.0};
-            const char* rateNames[2] = {"1000/s", "max"};
-            // Per page: each turn's CPU time per record at 1,000 records a second, the floor's
-            // before it, and the CPU time per record added over that floor at each rate.
-            std::vector<double> pageCost[2], floorCost[2], costRatio[2], added[2][2];
-            for (int k = 0; k < 2; ++k)
-                for (int turn = 0; turn < kTurns; ++turn) {
-                    show(floorPage);
-                    const PhaseResult floor = RunPhase(app, device, stream, seconds, rates[k], floorPage.repaints);
-                    Print(floorPage.name, rateNames[k], rates[k] > 0, floor, idlePeakKb);
-                    for (int p = 0; p < 2; ++p) {
-                        show(pages[p]);
-                        qapp.m_bPadEvents = true;
-                        const PhaseResult r = RunPhase(app, device, stream, seconds, rates[k], pages[p].repaints);
-                        qapp.m_bPadEvents = false;
-                        Print(pages[p].name, rateNames[k], rates[k] > 0, r, idlePeakKb);
-                        if (r.queued == 0 || floor.queued == 0) continue;
-                        added[p][k].push_back(AddedPerRecordUs(r, floor));
-                        if (rates[k] == 0) continue;
-                        pageCost[p].push_back(CpuPerRecordUs(r));
-                        floorCost[p].push_back(CpuPerRecordUs(floor));
-                        costRatio[p].push_back(CpuPerRecordUs(r) / CpuPerRecordUs(floor));
-                    }
+            // A view's phase: its tab shown, its events padded with VORLANTA_BENCH_SLOWDOWN.
+            auto runView = [&](const Page& page, double phaseSeconds, double rate) {
+                show(page);
+                qapp.m_bPadEvents = true;
+                const PhaseResult r = RunPhase(app, device, stream, phaseSeconds, rate, page.repaints);
+                qapp.m_bPadEvents = false;
+                return r;
+            };
+            // Per page: each round's CPU time per record at 1,000 records a second, the floor's
+            // in that round, their ratio, and the CPU time per record added over the floor at
+            // each rate.
+            std::vector<double> pageCost[2], floorCost, costRatio[2], added[2][2];
+            const double shortSeconds = seconds * kShortPhaseShare;
+            std::printf("1000/s in %d rounds of %.1f s phases; per phase: GUI thread CPU per record dispatched, that "
+                        "times the floor's, records dispatched, repaints, busy share\n",
+                        kRounds, shortSeconds);
+            PhaseTally floorTally, tally[2];
+            // A view shown the first time lays itself out and fits its fonts, which is no
+            // record's work: under load it held the GUI thread long enough to drop records in
+            // the first round.
+            for (const Page& page : pages) runView(page, shortSeconds, 1000);
+            for (int round = 0; round < kRounds; ++round) {
+                show(floorPage);
+                const PhaseResult floor = RunPhase(app, device, stream, shortSeconds, 1000, floorPage.repaints);
+                std::string marks = floorTally.Add(floor);
+                char line[400];
+                int length = std::snprintf(line, sizeof line, "round %2d  floor %5.1f us %5llu %4.1f %%", round + 1,
+                                           CpuPerRecordUs(floor), (unsigned long long)floor.queued, 100.0 * floor.busy);
+                if (floor.queued != 0) floorCost.push_back(CpuPerRecordUs(floor));
+                for (int p = 0; p < 2; ++p) {
+                    const PhaseResult r = runView(pages[p], shortSeconds, 1000);
+                    marks += tally[p].Add(r);
+                    const double ratio = floor.queued && r.queued ? CpuPerRecordUs(r) / CpuPerRecordUs(floor) : 0;
+                    length += std::snprintf(line + length, sizeof line - length,
+                                            "  %s %6.1f us %4.2f x %5llu %3llu %4.1f %%", pages[p].name,
+                                            CpuPerRecordUs(r), ratio, (unsigned long long)r.queued,
+                                            (unsigned long long)r.repaints, 100.0 * r.busy);
+                    if (r.queued == 0 || floor.queued == 0) continue;
+                    pageCost[p].push_back(CpuPerRecordUs(r));
+                    costRatio[p].push_back(ratio);
+                    added[p][0].push_back(AddedPerRecordUs(r, floor));
                 }
+                std::printf("%s%s\n", line, marks.c_str());
+            }
+            floorTally.Print(floorPage.name, idlePeakKb);
+            for (int p = 0; p < 2; ++p) tally[p].Print(pages[p].name, idlePeakKb);
+            for (int turn = 0; turn < kTurns; ++turn) {
+                show(floorPage);
+                const PhaseResult floor = RunPhase(app, device, stream, seconds, 0, floorPage.repaints);
+                Print(floorPage.name, "max", false, floor, idlePeakKb);
+                for (int p = 0; p < 2; ++p) {
+                    const PhaseResult r = runView(pages[p], seconds, 0);
+                    Print(pages[p].name, "max", false, r, idlePeakKb);
+                    if (r.queued != 0 && floor.queued != 0) added[p][1].push_back(AddedPerRecordUs(r, floor));
+                }
+            }
             for (int p = 0; p < 2; ++p) {
-                std::printf("%-12s GUI thread CPU per record at 1000/s: %.1f us, the floor's %.1f us (medians)\n",
-                            pages[p].name, BenchMedian(pageCost[p]), BenchMedian(floorCost[p]));
+                std::printf("%-12s GUI thread CPU per record at 1000/s: %.1f us, the floor's %.1f us (medians of the "
+                            "rounds)\n",
+                            pages[p].name, BenchMedian(pageCost[p]), BenchMedian(floorCost));
                 g_checks.Ratio(std::string(pages[p].name) + ": CPU per record at 1000/s, times the floor's",
-                               BenchMedian(costRatio[p]), kViewCostLimit);
+                               BenchMedian(costRatio[p]), pages[p].costLimit);
                 const double added1000 = BenchMedian(added[p][0]), addedMax = BenchMedian(added[p][1]);
-                std::printf("%-12s added CPU per record: %.1f us at 1000/s, %.1f us at max (medians; turns: %s; %s)\n",
-                            pages[p].name, added1000, addedMax, Takes(added[p][0]).c_str(), Takes(added[p][1]).c_str());
+                std::printf("%-12s added CPU per record: %.1f us at 1000/s, %.1f us at max (medians; turns at max: "
+                            "%s)\n",
+                            pages[p].name, added1000, addedMax, Takes(added[p][1]).c_str());
                 g_checks.Ratio(std::string(pages[p].name) + ": added CPU per record at max, times that at 1000/s",
                                added1000 > 0 ? addedMax / added1000 : INFINITY, kRateCostLimit);
             }
