@@ -17,7 +17,8 @@
 // (the median of the turns), against that at 1,000 records a second (the median of the
 // rounds): with the repaints throttled it falls as the rate rises, with a repaint per record
 // it does not.
-// Usage: bench_live_views [seconds per phase, default 10].
+// Usage: bench_live_views [seconds per phase, default 10]. Start it in a session of its own
+// (setsid) beside other work: the limits were set from such runs.
 // It runs offscreen unless QT_QPA_PLATFORM says otherwise; the offscreen platform keeps the
 // window within its small screen, so the full size needs a display:
 // xvfb-run -a -s "-screen 0 1400x900x24" env QT_QPA_PLATFORM=xcb bench_live_views
@@ -109,7 +110,11 @@ constexpr double kShortPhaseShare = 0.2;
 // monitor 3.49 to 3.80, the big display 2.49 to 2.82; with VORLANTA_BENCH_SLOWDOWN=1.3, in four
 // runs: 6.15 to 6.54 and 5.03 to 5.54 (the padding follows the wall time as well, which a busy
 // machine stretches, so the figure rises by more than the factor). A view 30 % slower than the
-// busy runs' median is over either limit.
+// busy runs' median is over either limit. These runs each had a session of their own (setsid).
+// Runs started in the busy loops' session share their scheduling group: the floor's CPU time
+// per record, mostly the GUI thread's wake-ups, then doubled (43 against 20 to 24 us), busy runs
+// measured 2.2 and 1.7, and runs made 30 % slower stayed under the limits (3.2 to 3.6 and 2.8
+// to 3.3).
 constexpr double kMonitorCostLimit = 4.4;
 constexpr double kBigDisplayCostLimit = 3.3;
 // The CPU time per record dispatched that a view adds over the floor at the highest rate, times
