@@ -17,8 +17,7 @@
 // (the median of the turns), against that at 1,000 records a second (the median of the
 // rounds): with the repaints throttled it falls as the rate rises, with a repaint per record
 // it does not.
-// Usage: bench_live_views [seconds per phase, default 10]. Start it in a session of its own
-// (setsid) beside other work: the limits were set from such runs.
+// Usage: bench_live_views [seconds per phase, default 10].
 // It runs offscreen unless QT_QPA_PLATFORM says otherwise; the offscreen platform keeps the
 // window within its small screen, so the full size needs a display:
 // xvfb-run -a -s "-screen 0 1400x900x24" env QT_QPA_PLATFORM=xcb bench_live_views
@@ -110,11 +109,12 @@ constexpr double kShortPhaseShare = 0.2;
 // monitor 3.49 to 3.80, the big display 2.49 to 2.82; with VORLANTA_BENCH_SLOWDOWN=1.3, in four
 // runs: 6.15 to 6.54 and 5.03 to 5.54 (the padding follows the wall time as well, which a busy
 // machine stretches, so the figure rises by more than the factor). A view 30 % slower than the
-// busy runs' median is over either limit. These runs each had a session of their own (setsid).
-// Runs started in the busy loops' session share their scheduling group: the floor's CPU time
-// per record, mostly the GUI thread's wake-ups, then doubled (43 against 20 to 24 us), busy runs
-// measured 2.2 and 1.7, and runs made 30 % slower stayed under the limits (3.2 to 3.6 and 2.8
-// to 3.3).
+// busy runs' median is over either limit. Each run and each busy loop had a session of its own
+// there. With the eight loops in one session the runs get more of the machine: ten measured
+// 3.11 to 3.26 and 2.32 to 2.71, four made 30 % slower 5.36 to 5.63 and 4.39 to 4.42. A run
+// sharing the busy loops' session would share their scheduling group (its own session keeps it
+// out): the floor's CPU time per record, mostly the GUI thread's wake-ups, doubled, and runs made
+// 30 % slower stayed under the limits.
 constexpr double kMonitorCostLimit = 4.4;
 constexpr double kBigDisplayCostLimit = 3.3;
 // The CPU time per record dispatched that a view adds over the floor at the highest rate, times
@@ -127,8 +127,9 @@ constexpr double kBigDisplayCostLimit = 3.3;
 // in four. It is the check most open to load: at the highest rate the sending thread floods, the
 // GUI thread gets what its process's share of the machine leaves (2 to 28 % of a core), and the
 // fewer records it dispatches, the more of the repaints, which follow the clock, each carries.
-// Runs started together in one session, so sharing one scheduling group, reached 0.30 and 0.34
-// in two of four.
+// Runs sharing one scheduling group, before each run took a session of its own, reached 0.30
+// and 0.34 in two of four. With the eight loops in one session: busy 0.03 to 0.06 in ten runs,
+// slowed 0.48 to 0.56 in four; on a quiet machine, slowed, the monitor's is 0.30 and can pass.
 constexpr double kRateCostLimit = 0.3;
 
 struct PhaseResult {
@@ -306,6 +307,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    BenchOwnSession();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     BenchApplication qapp(argc, argv);
     setlocale(LC_NUMERIC, "C");

@@ -7,8 +7,9 @@
 // one just after the other, so that both meet the same moments of the machine, and the median
 // turn counts; each append is compared with the load just before it. The checks compare the
 // process's CPU time, which other work on the machine stretches far less than the wall time.
-// The GPX export is read back in turns with its floor, the XML parse of the same file alone,
-// and once for the memory its track holds; then a long GPX track (a phone's long day) is read
+// The GPX export is read back in turns with its floor (the XML parse of the same file, then
+// each point's share of the memory the track holds taken and written), and once for the memory
+// its track holds; then a long GPX track (a phone's long day) is read
 // for the peak memory of its load; then GPX files of deep nesting and many attributes beside
 // plain tracks of their size. The exit status is non-zero when a check is past its limit, and
 // the checks past theirs are named at the end.
@@ -53,13 +54,11 @@ namespace {
 // fifth of a second, too short to measure steadily on a busy machine.
 constexpr int kLoadRuns = 11;
 constexpr int kLoadRepeats = 3;
-// Turns of the GPX parse and the GPX load; the median turn counts. A parse of the exported
-// track takes about an eighth of a load's time, so a turn parses kGpxParsesPerLoad times, then
-// loads once, kGpxRepeats times over: both sides meet the same moments of the machine and
-// last long enough to measure.
+// Turns of the GPX floor and the GPX load; the median turn counts. A turn passes the floor,
+// then loads, kGpxRepeats times over: both sides meet the same moments of the machine and last
+// long enough to measure.
 constexpr int kGpxRuns = 9;
 constexpr int kGpxRepeats = 3;
-constexpr int kGpxParsesPerLoad = 7;
 // Turns of a plain track and a shape of its size; the median turn counts. A load takes a few
 // hundredths of a second of CPU time, so a turn loads the plain track, then the shape,
 // kShapeRepeats times over.
@@ -235,6 +234,7 @@ int main(int argc, char** argv) {
     settings.igc.SecurityKey = "Vk7rQ2mZ9x";
     std::vector<double> gpxRatios;
     long gpxHeldKb = 0;
+    size_t gpxPoints = 0;
     for (const char* ext : {"nav", "kml", "gpx", "csv", "igc"}) {
         const std::string out = base + "_out." + ext;
         Measure(std::string("export ") + ext, [&] {
@@ -251,19 +251,33 @@ int main(int argc, char** argv) {
                 if (gpxHeader->LoadFile(out, "gpx", false, track, {}).status != NavFileStatus::Ok)
                     std::printf("gpx load failed\n");
                 gpxHeldKb = StatusKb("VmRSS") - heldBaseKb;
+                gpxPoints = track.Size();
                 std::printf("  %zu points, %.1f MB held by the track\n", track.Size(), gpxHeldKb / 1024.0);
             });
+            // The floor's pass: the parse, then each point's share of what the track holds taken
+            // from the samples' allocator and written from the text, and looked at once more.
+            const size_t pointBytes =
+                std::max<size_t>(static_cast<size_t>(std::max(gpxHeldKb, 1L)) * 1024 / std::max<size_t>(gpxPoints, 1), 16);
+            auto gpxFloorPass = [&] {
+                const std::string text = ReadFile(out);
+                pugi::xml_document doc;
+                if (!doc.load_buffer(text.data(), text.size(), kGpxParseOptions, pugi::encoding_auto))
+                    std::printf("gpx parse failed\n");
+                std::vector<std::unique_ptr<uint8_t[]>> held;
+                held.reserve(gpxPoints);
+                const size_t copied = std::min(pointBytes, text.size()), span = text.size() - copied + 1;
+                for (size_t i = 0, at = 0; i < gpxPoints; ++i, at = (at + pointBytes) % span) {
+                    held.push_back(std::make_unique_for_overwrite<uint8_t[]>(pointBytes));
+                    std::memcpy(held.back().get(), text.data() + at, copied);
+                    crc ^= CalcCrc16(held.back().get(), static_cast<uint32_t>(pointBytes));
+                }
+            };
             double bestCpu = 0;
             for (int run = 0; run < kGpxRuns; ++run) {
                 double parseCpu = 0, loadCpu = 0;
                 for (int repeat = 0; repeat < kGpxRepeats; ++repeat) {
                     double start = CpuSeconds();
-                    for (int parse = 0; parse < kGpxParsesPerLoad; ++parse) {
-                        const std::string text = ReadFile(out);
-                        pugi::xml_document doc;
-                        if (!doc.load_buffer(text.data(), text.size(), kGpxParseOptions, pugi::encoding_auto))
-                            std::printf("gpx parse failed\n");
-                    }
+                    gpxFloorPass();
                     parseCpu += CpuSeconds() - start;
                     auto gpxHeader = std::make_unique<NavLogHeader>();
                     NavSampleList track;
@@ -274,10 +288,10 @@ int main(int argc, char** argv) {
                     });
                     loadCpu += CpuSeconds() - start;
                 }
-                parseCpu /= kGpxRepeats * kGpxParsesPerLoad;
+                parseCpu /= kGpxRepeats;
                 loadCpu /= kGpxRepeats;
-                std::printf("gpx turn %d: cpu %.4f s a load, %.4f s a parse (%d loads, %d parses each)\n", run + 1,
-                            loadCpu, parseCpu, kGpxRepeats, kGpxRepeats * kGpxParsesPerLoad);
+                std::printf("gpx turn %d: cpu %.4f s a load, %.4f s a floor pass (%d each)\n", run + 1, loadCpu, parseCpu,
+                            kGpxRepeats);
                 if (run == 0 || loadCpu < bestCpu) bestCpu = loadCpu;
                 gpxRatios.push_back(loadCpu / std::max(parseCpu, 1e-9));
             }
@@ -439,11 +453,14 @@ int main(int argc, char** argv) {
     std::printf("  (turns:");
     for (double ratio : loadRatios) std::printf(" %.2f", ratio);
     std::printf("; best against best %.2f)\n", bestLoadCpu / std::max(bestFloorCpu, 1e-9));
-    // Each point becomes a whole decoded second. A load against a parse, seven parses and a load
-    // after each other three times in a turn (a parse takes about an eighth of a load); median
-    // of nine turns, at 6,000 s with every core busy: 6.11 to 7.19 in 32 runs; made 30 % slower,
-    // 8.18 to 9.77 in 15.
-    checks.Ratio("gpx load: CPU time against the parse of the file alone (median turn)", BenchMedian(gpxRatios), 7.8);
+    // Each point becomes a whole decoded second. The floor parses the file, then takes each
+    // point's share of the memory the track holds and writes it; a floor pass and a load three
+    // times in a turn, median of nine turns, at 6,000 s. With every core busy: 1.29 to 1.38 in
+    // six runs; on a quiet machine 1.30 to 1.54 in seven, in two groups (1.30 to 1.32 and 1.49
+    // to 1.54, as the load's own check moves between 0.89 and 0.98 from one process to the
+    // next); made 30 % slower, 1.70 to 1.75 in three. (Against the parse alone the ratio fell
+    // from 8.2 on a quiet machine to 6.1 on a loaded one: the parse's share moves with the load.)
+    checks.Ratio("gpx load: CPU time against its floor's (median turn)", BenchMedian(gpxRatios), 1.62);
     std::printf("  (turns:");
     for (double ratio : gpxRatios) std::printf(" %.2f", ratio);
     std::printf(")\n");

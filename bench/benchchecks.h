@@ -8,9 +8,14 @@
 // without it passes, also with every core busy.
 #pragma once
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -96,4 +101,35 @@ inline double BenchMedian(std::vector<double> values) {
 
 inline double BenchBest(const std::vector<double>& values) {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+inline volatile sig_atomic_t g_benchSessionChild = 0;
+
+// Runs the rest of the benchmark in a session of its own. The scheduler gives each session
+// one share of the machine (autogroup): a run started in the session of the work beside it
+// would have to split that work's share with it, and its floors and figures would move with
+// how it was started. The starting process waits, passes Ctrl-C and the like on, and ends with
+// the benchmark's status. Call it first in main, before any thread is started.
+inline void BenchOwnSession() {
+    if (getsid(0) == getpid()) return;
+    std::fflush(nullptr);
+    const pid_t starter = getpid();
+    const pid_t child = fork();
+    if (child < 0) return;  // measured in the session it was started in
+    if (child == 0) {
+        setsid();
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != starter) _exit(1);  // the starter ended before the line above
+        return;
+    }
+    g_benchSessionChild = child;
+    struct sigaction pass {};
+    pass.sa_handler = [](int signal) { kill(pid_t(g_benchSessionChild), signal); };
+    sigemptyset(&pass.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &pass, nullptr);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) _exit(1);
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }

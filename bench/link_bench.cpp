@@ -100,6 +100,34 @@ std::vector<int> PinCores() {
     return {cores.end() - 3, cores.end()};
 }
 
+// Keeps each of the cores from its sleep states while the runs take turns: a thread of the
+// lowest class spins on each, giving way at once to any other. On a quiet machine a core woken
+// from a deep sleep runs the woken thread's first microseconds at a cost that moves from run to
+// run, and the link wakes more often than the floor: there the write's ratio ranged from 1.11
+// to 1.53 over 17 runs, 1.11 to 1.30 over six with the cores kept awake. A busy machine's cores
+// never sleep, and these threads get nothing there.
+class KeepAwake {
+public:
+    explicit KeepAwake(const std::vector<int>& cores) {
+        for (const int cpu : std::set<int>(cores.begin(), cores.end()))
+            m_Threads.emplace_back([this, cpu] {
+                Pin(gettid(), cpu);
+                sched_param param{};
+                if (sched_setscheduler(0, SCHED_IDLE, &param) != 0) return;
+                while (!m_bStop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~KeepAwake() {
+        m_bStop = true;
+        for (std::thread& t : m_Threads) t.join();
+    }
+
+private:
+    std::atomic<bool> m_bStop{false};
+    std::vector<std::thread> m_Threads;
+};
+
 struct Stamped {
     uint32_t Message;
     uintptr_t WParam;
@@ -305,6 +333,7 @@ int main() {
     Pin(floorThreads[1], cores[1]);
     Pin(deviceThread, cores[2]);
     Pin(floorDeviceThread, cores[2]);
+    const KeepAwake awake(cores);
 
     constexpr int kReadRuns = 28;
     constexpr int kWriteRuns = 60;
@@ -314,6 +343,8 @@ int main() {
     // Link CPU time of a write from the end of the hold, times the floor's from the end of a pause
     // as long: medians of 1.24 to 1.38 over 10 runs with every core busy (the link compares and
     // copies the setup and wakes once more after the write), 1.69 to 1.79 with 30 % slower work.
+    // On a quiet machine: read 1.02 to 1.04 and write 1.11 to 1.30 in six runs; 1.46 and 1.79
+    // with 30 % slower work.
     constexpr double kWriteLimit = 1.5;
     const size_t tokenCount = CPCComm::BuildRxTokenList(device.With([](sim::State& s) { return s.Rx.Hardware; })).size();
 

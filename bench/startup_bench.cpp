@@ -1,6 +1,6 @@
-// What starting the program costs beside the least a Qt Widgets program costs to show one
-// window (bench_startup_floor, built beside this benchmark): the time from starting the
-// process until its window is mapped, painted and answering, and the resident memory a
+// What starting the program costs beside a Qt Widgets program that shows a window of tab pages
+// of common controls (bench_startup_floor, built beside this benchmark): the time from starting
+// the process until its window is mapped, painted and answering, and the resident memory a
 // second later. Runs on an X display (xvfb-run), each program started in turn, with its
 // settings in a temporary folder and no device.
 //
@@ -46,12 +46,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // CPU time until the window shown, times that of the floor's start before it (the median of
-// the runs' ratios): 1.74 to 2.12 in ten runs with every core busy, which a start-up 30 %
-// slower would make 2.26 at the least; 2.37 to 2.75 with VORLANTA_BENCH_SLOWDOWN=1.3. The
-// program's other threads take more CPU time the longer its start-up lasts, so the ratio rises
-// with the load on the machine.
-constexpr double kCpuLimit = 2.2;
-constexpr double kMemoryLimit = 2.0;  // memory after start-up, times the floor's: 1.75
+// the runs' ratios). With every core busy: 1.02 to 1.16 in ten runs; on a quiet machine 1.17;
+// with VORLANTA_BENCH_SLOWDOWN=1.3: 1.62 to 1.85. (Against a bare window, whose start-up is
+// mostly loading libraries, quiet runs measured 2.25 to 2.63 and busy ones 1.74 to 2.12, so a
+// start-up 30 % slower on a busy machine measured what a quiet one did unchanged.)
+constexpr double kCpuLimit = 1.4;
+constexpr double kMemoryLimit = 1.5;  // memory after start-up, times the floor's: 1.30
 constexpr int kWaitMs = 30000;        // longest wait for a window or an answer
 constexpr int kSettleMs = 1000;       // from the window shown to the memory reading
 
