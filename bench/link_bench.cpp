@@ -100,34 +100,6 @@ std::vector<int> PinCores() {
     return {cores.end() - 3, cores.end()};
 }
 
-// Keeps each of the cores from its sleep states while the runs take turns: a thread of the
-// lowest class spins on each, giving way at once to any other. On a quiet machine a core woken
-// from a deep sleep runs the woken thread's first microseconds at a cost that moves from run to
-// run, and the link wakes more often than the floor: there the write's ratio ranged from 1.11
-// to 1.53 over 17 runs, 1.11 to 1.30 over six with the cores kept awake. A busy machine's cores
-// never sleep, and these threads get nothing there.
-class KeepAwake {
-public:
-    explicit KeepAwake(const std::vector<int>& cores) {
-        for (const int cpu : std::set<int>(cores.begin(), cores.end()))
-            m_Threads.emplace_back([this, cpu] {
-                Pin(gettid(), cpu);
-                sched_param param{};
-                if (sched_setscheduler(0, SCHED_IDLE, &param) != 0) return;
-                while (!m_bStop.load(std::memory_order_relaxed)) {
-                }
-            });
-    }
-    ~KeepAwake() {
-        m_bStop = true;
-        for (std::thread& t : m_Threads) t.join();
-    }
-
-private:
-    std::atomic<bool> m_bStop{false};
-    std::vector<std::thread> m_Threads;
-};
-
 struct Stamped {
     uint32_t Message;
     uintptr_t WParam;
@@ -178,6 +150,13 @@ private:
     std::atomic<bool> m_bPadding{false};
     double m_PaddedTo = 0;  // set before padding starts, then the worker's alone
 };
+
+// The run ends with a message: an exit status of 1 with no word of why would read as a check
+// over its limit.
+int Fail(const char* why) {
+    std::fprintf(stderr, "bench_link: %s\n", why);
+    return 1;
+}
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -292,19 +271,19 @@ struct Runs {
 
 int main() {
     char dir[] = "/tmp/vorlanta-bench-XXXXXX";
-    if (!mkdtemp(dir)) return 1;
+    if (!mkdtemp(dir)) return Fail("no temporary folder");
     const std::string path = std::string(dir) + "/port", floorPath = std::string(dir) + "/floor";
     setenv(LINK_PORT_ENV, path.c_str(), 1);
     const auto threads0 = Threads();
     sim::Device device(path);
-    if (!device.Plug()) return 1;
+    if (!device.Plug()) return Fail("the simulated device could not be plugged in");
     const auto threads1 = Threads();
     // The floor's peer: the link keeps its own port open between runs.
     sim::Device floorDevice(floorPath);
-    if (!floorDevice.Plug()) return 1;
+    if (!floorDevice.Plug()) return Fail("the floor's simulated device could not be plugged in");
     const auto threads2 = Threads();
     PosixSerialPort port;
-    if (!port.Open(floorPath)) return 1;
+    if (!port.Open(floorPath)) return Fail("the floor's port could not be opened");
     port.PurgeAll();
     FloorLink floorLink(port);
     const std::vector<pid_t> floorThreads = {gettid(), floorLink.ReaderId()};
@@ -317,7 +296,7 @@ int main() {
     link->SetNotifyWindow(&sink);
     const auto threads4 = Threads();
     link->SetDeviceIds(LINK_USB_VID, LINK_USB_PID, 0, 0);
-    if (!WaitUntil([&] { return link->IsLoaded(0x63); })) return 1;
+    if (!WaitUntil([&] { return link->IsLoaded(0x63); })) return Fail("the link read no device within a minute");
     const std::vector<pid_t> linkThreads = {NewThread(threads3, threads4), NewThread(threads4, Threads())};
     const pid_t deviceThread = NewThread(threads0, threads1), floorDeviceThread = NewThread(threads1, threads2);
     if (!linkThreads[0] || !linkThreads[1] || !deviceThread || !floorDeviceThread) {
@@ -333,19 +312,22 @@ int main() {
     Pin(floorThreads[1], cores[1]);
     Pin(deviceThread, cores[2]);
     Pin(floorDeviceThread, cores[2]);
-    const KeepAwake awake(cores);
 
     constexpr int kReadRuns = 28;
     constexpr int kWriteRuns = 60;
-    // Link CPU time per request of a read, times the floor's: medians of 0.85 to 1.04 over 10
-    // runs with every core busy, 1.39 to 1.42 with the link's work 30 % slower.
+    // Link CPU time per request of a read, times the floor's: medians of 0.85 to 1.08 over 17
+    // runs with every core busy, 1.31 to 1.42 in six with the link's work 30 % slower.
     constexpr double kReadLimit = 1.2;
     // Link CPU time of a write from the end of the hold, times the floor's from the end of a pause
-    // as long: medians of 1.24 to 1.38 over 10 runs with every core busy (the link compares and
-    // copies the setup and wakes once more after the write), 1.69 to 1.79 with 30 % slower work.
-    // On a quiet machine: read 1.02 to 1.04 and write 1.11 to 1.30 in six runs; 1.46 and 1.79
-    // with 30 % slower work.
-    constexpr double kWriteLimit = 1.5;
+    // as long: medians of 1.24 to 1.39 over 17 runs with every core busy (the link compares and
+    // copies the setup and wakes once more after the write), 1.69 to 1.90 in six with 30 %
+    // slower work.
+    // A quiet machine's cores sleep between the round trips, and how deeply moves from run to
+    // run: there the write measured 1.11 to 1.53 in 17 runs (the read 0.97 to 1.15), so a write
+    // 30 % slower can pass on a quiet machine. (Keeping the cores awake with threads of the
+    // lowest class steadied the quiet runs, but with every core busy it held replies back for
+    // over a second.)
+    constexpr double kWriteLimit = 1.6;
     const size_t tokenCount = CPCComm::BuildRxTokenList(device.With([](sim::State& s) { return s.Rx.Hardware; })).size();
 
     // Every block of the receiver read again, its setup among them, until the worker falls idle;
@@ -371,12 +353,12 @@ int main() {
         });
         sink.Padding(false);
         const double cpu = CpuMicros(linkThreads) - cpuStart;
-        if (!done) return 1;
+        if (!done) return Fail("a read did not end within a minute");
         const auto frames = RequestFrames(device, from);
         readRequests = frames.size();
         const auto floorStart = Clock::now();
         const double floorCpuStart = CpuMicros(floorThreads);
-        if (!floorLink.Loop(frames)) return 1;
+        if (!floorLink.Loop(frames)) return Fail("the floor's loop lost a reply");
         const double floorCpu = CpuMicros(floorThreads) - floorCpuStart;
         const double n = static_cast<double>(frames.size());
         read.Add(cpu / n, floorCpu / n, Micros(end - start) / n, Micros(Clock::now() - floorStart) / n);
@@ -416,13 +398,15 @@ int main() {
         });
         sink.Padding(false);
         const double cpu = CpuMicros(linkThreads) - cpuStart;
-        if (!done || !device.With([&](sim::State& s) { return std::memcmp(&s.Rx.Setup, &rx, sizeof rx) == 0; })) return 1;
+        if (!done) return Fail("a write did not end within a minute");
+        if (!device.With([&](sim::State& s) { return std::memcmp(&s.Rx.Setup, &rx, sizeof rx) == 0; }))
+            return Fail("a write did not reach the device whole");
         const auto frames = RequestFrames(device, from);
         writeRequests = frames.size();
         const double floorCpuStart = CpuMicros(floorThreads);
         const auto pauseEnd = Clock::now() + std::chrono::milliseconds(timing.WriteHoldMs);
         std::this_thread::sleep_until(pauseEnd);
-        if (!floorLink.Loop(frames)) return 1;
+        if (!floorLink.Loop(frames)) return Fail("the floor's loop lost a reply");
         const double floorCpu = CpuMicros(floorThreads) - floorCpuStart;
         write.Add(cpu, floorCpu, Micros(end - holdEnd), Micros(Clock::now() - pauseEnd));
     }
