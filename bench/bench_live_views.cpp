@@ -111,7 +111,8 @@ constexpr double kShortPhaseShare = 0.2;
 // machine stretches, so the figure rises by more than the factor). A view 30 % slower than the
 // busy runs' median is over either limit. Each run and each busy loop had a session of its own
 // there. With the eight loops in one session the runs get more of the machine: ten measured
-// 3.11 to 3.26 and 2.32 to 2.71, four made 30 % slower 5.36 to 5.63 and 4.39 to 4.42. A run
+// 3.01 to 3.30 and 2.10 to 2.71, four made 30 % slower 5.36 to 5.93 and 4.39 to 4.96; on a
+// quiet machine 2.89 and 2.18, made 30 % slower 4.82 and 3.95. A run
 // sharing the busy loops' session would share their scheduling group (its own session keeps it
 // out): the floor's CPU time per record, mostly the GUI thread's wake-ups, doubled, and runs made
 // 30 % slower stayed under the limits.
@@ -129,7 +130,7 @@ constexpr double kBigDisplayCostLimit = 3.3;
 // fewer records it dispatches, the more of the repaints, which follow the clock, each carries.
 // Runs sharing one scheduling group, before each run took a session of its own, reached 0.30
 // and 0.34 in two of four. With the eight loops in one session: busy 0.03 to 0.06 in ten runs,
-// slowed 0.48 to 0.56 in four; on a quiet machine, slowed, the monitor's is 0.30 and can pass.
+// slowed 0.48 to 0.57 in four; on a quiet machine, slowed, the monitor's is 0.30 and can pass.
 constexpr double kRateCostLimit = 0.3;
 
 struct PhaseResult {
