@@ -114,6 +114,32 @@ void Measure(const std::string& name, const std::function<void()>& work) {
     std::fflush(stdout);
 }
 
+// One turn of a floor and a load: the floor's pass, then a load of path (the measured work,
+// slowed with VORLANTA_BENCH_SLOWDOWN), repeats times over; the CPU seconds of each, a pass.
+struct Turn {
+    double floorCpu = 0, loadCpu = 0;
+};
+
+Turn FloorThenLoad(const std::function<void()>& floorPass, const std::string& path, const char* format, int repeats) {
+    Turn turn;
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        double start = CpuSeconds();
+        floorPass();
+        turn.floorCpu += CpuSeconds() - start;
+        auto header = std::make_unique<NavLogHeader>();
+        NavSampleList samples;
+        start = CpuSeconds();
+        SlowedWork([&] {
+            if (header->LoadFile(path, format, false, samples, {}).status != NavFileStatus::Ok)
+                std::printf("%s load failed\n", format);
+        });
+        turn.loadCpu += CpuSeconds() - start;
+    }
+    turn.floorCpu /= repeats;
+    turn.loadCpu /= repeats;
+    return turn;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,22 +230,7 @@ int main(int argc, char** argv) {
     double bestFloorCpu = 0, bestLoadCpu = 0;
     std::vector<double> loadRatios;
     for (int run = 0; run < kLoadRuns; ++run) {
-        double floorCpu = 0, loadCpu = 0;
-        for (int repeat = 0; repeat < kLoadRepeats; ++repeat) {
-            double start = CpuSeconds();
-            freshFloorPass();
-            floorCpu += CpuSeconds() - start;
-            auto runHeader = std::make_unique<NavLogHeader>();
-            NavSampleList runList;
-            start = CpuSeconds();
-            SlowedWork([&] {
-                if (runHeader->LoadFile(navPath, "nav", false, runList, {}).status != NavFileStatus::Ok)
-                    std::printf("load failed\n");
-            });
-            loadCpu += CpuSeconds() - start;
-        }
-        floorCpu /= kLoadRepeats;
-        loadCpu /= kLoadRepeats;
+        const auto [floorCpu, loadCpu] = FloorThenLoad(freshFloorPass, navPath, "nav", kLoadRepeats);
         std::printf("load turn %d: cpu %.3f s a load, fresh floor %.3f s a pass (%d each)\n", run + 1, loadCpu, floorCpu,
                     kLoadRepeats);
         if (run == 0 || floorCpu < bestFloorCpu) bestFloorCpu = floorCpu;
@@ -243,7 +254,7 @@ int main(int argc, char** argv) {
         std::printf("  %.1f MB written\n", std::filesystem::file_size(out) / 1048576.0);
         if (std::string(ext) == "gpx") {
             // The track read back, as a track from another program would be: once for the memory
-            // it holds, then in turns against the parse of the same file alone.
+            // it holds, then in turns with its floor.
             Measure("load gpx into the list", [&] {
                 auto gpxHeader = std::make_unique<NavLogHeader>();
                 NavSampleList track;
@@ -274,26 +285,11 @@ int main(int argc, char** argv) {
             };
             double bestCpu = 0;
             for (int run = 0; run < kGpxRuns; ++run) {
-                double parseCpu = 0, loadCpu = 0;
-                for (int repeat = 0; repeat < kGpxRepeats; ++repeat) {
-                    double start = CpuSeconds();
-                    gpxFloorPass();
-                    parseCpu += CpuSeconds() - start;
-                    auto gpxHeader = std::make_unique<NavLogHeader>();
-                    NavSampleList track;
-                    start = CpuSeconds();
-                    SlowedWork([&] {
-                        if (gpxHeader->LoadFile(out, "gpx", false, track, {}).status != NavFileStatus::Ok)
-                            std::printf("gpx load failed\n");
-                    });
-                    loadCpu += CpuSeconds() - start;
-                }
-                parseCpu /= kGpxRepeats;
-                loadCpu /= kGpxRepeats;
-                std::printf("gpx turn %d: cpu %.4f s a load, %.4f s a floor pass (%d each)\n", run + 1, loadCpu, parseCpu,
+                const auto [floorCpu, loadCpu] = FloorThenLoad(gpxFloorPass, out, "gpx", kGpxRepeats);
+                std::printf("gpx turn %d: cpu %.4f s a load, %.4f s a floor pass (%d each)\n", run + 1, loadCpu, floorCpu,
                             kGpxRepeats);
                 if (run == 0 || loadCpu < bestCpu) bestCpu = loadCpu;
-                gpxRatios.push_back(loadCpu / std::max(parseCpu, 1e-9));
+                gpxRatios.push_back(loadCpu / std::max(floorCpu, 1e-9));
             }
             std::printf("  gpx load, best turn: cpu %.4f s a load\n", bestCpu);
         }
