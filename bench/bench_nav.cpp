@@ -454,8 +454,9 @@ int main(int argc, char** argv) {
     // times in a turn, median of nine turns, at 6,000 s. With every core busy: 1.29 to 1.38 in
     // six runs; on a quiet machine 1.30 to 1.54 in seven, in two groups (1.30 to 1.32 and 1.49
     // to 1.54, as the load's own check moves between 0.89 and 0.98 from one process to the
-    // next); beside a compiler-heavy build 1.20 and 1.40; made 30 % slower, 1.70 to 1.87 in
-    // four. Against the parse alone the ratio fell from 8.2 on a quiet machine to 6.1 on a
+    // next); beside a compiler-heavy build 1.20 and 1.40; made 30 % slower, 1.74 to 1.87 in
+    // three busy or beside the build, and 1.70 and 1.59 on a quiet machine, where a slowdown
+    // can pass. Against the parse alone the ratio fell from 8.2 on a quiet machine to 6.1 on a
     // loaded one: the parse's share moves with the load.
     checks.Ratio("gpx load: CPU time against its floor's (median turn)", BenchMedian(gpxRatios), 1.62);
     std::printf("  (turns:");
