@@ -1,6 +1,6 @@
 // The slowdown of a program's CPU time: a thread that spins, every period (100 ms unless told),
-// (factor - 1) times the CPU time that the process's other threads took since its last turn,
-// so that the process costs factor times its CPU time. Started in the idle benchmark itself
+// until its own CPU time is (factor - 1) times what the process's other threads took, so that
+// the process costs factor times its CPU time. Started in the idle benchmark itself
 // for the links, and in the program through bench_cpupad (LD_PRELOAD) by the idle and
 // start-up benchmarks.
 #pragma once
@@ -25,12 +25,12 @@ inline void StartCpuPad(double factor, std::chrono::milliseconds period = std::c
         const auto others = [] {
             return CpuPadSeconds(CLOCK_PROCESS_CPUTIME_ID) - CpuPadSeconds(CLOCK_THREAD_CPUTIME_ID);
         };
-        double last = fromStart ? 0.0 : others();
+        // The pad's own CPU time, its wake-ups included, is what it owes in all: a pad that
+        // woke on top of what it spins would slow an idle program by more than the factor.
+        const double first = fromStart ? 0.0 : others(), own = CpuPadSeconds(CLOCK_THREAD_CPUTIME_ID);
         for (;;) {
             std::this_thread::sleep_for(period);
-            const double now = others();
-            const double until = CpuPadSeconds(CLOCK_THREAD_CPUTIME_ID) + (now - last) * (factor - 1.0);
-            last = now;
+            const double until = own + (others() - first) * (factor - 1.0);
             while (CpuPadSeconds(CLOCK_THREAD_CPUTIME_ID) < until) {
             }
         }

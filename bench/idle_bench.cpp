@@ -2,22 +2,33 @@
 // port to find, then with the simulated device connected, its setup read and its live records
 // flowing as a device in use sends them (fixed values and live status every 100 ms). For
 // each, the process's CPU time (every thread) over a fixed time as a share of one core against
-// the limit of 0.5 % (a share above it is flagged), and how often the links post to the window
-// (each post wakes the GUI thread); the window's part drains the records as the GUI does.
+// the allowance of 0.5 % (a share above it is flagged), and how often the links post to the
+// window (each post wakes the GUI thread); the window's part drains the records as the GUI does.
 //
 //   bench_idle [seconds per phase, default 30] [path of the vorlanta program]
 //
 // With the program's path, the whole program is measured the same way too (offscreen, its
 // own settings in a temporary folder): every thread, and its GUI thread alone. The
-// simulated device runs in a child process, so that its own cost is not counted.
+// simulated devices run in a child process, so that their own cost is not counted.
 //
-// The limit of 0.5 % is what the idle program is allowed; with VORLANTA_BENCH_SLOWDOWN the
-// benchmark and the program each run a thread that spins that factor of their other threads'
-// CPU time (cpupad.h), as a program whose idle work costs that much more would.
+// The allowance is what the idle program may cost; it is no regression limit, since an idle
+// program's share moves with how deeply the machine's cores sleep. The regression checks come
+// after each connected phase: the records ten times as often, the measured process and a floor
+// (a process that takes the same records in from a second simulated device, RunFloor) on one
+// core kept awake, and the median of rounds of their CPU times' ratio against a limit.
+//
+// With VORLANTA_BENCH_SLOWDOWN the benchmark and the program each run a thread that spins that
+// factor less one of their other threads' CPU time (cpupad.h), as a program whose idle work
+// costs that much more would; the floor is not slowed.
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,8 +39,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "link/linktestutil.h"
 #include "link/muxpccomm.h"
@@ -44,6 +57,50 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double kLimitPercent = 0.5;  // of one core
+// The measured process's CPU time against the floor's, records every 10 ms. The links alone:
+// medians of 1.00 to 1.06 in ten runs with every core busy, 1.26 to 1.32 with the work 30 %
+// slower. The whole program (it shows the records and checks its ports): 1.76 to 1.83, and
+// 2.26 to 2.37 slowed.
+constexpr double kLinksFloorLimit = 1.17, kProgramFloorLimit = 2.0;
+// Records as a device in use sends them, and ten times as often for the checks against the
+// floor, where a record's cost outweighs the wake-ups and timers of an idle program.
+constexpr uint8_t kLiveEveryMs = 100, kFastLiveEveryMs = 10;
+int g_rateFd = -1;  // to the simulated devices: how often they send, in ms
+
+void SetLiveEvery(uint8_t ms) {
+    if (g_rateFd >= 0 && write(g_rateFd, &ms, 1) != 1) std::perror("the simulated devices' rate");
+}
+
+// The cores this process may run on, as the benchmark started.
+cpu_set_t g_allCores;
+
+// The core where a measured process and the floor run side by side while the records come
+// fast, so that both see the same core in the same state: the last one allowed.
+cpu_set_t MeasureCore() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu)
+        if (CPU_ISSET(cpu, &g_allCores)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    return one;
+}
+
+void SetAffinity(pid_t tid, const cpu_set_t& cores) {
+    if (sched_setaffinity(tid, sizeof cores, &cores) != 0) std::perror("bench_idle: sched_setaffinity");
+}
+
+// Every thread of a process; threads it starts later follow the thread that starts them.
+void SetProcessAffinity(pid_t pid, const cpu_set_t& cores) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+        if (const pid_t tid = static_cast<pid_t>(std::atol(entry.path().filename().c_str())); tid > 0)
+            sched_setaffinity(tid, sizeof cores, &cores);  // a thread that ended meanwhile is no matter
+}
+// The slowdown's pad every quarter of a second: more often, an idle program's share of it
+// would be less than its wake-ups cost.
+constexpr int kPadMs = 250;
 
 BenchChecks g_checks;
 
@@ -51,13 +108,6 @@ BenchChecks g_checks;
 const char* OverLimit(const char* what, double percent) {
     g_checks.Note(what, percent <= kLimitPercent);
     return percent > kLimitPercent ? "  OVER" : "";
-}
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Both links as the program runs them: the MUX link tunnels through the other one.
@@ -82,57 +132,201 @@ struct Links {
     }
 };
 
-void Measure(const char* what, Links& links, int seconds) {
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // let the start settle
-    const uint64_t postsBefore = links.linkSink.Posts() + links.muxSink.Posts();
-    const uint64_t recordsBefore = links.linkSink.Delivered() + links.muxSink.Delivered();
-    const double cpuBefore = CpuSeconds();
-    const auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    const double cpu = CpuSeconds() - cpuBefore;
-    const uint64_t posts = links.linkSink.Posts() + links.muxSink.Posts() - postsBefore;
-    const uint64_t records = links.linkSink.Delivered() + links.muxSink.Delivered() - recordsBefore;
-    const double percent = 100.0 * cpu / wall;
-    std::printf("%-28s CPU %6.3f %% of one core (limit %.1f %%)%s over %.0f s, %.1f posts to the window and %.1f "
-                "live records per second\n",
-                what, percent, kLimitPercent, OverLimit(what, percent), wall, double(posts) / wall, double(records) / wall);
-    std::fflush(stdout);
-}
-
-// CPU ticks of a process, or of one of its threads, from /proc.
-long Ticks(pid_t pid, pid_t tid = 0) {
-    const std::string file = "/proc/" + std::to_string(pid) + (tid ? "/task/" + std::to_string(tid) : "") + "/stat";
+// CPU time of one thread in seconds, from the scheduler's own count in nanoseconds (the
+// tick counts of /proc/<pid>/stat come in 10-ms steps, a tenth of what an idle program takes
+// in half a minute); -1 when the thread is gone.
+double ThreadCpu(pid_t pid, pid_t tid) {
+    const std::string file = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat";
     std::FILE* f = std::fopen(file.c_str(), "r");
     if (!f) return -1;
-    char text[1024] = {};
-    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    unsigned long long ns = 0;
+    const int read = std::fscanf(f, "%llu", &ns);
     std::fclose(f);
-    text[n] = 0;
-    // Fields after the command name, which ends at the last ')': state is field 3, utime 14.
-    const char* p = std::strrchr(text, ')');
-    if (!p) return -1;
-    long utime = 0, stime = 0;
-    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime, &stime) != 2) return -1;
-    return utime + stime;
+    return read == 1 ? double(ns) * 1e-9 : -1;
 }
 
-// CPU ticks of each thread of a process.
-std::map<pid_t, long> ThreadTicks(pid_t pid) {
-    std::map<pid_t, long> out;
+// CPU time of each thread of a process.
+std::map<pid_t, double> ThreadsCpu(pid_t pid) {
+    std::map<pid_t, double> out;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
         const pid_t tid = static_cast<pid_t>(std::atol(entry.path().filename().c_str()));
-        const long ticks = Ticks(pid, tid);
-        if (tid > 0 && ticks >= 0) out[tid] = ticks;
+        const double cpu = tid > 0 ? ThreadCpu(pid, tid) : -1;
+        if (cpu >= 0) out[tid] = cpu;
     }
     return out;
 }
 
+// CPU time of a process's threads that live; -1 when it is gone.
+double ProcessCpu(pid_t pid) {
+    const std::map<pid_t, double> threads = ThreadsCpu(pid);
+    if (threads.empty()) return -1;
+    double sum = 0;
+    for (const auto& [tid, cpu] : threads) sum += cpu;
+    return sum;
+}
+
+// The floor: what any program must at least do to take these records in, run in a process of
+// its own against a second simulated device that sends the same records at the same rate. A
+// reader thread cuts the frames and checks their sums, and hands each to the main thread,
+// which wakes for it as a window wakes for the link's posts and turns every field into text.
+// Ended by the benchmark.
+int RunFloor(const char* path) {
+    const int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return 1;
+    termios tio{};
+    if (tcgetattr(fd, &tio) == 0) {
+        cfmakeraw(&tio);
+        tcsetattr(fd, TCSANOW, &tio);
+    }
+    const int wake = eventfd(0, EFD_CLOEXEC);
+    if (wake < 0) return 1;
+    std::mutex mutex;
+    std::vector<std::vector<uint8_t>> queue;
+    std::thread([&] {
+        std::vector<uint8_t> buffer;
+        uint8_t chunk[4096];
+        for (;;) {
+            const ssize_t n = read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) _exit(1);  // the device went away
+            buffer.insert(buffer.end(), chunk, chunk + n);
+            size_t pos = 0;
+            for (;;) {
+                // A frame: start byte, source, destination, command, its whole length, the sum.
+                while (pos < buffer.size() && buffer[pos] != 0xEF) ++pos;
+                if (buffer.size() - pos < 7) break;
+                const size_t length = size_t(buffer[pos + 5]) | size_t(buffer[pos + 6]) << 8;
+                if (length < 9) {
+                    ++pos;
+                    continue;
+                }
+                if (buffer.size() - pos < length) break;
+                uint32_t sum = 0;
+                for (size_t i = 0; i < length - 2; ++i) sum += buffer[pos + i];
+                if (uint16_t(sum) == (buffer[pos + length - 2] | buffer[pos + length - 1] << 8)) {
+                    std::lock_guard lock(mutex);
+                    queue.emplace_back(buffer.begin() + std::ptrdiff_t(pos), buffer.begin() + std::ptrdiff_t(pos + length));
+                }
+                const uint64_t one = 1;
+                if (write(wake, &one, sizeof one) != sizeof one) _exit(1);
+                pos += length;
+            }
+            buffer.erase(buffer.begin(), buffer.begin() + std::ptrdiff_t(pos));
+        }
+    }).detach();
+    volatile uint32_t seen = 0;
+    std::vector<std::vector<uint8_t>> taken;
+    for (;;) {
+        pollfd pfd{wake, POLLIN, 0};
+        if (poll(&pfd, 1, -1) <= 0) continue;
+        uint64_t count = 0;
+        if (read(wake, &count, sizeof count) != sizeof count) continue;
+        {
+            std::lock_guard lock(mutex);
+            taken.swap(queue);
+        }
+        // Each field as text, as a page shows a value.
+        std::string text;
+        for (const std::vector<uint8_t>& frame : taken) {
+            text.clear();
+            for (size_t i = 0; i + 1 < frame.size(); i += 2) {
+                char field[16];
+                const int n = std::snprintf(field, sizeof field, "%d ", int16_t(frame[i] | frame[i + 1] << 8));
+                text.append(field, size_t(std::max(n, 0)));
+            }
+            for (const char c : text) seen = seen * 31 + uint8_t(c);
+        }
+        taken.clear();
+    }
+}
+
+// One phase measured in rounds, each against the floor's CPU time in the same round.
+struct Phase {
+    std::vector<double> ratios;  // CPU time against the floor's, one per round
+    double cpu = 0, floorCpu = 0, wall = 0;
+    bool ran = true;
+};
+
+constexpr int kRoundSeconds = 3;
+
+// Rounds of kRoundSeconds for seconds in all; cpu() gives the measured CPU time so far (< 0:
+// it is gone), floor is the floor's process or 0 for none.
+template <typename Cpu>
+Phase MeasureRounds(Cpu&& cpu, pid_t floor, int seconds) {
+    Phase phase;
+    const int rounds = std::max(1, seconds / kRoundSeconds);
+    for (int r = 0; r < rounds && phase.ran; ++r) {
+        const double cpuBefore = cpu(), floorBefore = floor ? ProcessCpu(floor) : 0;
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(kRoundSeconds));
+        const double cpuAfter = cpu(), floorAfter = floor ? ProcessCpu(floor) : 0;
+        phase.wall += std::chrono::duration<double>(Clock::now() - start).count();
+        if (cpuBefore < 0 || cpuAfter < 0 || floorBefore < 0 || floorAfter < 0) {
+            phase.ran = false;
+            break;
+        }
+        phase.cpu += cpuAfter - cpuBefore;
+        phase.floorCpu += floorAfter - floorBefore;
+        if (floor && floorAfter > floorBefore) phase.ratios.push_back((cpuAfter - cpuBefore) / (floorAfter - floorBefore));
+    }
+    return phase;
+}
+
+// The share of one core against the allowance.
+void ReportShare(const std::string& what, const Phase& phase) {
+    const double percent = 100.0 * phase.cpu / phase.wall;
+    std::printf("%-28s CPU %6.3f %% of one core (limit %.1f %%)%s over %.0f s\n", what.c_str(), percent,
+                kLimitPercent, OverLimit(what.c_str(), percent), phase.wall);
+}
+
+// With the records ten times as often, the measured process and the floor on the same core:
+// the median of the rounds' ratios against the limit.
+template <typename Cpu>
+void MeasureAgainstFloor(const std::string& what, pid_t measured, Cpu&& cpu, pid_t floor, int seconds, double limit) {
+    const cpu_set_t core = MeasureCore();
+    SetProcessAffinity(measured, core);
+    SetProcessAffinity(floor, core);
+    SetLiveEvery(kFastLiveEveryMs);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const Phase phase = MeasureRounds(cpu, floor, seconds);
+    SetLiveEvery(kLiveEveryMs);
+    SetProcessAffinity(measured, g_allCores);
+    SetProcessAffinity(floor, g_allCores);
+    if (!phase.ran || phase.ratios.empty()) {
+        std::printf("%-28s   records every %d ms: %s\n", "", kFastLiveEveryMs,
+                    phase.ran ? "the floor took no CPU time" : "the process ended");
+        g_checks.Note(what + ": not measured against the floor", false);
+        return;
+    }
+    std::printf("%-28s   records every %d ms: CPU %.3f %% of one core, the floor %.3f %%; rounds against it:", "",
+                kFastLiveEveryMs, 100.0 * phase.cpu / phase.wall, 100.0 * phase.floorCpu / phase.wall);
+    for (const double ratio : phase.ratios) std::printf(" %.2f", ratio);
+    std::printf("\n");
+    g_checks.Ratio(what + ": CPU against the floor's (median of " + std::to_string(phase.ratios.size()) + " rounds)",
+                   BenchMedian(phase.ratios), limit);
+    std::fflush(stdout);
+}
+
+void Measure(const char* what, Links& links, pid_t floor, int seconds) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // let the start settle
+    const uint64_t postsBefore = links.linkSink.Posts() + links.muxSink.Posts();
+    const uint64_t recordsBefore = links.linkSink.Delivered() + links.muxSink.Delivered();
+    const auto cpu = [] { return BenchProcessCpuSeconds(); };
+    const Phase phase = MeasureRounds(cpu, 0, seconds);
+    const uint64_t posts = links.linkSink.Posts() + links.muxSink.Posts() - postsBefore;
+    const uint64_t records = links.linkSink.Delivered() + links.muxSink.Delivered() - recordsBefore;
+    ReportShare(what, phase);
+    std::printf("%-28s   %.1f posts to the window and %.1f live records per second\n", "", double(posts) / phase.wall,
+                double(records) / phase.wall);
+    if (floor) MeasureAgainstFloor(what, getpid(), cpu, floor, seconds, kLinksFloorLimit);
+    std::fflush(stdout);
+}
+
 // Runs the program offscreen with portPath (or none) as its port, lets it settle, then
 // measures it.
-void MeasureProgram(const char* what, const std::string& program, const std::string& portPath, int seconds,
-                    int settleSeconds) {
+void MeasureProgram(const char* what, const std::string& program, const std::string& portPath, pid_t floor,
+                    int seconds, int settleSeconds) {
     char dir[] = "/tmp/vorlanta-idle-program-XXXXXX";
     if (!mkdtemp(dir)) return;
     const std::string home(dir);
@@ -145,7 +339,10 @@ void MeasureProgram(const char* what, const std::string& program, const std::str
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
-        if (BenchChecks::Slowdown() != 1.0) setenv("LD_PRELOAD", BENCH_CPUPAD_PATH, 1);
+        if (BenchChecks::Slowdown() != 1.0) {
+            setenv("LD_PRELOAD", BENCH_CPUPAD_PATH, 1);
+            setenv("VORLANTA_BENCH_PAD_MS", std::to_string(kPadMs).c_str(), 1);
+        }
         if (portPath.empty()) unsetenv(LINK_PORT_ENV);
         else setenv(LINK_PORT_ENV, portPath.c_str(), 1);
         const std::string folder = std::filesystem::path(program).parent_path().string();
@@ -154,18 +351,25 @@ void MeasureProgram(const char* what, const std::string& program, const std::str
         _exit(127);
     }
     std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
-    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-    const long allBefore = Ticks(child), guiBefore = Ticks(child, child);
-    const std::map<pid_t, long> threadsBefore = ThreadTicks(child);
-    const auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const long allAfter = Ticks(child), guiAfter = Ticks(child, child);
-    std::map<pid_t, long> threads = ThreadTicks(child);
-    for (auto& [tid, ticks] : threads) {
+    const std::map<pid_t, double> threadsBefore = ThreadsCpu(child);
+    const double guiBefore = ThreadCpu(child, child);
+    const auto cpu = [child] { return ProcessCpu(child); };
+    const Phase phase = MeasureRounds(cpu, 0, seconds);
+    const double guiAfter = ThreadCpu(child, child);
+    std::map<pid_t, double> threads = ThreadsCpu(child);
+    for (auto& [tid, used] : threads) {
         const auto before = threadsBefore.find(tid);
-        ticks -= before == threadsBefore.end() ? 0 : before->second;
+        used -= before == threadsBefore.end() ? 0 : before->second;
     }
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    if (phase.ran && guiBefore >= 0 && guiAfter >= 0) {
+        ReportShare(what, phase);
+        const auto share = [&](double used) { return 100.0 * used / phase.wall; };
+        std::printf("%-28s   GUI thread %6.3f %%\n", "", share(guiAfter - guiBefore));
+        for (const auto& [tid, used] : threads)
+            if (used > 0 && tid != child)
+                std::printf("%-28s   thread %d: %6.3f %%\n", "", static_cast<int>(tid), share(used));
+        if (floor) MeasureAgainstFloor(what, child, cpu, floor, seconds, kProgramFloorLimit);
+    }
     // A program that ended early (one that could not be started among them) is a zombie by now.
     const bool ended = waitpid(child, nullptr, WNOHANG) == child;
     if (!ended) {
@@ -173,60 +377,84 @@ void MeasureProgram(const char* what, const std::string& program, const std::str
         waitpid(child, nullptr, 0);
     }
     std::filesystem::remove_all(home);
-    if (ended || allBefore < 0 || allAfter < 0) {
+    if (ended || !phase.ran || guiBefore < 0 || guiAfter < 0) {
         std::printf("%-28s the program did not run\n", what);
         g_checks.Note(std::string(what) + ": did not run", false);
-        return;
     }
-    const auto share = [&](long ticks) { return 100.0 * double(ticks) / double(ticksPerSecond) / wall; };
-    const double percent = share(allAfter - allBefore);
-    std::printf("%-28s CPU %6.3f %% of one core (limit %.1f %%)%s over %.0f s, GUI thread %6.3f %%\n", what, percent,
-                kLimitPercent, OverLimit(what, percent), wall, share(guiAfter - guiBefore));
-    for (const auto& [tid, ticks] : threads)
-        if (ticks > 0 && tid != child) std::printf("%-28s   thread %d: %6.3f %%\n", "", static_cast<int>(tid), share(ticks));
     std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--floor") == 0) return RunFloor(argv[2]);
+    CPU_ZERO(&g_allCores);
+    if (sched_getaffinity(0, sizeof g_allCores, &g_allCores) != 0) CPU_SET(0, &g_allCores);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     // Absolute: the program is started from its own folder.
     const std::string program = argc > 2 ? std::filesystem::absolute(argv[2]).string() : "";
     unsetenv(LINK_PORT_ENV);
     unsetenv(MUX_PORT_ENV);
-    StartCpuPad(BenchChecks::Slowdown());
+    StartCpuPad(BenchChecks::Slowdown(), std::chrono::milliseconds(kPadMs));
 
     {
         Links links;
-        Measure("links, no port", links, seconds);
+        Measure("links, no port", links, 0, seconds);
     }
     // Started, its window laid out and its settings read: with every core busy that takes seconds.
-    if (!program.empty()) MeasureProgram("program, no port", program, "", seconds, 10);
+    if (!program.empty()) MeasureProgram("program, no port", program, "", 0, seconds, 10);
 
     char dir[] = "/tmp/vorlanta-idle-XXXXXX";
     if (!mkdtemp(dir)) return 1;
-    const std::string path = std::string(dir) + "/port";
-    int ready[2];
-    if (pipe(ready) != 0) return 1;
+    const std::string path = std::string(dir) + "/port", floorPath = std::string(dir) + "/floor";
+    int ready[2], rate[2];
+    if (pipe(ready) != 0 || pipe(rate) != 0) return 1;
     const pid_t child = fork();
     if (child < 0) return 1;
     if (child == 0) {
         close(ready[0]);
-        sim::Device device(path);
-        device.With([](sim::State& s) {
-            s.Live = sim::LongestLiveRecords();
-            s.LiveEveryMs = 100;
-        });
-        const char ok = device.Plug() ? 1 : 0;
+        close(rate[1]);
+        // One device for the program, the same for the floor.
+        sim::Device device(path), floorDevice(floorPath);
+        for (sim::Device* d : {&device, &floorDevice})
+            d->With([](sim::State& s) {
+                s.Live = sim::LongestLiveRecords();
+                s.LiveEveryMs = kLiveEveryMs;
+            });
+        const char ok = device.Plug() && floorDevice.Plug() ? 1 : 0;
         if (write(ready[1], &ok, 1) != 1) _exit(1);
-        for (;;) pause();  // ended by the parent
+        // While the records come fast, the core they are measured on never idles: a thread
+        // woken on an idle core pays for its wake-up several times what it pays on a busy one,
+        // and how much moves from run to run. The lowest class gives way to anything else.
+        std::atomic<bool> awake{false};
+        std::thread([&awake] {
+            SetAffinity(0, MeasureCore());
+            sched_param none{};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+            for (;;)
+                while (!awake.load(std::memory_order_relaxed)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }).detach();
+        // Then how often both send their records, in ms, until the parent ends it.
+        for (uint8_t ms = 0; read(rate[0], &ms, 1) == 1;) {
+            for (sim::Device* d : {&device, &floorDevice}) d->With([ms](sim::State& s) { s.LiveEveryMs = ms; });
+            awake = ms == kFastLiveEveryMs;
+        }
+        for (;;) pause();
     }
     close(ready[1]);
+    close(rate[0]);
+    g_rateFd = rate[1];
     char ok = 0;
     if (read(ready[0], &ok, 1) != 1 || !ok) {
         std::fprintf(stderr, "the simulated device did not start\n");
         return 1;
+    }
+    std::fflush(nullptr);
+    const pid_t floor = fork();
+    if (floor < 0) return 1;
+    if (floor == 0) {
+        execl("/proc/self/exe", argv[0], "--floor", floorPath.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
     }
     setenv(LINK_PORT_ENV, path.c_str(), 1);
     int status = 0;
@@ -241,13 +469,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the simulated device was not read\n");
             status = 1;
         } else {
-            Measure("links, device connected", links, seconds);
+            Measure("links, device connected", links, floor, seconds);
         }
     }
     // Connected after its countdown, then the whole setup read.
-    if (!program.empty() && status == 0) MeasureProgram("program, device connected", program, path, seconds, 15);
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
+    if (!program.empty() && status == 0)
+        MeasureProgram("program, device connected", program, path, floor, seconds, 15);
+    for (const pid_t p : {floor, child}) {
+        kill(p, SIGTERM);
+        waitpid(p, nullptr, 0);
+    }
     std::filesystem::remove_all(dir);
     return status != 0 ? status : g_checks.ExitStatus();
 }
