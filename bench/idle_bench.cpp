@@ -15,7 +15,9 @@
 // program's share moves with how deeply the machine's cores sleep. The regression checks come
 // after each connected phase: the records ten times as often, the measured process and a floor
 // (a process that takes the same records in from a second simulated device, RunFloor) on one
-// core kept awake, and the median of rounds of their CPU times' ratio against a limit.
+// core kept awake, and the median of rounds of their CPU times' ratio against a limit. With no
+// port there is no such check: the links then only wake every 100 ms to look for it, and
+// against a floor that does the same, runs spread as far as a 30 % slowdown moves them.
 //
 // With VORLANTA_BENCH_SLOWDOWN the benchmark and the program each run a thread that spins that
 // factor less one of their other threads' CPU time (cpupad.h), as a program whose idle work
@@ -58,17 +60,21 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kLimitPercent = 0.5;  // of one core
 // The measured process's CPU time against the floor's, records every 10 ms. The links alone:
-// medians of 1.00 to 1.06 in ten runs with every core busy, 1.26 to 1.32 with the work 30 %
-// slower. The whole program (it shows the records and checks its ports): 1.76 to 1.83, and
-// 2.26 to 2.37 slowed.
-constexpr double kLinksFloorLimit = 1.17, kProgramFloorLimit = 2.0;
+// medians of 0.97 to 1.06 in 15 runs with every core busy, 1.00 to 1.05 in four on a quiet
+// machine; with the work 30 % slower 1.26 to 1.34 busy (9), 1.33 to 1.40 quiet (4). The whole
+// program (it shows the records and checks its ports): 1.68 to 1.87 busy, 1.68 to 1.71 quiet;
+// slowed 2.26 to 2.39 busy, 2.29 to 2.45 quiet.
+constexpr double kLinksFloorLimit = 1.17, kProgramFloorLimit = 2.05;
 // Records as a device in use sends them, and ten times as often for the checks against the
 // floor, where a record's cost outweighs the wake-ups and timers of an idle program.
 constexpr uint8_t kLiveEveryMs = 100, kFastLiveEveryMs = 10;
-int g_rateFd = -1;  // to the simulated devices: how often they send, in ms
+// To the simulated devices' process: how often they send, in ms (0: never), or whether the
+// core that the checks against a floor use is kept awake.
+enum : uint8_t { kCoreSleeps = 1, kCoreAwake = 2 };
+int g_commandFd = -1;
 
-void SetLiveEvery(uint8_t ms) {
-    if (g_rateFd >= 0 && write(g_rateFd, &ms, 1) != 1) std::perror("the simulated devices' rate");
+void Command(uint8_t what) {
+    if (g_commandFd >= 0 && write(g_commandFd, &what, 1) != 1) std::perror("bench_idle: to the simulated devices");
 }
 
 // The cores this process may run on, as the benchmark started.
@@ -280,35 +286,44 @@ void ReportShare(const std::string& what, const Phase& phase) {
                 kLimitPercent, OverLimit(what.c_str(), percent), phase.wall);
 }
 
-// With the records ten times as often, the measured process and the floor on the same core:
-// the median of the rounds' ratios against the limit.
+// The floor's process (0: none, the phase has no check against it) and the limit of a
+// process's CPU time against the floor's.
+struct Floor {
+    pid_t Pid = 0;
+    double Limit = 0;
+};
+
+// The records ten times as often, the measured process and the floor on the same core, kept
+// awake: the median of the rounds' ratios against the floor's limit.
 template <typename Cpu>
-void MeasureAgainstFloor(const std::string& what, pid_t measured, Cpu&& cpu, pid_t floor, int seconds, double limit) {
+void MeasureAgainstFloor(const std::string& what, pid_t measured, Cpu&& cpu, const Floor& floor, int seconds) {
     const cpu_set_t core = MeasureCore();
     SetProcessAffinity(measured, core);
-    SetProcessAffinity(floor, core);
-    SetLiveEvery(kFastLiveEveryMs);
+    SetProcessAffinity(floor.Pid, core);
+    Command(kCoreAwake);
+    Command(kFastLiveEveryMs);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const Phase phase = MeasureRounds(cpu, floor, seconds);
-    SetLiveEvery(kLiveEveryMs);
+    const Phase phase = MeasureRounds(cpu, floor.Pid, seconds);
+    Command(kLiveEveryMs);
+    Command(kCoreSleeps);
     SetProcessAffinity(measured, g_allCores);
-    SetProcessAffinity(floor, g_allCores);
+    SetProcessAffinity(floor.Pid, g_allCores);
+    const std::string how = "records every " + std::to_string(kFastLiveEveryMs) + " ms";
     if (!phase.ran || phase.ratios.empty()) {
-        std::printf("%-28s   records every %d ms: %s\n", "", kFastLiveEveryMs,
-                    phase.ran ? "the floor took no CPU time" : "the process ended");
+        std::printf("%-28s   %s: %s\n", "", how.c_str(), phase.ran ? "the floor took no CPU time" : "the process ended");
         g_checks.Note(what + ": not measured against the floor", false);
         return;
     }
-    std::printf("%-28s   records every %d ms: CPU %.3f %% of one core, the floor %.3f %%; rounds against it:", "",
-                kFastLiveEveryMs, 100.0 * phase.cpu / phase.wall, 100.0 * phase.floorCpu / phase.wall);
+    std::printf("%-28s   %s: CPU %.3f %% of one core, the floor %.3f %%; rounds against it:", "", how.c_str(),
+                100.0 * phase.cpu / phase.wall, 100.0 * phase.floorCpu / phase.wall);
     for (const double ratio : phase.ratios) std::printf(" %.2f", ratio);
     std::printf("\n");
     g_checks.Ratio(what + ": CPU against the floor's (median of " + std::to_string(phase.ratios.size()) + " rounds)",
-                   BenchMedian(phase.ratios), limit);
+                   BenchMedian(phase.ratios), floor.Limit);
     std::fflush(stdout);
 }
 
-void Measure(const char* what, Links& links, pid_t floor, int seconds) {
+void Measure(const char* what, Links& links, const Floor& floor, int seconds) {
     std::this_thread::sleep_for(std::chrono::seconds(1));  // let the start settle
     const uint64_t postsBefore = links.linkSink.Posts() + links.muxSink.Posts();
     const uint64_t recordsBefore = links.linkSink.Delivered() + links.muxSink.Delivered();
@@ -319,13 +334,13 @@ void Measure(const char* what, Links& links, pid_t floor, int seconds) {
     ReportShare(what, phase);
     std::printf("%-28s   %.1f posts to the window and %.1f live records per second\n", "", double(posts) / phase.wall,
                 double(records) / phase.wall);
-    if (floor) MeasureAgainstFloor(what, getpid(), cpu, floor, seconds, kLinksFloorLimit);
+    if (floor.Pid) MeasureAgainstFloor(what, getpid(), cpu, floor, seconds);
     std::fflush(stdout);
 }
 
 // Runs the program offscreen with portPath (or none) as its port, lets it settle, then
 // measures it.
-void MeasureProgram(const char* what, const std::string& program, const std::string& portPath, pid_t floor,
+void MeasureProgram(const char* what, const std::string& program, const std::string& portPath, const Floor& floor,
                     int seconds, int settleSeconds) {
     char dir[] = "/tmp/vorlanta-idle-program-XXXXXX";
     if (!mkdtemp(dir)) return;
@@ -368,7 +383,7 @@ void MeasureProgram(const char* what, const std::string& program, const std::str
         for (const auto& [tid, used] : threads)
             if (used > 0 && tid != child)
                 std::printf("%-28s   thread %d: %6.3f %%\n", "", static_cast<int>(tid), share(used));
-        if (floor) MeasureAgainstFloor(what, child, cpu, floor, seconds, kProgramFloorLimit);
+        if (floor.Pid) MeasureAgainstFloor(what, child, cpu, floor, seconds);
     }
     // A program that ended early (one that could not be started among them) is a zombie by now.
     const bool ended = waitpid(child, nullptr, WNOHANG) == child;
@@ -386,6 +401,17 @@ void MeasureProgram(const char* what, const std::string& program, const std::str
 
 }  // namespace
 
+// Starts this benchmark again as the floor, reading port.
+pid_t StartFloor(const char* self, const std::string& port) {
+    std::fflush(nullptr);
+    const pid_t floor = fork();
+    if (floor == 0) {
+        execl("/proc/self/exe", self, "--floor", port.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return floor;
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--floor") == 0) return RunFloor(argv[2]);
     CPU_ZERO(&g_allCores);
@@ -395,35 +421,27 @@ int main(int argc, char** argv) {
     const std::string program = argc > 2 ? std::filesystem::absolute(argv[2]).string() : "";
     unsetenv(LINK_PORT_ENV);
     unsetenv(MUX_PORT_ENV);
-    StartCpuPad(BenchChecks::Slowdown(), std::chrono::milliseconds(kPadMs));
-
-    {
-        Links links;
-        Measure("links, no port", links, 0, seconds);
-    }
-    // Started, its window laid out and its settings read: with every core busy that takes seconds.
-    if (!program.empty()) MeasureProgram("program, no port", program, "", 0, seconds, 10);
 
     char dir[] = "/tmp/vorlanta-idle-XXXXXX";
     if (!mkdtemp(dir)) return 1;
     const std::string path = std::string(dir) + "/port", floorPath = std::string(dir) + "/floor";
-    int ready[2], rate[2];
-    if (pipe(ready) != 0 || pipe(rate) != 0) return 1;
+    int ready[2], command[2];
+    if (pipe(ready) != 0 || pipe(command) != 0) return 1;
     const pid_t child = fork();
     if (child < 0) return 1;
     if (child == 0) {
         close(ready[0]);
-        close(rate[1]);
+        close(command[1]);
         // One device for the program, the same for the floor.
         sim::Device device(path), floorDevice(floorPath);
         for (sim::Device* d : {&device, &floorDevice})
             d->With([](sim::State& s) {
                 s.Live = sim::LongestLiveRecords();
-                s.LiveEveryMs = kLiveEveryMs;
+                s.LiveEveryMs = 0;  // until the connected phases: nothing reads the port before
             });
         const char ok = device.Plug() && floorDevice.Plug() ? 1 : 0;
         if (write(ready[1], &ok, 1) != 1) _exit(1);
-        // While the records come fast, the core they are measured on never idles: a thread
+        // While a check against a floor runs, the core it is measured on never idles: a thread
         // woken on an idle core pays for its wake-up several times what it pays on a busy one,
         // and how much moves from run to run. The lowest class gives way to anything else.
         std::atomic<bool> awake{false};
@@ -434,28 +452,36 @@ int main(int argc, char** argv) {
             for (;;)
                 while (!awake.load(std::memory_order_relaxed)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }).detach();
-        // Then how often both send their records, in ms, until the parent ends it.
-        for (uint8_t ms = 0; read(rate[0], &ms, 1) == 1;) {
-            for (sim::Device* d : {&device, &floorDevice}) d->With([ms](sim::State& s) { s.LiveEveryMs = ms; });
-            awake = ms == kFastLiveEveryMs;
+        // Then the parent's commands, until it ends this process.
+        for (uint8_t what = 0; read(command[0], &what, 1) == 1;) {
+            if (what == kCoreAwake || what == kCoreSleeps) {
+                awake = what == kCoreAwake;
+                continue;
+            }
+            for (sim::Device* d : {&device, &floorDevice}) d->With([what](sim::State& s) { s.LiveEveryMs = what; });
         }
         for (;;) pause();
     }
     close(ready[1]);
-    close(rate[0]);
-    g_rateFd = rate[1];
+    close(command[0]);
+    g_commandFd = command[1];
     char ok = 0;
     if (read(ready[0], &ok, 1) != 1 || !ok) {
         std::fprintf(stderr, "the simulated device did not start\n");
         return 1;
     }
-    std::fflush(nullptr);
-    const pid_t floor = fork();
+    const pid_t floor = StartFloor(argv[0], floorPath);
     if (floor < 0) return 1;
-    if (floor == 0) {
-        execl("/proc/self/exe", argv[0], "--floor", floorPath.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    StartCpuPad(BenchChecks::Slowdown(), std::chrono::milliseconds(kPadMs));
+
+    {
+        Links links;
+        Measure("links, no port", links, Floor{}, seconds);
     }
+    // Started, its window laid out and its settings read: with every core busy that takes seconds.
+    if (!program.empty()) MeasureProgram("program, no port", program, "", Floor{}, seconds, 10);
+
+    Command(kLiveEveryMs);
     setenv(LINK_PORT_ENV, path.c_str(), 1);
     int status = 0;
     {
@@ -469,12 +495,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the simulated device was not read\n");
             status = 1;
         } else {
-            Measure("links, device connected", links, floor, seconds);
+            Measure("links, device connected", links, Floor{floor, kLinksFloorLimit}, seconds);
         }
     }
     // Connected after its countdown, then the whole setup read.
     if (!program.empty() && status == 0)
-        MeasureProgram("program, device connected", program, path, floor, seconds, 15);
+        MeasureProgram("program, device connected", program, path, Floor{floor, kProgramFloorLimit}, seconds, 15);
     for (const pid_t p : {floor, child}) {
         kill(p, SIGTERM);
         waitpid(p, nullptr, 0);
