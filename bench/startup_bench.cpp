@@ -46,12 +46,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // CPU time until the window shown, times that of the floor's start before it (the median of
-// the runs' ratios). With every core busy: 1.02 to 1.16 in ten runs; beside a compiler-heavy
-// build 1.22 to 1.34 in three; on a quiet machine 1.17 in two. With VORLANTA_BENCH_SLOWDOWN=1.3:
-// 1.62 to 1.85 in five (busy, beside the build and quiet). Against a bare window, whose
-// start-up is mostly loading libraries, quiet runs measured 2.25 to 2.63 and busy ones 1.74 to
-// 2.12: a start-up 30 % slower on a busy machine measured what a quiet one did unchanged.
-constexpr double kCpuLimit = 1.45;
+// the runs' ratios). It moves with the machine: on one, with every core busy, 1.02 to 1.16 in
+// ten runs, on a quiet machine 1.13 to 1.17, beside a compiler-heavy build 1.22 to 1.34; on
+// another, busy 0.89 to 1.07 in ten, quiet 0.93 to 1.00, and with VORLANTA_BENCH_SLOWDOWN=1.3
+// 1.36 to 1.51 busy (five), 1.38 to 1.44 quiet (three). Against a bare window, whose start-up
+// is mostly loading libraries, quiet runs measured 2.25 to 2.63 and busy ones 1.74 to 2.12: a
+// start-up 30 % slower on a busy machine measured what a quiet one did unchanged.
+constexpr double kCpuLimit = 1.25;
 constexpr double kMemoryLimit = 1.5;  // memory after start-up, times the floor's: 1.30
 constexpr int kWaitMs = 30000;        // longest wait for a window or an answer
 constexpr int kSettleMs = 1000;       // from the window shown to the memory reading
