@@ -8,8 +8,7 @@
 // turn counts; each append is compared with the load just before it. The checks compare the
 // process's CPU time, which other work on the machine stretches far less than the wall time.
 // The GPX export is read back in turns with its floor (the XML parse of the same file, then
-// each point's share of the memory the track holds taken and written), and once for the memory
-// its track holds; then a long GPX track (a phone's long day) is read
+// the nav log of as many seconds loaded), and once for the memory its track holds; then a long GPX track (a phone's long day) is read
 // for the peak memory of its load; then GPX files of deep nesting and many attributes beside
 // plain tracks of their size. The exit status is non-zero when a check is past its limit, and
 // the checks past theirs are named at the end.
@@ -265,23 +264,19 @@ int main(int argc, char** argv) {
                 gpxPoints = track.Size();
                 std::printf("  %zu points, %.1f MB held by the track\n", track.Size(), gpxHeldKb / 1024.0);
             });
-            // The floor's pass: the parse, then each point's share of what the track holds taken
-            // from the samples' allocator and written from the text, and looked at once more.
-            const size_t pointBytes =
-                std::max<size_t>(static_cast<size_t>(std::max(gpxHeldKb, 1L)) * 1024 / std::max<size_t>(gpxPoints, 1), 16);
+            // The floor's pass: the parse, then the nav log of as many seconds loaded, unslowed:
+            // each point becomes a whole decoded second, as each of the log's seconds does. The
+            // decode's own speed is the load check's to judge; this one judges what the GPX
+            // reader adds to the parse and the decode.
             auto gpxFloorPass = [&] {
                 const std::string text = ReadFile(out);
                 pugi::xml_document doc;
                 if (!doc.load_buffer(text.data(), text.size(), kGpxParseOptions, pugi::encoding_auto))
                     std::printf("gpx parse failed\n");
-                std::vector<std::unique_ptr<uint8_t[]>> held;
-                held.reserve(gpxPoints);
-                const size_t copied = std::min(pointBytes, text.size()), span = text.size() - copied + 1;
-                for (size_t i = 0, at = 0; i < gpxPoints; ++i, at = (at + pointBytes) % span) {
-                    held.push_back(std::make_unique_for_overwrite<uint8_t[]>(pointBytes));
-                    std::memcpy(held.back().get(), text.data() + at, copied);
-                    crc ^= CalcCrc16(held.back().get(), static_cast<uint32_t>(pointBytes));
-                }
+                auto navHeader = std::make_unique<NavLogHeader>();
+                NavSampleList decoded;
+                if (navHeader->LoadFile(navPath, "nav", false, decoded, {}).status != NavFileStatus::Ok)
+                    std::printf("nav load failed\n");
             };
             double bestCpu = 0;
             for (int run = 0; run < kGpxRuns; ++run) {
@@ -449,16 +444,13 @@ int main(int argc, char** argv) {
     std::printf("  (turns:");
     for (double ratio : loadRatios) std::printf(" %.2f", ratio);
     std::printf("; best against best %.2f)\n", bestLoadCpu / std::max(bestFloorCpu, 1e-9));
-    // Each point becomes a whole decoded second. The floor parses the file, then takes each
-    // point's share of the memory the track holds and writes it; a floor pass and a load three
-    // times in a turn, median of nine turns, at 6,000 s. With every core busy: 1.29 to 1.38 in
-    // six runs; on a quiet machine 1.30 to 1.54 in seven, in two groups (1.30 to 1.32 and 1.49
-    // to 1.54, as the load's own check moves between 0.89 and 0.98 from one process to the
-    // next); beside a compiler-heavy build 1.20 and 1.40; made 30 % slower, 1.74 to 1.87 in
-    // three busy or beside the build, and 1.70 and 1.59 on a quiet machine, where a slowdown
-    // can pass. Against the parse alone the ratio fell from 8.2 on a quiet machine to 6.1 on a
-    // loaded one: the parse's share moves with the load.
-    checks.Ratio("gpx load: CPU time against its floor's (median turn)", BenchMedian(gpxRatios), 1.62);
+    // Each point becomes a whole decoded second. The floor parses the file, then loads the nav
+    // log of as many seconds, unslowed; a floor pass and a load three times in a turn, median of
+    // nine turns, at 6,000 s. With every core busy: 0.57 to 0.59 in five runs, quiet 0.54; made
+    // 30 % slower, 0.73 to 0.82 busy (three), 0.71 quiet. Against the parse and each point's
+    // share of the track's memory written, one machine measured 1.29 to 1.54 and another 2.17:
+    // a decode's cost against plain memory work moves with the machine.
+    checks.Ratio("gpx load: CPU time against its floor's (median turn)", BenchMedian(gpxRatios), 0.65);
     std::printf("  (turns:");
     for (double ratio : gpxRatios) std::printf(" %.2f", ratio);
     std::printf(")\n");
