@@ -8,10 +8,11 @@
 // turn counts; each append is compared with the load just before it. The checks compare the
 // process's CPU time, which other work on the machine stretches far less than the wall time.
 // The GPX export is read back in turns with its floor (the XML parse of the same file, then
-// the nav log of as many seconds loaded), and once for the memory its track holds; then a long GPX track (a phone's long day) is read
-// for the peak memory of its load; then GPX files of deep nesting and many attributes beside
-// plain tracks of their size. The exit status is non-zero when a check is past its limit, and
-// the checks past theirs are named at the end.
+// the nav log of as many seconds loaded), and once for the memory its track holds; then a long
+// GPX track (a phone's long day) is read for the peak memory of its load; then GPX files of
+// deep nesting and many attributes beside the parse of plain tracks of their size. The exit
+// status is non-zero when a check is past its limit, and the checks past theirs are named at
+// the end.
 //
 //   bench_nav [seconds] [folder] [MB]     (default 36000 seconds, the temporary folder, a GPX
 //                                          track of 100 MB; 0 leaves the long track out)
@@ -58,9 +59,9 @@ constexpr int kLoadRepeats = 3;
 // long enough to measure.
 constexpr int kGpxRuns = 9;
 constexpr int kGpxRepeats = 3;
-// Turns of a plain track and a shape of its size; the median turn counts. A load takes a few
-// hundredths of a second of CPU time, so a turn loads the plain track, then the shape,
-// kShapeRepeats times over.
+// Turns of a plain track's parse and a shape of its size; the median turn counts. A load takes
+// a few thousandths of a second of CPU time, so a turn parses the plain track, then loads the
+// shape, kShapeRepeats times over.
 constexpr int kShapeRuns = 11;
 constexpr int kShapeRepeats = 3;
 // Load-then-append pairs; the median pair counts.
@@ -336,7 +337,6 @@ int main(int argc, char** argv) {
     // counts. Process CPU time: wall time on a shared machine varies more than these loads take.
     // The depths that follow are a figure, best of three (a load past a second is not repeated).
     std::printf("\ngpx shapes, about 1 MB each\n");
-    // The shapes' loads are the measured work, the plain tracks' their floors.
     auto loadGpx = [&](const std::string& name, const std::string& text, bool slowed, int runs, int repeats) {
         const std::string path = base + "_shape.gpx";
         WriteText(path, text);
@@ -375,7 +375,7 @@ int main(int argc, char** argv) {
     for (const ShapeRun& run : shapeRuns) {
         const std::string text = GpxShapeText(run.shape, run.bytes);
         const std::string plainText = GpxShapeText(GpxShape::Plain, text.size());
-        // The plain track and the shape take turns, a load of one just after the other's, so
+        // The plain track's parse and the shape's load take turns, one just after the other, so
         // that both meet the same moments of the machine; the median turn counts.
         const std::string plainPath = base + "_plain.gpx", shapePath = base + "_shape.gpx";
         WriteText(plainPath, plainText);
@@ -394,10 +394,21 @@ int main(int argc, char** argv) {
         std::vector<double> pairs;
         size_t plainPoints = 0, shapePoints = 0;
         NavLoadResult plainResult, shapeResult;
+        // The floor: the plain track's text read and parsed, no more. A plain track's load is
+        // mostly its points' decode, whose cost against a parse's moves with the machine.
+        const auto parseCpu = [&] {
+            const double start = CpuSeconds();
+            const std::string read = ReadFile(plainPath);
+            pugi::xml_document doc;
+            if (!doc.load_buffer(read.data(), read.size(), kGpxParseOptions, pugi::encoding_auto))
+                std::printf("plain track parse failed\n");
+            return CpuSeconds() - start;
+        };
+        loadCpu(plainPath, false, plainPoints, plainResult);
         for (int turn = 0; turn < kShapeRuns; ++turn) {
             double plainTurn = 0, shapeTurn = 0;
             for (int repeat = 0; repeat < kShapeRepeats; ++repeat) {
-                plainTurn += loadCpu(plainPath, false, plainPoints, plainResult);
+                plainTurn += parseCpu();
                 shapeTurn += loadCpu(shapePath, true, shapePoints, shapeResult);
             }
             plain = turn == 0 ? plainTurn : std::min(plain, plainTurn);
@@ -412,7 +423,7 @@ int main(int argc, char** argv) {
         plain /= kShapeRepeats;
         shape /= kShapeRepeats;
         const double ratio = BenchMedian(pairs);
-        std::printf("  %.0f KB: best cpu %.4f s a load against %.4f s for a plain track; median turn %.2f x\n",
+        std::printf("  %.0f KB: best cpu %.4f s a load against %.4f s for a plain track's parse; median turn %.2f x\n",
                     text.size() / 1000.0, shape, plain, ratio);
         if (ratio > worstShape) {
             worstShape = ratio;
@@ -456,11 +467,12 @@ int main(int argc, char** argv) {
     std::printf(")\n");
     // Nesting, prefixes and attributes cost what their bytes do: the cut nested file is the
     // worst; a reader that climbs to resolve a name takes hundreds of times a plain track's time
-    // on these files. Each shape by the median of eleven turns, three loads a side: at 6,000 s
-    // with every core busy, 1.03 to 1.20 in 10 runs (0.94 to 1.20 in 32 with the sides measured
-    // apart); made 30 % slower, 1.33 to 1.51 in 6 (1.31 to 1.58 in 16). The cut nested shape
-    // is the worst on every run and rises with the load of the machine more than a plain track.
-    checks.Ratio("gpx shapes: worst load against a plain track's (" + worstShapeName + ")", worstShape, 1.23);
+    // on these files. Each shape's load by the median of eleven turns against the parse of a
+    // plain track of its size, three a side: at 6,000 s with every core busy, 7.48 to 7.69 in
+    // five runs, quiet 7.47; made 30 % slower, 9.75 to 9.97 busy (three), 9.82 quiet. (Against
+    // a plain track's whole load, mostly its points' decode, one machine measured 1.03 to 1.20
+    // and another 0.31 to 0.35.)
+    checks.Ratio("gpx shapes: worst load against a plain track's parse (" + worstShapeName + ")", worstShape, 8.6);
     // 51 MB here: the samples of the track and no copy of its text or document.
     megabytes("gpx load: memory the 36,000-point track holds", gpxHeldKb / 1024.0, 65);
     // 780 to 830 MB for 100 MB of text: the text, its document and the points' packets, never a
