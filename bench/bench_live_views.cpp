@@ -2,26 +2,29 @@
 // simulated devices connected; the simulated interface sends fixed live values, live status
 // and value lists, first at 1,000 records a second, then as fast as it can. At each rate the
 // floor (the RF usage page's tab shown: it shows no live value, so only the link and the main
-// window handle the records), the servo monitor and the big display take turns, each page with
-// its own tab shown, as a user sees it (a page behind another tab does no display work): at
-// 1,000 records a second in 40 rounds of short phases (a fifth of a phase each), so that each
-// view and the floor before it meet the same state of a busy machine, at the highest rate in
-// three turns of full phases. Reports records sent, queued (dispatched) and dropped (a drop at
-// 1,000 records a second is flagged), repaints per page against a limit of one per 40 ms of the
-// phase and of the drain after it, plus one, the GUI thread's busy share, and the peak resident
-// memory of each phase against that of the idle program over a full phase (a rise above 50 MB
-// is flagged); at 1,000 records a second a line per round, then the totals and the worst
-// phase of each page. Checks: the GUI thread's CPU time per record dispatched with a view shown
-// at 1,000 records a second, times the floor's in the same round (the median of the rounds);
-// and the CPU time per record dispatched that a view adds over the floor at the highest rate
-// (the median of the turns), against that at 1,000 records a second (the median of the
-// rounds): with the repaints throttled it falls as the rate rises, with a repaint per record
-// it does not.
+// window handle the records; at 1,000 records a second it also shows a grid of plain labels
+// that take the newest count as often as the views repaint), the servo monitor and the big
+// display take turns, each page with its own tab shown, as a user sees it (a page behind
+// another tab does no display work): at 1,000 records a second in 40 rounds of short phases
+// (a fifth of a phase each), so that each view and the floor before it meet the same state of
+// a busy machine, at the highest rate in three turns of full phases. Reports records sent,
+// queued (dispatched) and dropped (a drop at 1,000 records a second is flagged), repaints per
+// page against a limit of one per 40 ms of the phase and of the drain after it, plus one, the
+// GUI thread's busy share, and the peak resident memory of each phase against that of the
+// idle program over a full phase (a rise above 50 MB is flagged); at 1,000 records a second a
+// line per round, then the totals and the worst phase of each page. Checks: the GUI thread's
+// CPU time per record dispatched with a view shown at 1,000 records a second, times the
+// floor's in the same round (the median of the rounds); and the CPU time per record
+// dispatched that a view adds over the floor at the highest rate, times the floor's own there
+// (the median of the turns): with the repaints throttled it stays near the dispatch's cost,
+// with a repaint per record it does not.
 // Usage: bench_live_views [seconds per phase, default 10].
 // It runs offscreen unless QT_QPA_PLATFORM says otherwise; the offscreen platform keeps the
 // window within its small screen, so the full size needs a display:
 // xvfb-run -a -s "-screen 0 1400x900x24" env QT_QPA_PLATFORM=xcb bench_live_views
 #include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -102,36 +105,30 @@ constexpr double kMemoryRiseLimitMb = 50;
 // 3.5 to 3.8 apart.
 constexpr int kTurns = 3;
 constexpr int kRounds = 40;
+constexpr int kGridLabels = 31;  // the floor's labels at 1,000 records a second, as many as the monitor's cells
 constexpr double kShortPhaseShare = 0.2;
 // The GUI thread's CPU time per record dispatched at 1,000 records a second with a live view
 // shown, times the floor's in its round. The views differ (the monitor draws 31 cells, the big
-// display three readouts), so each has its own limit. With every core busy, in ten runs: the
-// monitor 3.49 to 3.80, the big display 2.49 to 2.82; with VORLANTA_BENCH_SLOWDOWN=1.3, in four
-// runs: 6.15 to 6.54 and 5.03 to 5.54 (the padding follows the wall time as well, which a busy
-// machine stretches, so the figure rises by more than the factor). A view 30 % slower than the
-// busy runs' median is over either limit. Each run and each busy loop had a session of its own
-// there. With the eight loops in one session the runs get more of the machine: ten measured
-// 3.01 to 3.30 and 2.10 to 2.71, four made 30 % slower 5.36 to 5.93 and 4.39 to 4.96; on a
-// quiet machine 2.89 and 2.18, made 30 % slower 4.82 and 3.95. A run
-// sharing the busy loops' session would share their scheduling group (its own session keeps it
-// out): the floor's CPU time per record, mostly the GUI thread's wake-ups, doubled, and runs made
-// 30 % slower stayed under the limits.
-constexpr double kMonitorCostLimit = 4.4;
-constexpr double kBigDisplayCostLimit = 3.3;
+// display three readouts), so each has its own limit. With every core busy (each run and each
+// busy loop in a session of its own, a CI run beside them), in four runs: the monitor 1.94 to
+// 2.09, the big display 1.23 to 1.33; with VORLANTA_BENCH_SLOWDOWN=1.3, in two: 2.65 to 2.70
+// and 1.78 to 1.91. Against the bare floor (no labels), one machine measured the monitor at
+// 3.0 to 3.8 busy and another at 6.8 to 7.4: drawing against waking moves with the machine.
+// A run sharing the busy loops' session would share their scheduling group (its own session
+// keeps it out): the floor's CPU time per record, mostly the GUI thread's wake-ups, doubled.
+constexpr double kMonitorCostLimit = 2.35;
+constexpr double kBigDisplayCostLimit = 1.55;
 // The CPU time per record dispatched that a view adds over the floor at the highest rate, times
-// that at 1,000 records a second. Both are per record dispatched, so a GUI thread that waits for
-// a core at 1,000 a second (and dispatches fewer records) does not raise it. A throttled view's
-// repaints are spread over many more records at the highest rate; work done per record is not.
+// the floor's own there (the link's and the main window's dispatch). A throttled view's
+// repaints are spread over many records at the highest rate, so it adds about what the
+// dispatch costs; a view that repainted for every record would add hundreds of times that.
 // VORLANTA_BENCH_SLOWDOWN pads every event the GUI thread handles with a view shown, each
-// record's among them, so it adds work per record at both rates and this check sees it.
-// With every core busy: 0.02 to 0.18 in ten runs; with VORLANTA_BENCH_SLOWDOWN=1.3: 0.56 to 0.66
-// in four. It is the check most open to load: at the highest rate the sending thread floods, the
-// GUI thread gets what its process's share of the machine leaves (2 to 28 % of a core), and the
-// fewer records it dispatches, the more of the repaints, which follow the clock, each carries.
-// Runs sharing one scheduling group, before each run took a session of its own, reached 0.30
-// and 0.34 in two of four. With the eight loops in one session: busy 0.03 to 0.06 in ten runs,
-// slowed 0.48 to 0.57 in four; on a quiet machine, slowed, the monitor's is 0.30 and can pass.
-constexpr double kRateCostLimit = 0.3;
+// record's among them. With every core busy: the monitor 0.65 to 0.77, the big display 0.37 to
+// 0.45 in four runs; slowed 5.6 to 6.4 and 4.7 in two (the padding of each event costs more than
+// its share at this rate). Against the view's added time at 1,000 records a second instead, one
+// machine's slowed runs measured 0.45 to 1.05 and another's 0.14 to 0.18, under a limit that
+// the first machine's busy runs needed (0.3).
+constexpr double kRateCostLimit = 1.2;
 
 struct PhaseResult {
     uint64_t sent = 0, queued = 0, dropped = 0, repaints = 0;
@@ -355,8 +352,30 @@ int main(int argc, char** argv) {
                 double costLimit = 0;
             };
             // The floor: a page that shows no live value, so that only the link and the main
-            // window handle the records.
+            // window handle the records; at 1,000 records a second it also shows a grid of 31
+            // plain labels that take the newest record count as often as the views repaint. A
+            // view's cost is mostly drawing, the bare floor's mostly waking for the records,
+            // and how the two compare moves with the machine (by two between two of them).
             const Page floorPage{"floor", &dlg.m_RFUsagePage, [] { return uint64_t(0); }};
+            QWidget grid(&dlg.m_RFUsagePage);
+            auto* gridLayout = new QGridLayout(&grid);
+            std::vector<QLabel*> labels;
+            for (int i = 0; i < kGridLabels; ++i) {
+                labels.push_back(new QLabel(QStringLiteral("0"), &grid));
+                gridLayout->addWidget(labels.back(), i / 8, i % 8);
+            }
+            grid.setAutoFillBackground(true);
+            grid.setGeometry(0, 0, dlg.m_RFUsagePage.width(), dlg.m_RFUsagePage.height() / 2);
+            grid.raise();
+            bool gridShown = false;
+            QTimer gridTimer;
+            QObject::connect(&gridTimer, &QTimer::timeout, [&] {
+                if (!gridShown || !grid.isVisible()) return;
+                const uint64_t count = app.m_Comm.AsyncRecordsQueued();
+                for (int i = 0; i < kGridLabels; ++i) labels[size_t(i)]->setText(QString::number(count * 31 + uint64_t(i)));
+            });
+            gridTimer.start(40);
+            grid.hide();
             const Page pages[2] = {
                 {"monitor", &dlg.m_MonitorPage, [&] { return dlg.m_MonitorPage.RepaintCount(); }, kMonitorCostLimit},
                 {"bigdisplay", &dlg.m_BigDisplayPage, [&] { return dlg.m_BigDisplayPage.RepaintCount(); },
@@ -389,7 +408,7 @@ int main(int argc, char** argv) {
             // Per page: each round's CPU time per record at 1,000 records a second, the floor's
             // in that round, their ratio, and the CPU time per record added over the floor at
             // each rate.
-            std::vector<double> pageCost[2], floorCost, costRatio[2], added[2][2];
+            std::vector<double> pageCost[2], floorCost, costRatio[2], added[2][2], addedAtMax[2];
             const double shortSeconds = seconds * kShortPhaseShare;
             std::printf("1000/s in %d rounds of %.1f s phases; per phase: GUI thread CPU per record dispatched, that "
                         "times the floor's, records dispatched, repaints, busy share\n",
@@ -401,7 +420,11 @@ int main(int argc, char** argv) {
             for (const Page& page : pages) runView(page, shortSeconds, 1000);
             for (int round = 0; round < kRounds; ++round) {
                 show(floorPage);
+                grid.show();
+                gridShown = true;
                 const PhaseResult floor = RunPhase(app, device, stream, shortSeconds, 1000, floorPage.repaints);
+                gridShown = false;
+                grid.hide();
                 std::string marks = floorTally.Add(floor);
                 char line[400];
                 int length = std::snprintf(line, sizeof line, "round %2d  floor %5.1f us %5llu %4.1f %%", round + 1,
@@ -431,7 +454,10 @@ int main(int argc, char** argv) {
                 for (int p = 0; p < 2; ++p) {
                     const PhaseResult r = runView(pages[p], seconds, 0);
                     Print(pages[p].name, "max", false, r, idlePeakKb);
-                    if (r.queued != 0 && floor.queued != 0) added[p][1].push_back(AddedPerRecordUs(r, floor));
+                    if (r.queued != 0 && floor.queued != 0) {
+                        added[p][1].push_back(AddedPerRecordUs(r, floor));
+                        addedAtMax[p].push_back(AddedPerRecordUs(r, floor) / (1e6 * floor.cpu / double(floor.queued)));
+                    }
                 }
             }
             for (int p = 0; p < 2; ++p) {
@@ -444,8 +470,8 @@ int main(int argc, char** argv) {
                 std::printf("%-12s added CPU per record: %.1f us at 1000/s, %.1f us at max (medians; turns at max: "
                             "%s)\n",
                             pages[p].name, added1000, addedMax, Takes(added[p][1]).c_str());
-                g_checks.Ratio(std::string(pages[p].name) + ": added CPU per record at max, times that at 1000/s",
-                               added1000 > 0 ? addedMax / added1000 : INFINITY, kRateCostLimit);
+                g_checks.Ratio(std::string(pages[p].name) + ": added CPU per record at max, times the floor's there",
+                               BenchMedian(addedAtMax[p]), kRateCostLimit);
             }
             // Highest rate without a drop, floor page shown, short phases.
             show(floorPage);
