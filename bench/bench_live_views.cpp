@@ -110,12 +110,13 @@ constexpr double kShortPhaseShare = 0.2;
 // The GUI thread's CPU time per record dispatched at 1,000 records a second with a live view
 // shown, times the floor's in its round. The views differ (the monitor draws 31 cells, the big
 // display three readouts), so each has its own limit. With every core busy (each run and each
-// busy loop in a session of its own, a CI run beside them), in four runs: the monitor 1.94 to
-// 2.09, the big display 1.23 to 1.33; with VORLANTA_BENCH_SLOWDOWN=1.3, in two: 2.65 to 2.70
-// and 1.78 to 1.91. Against the bare floor (no labels), one machine measured the monitor at
-// 3.0 to 3.8 busy and another at 6.8 to 7.4: drawing against waking moves with the machine.
-// A run sharing the busy loops' session would share their scheduling group (its own session
-// keeps it out): the floor's CPU time per record, mostly the GUI thread's wake-ups, doubled.
+// busy loop in a session of its own, a CI run beside them, four to eight runs at a time), in
+// ten runs: the monitor 1.94 to 2.10, the big display 1.23 to 1.33; with
+// VORLANTA_BENCH_SLOWDOWN=1.3, in four: 2.65 to 2.86 and 1.78 to 1.91. Against the bare floor
+// (no labels), one machine measured the monitor at 3.0 to 3.8 busy and another at 6.8 to 7.4:
+// drawing against waking moves with the machine. A run sharing the busy loops' session would
+// share their scheduling group (its own session keeps it out): the floor's CPU time per
+// record, mostly the GUI thread's wake-ups, doubled.
 constexpr double kMonitorCostLimit = 2.35;
 constexpr double kBigDisplayCostLimit = 1.55;
 // The CPU time per record dispatched that a view adds over the floor at the highest rate, times
@@ -123,12 +124,12 @@ constexpr double kBigDisplayCostLimit = 1.55;
 // repaints are spread over many records at the highest rate, so it adds about what the
 // dispatch costs; a view that repainted for every record would add hundreds of times that.
 // VORLANTA_BENCH_SLOWDOWN pads every event the GUI thread handles with a view shown, each
-// record's among them. With every core busy: the monitor 0.65 to 0.77, the big display 0.37 to
-// 0.45 in four runs; slowed 5.6 to 6.4 and 4.7 in two (the padding of each event costs more than
-// its share at this rate). Against the view's added time at 1,000 records a second instead, one
-// machine's slowed runs measured 0.45 to 1.05 and another's 0.14 to 0.18, under a limit that
-// the first machine's busy runs needed (0.3).
-constexpr double kRateCostLimit = 1.2;
+// record's among them. With every core busy: the monitor 0.65 to 1.37, the big display 0.37 to
+// 0.96 in ten runs (the more runs beside each other, the higher); slowed 5.5 to 6.4 and 4.3 to
+// 6.4 in four (the padding of each event costs more than its share at this rate). Against the
+// view's added time at 1,000 records a second instead, one machine's slowed runs measured 0.45
+// to 1.05 and another's 0.14 to 0.18, under a limit that the first machine's busy runs needed.
+constexpr double kRateCostLimit = 2.5;
 
 struct PhaseResult {
     uint64_t sent = 0, queued = 0, dropped = 0, repaints = 0;
