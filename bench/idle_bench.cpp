@@ -60,9 +60,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kLimitPercent = 0.5;  // of one core
 // The measured process's CPU time against the floor's, records every 10 ms. The links alone:
-// medians of 0.97 to 1.06 in 15 runs with every core busy, 1.00 to 1.05 in four on a quiet
-// machine; with the work 30 % slower 1.26 to 1.34 busy (9), 1.33 to 1.40 quiet (4). The whole
-// program (it shows the records and checks its ports): 1.68 to 1.87 busy, 1.68 to 1.71 quiet;
+// medians of 0.97 to 1.06 in 15 runs with every core busy, 1.00 to 1.08 in five on a quiet
+// machine; with the work 30 % slower 1.26 to 1.34 busy (9), 1.33 to 1.48 quiet (5). The whole
+// program (it shows the records and checks its ports): 1.68 to 1.87 busy, 1.68 to 1.76 quiet;
 // slowed 2.26 to 2.39 busy, 2.29 to 2.45 quiet.
 constexpr double kLinksFloorLimit = 1.17, kProgramFloorLimit = 2.05;
 // Records as a device in use sends them, and ten times as often for the checks against the
