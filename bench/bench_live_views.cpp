@@ -373,7 +373,7 @@ int main(int argc, char** argv) {
             QObject::connect(&gridTimer, &QTimer::timeout, [&] {
                 if (!gridShown || !grid.isVisible()) return;
                 const uint64_t count = app.m_Comm.AsyncRecordsQueued();
-                for (int i = 0; i < kGridLabels; ++i) labels[size_t(i)]->setText(QString::number(count * 31 + uint64_t(i)));
+                for (int i = 0; i < kGridLabels; ++i) labels[size_t(i)]->setText(QString::number(count * kGridLabels + uint64_t(i)));
             });
             gridTimer.start(40);
             grid.hide();

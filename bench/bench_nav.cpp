@@ -457,8 +457,8 @@ int main(int argc, char** argv) {
     std::printf("; best against best %.2f)\n", bestLoadCpu / std::max(bestFloorCpu, 1e-9));
     // Each point becomes a whole decoded second. The floor parses the file, then loads the nav
     // log of as many seconds, unslowed; a floor pass and a load three times in a turn, median of
-    // nine turns, at 6,000 s. With every core busy: 0.57 to 0.59 in five runs, quiet 0.54; made
-    // 30 % slower, 0.73 to 0.82 busy (three), 0.71 quiet. Against the parse and each point's
+    // nine turns, at 6,000 s. With every core busy: 0.56 to 0.59 in ten runs, quiet 0.54; made
+    // 30 % slower, 0.72 to 0.82 busy (six), 0.71 quiet. Against the parse and each point's
     // share of the track's memory written, one machine measured 1.29 to 1.54 and another 2.17:
     // a decode's cost against plain memory work moves with the machine.
     checks.Ratio("gpx load: CPU time against its floor's (median turn)", BenchMedian(gpxRatios), 0.65);
