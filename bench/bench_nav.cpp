@@ -140,6 +140,14 @@ Turn FloorThenLoad(const std::function<void()>& floorPass, const std::string& pa
     return turn;
 }
 
+// A GPX file read and parsed, no more: the part of its load that any reader does.
+void ParseGpxFile(const std::string& path) {
+    const std::string text = ReadFile(path);
+    pugi::xml_document doc;
+    if (!doc.load_buffer(text.data(), text.size(), kGpxParseOptions, pugi::encoding_auto))
+        std::printf("%s: parse failed\n", path.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,7 +253,6 @@ int main(int argc, char** argv) {
     settings.igc.SecurityKey = "Vk7rQ2mZ9x";
     std::vector<double> gpxRatios;
     long gpxHeldKb = 0;
-    size_t gpxPoints = 0;
     for (const char* ext : {"nav", "kml", "gpx", "csv", "igc"}) {
         const std::string out = base + "_out." + ext;
         Measure(std::string("export ") + ext, [&] {
@@ -262,7 +269,6 @@ int main(int argc, char** argv) {
                 if (gpxHeader->LoadFile(out, "gpx", false, track, {}).status != NavFileStatus::Ok)
                     std::printf("gpx load failed\n");
                 gpxHeldKb = StatusKb("VmRSS") - heldBaseKb;
-                gpxPoints = track.Size();
                 std::printf("  %zu points, %.1f MB held by the track\n", track.Size(), gpxHeldKb / 1024.0);
             });
             // The floor's pass: the parse, then the nav log of as many seconds loaded, unslowed:
@@ -270,10 +276,7 @@ int main(int argc, char** argv) {
             // decode's own speed is the load check's to judge; this one judges what the GPX
             // reader adds to the parse and the decode.
             auto gpxFloorPass = [&] {
-                const std::string text = ReadFile(out);
-                pugi::xml_document doc;
-                if (!doc.load_buffer(text.data(), text.size(), kGpxParseOptions, pugi::encoding_auto))
-                    std::printf("gpx parse failed\n");
+                ParseGpxFile(out);
                 auto navHeader = std::make_unique<NavLogHeader>();
                 NavSampleList decoded;
                 if (navHeader->LoadFile(navPath, "nav", false, decoded, {}).status != NavFileStatus::Ok)
@@ -398,10 +401,7 @@ int main(int argc, char** argv) {
         // mostly its points' decode, whose cost against a parse's moves with the machine.
         const auto parseCpu = [&] {
             const double start = CpuSeconds();
-            const std::string read = ReadFile(plainPath);
-            pugi::xml_document doc;
-            if (!doc.load_buffer(read.data(), read.size(), kGpxParseOptions, pugi::encoding_auto))
-                std::printf("plain track parse failed\n");
+            ParseGpxFile(plainPath);
             return CpuSeconds() - start;
         };
         loadCpu(plainPath, false, plainPoints, plainResult);
