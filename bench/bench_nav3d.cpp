@@ -2,7 +2,7 @@
 // renderer: building the scene's geometry, then frames with the camera turning, at the
 // default 100-m raster and at a 1-m raster whose ground reaches the cap. Each figure is
 // printed beside its floor from the same run:
-//   build: writing a ring of vertices about each sample, as many as the pieces hold;
+//   build: pieces and line indices of the same kind, written by steps of our own;
 //   frame: clearing and drawing the same prepared arrays with one call per kind.
 // Build and frame are held to their floors in CPU time, which other work on the machine
 // stretches far less than the wall time: the build's of its thread, the frame's of the
@@ -50,17 +50,18 @@ double CpuSeconds(const std::function<void()>& work) {
     return BenchProcessCpuSeconds() - start;
 }
 
+double ThreadCpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // The CPU time of the calling thread alone, for work done on one thread: the renderer's
 // threads, still finishing a frame or waking, do not count.
 double ThreadCpuSeconds(const std::function<void()>& work) {
-    const auto now = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-    };
-    const double start = now();
+    const double start = ThreadCpuNow();
     work();
-    return now() - start;
+    return ThreadCpuNow() - start;
 }
 
 // The best of a few runs, so that a hiccup of the machine does not count.
@@ -70,17 +71,62 @@ double Best(int runs, const std::function<void()>& work) {
     return best;
 }
 
-// Pairs of a floor and a build; the median of their ratios counts.
-constexpr int kBuildRuns = 60;
-// Build against writing a ring of vertices about each sample, into the scene's own array, as the
-// median of the paired ratios, with every core busy: 2.28 to 3.20 in 38 runs (up to ten more of
-// our benchmarks beside it); made 30 % slower, 3.70 to 5.69 in 13 runs. With the best of 30 of
-// each instead, busy runs reached 4.17 and slowed ones fell to 3.28.
-constexpr double kBuildLimit = 3.4;
+// Pairs of a build and a floor; the median of their ratios counts.
+constexpr int kBuildRuns = 160;
+// Build against its floor, as the median of the paired ratios: 1.05 to 1.11 in 26 runs with
+// every core busy (up to five of them side by side), 1.09 to 1.11 on a quiet machine; made 30 %
+// slower, 1.36 to 1.49 busy (17 runs) and 1.36 to 1.40 quiet. Against a floor of less work
+// than the build the ratio fell with the memory's speed, and slowed runs passed.
+constexpr double kBuildLimit = 1.22;
 // A frame against drawing the same arrays in one call per kind, with every core busy: 0.83 to
 // 1.17 at the 100-m raster (1.30 to 1.62 made 30 % slower), 1.05 to 1.42 at the 1-m raster,
 // whose ground is drawn piece by piece (1.49 to 1.79 made 30 % slower); 52 runs and 19 slowed.
 constexpr double kFrameLimit100m = 1.2, kFrameLimit1m = 1.45;
+
+// The build's floor does its kind of work in its steps: a piece of vertices for each sample, the
+// vector steps and each sample's piece and line indices called, not folded into the loop, then
+// the index pairs appended sample by sample.
+struct FloorTurn {
+    float cos, sin;
+};
+
+[[gnu::noinline]] D3DXVECTOR3 FloorCross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+[[gnu::noinline]] D3DXVECTOR3 FloorUnit(const D3DXVECTOR3& v) {
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return length > 0 ? v * (1.0f / length) : v;
+}
+
+// The lines' ends, then a tube of rings about the step from the sample before.
+[[gnu::noinline]] void FloorPiece(const SceneSample& s, const SceneSample& q, float ground, float radius,
+                                  const FloorTurn* turns, SceneVertex* out) {
+    const D3DXVECTOR3& p = s.position;
+    out[0] = {q.position.x, q.position.y, ground, 0};
+    out[1] = {p.x, p.y, ground, 0};
+    out[2] = {p.x, p.y, ground, 1};
+    out[3] = {p.x, p.y, p.z, 1};
+    out[4] = {p.x, p.y, p.z, s.colour};
+    out[5] = {q.position.x, q.position.y, q.position.z, q.colour};
+    const D3DXVECTOR3 d = p - q.position;
+    const D3DXVECTOR3 c = FloorUnit(FloorCross(D3DXVECTOR3{d.y, -d.z, -d.x}, d)) * radius;
+    const D3DXVECTOR3 side = FloorCross(FloorUnit(d), c);
+    for (int k = 0; k < (kSampleVertices - 6) / 2; ++k) {
+        const D3DXVECTOR3 o = c * turns[k].cos + side * turns[k].sin;
+        const D3DXVECTOR3 a = p + o, b = q.position + o;
+        out[6 + 2 * k] = {a.x, a.y, a.z, s.colour};
+        out[7 + 2 * k] = {b.x, b.y, b.z, q.colour};
+    }
+}
+
+[[gnu::noinline]] void FloorLines(const SceneSample& s, size_t entry, std::vector<uint32_t>& lines) {
+    const uint32_t base = static_cast<uint32_t>(entry * kSampleVertices);
+    const bool predecessor = (s.flags & kScenePredecessor) != 0;
+    if (predecessor) lines.insert(lines.end(), {base, base + 1});
+    if (s.sequence % 5 == 0) lines.insert(lines.end(), {base + 2, base + 3});
+    if (predecessor) lines.insert(lines.end(), {base + 4, base + 5});
+}
 
 template <class T>
 double Mb(const std::vector<T>& v) {
@@ -217,44 +263,47 @@ int main(int argc, char* argv[]) {
     // samples, the ground), then the first frame builds every sample's piece.
     const long rssBefore = StatusKb("VmRSS");
     const double layout = Best(3, [&] { window.LayoutSamples(); });
-    // Floor passes and builds take turns, so that both meet the same load: each build is taken
-    // against the floor just before it, and the median of those ratios counts. The best of each
-    // drifts apart when the memory is slow for part of a run, as it stretches the floor more.
-    // The floor writes into the scene's own array, which then meets the same caches and pages as
-    // the build; the build after it writes the scene anew. Both run on this thread alone, so
-    // its CPU time leaves out the renderer's threads.
+    // Builds and floor passes take turns, so that both meet the same load: each build is taken
+    // against the floor just after it, and the median of those ratios counts. The floor writes
+    // into the scene's own arrays, which then meet the same caches and pages as the build, and
+    // does the same kind of work in the same steps: when the memory is slow, both wait on it
+    // alike, and a floor of less work would let the ratio fall towards 1 and hide a slower build.
+    // Both run on this thread alone, so its CPU time leaves out the renderer's threads.
     std::vector<double> builds, buildFloors;
-    struct Turn {
-        float cos, sin;
-    };
-    std::vector<Turn> turns(kSampleVertices);
+    std::vector<FloorTurn> turns(kSampleVertices);
     for (int k = 0; k < kSampleVertices; ++k) turns[k] = {std::cos(k * 0.45f), std::sin(k * 0.45f)};
     scene.m_bRebuild = true;
     scene.PrepareFrame(&list);
+    const auto floorPass = [&] {
+        const float ground = static_cast<float>(scene.m_ZMin), radius = scene.m_CameraDistance / 200.0f;
+        SceneVertex* out = scene.m_Geometry.data();
+        const SceneSample* q = scene.m_Samples.data();
+        for (const SceneSample& s : scene.m_Samples) {
+            FloorPiece(s, *q, ground, radius, turns.data(), out);
+            out += kSampleVertices;
+            q = &s;
+        }
+        std::vector<uint32_t>& lines = scene.m_LineIndices;
+        lines.clear();
+        lines.reserve(scene.m_Samples.size() * 6);
+        for (size_t i = 0; i < scene.m_Samples.size(); ++i) FloorLines(scene.m_Samples[i], i, lines);
+    };
+    const double slowdown = BenchChecks::Slowdown();
     for (int i = 0; i < kBuildRuns; ++i) {
-        buildFloors.push_back(ThreadCpuSeconds([&] {
-            SceneVertex* out = scene.m_Geometry.data();
-            const SceneSample* q = scene.m_Samples.data();
-            for (const SceneSample& s : scene.m_Samples) {
-                const D3DXVECTOR3 d = s.position - q->position;
-                const float length = std::sqrt(d.x * d.x + d.y * d.y) + 1e-6f;
-                const D3DXVECTOR3 across{d.y / length, -d.x / length, 0.0f}, up{0.0f, 0.0f, 1.0f};
-                for (int k = 0; k < kSampleVertices; k += 2) {
-                    const D3DXVECTOR3 o = across * turns[k].cos + up * turns[k].sin;
-                    const D3DXVECTOR3 a = s.position + o, b = q->position + o;
-                    out[k] = {a.x, a.y, a.z, s.colour};
-                    out[k + 1] = {b.x, b.y, b.z, q->colour};
-                }
-                out += kSampleVertices;
-                q = &s;
-            }
-        }));
         builds.push_back(ThreadCpuSeconds([&] {
-            SlowedWork([&] {
-                scene.m_bRebuild = true;
-                scene.PrepareFrame(&list);
-            });
+            scene.m_bRebuild = true;
+            scene.PrepareFrame(&list);
         }));
+        buildFloors.push_back(ThreadCpuSeconds(floorPass));
+        // A slowed build spins its share after the floor, so that the floor meets the caches as
+        // the build left them, as it does in a plain run.
+        if (slowdown > 1.0) {
+            const double owed = builds.back() * (slowdown - 1.0);
+            const double from = ThreadCpuNow();
+            while (ThreadCpuNow() - from < owed) {
+            }
+            builds.back() += ThreadCpuNow() - from;
+        }
     }
     const double build = BenchBest(builds), buildFloor = BenchBest(buildFloors);
     std::vector<double> pairRatios;
