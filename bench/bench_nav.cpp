@@ -49,10 +49,10 @@
 
 namespace {
 
-// Turns of the fresh-memory floor and the load; the median turn counts. A turn passes the
+// Turns of the fresh-memory floor and the load; the best turn of each counts. A turn passes the
 // floor and loads kLoadRepeats times, one after the other: a single load of 6,000 s takes a
 // fifth of a second, too short to measure steadily on a busy machine.
-constexpr int kLoadRuns = 11;
+constexpr int kLoadRuns = 15;
 constexpr int kLoadRepeats = 3;
 // Turns of the GPX floor and the GPX load; the median turn counts. A turn passes the floor,
 // then loads, kGpxRepeats times over: both sides meet the same moments of the machine and last
@@ -447,14 +447,16 @@ int main(int argc, char** argv) {
     std::printf("%-56s %8.2f\n", "load: time against the CRC-16 floor (a figure)",
                 bestLoadCpu / std::max(crcFloor.cpuSeconds, 1e-9));
     // The load decodes every second; the floor reads it into memory and looks at it once more.
-    // Median of eleven turns, at 6,000 s with every core busy: 0.88 to 0.98 in 26 runs; made
-    // 30 % slower, 1.17 to 1.28 in 12. (Against a floor that read the file into one fresh
-    // mapping, busy runs reached 1.04 and slowed ones fell to 1.16: the kernel's cost of fresh
-    // pages moves with the machine unlike a decode's.)
-    checks.Ratio("load: CPU time against the fresh-memory floor's (median turn)", BenchMedian(loadRatios), 1.07);
+    // The best turn of each counts: on one machine the load slowed by up to half for stretches
+    // of a busy run while the floor slowed by a quarter, so the median turn reached 1.12 with
+    // no regression. Best against best at 6,000 s with every core busy: 0.96 to 1.02 in ten
+    // runs; made 30 % slower, 1.25 to 1.27 in four. (The median turn measured 0.88 to 0.98 in
+    // 26 busy runs on another machine, 1.17 to 1.28 in 12 slowed ones.)
+    const double bestLoadRatio = bestLoadCpu / std::max(bestFloorCpu, 1e-9);
+    checks.Ratio("load: CPU time against the fresh-memory floor's (best turns)", bestLoadRatio, 1.12);
     std::printf("  (turns:");
     for (double ratio : loadRatios) std::printf(" %.2f", ratio);
-    std::printf("; best against best %.2f)\n", bestLoadCpu / std::max(bestFloorCpu, 1e-9));
+    std::printf("; median %.2f)\n", BenchMedian(loadRatios));
     // Each point becomes a whole decoded second. The floor parses the file, then loads the nav
     // log of as many seconds, unslowed; a floor pass and a load three times in a turn, median of
     // nine turns, at 6,000 s. With every core busy: 0.56 to 0.59 in ten runs, quiet 0.54; made

@@ -315,9 +315,10 @@ int main(int argc, char** argv) {
         const Step& open = opens.front();
         const Step& floorOpen = floorOpens.front();
         // The page adds a table model over the samples and one paint: 0.97 to 1.04 in CPU time
-        // over ten runs with every core busy (best of three had been 0.9 to 1.15 and let a run
-        // 30 % slower pass); an open 30 % slower measured 1.24 to 1.34.
-        CompareTurns("open", opens, floorOpens, 1.15);
+        // over ten runs with every core busy on one machine, 1.02 to 1.12 on another (best of
+        // three had been 0.9 to 1.15 and let a run 30 % slower pass); an open 30 % slower
+        // measured 1.24 to 1.34 and 1.28 to 1.40.
+        CompareTurns("open", opens, floorOpens, 1.2);
         const long openKb = open.peakKb - open.baseKb, floorKb = floorOpen.peakKb - floorOpen.baseKb;
         // The page keeps the samples the reader makes and little more: +0.3 % here; a copy of
         // one column of the log would pass it.

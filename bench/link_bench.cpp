@@ -13,7 +13,9 @@
 //
 // With VORLANTA_BENCH_SLOWDOWN the sink, which the link's worker calls at each reply, each block
 // read and as it falls idle, spins there for that factor less one of the CPU time the link's
-// threads took since the last such point: the link's work takes that factor of its CPU time.
+// threads took since the last such point; what they do after the last one, as the worker goes
+// to sleep, is spun on the benchmark's thread and counted with them: the link's work takes that
+// factor of its CPU time.
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/types.h>
@@ -79,6 +81,19 @@ double CpuMicros(const std::vector<pid_t>& threads) {
     return sum;
 }
 
+// Spins the calling thread for that many microseconds of its CPU time; returns the time spun.
+double SpinMicros(double micros) {
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+    };
+    const double from = now();
+    double at = from;
+    while (at - from < micros) at = now();
+    return at - from;
+}
+
 // Keeps a thread on one core.
 void Pin(pid_t tid, int cpu) {
     cpu_set_t set;
@@ -127,6 +142,11 @@ public:
         if (on) m_PaddedTo = CpuMicros(m_Threads);
         m_bPadding = on;
     }
+    // What the slowdown still owes for the link's work since its last pad point: the work after
+    // the idle state was posted. Called once the link is idle and padding is off.
+    double Unpadded() const {
+        return m_Slowdown == 1.0 ? 0.0 : (CpuMicros(m_Threads) - m_PaddedTo.load()) * (m_Slowdown - 1.0);
+    }
     std::vector<Stamped> Since(Clock::time_point from) {
         std::lock_guard lock(m_Mutex);
         std::vector<Stamped> out;
@@ -148,7 +168,7 @@ private:
     const double m_Slowdown = BenchChecks::Slowdown();
     std::vector<pid_t> m_Threads;
     std::atomic<bool> m_bPadding{false};
-    double m_PaddedTo = 0;  // set before padding starts, then the worker's alone
+    std::atomic<double> m_PaddedTo{0};  // set before padding starts, then by the worker
 };
 
 // The run ends with a message: an exit status of 1 with no word of why would read as a check
@@ -352,7 +372,7 @@ int main() {
             return end != Clock::time_point{};
         });
         sink.Padding(false);
-        const double cpu = CpuMicros(linkThreads) - cpuStart;
+        const double cpu = CpuMicros(linkThreads) - cpuStart + SpinMicros(sink.Unpadded());
         if (!done) return Fail("a read did not end within a minute");
         const auto frames = RequestFrames(device, from);
         readRequests = frames.size();
@@ -397,7 +417,7 @@ int main() {
             return false;
         });
         sink.Padding(false);
-        const double cpu = CpuMicros(linkThreads) - cpuStart;
+        const double cpu = CpuMicros(linkThreads) - cpuStart + SpinMicros(sink.Unpadded());
         if (!done) return Fail("a write did not end within a minute");
         if (!device.With([&](sim::State& s) { return std::memcmp(&s.Rx.Setup, &rx, sizeof rx) == 0; }))
             return Fail("a write did not reach the device whole");
