@@ -69,13 +69,15 @@ struct RecordingTargets : DeviceEventTargets {
     int AskConnectFile(int64_t serial) override {
         ++asked;
         askedSerials.push_back(serial);
-        questionOpen = true;
-        if (auto run = std::exchange(whileAsked, nullptr)) run();
+        // Each question takes its answer as it opens: a question about the receiver that took
+        // the place of one still asked about opens within the first's loop, and gets the next.
         int answer = CONNECTFILE_KEEP_MODEL;
         if (!answers.empty()) {
             answer = answers.front();
             answers.pop_front();
         }
+        questionOpen = true;
+        if (auto run = std::exchange(whileAsked, nullptr)) run();
         // An answer to a question that has ended goes nowhere.
         return std::exchange(questionOpen, false) ? answer : CONNECTFILE_ENDED;
     }
