@@ -449,8 +449,8 @@ int main(int argc, char** argv) {
     // The load decodes every second; the floor reads it into memory and looks at it once more.
     // The best turn of each counts: on one machine the load slowed by up to half for stretches
     // of a busy run while the floor slowed by a quarter, so the median turn reached 1.12 with
-    // no regression. Best against best at 6,000 s with every core busy: 0.96 to 1.02 in ten
-    // runs; made 30 % slower, 1.25 to 1.27 in four. (The median turn measured 0.88 to 0.98 in
+    // no regression. Best against best at 6,000 s with every core busy: 0.96 to 1.02 in 20
+    // runs; made 30 % slower, 1.25 to 1.31 in eight. (The median turn measured 0.88 to 0.98 in
     // 26 busy runs on another machine, 1.17 to 1.28 in 12 slowed ones.)
     const double bestLoadRatio = bestLoadCpu / std::max(bestFloorCpu, 1e-9);
     checks.Ratio("load: CPU time against the fresh-memory floor's (best turns)", bestLoadRatio, 1.12);

@@ -336,12 +336,14 @@ int main() {
     constexpr int kReadRuns = 28;
     constexpr int kWriteRuns = 60;
     // Link CPU time per request of a read, times the floor's: medians of 0.85 to 1.08 over 17
-    // runs with every core busy, 1.31 to 1.42 in six with the link's work 30 % slower.
+    // runs with every core busy, 1.31 to 1.42 in six with the link's work 30 % slower; on a
+    // second machine 1.00 to 1.06 in ten and 1.31 to 1.43 in nine.
     constexpr double kReadLimit = 1.2;
     // Link CPU time of a write from the end of the hold, times the floor's from the end of a pause
     // as long: medians of 1.24 to 1.39 over 17 runs with every core busy (the link compares and
     // copies the setup and wakes once more after the write), 1.69 to 1.90 in six with 30 %
-    // slower work.
+    // slower work; on a second machine 1.20 to 1.36 in ten and 1.63 to 1.85 in five (1.61 to
+    // 1.81 before the work after the last pad point was padded too).
     // A quiet machine's cores sleep between the round trips, and how deeply moves from run to
     // run: there the write measured 1.11 to 1.53 in 17 runs (the read 0.97 to 1.15), so a write
     // 30 % slower can pass on a quiet machine. (Keeping the cores awake with threads of the
