@@ -979,8 +979,12 @@ TEST_F(Connected, AModelOpenedOnTheReceiverIsKeptThere) {
 
 // Another receiver in place of the one asked about while the connect-file question is open:
 // that question ends unanswered, the new receiver is asked about once it is read, and only
-// the answer about it is applied to it.
-TEST_F(Connected, TheQuestionAboutAReplacedReceiverEnds) {
+// the answer about it is applied to it. The new receiver's question may open after the first
+// has closed, or within its loop when the new receiver is read before that loop returns.
+class ReplacedWhileAsked : public Connected, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReplacedWhileAsked, TheQuestionEndsAndTheNewReceiverGetsItsOwn) {
+    const bool readWithinTheFirst = GetParam();
     Connect();
     ASSERT_EQ(WriteModelFile(app, ModelPath("model.kst")), ModelFileStatus::Good);
     ASSERT_EQ(ReadModelFile(app, ModelPath("model.kst"), true), ModelFileStatus::Good);
@@ -993,7 +997,10 @@ TEST_F(Connected, TheQuestionAboutAReplacedReceiverEnds) {
     targets.answers = {CONNECTFILE_TAKE_DEVICE, CONNECTFILE_KEEP_MODEL};
     targets.whileAsked = [&] {
         ASSERT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AtOnce));
-        PumpUntil([&] { return targets.ended > 0; });
+        if (readWithinTheFirst)
+            EXPECT_TRUE(PumpUntil([&] { return targets.asked == 2; }));
+        else
+            PumpUntil([&] { return targets.ended > 0; });
     };
     ReconnectReceiver([&] { device.With([](sim::State& s) { return s.Rx.Setup.FailSafeTimeout = 910; }); });
     ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxDeviceEpoch != epoch; }));
@@ -1007,27 +1014,9 @@ TEST_F(Connected, TheQuestionAboutAReplacedReceiverEnds) {
     EXPECT_EQ(app.RxSerialShown(), +other.Production.Serial);
 }
 
-// The same, with the new receiver read while the ended question is still closing: its own
-// question opens within the first one's loop, and only its answer is applied to it.
-TEST_F(Connected, AQuestionAboutTheNewReceiverCanOpenBeforeTheEndedOneCloses) {
-    Connect();
-    ASSERT_EQ(WriteModelFile(app, ModelPath("model.kst")), ModelFileStatus::Good);
-    ASSERT_EQ(ReadModelFile(app, ModelPath("model.kst"), true), ModelFileStatus::Good);
-    const SetupData model = app.m_RxSetupData;
-    const sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
-    targets.asked = 0;
-    targets.answers = {CONNECTFILE_TAKE_DEVICE, CONNECTFILE_KEEP_MODEL};
-    targets.whileAsked = [&] {
-        ASSERT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AtOnce));
-        EXPECT_TRUE(PumpUntil([&] { return targets.asked == 2; }));
-        EXPECT_EQ(targets.ended, 1);
-    };
-    ReconnectReceiver([&] { device.With([](sim::State& s) { return s.Rx.Setup.FailSafeTimeout = 910; }); });
-    EXPECT_EQ(targets.asked, 2);
-    EXPECT_TRUE(CompareSetupImages(app.m_RxHardwareInfo, app.m_RxSetupData, model, SetupRole::Receiver));
-    EXPECT_TRUE(PumpUntil([&] { return SameAsDevice(model) && !app.m_Comm.IsRxWritePending(); }));
-    EXPECT_EQ(app.RxSerialShown(), +other.Production.Serial);
-}
+INSTANTIATE_TEST_SUITE_P(Orders, ReplacedWhileAsked, ::testing::Bool(), [](const auto& info) {
+    return info.param ? std::string("ReadWithinTheFirstQuestion") : std::string("ReadAfterIt");
+});
 
 // A receiver found to be another only by its serial (the interface went on telling the old
 // ident), then yet another in its place, however the interface tells of it: the window shows
