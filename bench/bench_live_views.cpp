@@ -457,7 +457,7 @@ int main(int argc, char** argv) {
                     Print(pages[p].name, "max", false, r, idlePeakKb);
                     if (r.queued != 0 && floor.queued != 0) {
                         added[p][1].push_back(AddedPerRecordUs(r, floor));
-                        addedAtMax[p].push_back(AddedPerRecordUs(r, floor) / (1e6 * floor.cpu / double(floor.queued)));
+                        addedAtMax[p].push_back(added[p][1].back() / (1e6 * floor.cpu / double(floor.queued)));
                     }
                 }
             }

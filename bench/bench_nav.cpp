@@ -459,8 +459,8 @@ int main(int argc, char** argv) {
     std::printf("; median %.2f)\n", BenchMedian(loadRatios));
     // Each point becomes a whole decoded second. The floor parses the file, then loads the nav
     // log of as many seconds, unslowed; a floor pass and a load three times in a turn, median of
-    // nine turns, at 6,000 s. With every core busy: 0.56 to 0.59 in ten runs, quiet 0.54; made
-    // 30 % slower, 0.72 to 0.82 busy (six), 0.71 quiet. Against the parse and each point's
+    // nine turns, at 6,000 s. With every core busy: 0.52 to 0.59 in 30 runs, quiet 0.52 to
+    // 0.54; made 30 % slower, 0.68 to 0.82 busy (14), 0.66 to 0.71 quiet. Against the parse and each point's
     // share of the track's memory written, one machine measured 1.29 to 1.54 and another 2.17:
     // a decode's cost against plain memory work moves with the machine.
     checks.Ratio("gpx load: CPU time against its floor's (median turn)", BenchMedian(gpxRatios), 0.65);
@@ -470,8 +470,8 @@ int main(int argc, char** argv) {
     // Nesting, prefixes and attributes cost what their bytes do: the cut nested file is the
     // worst; a reader that climbs to resolve a name takes hundreds of times a plain track's time
     // on these files. Each shape's load by the median of eleven turns against the parse of a
-    // plain track of its size, three a side: at 6,000 s with every core busy, 7.48 to 7.69 in
-    // five runs, quiet 7.47; made 30 % slower, 9.75 to 9.97 busy (three), 9.82 quiet. (Against
+    // plain track of its size, three a side: at 6,000 s with every core busy, 7.21 to 7.69 in
+    // 25 runs, quiet 7.35 to 7.47; made 30 % slower, 9.17 to 9.97 busy (11), 9.21 to 9.82 quiet. (Against
     // a plain track's whole load, mostly its points' decode, one machine measured 1.03 to 1.20
     // and another 0.31 to 0.35.)
     checks.Ratio("gpx shapes: worst load against a plain track's parse (" + worstShapeName + ")", worstShape, 8.6);

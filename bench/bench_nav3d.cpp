@@ -74,8 +74,8 @@ double Best(int runs, const std::function<void()>& work) {
 // Pairs of a build and a floor; the median of their ratios counts.
 constexpr int kBuildRuns = 160;
 // Build against its floor, as the median of the paired ratios: 1.05 to 1.11 in 26 runs with
-// every core busy (up to five of them side by side), 1.09 to 1.11 on a quiet machine; made 30 %
-// slower, 1.36 to 1.49 busy (17 runs) and 1.36 to 1.40 quiet. Against a floor of less work
+// every core busy (up to five of them side by side), 1.07 to 1.14 on a quiet machine (8); made
+// 30 % slower, 1.36 to 1.49 busy (17 runs) and 1.36 to 1.52 quiet (4). Against a floor of less work
 // than the build the ratio fell with the memory's speed, and slowed runs passed.
 constexpr double kBuildLimit = 1.22;
 // A frame against drawing the same arrays in one call per kind, with every core busy: 0.83 to
@@ -270,8 +270,8 @@ int main(int argc, char* argv[]) {
     // alike, and a floor of less work would let the ratio fall towards 1 and hide a slower build.
     // Both run on this thread alone, so its CPU time leaves out the renderer's threads.
     std::vector<double> builds, buildFloors;
-    std::vector<FloorTurn> turns(kSampleVertices);
-    for (int k = 0; k < kSampleVertices; ++k) turns[k] = {std::cos(k * 0.45f), std::sin(k * 0.45f)};
+    std::vector<FloorTurn> turns((kSampleVertices - 6) / 2);
+    for (size_t k = 0; k < turns.size(); ++k) turns[k] = {std::cos(k * 0.45f), std::sin(k * 0.45f)};
     scene.m_bRebuild = true;
     scene.PrepareFrame(&list);
     const auto floorPass = [&] {
@@ -316,8 +316,7 @@ int main(int argc, char* argv[]) {
                 build * 1e3, buildFloor * 1e3, buildRatio, kBuildLimit, buildRatio <= kBuildLimit ? "" : "  OVER",
                 kBuildRuns);
     checks.Note("build against its floor", buildRatio <= kBuildLimit);
-    std::printf("layout and build together                  %8.2f ms   ratio %.2f\n", (layout + build) * 1e3,
-                (layout + build) / buildFloor);
+    std::printf("layout and build together                  %8.2f ms\n", (layout + build) * 1e3);
 
     for (const int raster : {100, 1}) {
         window.SetRasterSize(raster);

@@ -449,8 +449,8 @@ int main(int argc, char** argv) {
             SetAffinity(0, MeasureCore());
             sched_param none{};
             pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
-            for (;;)
-                while (!awake.load(std::memory_order_relaxed)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (;;)  // spins while awake
+                if (!awake.load(std::memory_order_relaxed)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }).detach();
         // Then the parent's commands, until it ends this process.
         for (uint8_t what = 0; read(command[0], &what, 1) == 1;) {
