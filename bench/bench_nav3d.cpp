@@ -74,9 +74,9 @@ double Best(int runs, const std::function<void()>& work) {
 // Pairs of a build and a floor; the median of their ratios counts.
 constexpr int kBuildRuns = 160;
 // Build against its floor, as the median of the paired ratios: 1.05 to 1.11 in 26 runs with
-// every core busy (up to five of them side by side), 1.07 to 1.14 on a quiet machine (8); made
-// 30 % slower, 1.36 to 1.49 busy (17 runs) and 1.36 to 1.52 quiet (4). Against a floor of less work
-// than the build the ratio fell with the memory's speed, and slowed runs passed.
+// every core busy (up to five of them side by side), 1.07 to 1.14 on a quiet machine (8);
+// made 30 % slower, 1.36 to 1.49 busy (17 runs) and 1.36 to 1.52 quiet (4). Against a floor
+// of less work than the build the ratio fell with the memory's speed, and slowed runs passed.
 constexpr double kBuildLimit = 1.22;
 // A frame against drawing the same arrays in one call per kind, with every core busy: 0.83 to
 // 1.17 at the 100-m raster (1.30 to 1.62 made 30 % slower), 1.05 to 1.42 at the 1-m raster,
