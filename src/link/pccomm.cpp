@@ -163,8 +163,12 @@ bool CPCComm::WaitForReply(uint32_t timeoutMs) {
 // ---- reader ----
 
 uint32_t CPCComm::LinkReaderThread() {
-    ReadPortUntilStopped(*m_pPort, m_bStopReader, m_Timing.ReaderPollMs,
-                         [this](const uint8_t* chunk, int count) { OnEvent(chunk, count); });
+    ReadPortUntilStopped(
+        *m_pPort, m_bStopReader, m_Timing.ReaderPollMs, [this](const uint8_t* chunk, int count) { OnEvent(chunk, count); },
+        [this] {
+            // Unplugged: the worker, asleep or not, lets the port go in its next cycle.
+            if (!m_bPortFailed.exchange(true, std::memory_order_acq_rel)) WakeWorker();
+        });
     return 0;
 }
 
@@ -240,33 +244,51 @@ uint32_t CPCComm::LinkWorkerThread() {
     }
 }
 
-bool CPCComm::WorkPending() const {
+CPCComm::PendingWork CPCComm::WorkPending() const {
     const auto read = [](const auto& block) {
         return block.bReadRequest.load(std::memory_order_acquire) && !block.bLoaded.load(std::memory_order_acquire);
     };
-    return m_bSetTimeRequest.load(std::memory_order_acquire) || read(m_TxHardware) || read(m_RxHardware) ||
-           read(m_TxProduction) || read(m_RxProduction) || read(m_TxSetup) || read(m_RxSetup) || read(m_TxDynamic) ||
-           read(m_RxDynamic) || read(m_TxVersion) || read(m_RxVersion);
+    // A write waits for its block to be read.
+    const auto write = [](const auto& block) {
+        return block.bWriteRequest.load(std::memory_order_acquire) && block.bLoaded.load(std::memory_order_acquire);
+    };
+    PendingWork pending;
+    const auto device = [&](auto& version, auto& hardware, auto& production, auto& setup, auto& dynamic) {
+        pending.Now = pending.Now || read(version) || read(hardware) || read(production) || read(setup) || read(dynamic);
+        pending.Writes = pending.Writes || write(hardware) || write(production) || write(setup) || write(dynamic);
+    };
+    std::lock_guard lock(m_BlockMutex);
+    if (m_bTxPresent.load(std::memory_order_acquire)) {
+        pending.Now = m_bSetTimeRequest.load(std::memory_order_acquire);
+        // A cycle ends at a transmitter told too old.
+        if (TxTooOld()) return pending;
+        device(m_TxVersion, m_TxHardware, m_TxProduction, m_TxSetup, m_TxDynamic);
+    }
+    if (m_bRxPresent.load(std::memory_order_acquire))
+        device(m_RxVersion, m_RxHardware, m_RxProduction, m_RxSetup, m_RxDynamic);
+    return pending;
 }
 
 void CPCComm::IdleSleep() {
     using namespace std::chrono;
     SetLinkState(LINK_IDLE);
-    // A write waiting for its hold is due when the hold has passed, not up to a sleep later.
-    const bool writePending = m_TxSetup.bWriteRequest || m_RxSetup.bWriteRequest || m_TxDynamic.bWriteRequest ||
-                              m_RxDynamic.bWriteRequest || m_TxHardware.bWriteRequest || m_RxHardware.bWriteRequest ||
-                              m_TxProduction.bWriteRequest || m_RxProduction.bWriteRequest;
-    // Connected with nothing to do, the worker sleeps until it is asked for something; it wakes
-    // now and then to see that the port is still there.
-    const bool idle = m_bPortOpen && !writePending && !WorkPending();
-    auto wake = steady_clock::now() + milliseconds(idle ? m_Timing.IdleCheckMs : m_Timing.IdleSleepMs);
-    if (writePending && m_bPortOpen) {
+    // Searching, counting down, or what failed in this cycle: the next cycle after a pause.
+    // Connected with nothing to do: no time-out at all, and nothing is looked at until a
+    // request, or the reader finding the port hung up, wakes the worker.
+    const PendingWork pending = m_bPortOpen ? WorkPending() : PendingWork{};
+    const auto now = steady_clock::now();
+    std::optional<steady_clock::time_point> wake;
+    if (!m_bPortOpen || pending.Now) wake = now + milliseconds(m_Timing.IdleSleepMs);
+    if (pending.Writes) {
+        // A write waiting for its hold is due when the hold has passed, not up to a pause later.
         // The monotonic clock counts from the steady clock's epoch.
         const steady_clock::time_point holdPassed(microseconds(m_WriteHoldUntil.load(std::memory_order_acquire) + 1));
-        wake = std::min(wake, holdPassed);
+        const steady_clock::time_point due = holdPassed > now ? holdPassed : now + milliseconds(m_Timing.IdleSleepMs);
+        wake = wake ? std::min(*wake, due) : due;
     }
     m_hMutex.unlock();
-    m_WakeEvent.WaitUntil(wake, &m_bStopWorker);
+    if (wake) m_WakeEvent.WaitUntil(*wake, &m_bStopWorker);
+    else m_WakeEvent.Wait(AutoResetEvent::kWaitForever, &m_bStopWorker);
     m_hMutex.lock();
 }
 
@@ -308,7 +330,9 @@ CPCComm::Step CPCComm::RunCycle() {
         SetLinkState(LINK_IDLE);
     } else if (m_bPortFound && m_bPortOpen) {
         const PortSearchResult found = FindComPort(m_VendorId, m_ProductIds[0], m_ProductIds[1], m_ProductIds[2]);
-        if (found.Status != PortSearch::Found || PortIdentity(found.Path) != m_OpenedPortIdentity) {
+        // A port that hung up never works again, even while it is still listed for a moment.
+        if (m_bPortFailed.load(std::memory_order_acquire) || found.Status != PortSearch::Found ||
+            PortIdentity(found.Path) != m_OpenedPortIdentity) {
             DropConnection(found.Status);
             return Step::Transferred;
         }
@@ -334,6 +358,7 @@ bool CPCComm::OpenPort() {
     // Purged before the reader starts, never by it: a reply to the first request may already
     // be on its way by the time a new thread runs.
     m_pPort->PurgeAll();
+    m_bPortFailed.store(false, std::memory_order_release);
     m_bStopReader.store(false, std::memory_order_release);
     m_hReaderThread = std::thread([this] { LinkReaderThread(); });
     return true;
@@ -491,6 +516,12 @@ CPCComm::Step CPCComm::RunDeviceSteps(bool tx) {
     }
 
     VersionBlock& version = tx ? m_TxVersion : m_RxVersion;
+    if (tx) {
+        // Nothing is read of a transmitter told too old, nor of the receiver behind it, until
+        // its version is asked for again.
+        std::lock_guard lock(m_BlockMutex);
+        if (TxTooOld()) return Step::Idle;
+    }
     if (version.bReadRequest && !version.bLoaded) {
         SetLinkState(LINK_READING);
         Trace("%s", tx ? "version-tx\n" : "version-rx\n");
@@ -502,9 +533,16 @@ CPCComm::Step CPCComm::RunDeviceSteps(bool tx) {
         uint32_t fw = 0, bl = 0, sw = 0;
         if (GetVersion(dest, &fw, &bl, &sw)) {
             if (tx && fw < MIN_TX_FIRMWARE) {
-                InvalidateBlocks(true, false);
+                {
+                    std::lock_guard lock(m_BlockMutex);
+                    // Re-marked while the read ran: asked again after the pause.
+                    const bool counted = generation == version.ReadGeneration;
+                    InvalidateLocked(true, false);
+                    // Else not before the version is re-marked or a read is asked for: the
+                    // transmitter answers the same until it goes or another takes its place.
+                    if (counted) m_TxTooOldGeneration = version.ReadGeneration;
+                }
                 Post(WM_COMM_EVENT, COMMEVENT_FW_TOO_OLD, MIN_TX_FIRMWARE);
-                // Asked again after an idle pause, with the mutex released for page commands.
                 return Step::Idle;
             }
             TxExtInfo ext{};

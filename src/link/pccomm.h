@@ -83,10 +83,10 @@ constexpr uint32_t kReplySpinMicros = 50;
 
 // Time constants of the link. The program keeps these values; tests shorten them.
 struct LinkTiming {
-    uint32_t IdleSleepMs = 100;            // the worker's pause when it has nothing to do
-    // The pause instead while the port is open and nothing is asked of the devices: only the
-    // port's presence is looked at then, and a request wakes the worker at once.
-    uint32_t IdleCheckMs = 1000;
+    // The worker's pause between cycles while it looks for the port, counts down to opening it,
+    // or tries again what failed. Connected with nothing to do it sleeps until a request, or the
+    // port hanging up, wakes it.
+    uint32_t IdleSleepMs = 100;
     uint32_t ConnectCycles = 20;           // idle cycles between finding the port and opening it
     uint32_t WriteHoldMs = WRITE_HOLD;
     uint32_t FrameTimeoutMs = FRAME_TIMEOUT;
@@ -367,10 +367,19 @@ private:
     Step SetupStep(bool tx);
     bool IsUnverified(bool tx) const;
     void IdleSleep();
-    // Something was asked of the worker: its idle sleep ends.
+    // Something was asked of the worker, or its port hung up: its idle sleep ends.
     void WakeWorker() { m_WakeEvent.Set(); }
-    // A block read or written, or the time set, is still to be done.
-    bool WorkPending() const;
+    // What the next cycle would do for the devices present: reads and the clock at once,
+    // writes once the hold has passed.
+    struct PendingWork {
+        bool Now = false;
+        bool Writes = false;
+    };
+    PendingWork WorkPending() const;
+    // Block lock held. The transmitter told a firmware too old, and its version has not been
+    // asked for again since: the worker asks it nothing until then.
+    bool TxTooOld() const { return m_TxTooOldGeneration == m_TxVersion.ReadGeneration; }
+    void InvalidateLocked(bool tx, bool rx);
     bool OpenPort();
     void ClosePort();
     void StopReader();
@@ -413,6 +422,7 @@ private:
     std::atomic<uint32_t> m_LinkState{LINK_IDLE};
     std::atomic<uint64_t> m_WriteHoldUntil{0};  // monotonic microseconds: no block is written before
     std::atomic<bool> m_bStopReader{false};
+    std::atomic<bool> m_bPortFailed{false};  // the reader found the open port hung up or failed
     std::atomic<bool> m_bStopWorker{false};
     std::atomic<bool> m_bRxPresent{false};
     std::atomic<bool> m_bTxPresent{false};
@@ -441,6 +451,9 @@ private:
     std::atomic<uint32_t> m_TxNews{0}, m_RxNews{0};  // ReplacementNews bits not yet taken
     std::atomic<uint32_t>& News(bool tx) { return tx ? m_TxNews : m_RxNews; }
     bool TakeNews(bool tx, uint32_t bit) { return (News(tx).fetch_and(~bit, std::memory_order_acq_rel) & bit) != 0; }
+    // The transmitter's version read (its ReadGeneration) that told a firmware too old; a read
+    // asked for clears it.
+    std::optional<uint32_t> m_TxTooOldGeneration;
     // The ident the interface last told of each device while it was there.
     std::optional<uint64_t> m_TxToldIdent, m_RxToldIdent;
     TxExtInfo m_TxExt{};

@@ -105,7 +105,11 @@ void CPCComm::RequestRead(bool tx, bool rx) {
         dynamic.bReadRequest.store(true, std::memory_order_release);
         version.bReadRequest.store(true, std::memory_order_release);
     };
-    if (tx) request(m_TxHardware, m_TxProduction, m_TxSetup, m_TxDynamic, m_TxVersion);
+    if (tx) {
+        request(m_TxHardware, m_TxProduction, m_TxSetup, m_TxDynamic, m_TxVersion);
+        // A transmitter told too old is asked again.
+        m_TxTooOldGeneration.reset();
+    }
     if (rx) {
         request(m_RxHardware, m_RxProduction, m_RxSetup, m_RxDynamic, m_RxVersion);
         // The transmitter's dynamic data carries the type and firmware of the connected receiver.
@@ -205,7 +209,14 @@ bool CPCComm::IsRxWritePending() const { return AnyWriteRequest(m_RxSetup, m_RxD
 bool CPCComm::IsTxWritePending() const { return AnyWriteRequest(m_TxSetup, m_TxDynamic, m_TxHardware, m_TxProduction); }
 
 void CPCComm::InvalidateBlocks(bool tx, bool rx) {
-    std::lock_guard lock(m_BlockMutex);
+    {
+        std::lock_guard lock(m_BlockMutex);
+        InvalidateLocked(tx, rx);
+    }
+    WakeWorker();
+}
+
+void CPCComm::InvalidateLocked(bool tx, bool rx) {
     // Nothing is kept that could be another device's.
     if (tx) m_TxIdentity.Unverified = false;
     if (rx) m_RxIdentity.Unverified = false;
@@ -226,7 +237,6 @@ void CPCComm::InvalidateBlocks(bool tx, bool rx) {
         m_RxVersion.bLoaded.store(false, std::memory_order_release);
         ++m_RxVersion.ReadGeneration;
     }
-    WakeWorker();
 }
 
 bool CPCComm::RereadBlocks(bool tx) {

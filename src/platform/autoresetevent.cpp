@@ -27,20 +27,28 @@ bool AutoResetEvent::TakeSignal() {
 }
 
 bool AutoResetEvent::Wait(uint32_t timeoutMs, const std::atomic<bool>* stop) {
-    return WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs), stop);
+    if (timeoutMs == kWaitForever) return WaitForSignal(nullptr, stop);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    return WaitForSignal(&deadline, stop);
 }
 
 bool AutoResetEvent::WaitUntil(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* stop) {
+    return WaitForSignal(&deadline, stop);
+}
+
+bool AutoResetEvent::WaitForSignal(const std::chrono::steady_clock::time_point* deadline, const std::atomic<bool>* stop) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    const auto spinUntil = std::min(deadline, start + std::chrono::microseconds(m_SpinMicros));
+    auto spinUntil = start + std::chrono::microseconds(m_SpinMicros);
+    if (deadline) spinUntil = std::min(*deadline, spinUntil);
     while (Clock::now() < spinUntil && !m_bSignalHint.load(std::memory_order_acquire)) {
         if (stop && stop->load(std::memory_order_acquire)) return false;
         std::this_thread::yield();
     }
     std::unique_lock lock(m_Mutex);
     const auto ready = [&] { return m_bSignalled || (stop && stop->load(std::memory_order_acquire)); };
-    m_Cond.wait_until(lock, deadline, ready);
+    if (deadline) m_Cond.wait_until(lock, *deadline, ready);
+    else m_Cond.wait(lock, ready);
     if (stop && stop->load(std::memory_order_acquire)) return false;
     return TakeSignal();
 }

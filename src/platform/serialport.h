@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 class SerialPort {
 public:
@@ -66,14 +67,25 @@ std::unique_ptr<SerialPort> CreateSerialPort();
 
 // A reader thread's loop: reads the port in chunks of up to 512 bytes until stop is set and
 // hands each chunk to onChunk. It sleeps until bytes come; whoever sets stop calls
-// port.WakeReader. A failed port is not spun on: the loop waits failWaitMs and tries again,
-// while the port's owner notices the failure on its own.
-template <typename OnChunk>
-void ReadPortUntilStopped(SerialPort& port, const std::atomic<bool>& stop, uint32_t failWaitMs, OnChunk&& onChunk) {
+// port.WakeReader. A failed port (hung up, unplugged) is not spun on: the loop calls onFailed,
+// so that the port's owner learns of it at once, waits failWaitMs and tries again.
+template <typename OnChunk, typename OnFailed>
+void ReadPortUntilStopped(SerialPort& port, const std::atomic<bool>& stop, uint32_t failWaitMs, OnChunk&& onChunk,
+                          OnFailed&& onFailed) {
     uint8_t chunk[512];
     while (!stop.load(std::memory_order_acquire)) {
         const int n = port.Read(chunk, sizeof chunk, SerialPort::kWaitForever);
-        if (n > 0) onChunk(chunk, n);
-        else if (n < 0) port.WaitForWake(failWaitMs);
+        if (n > 0) {
+            onChunk(chunk, n);
+        } else if (n < 0) {
+            onFailed();
+            port.WaitForWake(failWaitMs);
+        }
     }
+}
+
+// The same for an owner that notices a failed port on its own.
+template <typename OnChunk>
+void ReadPortUntilStopped(SerialPort& port, const std::atomic<bool>& stop, uint32_t failWaitMs, OnChunk&& onChunk) {
+    ReadPortUntilStopped(port, stop, failWaitMs, std::forward<OnChunk>(onChunk), [] {});
 }

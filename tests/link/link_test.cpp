@@ -133,16 +133,14 @@ TEST_F(Link, WritesExactlyTheChangedTokensAfterTheHold) {
     // Nothing changed since: a further request sends nothing.
     const size_t writes = CountRequests(CMD_WRITE_TOKENS);
     link->RequestWrite(BLOCK_RX | BLOCK_SETUP | BLOCK_TX);
-    ASSERT_TRUE(WaitCycles(60));
+    ASSERT_TRUE(WaitUntil([&] { return !link->IsRxWritePending() && !link->IsTxWritePending(); }));
     EXPECT_EQ(CountRequests(CMD_WRITE_TOKENS), writes);
 }
 
-// Connected with nothing to do, the worker sleeps for as long as it is let: a read, a write and a
-// time set asked for meanwhile are each done without waiting for that sleep to end.
+// Connected with nothing to do, the worker sleeps with no time-out: a read, a write and a time
+// set asked for meanwhile are each done as they are asked for.
 TEST_F(Link, AnIdleWorkerIsWokenByEachRequest) {
-    LinkTiming timing = FastTiming();
-    timing.IdleCheckMs = 600000;
-    StartIdentified(timing);
+    StartIdentified();
     link->RequestRead(false, true);
     ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(BLOCK_RX | BLOCK_HARDWARE | BLOCK_PRODUCTION | BLOCK_SETUP); }));
     link->RevertEdits(false, true);
@@ -177,7 +175,7 @@ TEST_F(Link, DynamicDataWritesWholeAndOnlyWhenChanged) {
     EXPECT_EQ(CountRequests(CMD_SET_DYNAMIC_DATA), 1u);
     EXPECT_EQ(CountRequests(CMD_SET_HARDWARE_INFO), 0u);
     link->RequestWrite(0x7F);  // hardware and production are never written; dynamic data unchanged
-    ASSERT_TRUE(WaitCycles(20));
+    ASSERT_TRUE(WaitUntil([&] { return !link->IsRxWritePending() && !link->IsTxWritePending(); }));
     EXPECT_EQ(CountRequests(CMD_SET_DYNAMIC_DATA), 1u);
     EXPECT_EQ(CountRequests(CMD_SET_HARDWARE_INFO) + CountRequests(CMD_SET_PRODUCTION_DATA), 0u);
 }
@@ -218,7 +216,8 @@ TEST_F(Link, ARestoreOfFactorySettingsDropsTheEditsWaitingForTheDevice) {
     ASSERT_TRUE(link->RestoreFactoryDefaults(ADDR_RX));
     EXPECT_FALSE(link->IsRxWritePending());
     EXPECT_FALSE(link->IsLoaded(BLOCK_RX | BLOCK_SETUP));
-    ASSERT_TRUE(WaitCycles(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(timing.WriteHoldMs));  // at least the hold
+    ASSERT_TRUE(WaitCycles(3));
     EXPECT_EQ(CountRequests(CMD_WRITE_TOKENS), 0u);
     auto factory = std::make_unique<SetupData>(DefSetupdata());
     FillAllCurves(*factory, DefServoCurve);
@@ -446,6 +445,45 @@ TEST_F(Link, UnpluggedAndPluggedAgainReadsVersionsAndDynamicDataAgain) {
     EXPECT_EQ(sink.Count(WM_COMM_EVENT, 1, 0x42), versions + 1);
 }
 
+// Lists the port it first found for as long as the link holds it open, as the system may for
+// a moment after the device went away; once the link has let it go, it finds none.
+class StillListedLocator : public PortLocator {
+public:
+    explicit StillListedLocator(std::string path) : m_Path(std::move(path)) {}
+    void Watch(const CPCComm* link) { m_Link = link; }
+    PortSearchResult Find(uint32_t, const std::array<uint32_t, 3>&) override {
+        const CPCComm* link = m_Link.load();
+        const bool connected = link && link->GetConnectState() == CONNECT_OK;
+        if (connected) m_WasConnected = true;
+        if (m_WasConnected && !connected) return {};
+        return {PortSearch::Found, m_Path};
+    }
+
+private:
+    const std::string m_Path;
+    std::atomic<const CPCComm*> m_Link{nullptr};
+    std::atomic<bool> m_WasConnected{false};
+};
+
+// Unplugged while the link rests, the device is gone as its port hangs up: the worker looks at
+// nothing while it rests, and the locator still lists the port.
+TEST_F(Link, APortThatHangsUpIsLetGoAtOnce) {
+    ASSERT_TRUE(device->Plug());
+    auto locator = std::make_unique<StillListedLocator>(std::filesystem::canonical(device->LinkPath()).string());
+    StillListedLocator& listed = *locator;
+    link = std::make_unique<CPCComm>(FastTiming(), std::move(locator));
+    listed.Watch(link.get());
+    link->SetNotifyWindow(&sink);
+    link->SetDeviceIds(LINK_USB_VID, LINK_USB_PID, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x63) && Told({{0x41, 1}, {0x42, 1}, {0x21, 1}, {0x22, 1}}); }));
+
+    device->Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return link->GetConnectState() == CONNECT_NONE; }));
+    EXPECT_FALSE(link->IsTxPresent());
+    EXPECT_FALSE(link->IsRxPresent());
+    EXPECT_FALSE(link->IsLoaded(BLOCK_TX | BLOCK_VERSION));
+}
+
 TEST_F(Link, WithoutADeviceItSearchesAndReportsNone) {
     Start(FastTiming(), false);
     ASSERT_TRUE(WaitCycles(5));
@@ -499,20 +537,48 @@ TEST_P(OldTransmitter, ExtensionInfoFollowsTheFirmware) {
 INSTANTIATE_TEST_SUITE_P(Firmware, OldTransmitter,
                          ::testing::Values(std::pair<uint16_t, bool>{541, false}, std::pair<uint16_t, bool>{542, true}));
 
-TEST_F(Link, TooOldTransmitterFirmwareLeavesTheMutexToOthers) {
+// A transmitter whose firmware is too old is asked for its version, then left alone with the
+// mutex free for page commands: the cycles that requests wake ask it nothing more. A read
+// asked for, or the interface telling of it again, asks once more.
+TEST_F(Link, ATooOldTransmitterIsAskedAgainOnlyWhenSomethingChanges) {
     device->With([](sim::State& s) { s.Tx.Firmware = 261; });
     Start();
-    ASSERT_TRUE(WaitUntil([&] { return sink.Count(WM_COMM_EVENT, COMMEVENT_FW_TOO_OLD, MIN_TX_FIRMWARE) >= 3; }));
+    const auto toldTooOld = [&] { return sink.Count(WM_COMM_EVENT, COMMEVENT_FW_TOO_OLD, MIN_TX_FIRMWARE); };
+    ASSERT_TRUE(WaitUntil([&] { return toldTooOld() >= 1; }));
     EXPECT_FALSE(link->IsLoaded(BLOCK_TX | BLOCK_VERSION));
+    const auto versionsAsked = [&] {
+        return device->With([](sim::State& s) {
+            return std::count_if(s.Requests.begin(), s.Requests.end(),
+                                 [](const sim::Request& r) { return r.Cmd == CMD_GET_VERSION && r.Dest == ADDR_TX; });
+        });
+    };
+    const auto asked = versionsAsked();
+    ASSERT_TRUE(WaitCycles(4));
+    EXPECT_EQ(versionsAsked(), asked);
+    EXPECT_EQ(toldTooOld(), 1u);
+
     std::atomic<bool> locked{false};
     std::thread pageCommand([&] {
         link->Lock();
         locked = true;
         link->Unlock();
     });
-    EXPECT_TRUE(WaitUntil([&] { return locked.load(); }, 5000));
-    link->Stop();  // releases a worker that kept the mutex, so that the thread can end
+    const bool pageCommandRan = WaitUntil([&] { return locked.load(); }, 5000);
+    if (!pageCommandRan) link->Stop();  // releases a worker that kept the mutex, so that the thread can end
     pageCommand.join();
+    ASSERT_TRUE(pageCommandRan);
+
+    link->RequestRead(true, false);
+    ASSERT_TRUE(WaitUntil([&] { return toldTooOld() == 2; }));
+    ASSERT_TRUE(WaitCycles(4));
+    EXPECT_EQ(versionsAsked(), asked + 1);
+
+    // Switched off, updated and on again: the interface tells of it going and coming.
+    device->With([](sim::State& s) { s.Tx.Firmware = 0x0300; });
+    device->SetUnitPresent(true, false);
+    device->SetUnitPresent(true, true);
+    EXPECT_TRUE(WaitUntil([&] { return link->IsLoaded(BLOCK_TX | BLOCK_VERSION); }));
+    EXPECT_EQ(toldTooOld(), 2u);
 }
 
 TEST_F(Link, StopEndsAtOnceInTheMiddleOfATransfer) {

@@ -104,12 +104,18 @@ protected:
     }
 
     const std::string& Dir() const { return m_Dir; }
-    // Port searches of the link so far: one per worker cycle, connected or not.
+    // Port searches of the link so far: one per worker cycle, connected or not (none while it
+    // counts down to opening the port).
     size_t Searches() const { return m_Searches.load(); }
-    // Waits until the worker has gone through n more cycles.
+    // Wakes the worker for n more cycles, each begun after the one before: n - 1 of them have
+    // run whole when it returns. Connected with nothing to do, the worker runs none of itself.
     bool WaitCycles(size_t n) {
-        const size_t from = Searches();
-        return WaitUntil([&] { return Searches() >= from + n; });
+        for (size_t i = 0; i < n; ++i) {
+            const size_t from = Searches();
+            link->RequestRead(false, false);  // asks for nothing, as a window that heard of no change
+            if (!WaitUntil([&] { return Searches() > from; })) return false;
+        }
+        return true;
     }
 
     std::unique_ptr<sim::Device> device;

@@ -135,7 +135,9 @@ struct Pty {
         unlockpt(master);
         name = ptsname(master);
     }
-    ~Pty() { close(master); }
+    ~Pty() {
+        if (master >= 0) close(master);
+    }
     int master;
     std::string name;
 };
@@ -184,14 +186,20 @@ TEST(PosixSerialPort, AReadWithoutTimeLimitEndsOnAWakeUp) {
     EXPECT_EQ(port.Read(buffer, sizeof buffer, SerialPort::kWaitForever), 0);
     EXPECT_EQ(port.Read(buffer, sizeof buffer, 0), 0);
 
-    // The reader loop sleeps until bytes come, and ends when stopped and woken.
+    // The reader loop sleeps until bytes come, tells of a port that hangs up, and ends when
+    // stopped and woken.
     std::atomic<bool> stop{false};
-    std::atomic<int> received{0};
+    std::atomic<int> received{0}, failures{0};
     std::thread reader([&] {
-        ReadPortUntilStopped(port, stop, 10, [&](const uint8_t*, int n) { received += n; });
+        ReadPortUntilStopped(
+            port, stop, 10, [&](const uint8_t*, int n) { received += n; }, [&] { ++failures; });
     });
     ASSERT_EQ(write(pty.master, "abc", 3), 3);
     EXPECT_TRUE(WaitUntil([&] { return received == 3; }));
+    EXPECT_EQ(failures, 0);
+    close(pty.master);  // unplugged
+    pty.master = -1;
+    EXPECT_TRUE(WaitUntil([&] { return failures > 0; }));
     stop = true;
     port.WakeReader();
     reader.join();  // hangs here if the wake-up is lost
@@ -212,10 +220,12 @@ TEST(AutoResetEvent, OneSetReleasesOneWaitAndStopEndsAWaitAtOnce) {
         stop = true;
         event.Wake();
     });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(event.Wait(60000, &stop));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_FALSE(event.Wait(AutoResetEvent::kWaitForever, &stop));  // hangs if the stop is missed
     stopper.join();
+
+    std::thread setter([&] { event.Set(); });
+    EXPECT_TRUE(event.Wait(AutoResetEvent::kWaitForever));
+    setter.join();
 }
 
 }  // namespace

@@ -25,7 +25,6 @@ namespace sim {
 inline LinkTiming FastLinkTiming() {
     LinkTiming t;
     t.IdleSleepMs = 10;
-    t.IdleCheckMs = 10;
     t.ConnectCycles = 2;
     t.WriteHoldMs = 50;
     t.ReplyTimeoutPercent = 50;  // 250 ms for a 500-ms reply, 1.25 s for the first token try
