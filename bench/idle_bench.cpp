@@ -1,9 +1,13 @@
 // What an idle program costs: both links started as the program starts them, first with no
-// port to find, then with the simulated device connected, its setup read and its live records
-// flowing as a device in use sends them (fixed values and live status every 100 ms). For
-// each, the process's CPU time (every thread) over a fixed time as a share of one core against
-// the allowance of 0.5 % (a share above it is flagged), and how often the links post to the
-// window (each post wakes the GUI thread); the window's part drains the records as the GUI does.
+// port to find, then with the simulated device connected and its setup read, resting with no
+// records, then with its live records flowing as a device in use sends them (fixed values and
+// live status every 100 ms), then with a transmitter whose firmware is too old for the program.
+// For each, the process's CPU time (every thread) over a fixed time as a share of one core
+// against the allowance of 0.5 % (a share above it is flagged), how often the links post to the
+// window (each post wakes the GUI thread) and how many requests reach the devices; the window's
+// part drains the records as the GUI does. Between them, the time from the port going away
+// (unplugged while the link rests) to the link telling the window that no device is there,
+// against a limit.
 //
 //   bench_idle [seconds per phase, default 30] [path of the vorlanta program]
 //
@@ -17,7 +21,9 @@
 // (a process that takes the same records in from a second simulated device, RunFloor) on one
 // core kept awake, and the median of rounds of their CPU times' ratio against a limit. With no
 // port there is no such check: the links then only wake every 100 ms to look for it, and
-// against a floor that does the same, runs spread as far as a 30 % slowdown moves them.
+// against a floor that does the same, runs spread as far as a 30 % slowdown moves them. With a
+// too-old transmitter the links have nothing more to do than with a good one, and are held to
+// the same limits.
 //
 // With VORLANTA_BENCH_SLOWDOWN the benchmark and the program each run a thread that spins that
 // factor less one of their other threads' CPU time (cpupad.h), as a program whose idle work
@@ -33,6 +39,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -68,13 +75,25 @@ constexpr double kLinksFloorLimit = 1.17, kProgramFloorLimit = 2.05;
 // Records as a device in use sends them, and ten times as often for the checks against the
 // floor, where a record's cost outweighs the wake-ups and timers of an idle program.
 constexpr uint8_t kLiveEveryMs = 100, kFastLiveEveryMs = 10;
-// To the simulated devices' process: how often they send, in ms (0: never), or whether the
-// core that the checks against a floor use is kept awake.
-enum : uint8_t { kCoreSleeps = 1, kCoreAwake = 2 };
-int g_commandFd = -1;
+// To the simulated devices' process: how often they send, in ms (0: never), whether the core
+// that the checks against a floor use is kept awake, the transmitter's firmware, the port
+// unplugged (answered with when it went, in steady-clock nanoseconds) or plugged in again, and
+// a question for the requests the device has received so far (answered with their count).
+enum : uint8_t { kCoreSleeps = 1, kCoreAwake = 2, kTxTooOld = 3, kTxGood = 4, kUnplug = 5, kPlug = 6, kCountRequests = 7 };
+// Firmware 1.05: the program works with 1.06 and later.
+constexpr uint16_t kTooOldFirmware = 0x0105;
+int g_commandFd = -1, g_answerFd = -1;
 
 void Command(uint8_t what) {
     if (g_commandFd >= 0 && write(g_commandFd, &what, 1) != 1) std::perror("bench_idle: to the simulated devices");
+}
+
+// A command that the simulated devices' process answers with a number.
+uint64_t Ask(uint8_t what) {
+    Command(what);
+    uint64_t answer = 0;
+    if (read(g_answerFd, &answer, sizeof answer) != sizeof answer) std::perror("bench_idle: from the simulated devices");
+    return answer;
 }
 
 // The cores this process may run on, as the benchmark started.
@@ -327,14 +346,77 @@ void Measure(const char* what, Links& links, const Floor& floor, int seconds) {
     std::this_thread::sleep_for(std::chrono::seconds(1));  // let the start settle
     const uint64_t postsBefore = links.linkSink.Posts() + links.muxSink.Posts();
     const uint64_t recordsBefore = links.linkSink.Delivered() + links.muxSink.Delivered();
+    const uint64_t requestsBefore = Ask(kCountRequests);
     const auto cpu = [] { return BenchProcessCpuSeconds(); };
     const Phase phase = MeasureRounds(cpu, 0, seconds);
     const uint64_t posts = links.linkSink.Posts() + links.muxSink.Posts() - postsBefore;
     const uint64_t records = links.linkSink.Delivered() + links.muxSink.Delivered() - recordsBefore;
+    const uint64_t requests = Ask(kCountRequests) - requestsBefore;
     ReportShare(what, phase);
-    std::printf("%-28s   %.1f posts to the window and %.1f live records per second\n", "", double(posts) / phase.wall,
-                double(records) / phase.wall);
+    std::printf("%-28s   %.1f posts to the window, %.1f live records and %.1f requests to the devices per second\n", "",
+                double(posts) / phase.wall, double(records) / phase.wall, double(requests) / phase.wall);
     if (floor.Pid) MeasureAgainstFloor(what, getpid(), cpu, floor, seconds);
+    std::fflush(stdout);
+}
+
+// Passes the link's messages on to the window's part and notes when the link last told it
+// that no device is there, and how often that the transmitter's firmware is too old.
+class LinkWatch : public NotifySink {
+public:
+    LinkWatch(CPCComm& link, NotifySink& window) : m_Link(link), m_Window(window) { m_Link.SetNotifyWindow(this); }
+    ~LinkWatch() override { m_Link.SetNotifyWindow(&m_Window); }
+    LinkWatch(const LinkWatch&) = delete;
+    LinkWatch& operator=(const LinkWatch&) = delete;
+
+    void Post(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        // A connect state comes with the link state, never 0; frame traffic with 0.
+        if (message == WM_COMM_STATE && wParam == CONNECT_NONE && lParam != 0)
+            m_GoneAtNs = Clock::now().time_since_epoch().count();
+        if (message == WM_COMM_EVENT && wParam == COMMEVENT_FW_TOO_OLD) ++m_TooOld;
+        m_Window.Post(message, wParam, lParam);
+    }
+    // Steady-clock nanoseconds; 0 until told (again, after Forget).
+    int64_t GoneAtNs() const { return m_GoneAtNs; }
+    void Forget() { m_GoneAtNs = 0; }
+    uint64_t TooOld() const { return m_TooOld; }
+
+private:
+    CPCComm& m_Link;
+    NotifySink& m_Window;
+    std::atomic<int64_t> m_GoneAtNs{0};
+    std::atomic<uint64_t> m_TooOld{0};
+};
+
+// The worker's 100-ms cycles saw a port gone 70 to 120 ms after it went.
+constexpr double kHangUpLimitMs = 70;
+constexpr int kHangUpRounds = 5;
+
+// Unplugged while the links rest, in rounds, each after the device was plugged in again and
+// read: the time from the port going to the link telling the window that no device is there.
+void MeasureHangUp(Links& links) {
+    LinkWatch watch(*links.link, links.linkSink);
+    std::vector<double> ms;
+    for (int r = 0; r < kHangUpRounds; ++r) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // at rest
+        watch.Forget();
+        const auto unplugged = static_cast<int64_t>(Ask(kUnplug));
+        if (!WaitUntil([&] { return watch.GoneAtNs() != 0; }, 10000)) break;
+        ms.push_back(double(watch.GoneAtNs() - unplugged) * 1e-6);
+        Command(kPlug);
+        // Connected again after its countdown, and the devices told who they are.
+        if (!WaitUntil([&] { return links.link->GetConnectState() == CONNECT_OK && links.link->IsLoaded(0x63); }, 60000))
+            break;
+    }
+    const std::string what = "links, unplugged at rest: device gone after";
+    if (ms.size() != size_t(kHangUpRounds)) {
+        std::printf("%s: the link did not see the port go, or not come back\n", what.c_str());
+        g_checks.Note(what, false);
+        return;
+    }
+    std::printf("%-28s   ms, %d rounds:", "links, unplugged at rest", kHangUpRounds);
+    for (const double t : ms) std::printf(" %.2f", t);
+    std::printf("\n");
+    g_checks.Ratio(what + " (slowest round)", *std::max_element(ms.begin(), ms.end()), kHangUpLimitMs, " ms");
     std::fflush(stdout);
 }
 
@@ -368,8 +450,10 @@ void MeasureProgram(const char* what, const std::string& program, const std::str
     std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
     const std::map<pid_t, double> threadsBefore = ThreadsCpu(child);
     const double guiBefore = ThreadCpu(child, child);
+    const uint64_t requestsBefore = Ask(kCountRequests);
     const auto cpu = [child] { return ProcessCpu(child); };
     const Phase phase = MeasureRounds(cpu, 0, seconds);
+    const uint64_t requests = Ask(kCountRequests) - requestsBefore;
     const double guiAfter = ThreadCpu(child, child);
     std::map<pid_t, double> threads = ThreadsCpu(child);
     for (auto& [tid, used] : threads) {
@@ -379,7 +463,8 @@ void MeasureProgram(const char* what, const std::string& program, const std::str
     if (phase.ran && guiBefore >= 0 && guiAfter >= 0) {
         ReportShare(what, phase);
         const auto share = [&](double used) { return 100.0 * used / phase.wall; };
-        std::printf("%-28s   GUI thread %6.3f %%\n", "", share(guiAfter - guiBefore));
+        std::printf("%-28s   GUI thread %6.3f %%; %.1f requests to the devices per second\n", "",
+                    share(guiAfter - guiBefore), double(requests) / phase.wall);
         for (const auto& [tid, used] : threads)
             if (used > 0 && tid != child)
                 std::printf("%-28s   thread %d: %6.3f %%\n", "", static_cast<int>(tid), share(used));
@@ -434,6 +519,10 @@ int main(int argc, char** argv) {
         close(command[1]);
         // One device for the program, the same for the floor.
         sim::Device device(path), floorDevice(floorPath);
+        const uint16_t goodFirmware = device.With([](sim::State& s) { return s.Tx.Firmware; });
+        const auto answer = [&](uint64_t value) {
+            if (write(ready[1], &value, sizeof value) != sizeof value) _exit(1);
+        };
         for (sim::Device* d : {&device, &floorDevice})
             d->With([](sim::State& s) {
                 s.Live = sim::LongestLiveRecords();
@@ -454,17 +543,35 @@ int main(int argc, char** argv) {
         }).detach();
         // Then the parent's commands, until it ends this process.
         for (uint8_t what = 0; read(command[0], &what, 1) == 1;) {
-            if (what == kCoreAwake || what == kCoreSleeps) {
-                awake = what == kCoreAwake;
-                continue;
+            switch (what) {
+                case kCoreAwake:
+                case kCoreSleeps:
+                    awake = what == kCoreAwake;
+                    continue;
+                case kTxTooOld:
+                case kTxGood:
+                    device.With([&](sim::State& s) { s.Tx.Firmware = what == kTxTooOld ? kTooOldFirmware : goodFirmware; });
+                    continue;
+                case kUnplug:
+                    device.Unplug();
+                    answer(uint64_t(device.UnpluggedAt().time_since_epoch().count()));
+                    continue;
+                case kPlug:
+                    if (!device.Plug()) std::fprintf(stderr, "bench_idle: the simulated device was not plugged in again\n");
+                    continue;
+                case kCountRequests:
+                    answer(device.With([](sim::State& s) { return uint64_t(s.Requests.size()); }));
+                    continue;
+                default:
+                    for (sim::Device* d : {&device, &floorDevice}) d->With([what](sim::State& s) { s.LiveEveryMs = what; });
             }
-            for (sim::Device* d : {&device, &floorDevice}) d->With([what](sim::State& s) { s.LiveEveryMs = what; });
         }
         for (;;) pause();
     }
     close(ready[1]);
     close(command[0]);
     g_commandFd = command[1];
+    g_answerFd = ready[0];
     char ok = 0;
     if (read(ready[0], &ok, 1) != 1 || !ok) {
         std::fprintf(stderr, "the simulated device did not start\n");
@@ -495,12 +602,35 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the simulated device was not read\n");
             status = 1;
         } else {
+            // At rest: nothing asked of the link, and the devices send nothing.
+            Command(0);
+            Measure("links, resting, no records", links, Floor{}, seconds);
+            Command(kLiveEveryMs);
             Measure("links, device connected", links, Floor{floor, kLinksFloorLimit}, seconds);
+            MeasureHangUp(links);
         }
     }
     // Connected after its countdown, then the whole setup read.
     if (!program.empty() && status == 0)
         MeasureProgram("program, device connected", program, path, Floor{floor, kProgramFloorLimit}, seconds, 15);
+
+    // A transmitter too old for the program, its live records flowing as a good one's: the link
+    // tells the window so, and then has nothing to do.
+    Command(kTxTooOld);
+    if (status == 0) {
+        Links links;
+        LinkWatch watch(*links.link, links.linkSink);
+        links.link->RequestRead(true, true);
+        if (!WaitUntil([&] { return watch.TooOld() > 0; }, 60000)) {
+            std::fprintf(stderr, "the too-old transmitter was not told of\n");
+            status = 1;
+        } else {
+            Measure("links, too-old transmitter", links, Floor{floor, kLinksFloorLimit}, seconds);
+        }
+    }
+    if (!program.empty() && status == 0)
+        MeasureProgram("program, too-old transmitter", program, path, Floor{floor, kProgramFloorLimit}, seconds, 15);
+    Command(kTxGood);
     for (const pid_t p : {floor, child}) {
         kill(p, SIGTERM);
         waitpid(p, nullptr, 0);

@@ -21,23 +21,28 @@ bool StatusNotices::ShowHeld() {
     return Show(std::move(texts));
 }
 
+bool StatusNotices::Holding() const {
+    return !m_Notices.empty() || std::any_of(m_Warnings.begin(), m_Warnings.end(), [](const Held& w) { return !w.Read; });
+}
+
 uint64_t StatusNotices::ReadUntil() const {
     uint64_t until = m_Notices.empty() ? 0 : m_NoticeReadUntil;
-    for (const Held& warning : m_Warnings) until = std::max(until, warning.ReadUntil);
+    for (const Held& warning : m_Warnings)
+        if (!warning.Read) until = std::max(until, warning.ReadUntil);
     return until;
 }
 
 bool StatusNotices::SetRoutine(const StatusText& text) {
     m_Routine = text;
-    if (!Holding()) return Show({text});
+    if (!Holding() && m_Warnings.empty()) return Show({text});
     m_bRoutineWaiting = true;
-    return false;
+    // Below warnings that were read: it waits for them to end, and a notice read before goes.
+    return Holding() ? false : ShowHeld();
 }
 
 bool StatusNotices::ShowWarning(const StatusText& warning, uint64_t nowMs) {
-    // Said again while it is to be read, or while it is still shown after it was read: a
-    // warning that stays true is said again and again, and takes no new hold while it shows.
-    if (Contains(m_Warnings, warning) || (!Holding() && Contains(m_Shown, warning))) return false;
+    // Said again while it is shown, to be read or read already: it takes no new hold.
+    if (Contains(m_Warnings, warning)) return false;
     // A text that joins a hold has its own time to be read.
     m_Warnings.push_back({warning, nowMs + kNoticeReadMs});
     return ShowHeld();
@@ -54,15 +59,15 @@ bool StatusNotices::ShowNotice(const StatusText& notice, uint64_t nowMs) {
 
 bool StatusNotices::EndWarning(const StatusText& warning) {
     const auto held = std::find(m_Warnings.begin(), m_Warnings.end(), warning);
-    if (held != m_Warnings.end()) {
-        m_Warnings.erase(held);
-        if (Holding()) return ShowHeld();
-        // Nothing left to read: the routine text it held back, or the one shown before it.
+    if (held == m_Warnings.end()) return false;
+    m_Warnings.erase(held);
+    if (Holding()) return ShowHeld();
+    // The routine text it held back, once no warning is left to stand above it.
+    if (m_Warnings.empty() && m_bRoutineWaiting) {
         m_bRoutineWaiting = false;
         return Show({m_Routine});
     }
-    // Still shown after its hold, as nothing has come since.
-    if (!Contains(m_Shown, warning)) return false;
+    // Nothing written since its hold: the rest stays, or the text shown before it.
     std::vector<StatusText> rest = m_Shown;
     std::erase(rest, warning);
     return Show(rest.empty() ? std::vector<StatusText>{m_Routine} : std::move(rest));
@@ -70,8 +75,8 @@ bool StatusNotices::EndWarning(const StatusText& warning) {
 
 bool StatusNotices::OnUserInput(uint64_t nowMs) {
     if (!Holding() || nowMs < ReadUntil()) return false;
-    // Everything shown has been read.
-    m_Warnings.clear();
+    // Everything shown has been read. A warning stays until what it warns of ends.
+    for (Held& warning : m_Warnings) warning.Read = true;
     if (!m_Notices.empty()) m_Notices.pop_front();
     if (!m_Notices.empty()) {
         m_NoticeReadUntil = nowMs + kNoticeReadMs;
@@ -79,6 +84,7 @@ bool StatusNotices::OnUserInput(uint64_t nowMs) {
     }
     // Nothing written meanwhile: what was held stays until the next text.
     if (!m_bRoutineWaiting) return false;
+    if (!m_Warnings.empty()) return ShowHeld();
     m_bRoutineWaiting = false;
     return Show({m_Routine});
 }

@@ -5,8 +5,8 @@
 // whatever refreshes it, until the user's first key, mouse button or wheel turn once each of
 // them has been shown for kNoticeReadMs. A warning is shown at once, above a notice that holds
 // the pane; notices come one after the other, each with a hold of its own. The last routine
-// text written meanwhile is kept and shown when the hold ends. A warning also ends, read or
-// not, when what it warns of ends: it would say what is no longer true.
+// text written meanwhile is kept and shown when the hold ends. A warning read stays above it
+// until what it warns of ends, and ends then, read or not: it would say what is no longer true.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +51,8 @@ public:
 
     // The texts the pane shows, one a line from the top: warnings first.
     const std::vector<StatusText>& Shown() const { return m_Shown; }
-    bool Holding() const { return !m_Warnings.empty() || !m_Notices.empty(); }
+    // A notice, or a warning not yet read, holds the pane.
+    bool Holding() const;
 
 private:
     // Shows what holds the pane.
@@ -64,10 +65,11 @@ private:
     struct Held {
         StatusText Text;
         uint64_t ReadUntil;  // shown for kNoticeReadMs by then
+        bool Read = false;   // a warning read stands until it ends
         bool operator==(const StatusText& text) const { return Text == text; }
     };
     std::vector<StatusText> m_Shown;
-    std::vector<Held> m_Warnings;       // held: each shown until the hold ends
+    std::vector<Held> m_Warnings;       // each shown until it ends
     std::deque<StatusText> m_Notices;   // the first one is shown and holds the pane
     uint64_t m_NoticeReadUntil = 0;     // the first notice's time
     StatusText m_Routine;               // the last routine text written

@@ -82,9 +82,9 @@ TEST(StatusNotices, NoticesThatComeDuringAHoldFollowInTurn) {
 
 // Warnings say what is wrong now: each is shown at once, above a notice that holds the pane,
 // and holds the pane itself until it has been read; the hold ends on the first input once
-// every text in it has been up for kNoticeReadMs. A warning said again and again while it is
-// true (the link repeats a too old firmware) takes no new hold while it is still shown. One
-// whose cause has ended goes at once, read or not; a notice beside it keeps its own time.
+// every text in it has been up for kNoticeReadMs. Read, it stays above the routine texts, and
+// said again it takes no new hold. One whose cause has ended goes at once, read or not; a
+// notice beside it keeps its own time.
 TEST(StatusNotices, WarningsAreShownAtOnceAndHeldBesideTheNotices) {
     enum Kind { Routine, Warning, Notice, Input, End };
     struct Step {
@@ -107,27 +107,29 @@ TEST(StatusNotices, WarningsAreShownAtOnceAndHeldBesideTheNotices) {
           {Warning, 2100, {kFirmwareOld, kRxLost}, true, kFirmwareOld},
           {Routine, 2200, {kFirmwareOld, kRxLost}, true, kCleared},
           {Input, 6000, {kFirmwareOld, kRxLost}, true},  // the notice is read, the warning not yet
-          {Input, 7000, {kCleared}, false}}},
+          {Input, 7000, {kFirmwareOld}, false},
+          {End, 7100, {kCleared}, false, kFirmwareOld}}},
         {"a warning on its own, then said again",
          {{Routine, 0, {kChecked}, false, kChecked},
           {Warning, 0, {kFirmwareOld}, true, kFirmwareOld},
           {Routine, 100, {kFirmwareOld}, true, kChecked},
           {Input, 4999, {kFirmwareOld}, true},
-          {Input, 5000, {kChecked}, false},
-          {Warning, 5100, {kFirmwareOld}, true, kFirmwareOld},  // replaced, then said again
-          {Input, 10100, {kFirmwareOld}, false},               // nothing written meanwhile
-          {Warning, 10200, {kFirmwareOld}, false, kFirmwareOld},
-          {Routine, 10300, {kChecked}, false, kChecked}}},
+          {Input, 5000, {kFirmwareOld}, false},  // read, and still true
+          {Warning, 5100, {kFirmwareOld}, false, kFirmwareOld},
+          {Routine, 5200, {kFirmwareOld}, false, kCleared},
+          {Input, 10100, {kFirmwareOld}, false},
+          {End, 10300, {kCleared}, false, kFirmwareOld}}},
         {"notices that come while a warning holds",
          {{Warning, 0, {kFirmwareOld}, true, kFirmwareOld},
           {Notice, 3000, {kFirmwareOld, kRxLost}, true, kRxLost},
           {Notice, 3100, {kFirmwareOld, kRxLost}, true, kBoardLost},
           {Input, 5000, {kFirmwareOld, kRxLost}, true},
-          {Input, 8000, {kBoardLost}, true},
+          {Input, 8000, {kFirmwareOld, kBoardLost}, true},
           {Warning, 8100, {kFirmwareOld, kBoardLost}, true, kFirmwareOld},
-          {Input, 13000, {kFirmwareOld, kBoardLost}, true},
-          {Input, 13100, {kFirmwareOld, kBoardLost}, false},
-          {Routine, 13200, {kChecked}, false, kChecked}}},
+          {Input, 12999, {kFirmwareOld, kBoardLost}, true},
+          {Input, 13000, {kFirmwareOld, kBoardLost}, false},  // nothing written meanwhile
+          {Routine, 13200, {kFirmwareOld}, false, kChecked},
+          {End, 13300, {kChecked}, false, kFirmwareOld}}},
         {"two warnings",
          {{Warning, 0, {kFirmwareOld}, true, kFirmwareOld},
           {Warning, 1000, {kFirmwareOld, kOther}, true, kOther},

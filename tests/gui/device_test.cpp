@@ -810,8 +810,8 @@ TEST_F(CurveDeviceTest, TheNoticeOfAnEditNotWrittenStaysThroughTheMatrixPaintsAn
         now += kNoticeReadMs - 1;
         QTest::mouseClick(dlg.StatusBar(), Qt::LeftButton);
         EXPECT_EQ(paneAfterPaints(), both());
-        // Once both are read the click ends the hold. The transmitter is told again while it is
-        // there, and then stays until another text comes.
+        // Once both are read the click ends the hold: the notice goes, the warning stays while
+        // the transmitter is there.
         now += 1;
         QTest::mouseClick(dlg.StatusBar(), Qt::LeftButton);
         EXPECT_TRUE(PumpUntil([&] { return bar.GetPaneText(1) == app.Phrase(11204); }));

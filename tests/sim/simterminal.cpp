@@ -110,9 +110,17 @@ void Terminal::Vanish() {
     m_bPlugged = false;
 }
 
+std::chrono::steady_clock::time_point Terminal::UnpluggedAt() const {
+    std::lock_guard lock(m_WriteMutex);
+    return m_UnpluggedAt;
+}
+
 void Terminal::CloseDescriptors() {
     std::lock_guard lock(m_WriteMutex);
-    if (m_Master >= 0) close(m_Master);
+    if (m_Master >= 0) {
+        m_UnpluggedAt = std::chrono::steady_clock::now();
+        close(m_Master);
+    }
     if (m_Slave >= 0) close(m_Slave);
     m_Master = m_Slave = -1;
 }

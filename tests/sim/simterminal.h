@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -28,6 +29,8 @@ public:
     bool Plug();
     void Unplug();
     bool IsPlugged() const { return m_bPlugged.load(); }
+    // When the port last went away: its descriptors closed, the link's side hung up.
+    std::chrono::steady_clock::time_point UnpluggedAt() const;
     const std::string& LinkPath() const { return m_LinkPath; }
 
     // Unsolicited traffic, from any thread.
@@ -58,12 +61,13 @@ private:
     size_t m_MinFrame;
     size_t m_MaxFrame;
 
-    std::mutex m_WriteMutex;  // one frame at a time on the wire; guards the descriptors
+    mutable std::mutex m_WriteMutex;  // one frame at a time on the wire; guards the descriptors
     int m_Master = -1;
     int m_Slave = -1;  // kept open so that the master never sees a hang-up between connections
     std::thread m_Thread;
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bPlugged{false};
+    std::chrono::steady_clock::time_point m_UnpluggedAt;  // under m_WriteMutex
 };
 
 }  // namespace sim
