@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
@@ -263,6 +264,7 @@ TEST_F(PageNames, TheSynchronisationBoxWritesOnlyWhatTheUserMoves) {
             const uint32_t language = &c == cases ? kGerman : kEnglish;
             SCOPED_TRACE(c.name);
             dlg.Command(language);
+            ASSERT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending(); }));
             const size_t before = written().size();
             script.AnswerModal([&](QDialog& d) {
                 auto& curve = static_cast<CServoCurveDialog&>(d);
@@ -280,7 +282,11 @@ TEST_F(PageNames, TheSynchronisationBoxWritesOnlyWhatTheUserMoves) {
                     case Act::Ok: return IDOK;
                     case Act::Cancel: return IDCANCEL;
                     case Act::CurveEditThenOk:
-                        curve.Command(1096);  // mirror the output
+                        curve.m_pCurveList->setCurrentRow(0);
+                        EXPECT_TRUE(curve.m_Model.IsCurveSelected());
+                        // Its first point raised, as a drag leaves it, then the curve mirrored.
+                        app.m_RxSetupData.Curve[curve.m_Model.m_nCurveItem].Points[0] = 1000;
+                        curve.Command(1096);
                         return IDOK;
                     case Act::CurrentSliderMoved:
                         current->setFocus();
@@ -298,7 +304,7 @@ TEST_F(PageNames, TheSynchronisationBoxWritesOnlyWhatTheUserMoves) {
             const std::vector<uint16_t> tokens(now.begin() + std::ptrdiff_t(before), now.end());
             EXPECT_EQ(std::count(tokens.begin(), tokens.end(), uint16_t(0x0600)), c.act == Act::CurrentSliderMoved ? 1 : 0);
             EXPECT_EQ(std::count(tokens.begin(), tokens.end(), uint16_t(0x0601)), 0);
-            if (c.act == Act::Ok || c.act == Act::Cancel) EXPECT_TRUE(tokens.empty());
+            if (c.act == Act::Ok || c.act == Act::Cancel) EXPECT_EQ(tokens, std::vector<uint16_t>());
         }
         dlg.hide();
     });

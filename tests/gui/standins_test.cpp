@@ -191,6 +191,37 @@ TEST(DialogBase, EnterPressesOnlyAnEnabledDefaultButton) {
     }
 }
 
+// A question about something that may go: it ends unanswered once it is no longer asked when
+// the program looks (EndQuestionsNoLongerAsked), or when it is answered; otherwise the answer
+// stands.
+TEST(ScriptedDialogs, AQuestionEndsOnceWhatItAsksAboutIsGone) {
+    struct Case {
+        const char* name;
+        bool goneBefore, goneWhileOpen, looked;
+        int expected;
+    };
+    const Case cases[] = {
+        {"still there", false, false, true, IDYES},
+        {"gone while open, the program looks", false, true, true, IDENDED},
+        {"gone while open, answered first", false, true, false, IDENDED},
+        {"gone before it shows", true, false, false, IDENDED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogScript script;
+        bool there = !c.goneBefore;
+        script.AnswerMessageBox([&] {
+            if (c.goneWhileOpen) there = false;
+            if (c.looked) EndQuestionsNoLongerAsked();
+            return IDYES;
+        });
+        EXPECT_EQ(AskWhile(nullptr, "Restore?", "Caption", MB_YESNO, [&] { return there; }), c.expected);
+        // One that ended before it showed was never asked.
+        EXPECT_EQ(script.messageBoxes.size(), c.goneBefore ? 0u : 1u);
+        if (!c.goneBefore) EXPECT_EQ(script.messageBoxes.back().answer, c.expected);
+    }
+}
+
 TEST(DialogBase, EveryModalOpeningInitialisesTheSameControls) {
     DialogScript script;
     CountingDialog dlg;
