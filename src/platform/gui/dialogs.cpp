@@ -2,10 +2,13 @@
 
 #include <QAction>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMenu>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include "platform/gui/drawing.h"
 
@@ -53,6 +56,35 @@ void DialogScript::DropAnswers() {
     m_PopupAnswers.clear();
 }
 
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
+                                            unsigned flags) {
+    auto box = std::make_unique<QMessageBox>(owner);
+    box->setWindowTitle(QString::fromStdString(caption));
+    box->setText(QString::fromStdString(text));
+    switch (flags & 0xF0) {
+        case MB_ICONERROR: box->setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box->setIcon(QMessageBox::Question); break;
+        case MB_ICONEXCLAMATION: box->setIcon(QMessageBox::Warning); break;
+        case MB_ICONINFORMATION: box->setIcon(QMessageBox::Information); break;
+        default: break;
+    }
+    switch (flags & 0x0F) {
+        case MB_OKCANCEL:
+            box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case MB_YESNOCANCEL:
+            box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+        case MB_YESNO:
+            box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        default:
+            box->setStandardButtons(QMessageBox::Ok);
+            break;
+    }
+    return box;
+}
+
 namespace {
 // Answered in the moment it stopped being asked, before anyone said so: it ended all the same.
 bool Ended(OpenQuestion* question) {
@@ -71,32 +103,9 @@ int RunMessageBox(QWidget* owner, const std::string& text, const std::string& ca
         script->messageBoxes[index].answer = result;
         return result;
     }
-    QMessageBox box(owner);
-    if (question) question->box = &box;
-    box.setWindowTitle(QString::fromStdString(caption));
-    box.setText(QString::fromStdString(text));
-    switch (flags & 0xF0) {
-        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-        case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-        default: break;
-    }
-    switch (flags & 0x0F) {
-        case MB_OKCANCEL:
-            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-            break;
-        case MB_YESNOCANCEL:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-            break;
-        case MB_YESNO:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            break;
-        default:
-            box.setStandardButtons(QMessageBox::Ok);
-            break;
-    }
-    const int chosen = box.exec();
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(owner, text, caption, flags);
+    if (question) question->box = box.get();
+    const int chosen = box->exec();
     if (Ended(question)) return IDENDED;
     switch (chosen) {
         case QMessageBox::Ok: return IDOK;
@@ -182,4 +191,23 @@ uint32_t TrackPopupMenu(QMenu& menu, const QPoint& globalPos) {
     }
     QAction* chosen = menu.exec(globalPos);
     return chosen ? chosen->data().toUInt() : 0;
+}
+
+bool LoadPlatformTranslations(const std::string& languageCode) {
+    // One translator for the process, replaced at each language change; Qt's own texts are
+    // English without one.
+    static QTranslator* translator = nullptr;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        translator = nullptr;
+    }
+    if (languageCode.empty() || languageCode == "en") return true;
+    auto loaded = std::make_unique<QTranslator>();
+    if (!loaded->load(QStringLiteral("qtbase_") + QString::fromStdString(languageCode),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    translator = loaded.release();
+    QCoreApplication::installTranslator(translator);
+    return true;
 }
