@@ -767,7 +767,7 @@ TEST_F(LiveViews, MonitorCellAndLegendTextsStayInsideTheirBoxes) {
                     EXPECT_FALSE(r.intersects(page.m_LegendMark)) << i << " at " << size.width();
                     for (size_t j = 0; j < i; ++j) EXPECT_FALSE(r.intersects(texts[j].rect)) << i << ", " << j << " at " << size.width();
                 }
-                Shot(dlg, ("monitor_" + std::to_string(size.width())).c_str());
+                Shot(dlg, ("monitor_" + std::string(language == ID_LANGUAGE_FIRST ? "de_" : "en_") + std::to_string(size.width())).c_str());
             }
         }
     });
