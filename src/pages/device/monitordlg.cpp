@@ -194,29 +194,17 @@ QRect CMonitorDlg::Box(QPainter& p, const LiveRect& r, bool raised, const QBrush
     const QRect inner = Q({r.left + 1, r.top + 1, r.right - 2, r.bottom - 2});
     if (fill) p.fillRect(inner, *fill);
     if (!text.isEmpty()) {
+        // A text too long for its box (a long servo name) is cut with an ellipsis, never drawn
+        // smaller: the status bar names the element under the mouse in full.
         const QRect room = Q(MonitorBoxTextRoom(r));
-        const QFont font = p.font();
-        const QFont fitted = FittedFont(font, text, room.width());
-        p.setFont(fitted);
-        p.drawText(room, Qt::AlignCenter | Qt::TextSingleLine, text);
+        const QFontMetrics fm(p.font());
+        const QString shown = fm.horizontalAdvance(text) <= room.width() ? text : fm.elidedText(text, Qt::ElideRight, room.width());
+        p.drawText(room, Qt::AlignCenter | Qt::TextSingleLine, shown);
         if (drawn)
-            drawn->push_back({QFontMetrics(fitted).boundingRect(room, Qt::AlignCenter | Qt::TextSingleLine, text),
-                              fitted.pixelSize(), room, QFontMetrics(fitted).height()});
-        p.setFont(font);
+            drawn->push_back({fm.boundingRect(room, Qt::AlignCenter | Qt::TextSingleLine, shown), p.font().pixelSize(), room,
+                              fm.height()});
     }
     return inner;
-}
-
-QFont CMonitorDlg::FittedFont(const QFont& font, const QString& text, int width) const {
-    // Only a text too long for its box gets a smaller font.
-    const int height = FitMonitorFontHeight(font.pixelSize(), {{text.toStdString(), width}}, [&](int h, const std::string& t) {
-        QFont f = font;
-        f.setPixelSize(h);
-        return QFontMetrics(f).horizontalAdvance(QString::fromStdString(t));
-    });
-    QFont fitted = font;
-    fitted.setPixelSize(height);
-    return fitted;
 }
 
 void CMonitorDlg::DrawCell(int controlId, QPainter& p, const QRect& client) {

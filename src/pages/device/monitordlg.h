@@ -59,8 +59,6 @@ public:
     QRect m_LegendMark;
     QFont m_LegendFont;  // the cells' font, or a smaller one of at least 8 pt where that is too wide
     const QFont& CellTextFont() const { return m_Font; }
-    // font, or a smaller one where text would not fit width.
-    QFont FittedFont(const QFont& font, const QString& text, int width) const;
 
 protected:
     void BuildControls() override;
