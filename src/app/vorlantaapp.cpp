@@ -10,7 +10,16 @@
 
 namespace {
 CVorlantaApp* g_app = nullptr;
+
+// A model's dynamic data against its saved copy, but for the device's own serial: that is never
+// written to a device, and a device read again brings its own, so it is no edit of the model.
+bool DynamicSettingsDiffer(const DynamicData& working, const DynamicData& saved, bool tx) {
+    DynamicData mine = working;
+    if (tx) mine.TxSerial = saved.TxSerial;
+    else mine.RxSerial = saved.RxSerial;
+    return std::memcmp(&mine, &saved, sizeof(DynamicData)) != 0;
 }
+}  // namespace
 
 CVorlantaApp& TheApp() { return *g_app; }
 void SetTheApp(CVorlantaApp* app) { g_app = app; }
@@ -81,7 +90,7 @@ void CVorlantaApp::OnTxSetupChanged() {
 }
 
 void CVorlantaApp::OnRxDynamicDataChanged() {
-    if (m_bModelOpen && !m_bModified && std::memcmp(&m_RxDynamicData, &m_RxDynamicDataSaved, sizeof(DynamicData)) != 0) {
+    if (m_bModelOpen && !m_bModified && DynamicSettingsDiffer(m_RxDynamicData, m_RxDynamicDataSaved, false)) {
         m_bModified = 1;
         UpdateTitle();
     }
@@ -89,7 +98,7 @@ void CVorlantaApp::OnRxDynamicDataChanged() {
 }
 
 void CVorlantaApp::OnTxDynamicDataChanged() {
-    if (m_bModelOpen && !m_bModified && std::memcmp(&m_TxDynamicData, &m_TxDynamicDataSaved, sizeof(DynamicData)) != 0) {
+    if (m_bModelOpen && !m_bModified && DynamicSettingsDiffer(m_TxDynamicData, m_TxDynamicDataSaved, true)) {
         m_bModified = 1;
         UpdateTitle();
     }

@@ -90,6 +90,22 @@ TEST_F(DataModel, DynamicDataAndTransmitterEdits) {
     EXPECT_TRUE(app.m_bModified);
     EXPECT_EQ(link.writes, std::vector<std::string>{"tx dynamic"});
 
+    // A device read again brings the serial it tells of itself, which is never written to it:
+    // no edit of the model. The partner's serial is one.
+    OpenModel();
+    app.m_TxDynamicData.TxSerial = 0x1111;
+    app.OnTxDynamicDataChanged();
+    app.m_RxDynamicData.RxSerial = 0x2222;
+    app.OnRxDynamicDataChanged();
+    EXPECT_FALSE(app.m_bModified);
+    app.m_TxDynamicData.RxSerial = 0x2222;
+    app.OnTxDynamicDataChanged();
+    EXPECT_TRUE(app.m_bModified);
+    OpenModel();
+    app.m_RxDynamicData.TxSerial = 0x1111;
+    app.OnRxDynamicDataChanged();
+    EXPECT_TRUE(app.m_bModified);
+
     OpenModel();
     app.m_TxSetupData.FailSafeTimeout = 1;  // not a transmitter token
     app.OnTxSetupChanged();

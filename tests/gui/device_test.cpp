@@ -256,7 +256,9 @@ TEST_F(DeviceTest, TheConnectFileQuestionEndsWhenItsReceiverIsReplaced) {
 // With the receiver connected and no model, a model taken on it, agreed to: File > Open of
 // another receiver's model, or File > New of the receiver's type. The model's settings replace
 // the receiver's. The receiver leaving the radio link and coming back is the same receiver:
-// no question (no answer would change anything), and nothing more is written to it.
+// no question (no answer would change anything), nothing more is written to it, and the
+// untouched model is not marked changed (the transmitter, read again for its partner, brings
+// its own serial), so that File > Open asks nothing about saving it.
 class ModelTakenOnTheReceiver : public DeviceTest, public ::testing::WithParamInterface<uint32_t> {};
 
 TEST_P(ModelTakenOnTheReceiver, AsksNothingWhenItComesBack) {
@@ -296,6 +298,7 @@ TEST_P(ModelTakenOnTheReceiver, AsksNothingWhenItComesBack) {
             });
         };
         const auto written = writes();
+        ASSERT_FALSE(dlg.windowTitle().contains('*'));
 
         device.SetUnitPresent(false, false);
         ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
@@ -307,6 +310,13 @@ TEST_P(ModelTakenOnTheReceiver, AsksNothingWhenItComesBack) {
         EXPECT_EQ(writes(), written);
         EXPECT_TRUE(CompareSetupImages(app.m_RxHardwareInfo, app.m_RxSetupData, model, SetupRole::Receiver));
         EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_SERIAL), Format("%I64d", +production.Serial));
+        EXPECT_FALSE(dlg.windowTitle().contains('*')) << dlg.windowTitle().toStdString();
+        const size_t boxes = script.messageBoxes.size();
+        script.AnswerMessageBox(IDOK);
+        script.AnswerFileName(std::nullopt);
+        dlg.Command(ID_FILE_OPEN);
+        ASSERT_EQ(script.messageBoxes.size(), boxes + 1);  // the one about the receiver's settings
+        EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(20111));
     });
 }
 
