@@ -148,11 +148,27 @@ TEST_F(DataModel, NamesCountriesAndFlags) {
     EXPECT_EQ(app.m_RxHardwareFlags.Flags & 1, 1u);
 }
 
+// The verdict is told of a connected receiver's setup or an open model's, not of the working
+// image alone; the model closed with no receiver takes it away.
 TEST_F(DataModel, SetupCheckReportsInTheErrorPane) {
-    app.OnRxSetupChanged();
-    EXPECT_EQ(shell.errorPhrase, 11200);
-    EXPECT_EQ(app.m_strCheckStatus, "Setup checked");
+    struct Case {
+        bool rxConnected, modelOpen;
+        int phrase;
+    };
+    for (const Case c : {Case{false, false, 0}, Case{true, false, 11200}, Case{false, true, 11200}, Case{true, true, 11200}}) {
+        SCOPED_TRACE(testing::Message() << c.rxConnected << c.modelOpen);
+        app.m_bRxConnected = c.rxConnected;
+        app.m_bModelOpen = c.modelOpen;
+        shell.SetStatusError("stale");
+        app.OnRxSetupChanged();
+        EXPECT_EQ(shell.errorPhrase, c.phrase);
+        EXPECT_EQ(shell.error, "");
+        EXPECT_EQ(app.m_strCheckStatus, "Setup checked");
+    }
     EXPECT_EQ(+app.m_RxSetupData.Curve[0].Mask, 0x01010101u);
+    app.m_bRxConnected = 0;
+    app.CloseModel();
+    EXPECT_EQ(shell.errorPhrase, 0);
 }
 
 TEST(DataModelLink, EditsReachTheLinksWorkCopy) {

@@ -325,6 +325,64 @@ INSTANTIATE_TEST_SUITE_P(Commands, ModelTakenOnTheReceiver, ::testing::Values(ID
                              return std::string(info.param == ID_FILE_OPEN ? "Open" : "New");
                          });
 
+// The setup check runs at every paint of the servo matrix, on the working image also when that
+// is no one's: its verdict is told only while a receiver is connected or a model is open. With
+// no device, while the receiver is away, and once the model is closed with it away, the error
+// pane says nothing of it, and the matrix's paints do not bring it back.
+TEST_F(DeviceTest, TheSetupCheckIsToldOnlyOfASetupBeforeTheUser) {
+    const std::string modelPath = (folder.dir / "glider.kst").string();
+    Run([&](CVorlantaDlg& dlg) {
+        const CStatusBar& bar = *dlg.StatusBar();
+        dlg.resize(1100, 800);
+        dlg.show();
+        CServoMatrixDialog& matrix = dlg.m_ServoMatrixPage;
+        // The pane after a paint of the matrix, or of the transmitter page in its place.
+        auto paneAfterPaint = [&](QWidget& page) {
+            programtest::ShowPage(dlg, page);
+            page.repaint();
+            Pump(50);
+            return bar.GetPaneText(1);
+        };
+        const std::string checked = app.Phrase(11200);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        EXPECT_EQ(paneAfterPaint(matrix), "");
+
+        ConnectBoth();
+        EXPECT_EQ(paneAfterPaint(matrix), checked);
+        // The receiver away, with the transmitter page shown and then the matrix.
+        EXPECT_EQ(paneAfterPaint(dlg.m_TxPage), checked);
+        SendSystemInfo(true, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        EXPECT_EQ(paneAfterPaint(dlg.m_TxPage), "");
+        EXPECT_EQ(paneAfterPaint(matrix), "");
+        SendSystemInfo(true, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
+        EXPECT_EQ(paneAfterPaint(matrix), checked);
+
+        // A model's setup is checked with the receiver away, until the model is closed.
+        script.AnswerFileName(modelPath);
+        dlg.Command(ID_FILE_SAVE);
+        ASSERT_EQ(app.m_bModelOpen, 1);
+        SendSystemInfo(true, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        EXPECT_EQ(paneAfterPaint(dlg.m_TxPage), checked);
+        EXPECT_EQ(paneAfterPaint(matrix), checked);
+        dlg.Command(ID_FILE_CLOSE);
+        ASSERT_EQ(app.m_bModelOpen, 0);
+        EXPECT_EQ(bar.GetPaneText(1), "");
+        EXPECT_EQ(paneAfterPaint(matrix), "");
+
+        // No device left.
+        SendSystemInfo(true, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
+        EXPECT_EQ(paneAfterPaint(matrix), checked);
+        SendSystemInfo(false, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected && !app.m_bTxConnected; }));
+        EXPECT_EQ(paneAfterPaint(matrix), "");
+        dlg.hide();
+    });
+}
+
 // The connect-file question names its receiver, by a 10-digit serial or as telling none, and
 // its text fits its place in both languages.
 TEST_F(DeviceTest, TheConnectFileQuestionNamesItsReceiverAndFits) {
