@@ -114,6 +114,9 @@ public:
     // combo boxes and translated popup menus.
     bool InitInstance(const StartupEnvironment& environment);
     int ExitInstance();
+    // What follows the current language's locale name (phrase 3): the decimal separator and
+    // the language of Qt's own texts. At start-up and at each language change.
+    void ApplyLanguageLocale();
     // True when the model was written (a cancelled dialog or a failed write is not).
     bool SaveModelFile(bool askForName);
     // True when a model file was read (a cancelled dialog or a file that cannot be read is not).

@@ -4,9 +4,12 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStyleFactory>
@@ -263,6 +266,41 @@ TEST_F(ShellTest, LanguageSwitchTranslatesEverything) {
         dlg.show();
         programtest::ShowPage(dlg, dlg.m_RxPage);
         EXPECT_FALSE(dlg.m_RxPage.GetDlgItem(IDC_RX_COMMENT)->isHidden());
+    }));
+}
+
+// Qt's own texts follow the language: a question's buttons and the file dialog's, from the
+// start in German and after each switch.
+TEST_F(ShellTest, QuestionsAndFileDialogsSpeakTheLanguage) {
+    ShipAll("servo,rxbase");
+    profile.WriteProfileInt("Setup", "Language", 0);  // German
+    EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+        struct Texts {
+            QString yes, no, cancel, open, save;
+        };
+        auto shown = [&] {
+            const std::unique_ptr<QMessageBox> box = MakeMessageBox(&dlg, "?", "", MB_YESNOCANCEL | MB_ICONQUESTION);
+            QFileDialog files(&dlg);
+            files.setOption(QFileDialog::DontUseNativeDialog);
+            const QString open = files.labelText(QFileDialog::Accept);
+            files.setAcceptMode(QFileDialog::AcceptSave);
+            return Texts{box->button(QMessageBox::Yes)->text(), box->button(QMessageBox::No)->text(),
+                         box->button(QMessageBox::Cancel)->text(), open, files.labelText(QFileDialog::Accept)};
+        };
+        auto expect = [&](const Texts& t, const Texts& wanted, const char* at) {
+            EXPECT_EQ(t.yes, wanted.yes) << at;
+            EXPECT_EQ(t.no, wanted.no) << at;
+            EXPECT_EQ(t.cancel, wanted.cancel) << at;
+            EXPECT_EQ(t.open, wanted.open) << at;
+            EXPECT_EQ(t.save, wanted.save) << at;
+        };
+        const Texts german{"&Ja", "&Nein", "Abbrechen", "&Öffnen", "S&peichern"};
+        const Texts english{"&Yes", "&No", "Cancel", "&Open", "&Save"};
+        expect(shown(), german, "started in German");
+        dlg.Command(ID_LANGUAGE_FIRST + 1);
+        expect(shown(), english, "switched to English");
+        dlg.Command(ID_LANGUAGE_FIRST);
+        expect(shown(), german, "switched back to German");
     }));
 }
 

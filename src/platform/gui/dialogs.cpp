@@ -2,10 +2,13 @@
 
 #include <QAction>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMenu>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include "platform/gui/drawing.h"
 
@@ -43,37 +46,43 @@ void DialogScript::DropAnswers() {
     m_PopupAnswers.clear();
 }
 
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
+                                            unsigned flags) {
+    auto box = std::make_unique<QMessageBox>(owner);
+    box->setWindowTitle(QString::fromStdString(caption));
+    box->setText(QString::fromStdString(text));
+    switch (flags & 0xF0) {
+        case MB_ICONERROR: box->setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box->setIcon(QMessageBox::Question); break;
+        case MB_ICONEXCLAMATION: box->setIcon(QMessageBox::Warning); break;
+        case MB_ICONINFORMATION: box->setIcon(QMessageBox::Information); break;
+        default: break;
+    }
+    switch (flags & 0x0F) {
+        case MB_OKCANCEL:
+            box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case MB_YESNOCANCEL:
+            box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+        case MB_YESNO:
+            box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        default:
+            box->setStandardButtons(QMessageBox::Ok);
+            break;
+    }
+    return box;
+}
+
 int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags) {
     if (DialogScript* script = DialogScript::Active()) {
         int answer = Take(script->m_MessageBoxAnswers, DefaultAnswer(flags));
         script->messageBoxes.push_back({text, caption, flags, answer});
         return answer;
     }
-    QMessageBox box(owner);
-    box.setWindowTitle(QString::fromStdString(caption));
-    box.setText(QString::fromStdString(text));
-    switch (flags & 0xF0) {
-        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-        case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-        default: break;
-    }
-    switch (flags & 0x0F) {
-        case MB_OKCANCEL:
-            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-            break;
-        case MB_YESNOCANCEL:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-            break;
-        case MB_YESNO:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            break;
-        default:
-            box.setStandardButtons(QMessageBox::Ok);
-            break;
-    }
-    switch (box.exec()) {
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(owner, text, caption, flags);
+    switch (box->exec()) {
         case QMessageBox::Ok: return IDOK;
         case QMessageBox::Yes: return IDYES;
         case QMessageBox::No: return IDNO;
@@ -127,4 +136,23 @@ uint32_t TrackPopupMenu(QMenu& menu, const QPoint& globalPos) {
     }
     QAction* chosen = menu.exec(globalPos);
     return chosen ? chosen->data().toUInt() : 0;
+}
+
+bool LoadPlatformTranslations(const std::string& languageCode) {
+    // One translator for the process, replaced at each language change; Qt's own texts are
+    // English without one.
+    static QTranslator* translator = nullptr;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        translator = nullptr;
+    }
+    if (languageCode.empty() || languageCode == "en") return true;
+    auto loaded = std::make_unique<QTranslator>();
+    if (!loaded->load(QStringLiteral("qtbase_") + QString::fromStdString(languageCode),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    translator = loaded.release();
+    QCoreApplication::installTranslator(translator);
+    return true;
 }

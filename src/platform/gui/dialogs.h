@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 
 class QDialog;
 class QMenu;
+class QMessageBox;
 class QPoint;
 class QWidget;
 
@@ -81,6 +83,14 @@ private:
 // an owner the box stands alone. Unscripted default: the "no" answer of its buttons (IDOK for
 // MB_OK, IDCANCEL for OK/Cancel and Yes/No/Cancel, IDNO for Yes/No).
 int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags);
+// The box ShowMessageBox shows, not yet shown.
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
+                                            unsigned flags);
+
+// Qt's own texts (the standard buttons, the file dialog) in the language of an ISO 639-1 code,
+// from the translations installed with Qt; English, Qt's own, for "en", an empty code, or
+// (false) when none are installed for that language.
+bool LoadPlatformTranslations(const std::string& languageCode);
 
 // Runs an initialised dialog modally; returns its end code. Unscripted default: IDCANCEL.
 int RunModalDialog(QDialog& dialog);
