@@ -132,7 +132,7 @@ std::vector<Requirement> Requirements() {
     nav.phrases.push_back(kNavSkippedPointsPhrase);
     nav.phrases.push_back(kNavSkippedPointPhrase);
     for (int id : {kNavHeaderOnlyPhrase, kNavOpenFailedPhrase, kNavReadFailedPhrase, kNavNoTrackPointsPhrase,
-                   kNavCreateFailedPhrase, kNavWriteFailedReasonPhrase, kNavCreateFailedReasonPhrase})
+                   kNavCreateFailedPhrase, kNavWriteFailedReasonPhrase, kNavCreateFailedReasonPhrase, kNavKeptPhrase})
         nav.phrases.push_back(id);
     list.push_back(nav);
 
@@ -470,7 +470,8 @@ TEST_F(DataFiles, FileMessagesNameTheirFileAndTheReason) {
         messages.push_back({ModelFileMessage(ModelFileStatus::TypeDiffers, other, path, "Rx 0", phrase), "Rx Two"});
         messages.push_back({ModelFileMessage(ModelFileStatus::TypeDiffers, other, path, "Rx 0", phrase), "Rx 0"});
         for (NavFileStatus status : {NavFileStatus::CreateFailed, NavFileStatus::WriteFailed})
-            messages.push_back({NavStoreMessage(status, path, phrase, EACCES), phrase(20181)});
+            for (bool kept : {false, true})
+                messages.push_back({NavStoreMessage(status, path, phrase, EACCES, kept), phrase(20181)});
         messages.push_back({Format(phrase(20205), path, phrase(20180)), phrase(20180)});
 
         // The voice page: the path above, the reason below.

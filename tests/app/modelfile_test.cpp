@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <sstream>
 
 #include "app/testapp.h"
+#include "filesizelimit.h"
 #include "platform/bytes.h"
 #include "setup/crc16.h"
 #include "setup/modelfile.h"
@@ -221,16 +220,12 @@ TEST_F(ModelFiles, AFailedWriteKeepsTheOldFileAndTheModifiedMark) {
     app.OnRxSetupChanged();
     ASSERT_TRUE(app.m_bModified);
 
-    // A file-size limit makes the write fail part-way, like a full disk.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 200;
-    setrlimit(RLIMIT_FSIZE, &small);
     SetupFileFault fault;
-    const ModelFileStatus status = WriteModelFile(app, path, nullptr, &fault);
-    setrlimit(RLIMIT_FSIZE, &old);
+    ModelFileStatus status;
+    {
+        FileSizeLimit fullDisk(200);
+        status = WriteModelFile(app, path, nullptr, &fault);
+    }
 
     EXPECT_EQ(status, ModelFileStatus::CannotWrite);
     EXPECT_EQ(fault.systemError, EFBIG);
