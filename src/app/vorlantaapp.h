@@ -83,6 +83,9 @@ public:
 
     // The curve pool and setup check on the working receiver image.
     void CheckSetupdata();
+    // The check's verdict in the error pane while a receiver is connected or a model is open;
+    // with neither, the pane is cleared. Called again when either ends.
+    void ShowCheckStatus();
     void CheckTxSetupdata() {}
     void AssignServoCurve(int16_t* curveIndex, uint8_t user, uint8_t* usedCurves);
     int16_t AllocServoCurve(uint8_t user);

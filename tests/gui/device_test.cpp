@@ -256,7 +256,9 @@ TEST_F(DeviceTest, TheConnectFileQuestionEndsWhenItsReceiverIsReplaced) {
 // With the receiver connected and no model, a model taken on it, agreed to: File > Open of
 // another receiver's model, or File > New of the receiver's type. The model's settings replace
 // the receiver's. The receiver leaving the radio link and coming back is the same receiver:
-// no question (no answer would change anything), and nothing more is written to it.
+// no question (no answer would change anything), nothing more is written to it, and the
+// untouched model is not marked changed (the transmitter, read again for its partner, brings
+// its own serial), so that File > Open asks nothing about saving it.
 class ModelTakenOnTheReceiver : public DeviceTest, public ::testing::WithParamInterface<uint32_t> {};
 
 TEST_P(ModelTakenOnTheReceiver, AsksNothingWhenItComesBack) {
@@ -296,6 +298,7 @@ TEST_P(ModelTakenOnTheReceiver, AsksNothingWhenItComesBack) {
             });
         };
         const auto written = writes();
+        ASSERT_FALSE(dlg.windowTitle().contains('*'));
 
         device.SetUnitPresent(false, false);
         ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
@@ -307,6 +310,13 @@ TEST_P(ModelTakenOnTheReceiver, AsksNothingWhenItComesBack) {
         EXPECT_EQ(writes(), written);
         EXPECT_TRUE(CompareSetupImages(app.m_RxHardwareInfo, app.m_RxSetupData, model, SetupRole::Receiver));
         EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_SERIAL), Format("%I64d", +production.Serial));
+        EXPECT_FALSE(dlg.windowTitle().contains('*')) << dlg.windowTitle().toStdString();
+        const size_t boxes = script.messageBoxes.size();
+        script.AnswerMessageBox(IDOK);
+        script.AnswerFileName(std::nullopt);
+        dlg.Command(ID_FILE_OPEN);
+        ASSERT_EQ(script.messageBoxes.size(), boxes + 1);  // the one about the receiver's settings
+        EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(20111));
     });
 }
 
@@ -314,6 +324,64 @@ INSTANTIATE_TEST_SUITE_P(Commands, ModelTakenOnTheReceiver, ::testing::Values(ID
                          [](const ::testing::TestParamInfo<uint32_t>& info) {
                              return std::string(info.param == ID_FILE_OPEN ? "Open" : "New");
                          });
+
+// The setup check runs at every paint of the servo matrix, on the working image also when that
+// is no one's: its verdict is told only while a receiver is connected or a model is open. With
+// no device, while the receiver is away, and once the model is closed with it away, the error
+// pane says nothing of it, and the matrix's paints do not bring it back.
+TEST_F(DeviceTest, TheSetupCheckIsToldOnlyOfASetupBeforeTheUser) {
+    const std::string modelPath = (folder.dir / "glider.kst").string();
+    Run([&](CVorlantaDlg& dlg) {
+        const CStatusBar& bar = *dlg.StatusBar();
+        dlg.resize(1100, 800);
+        dlg.show();
+        CServoMatrixDialog& matrix = dlg.m_ServoMatrixPage;
+        // The pane after a paint of the matrix, or of the transmitter page in its place.
+        auto paneAfterPaint = [&](QWidget& page) {
+            programtest::ShowPage(dlg, page);
+            page.repaint();
+            Pump(50);
+            return bar.GetPaneText(1);
+        };
+        const std::string checked = app.Phrase(11200);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        EXPECT_EQ(paneAfterPaint(matrix), "");
+
+        ConnectBoth();
+        EXPECT_EQ(paneAfterPaint(matrix), checked);
+        // The receiver away, with the transmitter page shown and then the matrix.
+        EXPECT_EQ(paneAfterPaint(dlg.m_TxPage), checked);
+        SendSystemInfo(true, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        EXPECT_EQ(paneAfterPaint(dlg.m_TxPage), "");
+        EXPECT_EQ(paneAfterPaint(matrix), "");
+        SendSystemInfo(true, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
+        EXPECT_EQ(paneAfterPaint(matrix), checked);
+
+        // A model's setup is checked with the receiver away, until the model is closed.
+        script.AnswerFileName(modelPath);
+        dlg.Command(ID_FILE_SAVE);
+        ASSERT_EQ(app.m_bModelOpen, 1);
+        SendSystemInfo(true, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        EXPECT_EQ(paneAfterPaint(dlg.m_TxPage), checked);
+        EXPECT_EQ(paneAfterPaint(matrix), checked);
+        dlg.Command(ID_FILE_CLOSE);
+        ASSERT_EQ(app.m_bModelOpen, 0);
+        EXPECT_EQ(bar.GetPaneText(1), "");
+        EXPECT_EQ(paneAfterPaint(matrix), "");
+
+        // No device left.
+        SendSystemInfo(true, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
+        EXPECT_EQ(paneAfterPaint(matrix), checked);
+        SendSystemInfo(false, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected && !app.m_bTxConnected; }));
+        EXPECT_EQ(paneAfterPaint(matrix), "");
+        dlg.hide();
+    });
+}
 
 // The connect-file question names its receiver, by a 10-digit serial or as telling none, and
 // its text fits its place in both languages.
