@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -279,7 +280,13 @@ TEST_F(ShellTest, QuestionsAndFileDialogsSpeakTheLanguage) {
             QString yes, no, cancel, open, save;
         };
         auto shown = [&] {
-            const std::unique_ptr<QMessageBox> box = MakeMessageBox(&dlg, "?", "", MB_YESNOCANCEL | MB_ICONQUESTION);
+            const std::unique_ptr<QMessageBox> box =
+                MakeMessageBox(&dlg, app.Phrase(20107), app.Phrase(1002), MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (const char* shots = std::getenv("VORLANTA_SCREENSHOTS")) {
+                box->show();
+                box->grab().save(QString::fromStdString(std::string(shots) + "/question_" + Phrase(3) + ".png"));
+                box->hide();
+            }
             QFileDialog files(&dlg);
             files.setOption(QFileDialog::DontUseNativeDialog);
             const QString open = files.labelText(QFileDialog::Accept);

@@ -610,3 +610,14 @@ TEST_F(Curve, WithoutReceiverOrModelNoEditIsTaken) {
     OpenCurve();
     EXPECT_TRUE(m.CanEditCurve());
 }
+
+TEST(ServoListHeadings, TwoLinesAtTheBreakNearestTheMiddle) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Servo failsafe", "Servo\nfailsafe"}, {"Servo-Failsafe", "Servo-\nFailsafe"},
+        {"Own curve", "Own\ncurve"},           {"Eigene Kurve", "Eigene\nKurve"},
+        {"Bounds", "Bounds"},                   {"a b c d", "a b\nc d"},
+        {" x", " x"},                           {"x-", "x-"},
+        {"", ""},
+    };
+    for (const auto& [heading, lines] : cases) EXPECT_EQ(TwoLineHeading(heading), lines) << heading;
+}

@@ -13,7 +13,9 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "app/lang.h"
 #include "app/layout.h"
@@ -281,14 +283,18 @@ void CServoCurveDialog::UpdateLanguageData() {
     std::vector<uint8_t> stored;
     int widths[8];
     std::memcpy(widths, kDefaultWidths, sizeof widths);
-    m_bColumnWidthsStored =
-        AppProfile().GetProfileBinary("Setup", "CurveHeaderDetails", stored) && stored.size() == sizeof widths;
-    if (m_bColumnWidthsStored) {
+    if (AppProfile().GetProfileBinary("Setup", "CurveHeaderDetails", stored) && stored.size() == sizeof widths) {
         std::memcpy(widths, stored.data(), sizeof widths);
         for (int& width : widths) width = StoredColumnWidth(width);
     }
     while (m_pServoList->GetColumnCount() > 0) m_pServoList->DeleteColumn(0);
-    for (int c = 0; c < 8; ++c) m_pServoList->InsertColumn(c, app.Phrase(kColumnPhrases[c]), CXListCtrl::AlignLeft, widths[c]);
+    for (int c = 0; c < 8; ++c) {
+        std::string heading = app.Phrase(kColumnPhrases[c]);
+        if (std::find(std::begin(kServoListCheckColumns), std::end(kServoListCheckColumns), c) !=
+            std::end(kServoListCheckColumns))
+            heading = TwoLineHeading(heading);
+        m_pServoList->InsertColumn(c, heading, CXListCtrl::AlignLeft, widths[c]);
+    }
     m_Model.BuildRateTexts();
     if (app.m_pLang) app.m_pLang->TranslateDialog(this, Matches);
 
@@ -320,9 +326,9 @@ void CServoCurveDialog::FillServoList(int channel, bool select) {
             }
         }
     }
-    // Columns the user never sized show their headings and cells whole.
-    if (!m_bColumnWidthsStored)
-        for (int c = 0; c < m_pServoList->GetColumnCount(); ++c)
+    // Every column shows its heading and cells whole: one sized by the user keeps its width
+    // as far as its texts allow, for a row or a language that came after.
+    for (int c = 0; c < m_pServoList->GetColumnCount(); ++c)
             m_pServoList->SetColumnWidth(c, std::max(m_pServoList->GetColumnWidth(c), m_pServoList->ColumnTextWidth(c)));
     FitListColumns();
     if (outputRow >= 0) {

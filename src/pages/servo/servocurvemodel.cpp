@@ -633,3 +633,15 @@ void ServoCurveModel::OnSyncReset() {
     }
     m_app.OnRxSetupChanged();
 }
+
+std::string TwoLineHeading(const std::string& heading) {
+    size_t best = std::string::npos;
+    const double middle = heading.size() / 2.0;
+    for (size_t i = 1; i + 1 < heading.size(); ++i)
+        if ((heading[i] == ' ' || heading[i] == '-') &&
+            (best == std::string::npos || std::abs(i - middle) < std::abs(best - middle)))
+            best = i;
+    if (best == std::string::npos) return heading;
+    if (heading[best] == '-') return heading.substr(0, best + 1) + "\n" + heading.substr(best + 1);
+    return heading.substr(0, best) + "\n" + heading.substr(best + 1);
+}

@@ -288,3 +288,10 @@ struct GroupOption {
     int phrase;
 };
 extern const GroupOption kGroupOptions[21];
+
+// The servo list's columns whose cells are only check boxes: their headings take two lines
+// where they can break, so that the columns need no more width than the boxes.
+inline constexpr int kServoListCheckColumns[] = {2, 4, 6};
+// A heading broken into two lines at the blank or hyphen nearest its middle (a hyphen stays
+// at the end of the first line); as it is when it has neither.
+std::string TwoLineHeading(const std::string& heading);
