@@ -131,7 +131,8 @@ TEST_F(DeviceTest, ConnectsReadsAndReconcilesAModelWithTheReceiver) {
         dlg.Command(ID_FILE_SAVE);
         EXPECT_EQ(app.m_bModelOpen, 1);
         EXPECT_EQ(app.m_strDescription, "Glider\nwing 2");
-        EXPECT_NE(FileText(modelPath).find("Description: 476C696465720A77696E672032\r\n"), std::string::npos);
+        // The line break as its codes, so that the description keeps to its line.
+        EXPECT_NE(FileText(modelPath).find("Description: 476C696465720D0A77696E672032\r\n"), std::string::npos);
         const SetupData saved = app.m_RxSetupData;
 
         // The receiver is changed elsewhere; the model is opened again while it is connected.
@@ -142,6 +143,11 @@ TEST_F(DeviceTest, ConnectsReadsAndReconcilesAModelWithTheReceiver) {
         ASSERT_EQ(app.m_bModelOpen, 1);
         EXPECT_EQ(app.m_bModified, 0);
         EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_COMMENT), "Glider\nwing 2");
+        // Saved again as the page shows it, the file is the same.
+        const std::string file = FileText(modelPath);
+        script.AnswerFileName(modelPath);
+        dlg.Command(ID_FILE_SAVE);
+        EXPECT_EQ(FileText(modelPath), file);
 
         // The receiver leaves; the model is edited meanwhile; the receiver comes back.
         SendSystemInfo(true, false);
