@@ -1,4 +1,4 @@
-// A ten-hour navigation log: written with the writer, read back into the sample list and
+// A navigation log (100 minutes unless told): written with the writer, read back into the sample list and
 // exported in every format. Each step prints its time and the peak resident memory while it
 // ran, beside the floors of the same run: reading the file's bytes once, the CRC-16 over them
 // through one reused buffer (a figure only), and the fresh-memory floor: a load keeps its data
@@ -7,15 +7,17 @@
 // one just after the other, so that both meet the same moments of the machine, and the median
 // turn counts; each append is compared with the load just before it. The checks compare the
 // process's CPU time, which other work on the machine stretches far less than the wall time.
-// The GPX export is read back in turns with its floor (the XML parse of the same file, then
-// the nav log of as many seconds loaded), and once for the memory its track holds; then a long
-// GPX track (a phone's long day) is read for the peak memory of its load; then GPX files of
-// deep nesting and many attributes beside the parse of plain tracks of their size. The exit
+// The GPX export is read back in turns with its floor (the least a GPX reader does with the
+// same file), and once for the memory its track holds; then a long GPX track (a phone's long
+// day) is read for the peak memory of its load; then GPX files of deep nesting and many
+// attributes, each in turns with the same floor on the same file. The memory limits follow the
+// sizes that are run. The exit
 // status is non-zero when a check is past its limit, and the checks past theirs are named at
 // the end.
 //
-//   bench_nav [seconds] [folder] [MB]     (default 36000 seconds, the temporary folder, a GPX
-//                                          track of 100 MB; 0 leaves the long track out)
+//   bench_nav [seconds] [folder] [MB]     (default 6000 seconds, the size the time limits were
+//                                          set for; the temporary folder; a GPX track of 100 MB,
+//                                          0 leaves the long track out)
 #include <pugixml.hpp>
 #include <sys/mman.h>
 #include <time.h>
@@ -27,11 +29,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/lang.h"
@@ -49,23 +54,23 @@
 
 namespace {
 
-// Turns of the fresh-memory floor and the load; the best turn of each counts. A turn passes the
+// Turns of the fresh-memory floor and the load; the median turn counts. A turn passes the
 // floor and loads kLoadRepeats times, one after the other: a single load of 6,000 s takes a
 // fifth of a second, too short to measure steadily on a busy machine.
-constexpr int kLoadRuns = 15;
+constexpr int kLoadRuns = 21;
 constexpr int kLoadRepeats = 3;
 // Turns of the GPX floor and the GPX load; the median turn counts. A turn passes the floor,
 // then loads, kGpxRepeats times over: both sides meet the same moments of the machine and last
 // long enough to measure.
-constexpr int kGpxRuns = 9;
+constexpr int kGpxRuns = 15;
 constexpr int kGpxRepeats = 3;
-// Turns of a plain track's parse and a shape of its size; the median turn counts. A load takes
-// a few thousandths of a second of CPU time, so a turn parses the plain track, then loads the
+// Turns of the GPX floor and the load of a shape; the best turn of each side counts. A load
+// takes a few thousandths of a second of CPU time, so a turn passes the floor, then loads the
 // shape, kShapeRepeats times over.
 constexpr int kShapeRuns = 11;
-constexpr int kShapeRepeats = 3;
+constexpr int kShapeRepeats = 5;
 // Load-then-append pairs; the median pair counts.
-constexpr int kAppendPairs = 9;
+constexpr int kAppendPairs = 21;
 
 struct Step {
     std::string name;
@@ -120,11 +125,13 @@ struct Turn {
     double floorCpu = 0, loadCpu = 0;
 };
 
-Turn FloorThenLoad(const std::function<void()>& floorPass, const std::string& path, const char* format, int repeats) {
+Turn FloorThenLoad(const std::function<void(NavSampleList&)>& floorPass, const std::string& path, const char* format,
+                   int repeats) {
     Turn turn;
     for (int repeat = 0; repeat < repeats; ++repeat) {
+        NavSampleList floorSamples;  // let go of after the floor's time, as the load's are
         double start = CpuSeconds();
-        floorPass();
+        floorPass(floorSamples);
         turn.floorCpu += CpuSeconds() - start;
         auto header = std::make_unique<NavLogHeader>();
         NavSampleList samples;
@@ -140,18 +147,67 @@ Turn FloorThenLoad(const std::function<void()>& floorPass, const std::string& pa
     return turn;
 }
 
-// A GPX file read and parsed, no more: the part of its load that any reader does.
-void ParseGpxFile(const std::string& path) {
+// The least a GPX reader must do, as the floor of the GPX loads: read and parse the file, walk
+// every element resolving its name's prefix among those declared on the way (a lookup, never
+// a climb), and make a sample of each track point from its position and time. Its document,
+// walk and samples take memory of the same size and pattern as the reader's, so both slow
+// together when other work shares the caches and memory; what the reader does on top of this
+// is what the checks judge. Returns the number of elements.
+size_t BareGpxRead(const std::string& path, NavSampleList& list) {
     const std::string text = ReadFile(path);
     pugi::xml_document doc;
-    if (!doc.load_buffer(text.data(), text.size(), kGpxParseOptions, pugi::encoding_auto))
-        std::printf("%s: parse failed\n", path.c_str());
+    doc.load_buffer(text.data(), text.size(), kGpxParseOptions, pugi::encoding_auto);
+    std::unordered_map<std::string_view, bool> prefixes;
+    auto bundle = std::make_unique<PacketBundle>();
+    std::memset(bundle.get(), 0, sizeof(PacketBundle));
+    bundle->HasRx = 1;
+    uint8_t* rx = bundle->RxPacket;
+    PutU16LE(rx, kNavPacketRx);
+    size_t elements = 0;
+    pugi::xml_node node = doc.first_child();
+    while (node) {
+        bool descend = false;
+        if (node.type() == pugi::node_element) {
+            ++elements;
+            for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+                const std::string_view name = a.name();
+                if (name.starts_with("xmlns:")) prefixes[name.substr(6)] = a.value()[0] != 0;
+            }
+            const char* name = node.name();
+            const char* colon = std::strchr(name, ':');
+            const bool known = !colon || prefixes.contains(std::string_view(name, size_t(colon - name)));
+            if (known && std::strcmp(colon ? colon + 1 : name, "trkpt") == 0) {
+                PutU32LE(rx + 13, static_cast<uint32_t>(std::lround(60000 * node.attribute("lat").as_double())));
+                PutU32LE(rx + 17, static_cast<uint32_t>(std::lround(60000 * node.attribute("lon").as_double())));
+                std::tm tm{};
+                if (std::sscanf(node.child_value("time"), "%d-%d-%dT%d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
+                                &tm.tm_hour, &tm.tm_min, &tm.tm_sec) == 6) {
+                    tm.tm_year -= 1900;
+                    tm.tm_mon -= 1;
+                    PutU32LE(rx + kNavPacketTimeOffset, static_cast<uint32_t>(timegm(&tm)));
+                }
+                list.AppendBundle(*bundle);
+            } else {
+                descend = node.first_child();
+            }
+        }
+        if (descend) {
+            node = node.first_child();
+            continue;
+        }
+        while (!node.next_sibling()) {
+            node = node.parent();
+            if (!node) return elements;
+        }
+        node = node.next_sibling();
+    }
+    return elements;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const uint32_t seconds = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 36000;
+    const uint32_t seconds = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 6000;
     const std::string folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string();
     const std::string base = folder + "/bench_nav_" + std::to_string(::getpid());
     const std::string navPath = base + ".nav";
@@ -223,7 +279,7 @@ int main(int argc, char** argv) {
     // The floor's pass reads the file into memory taken a second's bytes at a time from the
     // allocator that the samples come from, then looks at every byte once more where it lies.
     const size_t secondBytes = std::max<size_t>(fileBytes / std::max<uint32_t>(seconds, 1), 1);
-    auto freshFloorPass = [&] {
+    auto freshFloorPass = [&](NavSampleList&) {
         std::vector<std::unique_ptr<uint8_t[]>> held;
         held.reserve(fileBytes / secondBytes + 1);
         std::FILE* f = std::fopen(navPath.c_str(), "rb");
@@ -253,6 +309,7 @@ int main(int argc, char** argv) {
     settings.igc.SecurityKey = "Vk7rQ2mZ9x";
     std::vector<double> gpxRatios;
     long gpxHeldKb = 0;
+    size_t gpxPoints = 0;
     for (const char* ext : {"nav", "kml", "gpx", "csv", "igc"}) {
         const std::string out = base + "_out." + ext;
         Measure(std::string("export ") + ext, [&] {
@@ -268,33 +325,32 @@ int main(int argc, char** argv) {
                 const long heldBaseKb = StatusKb("VmRSS");
                 if (gpxHeader->LoadFile(out, "gpx", false, track, {}).status != NavFileStatus::Ok)
                     std::printf("gpx load failed\n");
+                gpxPoints = track.Size();
+                malloc_trim(0);  // what the load freed is not held
                 gpxHeldKb = StatusKb("VmRSS") - heldBaseKb;
                 std::printf("  %zu points, %.1f MB held by the track\n", track.Size(), gpxHeldKb / 1024.0);
             });
-            // The floor's pass: the parse, then the nav log of as many seconds loaded, unslowed:
-            // each point becomes a whole decoded second, as each of the log's seconds does. The
-            // decode's own speed is the load check's to judge; this one judges what the GPX
-            // reader adds to the parse and the decode.
-            auto gpxFloorPass = [&] {
-                ParseGpxFile(out);
-                auto navHeader = std::make_unique<NavLogHeader>();
-                NavSampleList decoded;
-                if (navHeader->LoadFile(navPath, "nav", false, decoded, {}).status != NavFileStatus::Ok)
-                    std::printf("nav load failed\n");
+            // The floor's pass: the least a GPX reader does, and the list's recount as a load
+            // makes it, unslowed.
+            auto gpxFloorPass = [&](NavSampleList& samples) {
+                BareGpxRead(out, samples);
+                samples.RecalcExtents();
             };
-            double bestCpu = 0;
+            double bestCpu = 0, bestFloor = 0;
             for (int run = 0; run < kGpxRuns; ++run) {
                 const auto [floorCpu, loadCpu] = FloorThenLoad(gpxFloorPass, out, "gpx", kGpxRepeats);
                 std::printf("gpx turn %d: cpu %.4f s a load, %.4f s a floor pass (%d each)\n", run + 1, loadCpu, floorCpu,
                             kGpxRepeats);
                 if (run == 0 || loadCpu < bestCpu) bestCpu = loadCpu;
+                if (run == 0 || floorCpu < bestFloor) bestFloor = floorCpu;
                 gpxRatios.push_back(loadCpu / std::max(floorCpu, 1e-9));
             }
-            std::printf("  gpx load, best turn: cpu %.4f s a load\n", bestCpu);
+            std::printf("  gpx load, best turns: cpu %.4f s a load, %.4f s a floor pass: %.2f\n", bestCpu, bestFloor,
+                        bestCpu / std::max(bestFloor, 1e-9));
         }
         std::filesystem::remove(out);
     }
-    // Five loads, each followed at once by an append onto it: the append is compared with the
+    // Loads, each followed at once by an append onto it: the append is compared with the
     // load it follows, so both meet the same load of the machine; the median pair counts.
     list.ClearSamples();
     std::vector<double> appendRatios;
@@ -377,54 +433,46 @@ int main(int argc, char** argv) {
     std::string worstShapeName;
     for (const ShapeRun& run : shapeRuns) {
         const std::string text = GpxShapeText(run.shape, run.bytes);
-        const std::string plainText = GpxShapeText(GpxShape::Plain, text.size());
-        // The plain track's parse and the shape's load take turns, one just after the other, so
-        // that both meet the same moments of the machine; the median turn counts.
-        const std::string plainPath = base + "_plain.gpx", shapePath = base + "_shape.gpx";
-        WriteText(plainPath, plainText);
+        const std::string shapePath = base + "_shape.gpx";
         WriteText(shapePath, text);
-        auto loadCpu = [&](const std::string& path, bool slowed, size_t& points, NavLoadResult& result) {
+        // The floor: the least a reader does with the same file. (Against a plain track's
+        // parse the ratio moved by a third with the load of the machine.)
+        const auto parseCpu = [&] {
+            NavSampleList samples;
+            const double start = CpuSeconds();
+            BareGpxRead(shapePath, samples);
+            return CpuSeconds() - start;
+        };
+        size_t points = 0;
+        NavLoadResult result;
+        const auto loadCpu = [&] {
             auto shapeHeader = std::make_unique<NavLogHeader>();
             NavSampleList samples;
             const double start = CpuSeconds();
-            const auto loadShape = [&] { result = shapeHeader->LoadFile(path, "gpx", false, samples, {}); };
-            if (slowed) SlowedWork(loadShape);
-            else loadShape();
+            SlowedWork([&] { result = shapeHeader->LoadFile(shapePath, "gpx", false, samples, {}); });
+            const double cpu = CpuSeconds() - start;
             points = samples.Size();
-            return CpuSeconds() - start;
+            return cpu;
         };
-        double plain = 0, shape = 0;
-        std::vector<double> pairs;
-        size_t plainPoints = 0, shapePoints = 0;
-        NavLoadResult plainResult, shapeResult;
-        // The floor: the plain track's text read and parsed, no more. A plain track's load is
-        // mostly its points' decode, whose cost against a parse's moves with the machine.
-        const auto parseCpu = [&] {
-            const double start = CpuSeconds();
-            ParseGpxFile(plainPath);
-            return CpuSeconds() - start;
-        };
-        loadCpu(plainPath, false, plainPoints, plainResult);
+        // The parse and the load take turns, one just after the other, kShapeRepeats of each
+        // in a turn; the best turn of each side counts.
+        double parse = 0, load = 0;
         for (int turn = 0; turn < kShapeRuns; ++turn) {
-            double plainTurn = 0, shapeTurn = 0;
+            double parseTurn = 0, loadTurn = 0;
             for (int repeat = 0; repeat < kShapeRepeats; ++repeat) {
-                plainTurn += parseCpu();
-                shapeTurn += loadCpu(shapePath, true, shapePoints, shapeResult);
+                parseTurn += parseCpu();
+                loadTurn += loadCpu();
             }
-            plain = turn == 0 ? plainTurn : std::min(plain, plainTurn);
-            shape = turn == 0 ? shapeTurn : std::min(shape, shapeTurn);
-            pairs.push_back(shapeTurn / std::max(plainTurn, 1e-6));
+            parse = turn == 0 ? parseTurn : std::min(parse, parseTurn);
+            load = turn == 0 ? loadTurn : std::min(load, loadTurn);
         }
-        std::filesystem::remove(plainPath);
         std::filesystem::remove(shapePath);
-        std::printf("%s: %zu points, status %d; plain track of the same size: %zu points, status %d\n",
-                    GpxShapeName(run.shape), shapePoints, static_cast<int>(shapeResult.status), plainPoints,
-                    static_cast<int>(plainResult.status));
-        plain /= kShapeRepeats;
-        shape /= kShapeRepeats;
-        const double ratio = BenchMedian(pairs);
-        std::printf("  %.0f KB: best cpu %.4f s a load against %.4f s for a plain track's parse; median turn %.2f x\n",
-                    text.size() / 1000.0, shape, plain, ratio);
+        parse /= kShapeRepeats;
+        load /= kShapeRepeats;
+        const double ratio = load / std::max(parse, 1e-9);
+        std::printf("%s: %zu points, status %d\n", GpxShapeName(run.shape), points, static_cast<int>(result.status));
+        std::printf("  %.0f KB: best cpu %.4f s a load against %.4f s for the floor's: %.2f x\n", text.size() / 1000.0,
+                    load, parse, ratio);
         if (ratio > worstShape) {
             worstShape = ratio;
             worstShapeName = GpxShapeName(run.shape);
@@ -439,53 +487,66 @@ int main(int argc, char** argv) {
     }
 
     BenchChecks checks;
-    auto megabytes = [&](const char* what, double mb, double limit) {
-        std::printf("%-56s %8.1f MB (limit %.0f MB)%s\n", what, mb, limit, mb <= limit ? "" : "  OVER");
+    auto megabytes = [&](const std::string& what, double mb, double limit) {
+        std::printf("%-56s %8.1f MB (limit %.1f MB)%s\n", what.c_str(), mb, limit, mb <= limit ? "" : "  OVER");
         checks.Note(what, mb <= limit);
     };
     std::printf("\n");
     std::printf("%-56s %8.2f\n", "load: time against the CRC-16 floor (a figure)",
                 bestLoadCpu / std::max(crcFloor.cpuSeconds, 1e-9));
     // The load decodes every second; the floor reads it into memory and looks at it once more.
-    // The best turn of each counts: on one machine the load slowed by up to half for stretches
-    // of a busy run while the floor slowed by a quarter, so the median turn reached 1.12 with
-    // no regression. Best against best at 6,000 s with every core busy: 0.96 to 1.02 in 20
-    // runs; made 30 % slower, 1.25 to 1.31 in eight. (The median turn measured 0.88 to 0.98 in
-    // 26 busy runs on another machine, 1.17 to 1.28 in 12 slowed ones.)
+    // Each turn's load against the floor's passes in it, median of 21 turns: both sides meet
+    // the same moments of the machine. At 6,000 s beside compiler-heavy builds (load average 23
+    // to 35 on 8 cores): 0.90 to 0.96 in six runs; made 30 % slower, 1.20 to 1.26 in three.
+    // Best turn against best turn, as before, measured 0.83 to 1.08 there and 1.11 to 1.18
+    // slowed: the best turns of the two sides fall at different moments. (The median turn
+    // measured 0.88 to 0.98 in 26 busy runs on another machine, 1.17 to 1.28 in 12 slowed
+    // ones; on a third, best against best measured 1.40 quiet: the decode's cost against the
+    // floor's reading and CRC moves with the machine.)
     const double bestLoadRatio = bestLoadCpu / std::max(bestFloorCpu, 1e-9);
-    checks.Ratio("load: CPU time against the fresh-memory floor's (best turns)", bestLoadRatio, 1.12);
+    checks.Ratio("load: CPU time against the fresh-memory floor's (median turn)", BenchMedian(loadRatios), 1.08);
     std::printf("  (turns:");
     for (double ratio : loadRatios) std::printf(" %.2f", ratio);
-    std::printf("; median %.2f)\n", BenchMedian(loadRatios));
-    // Each point becomes a whole decoded second. The floor parses the file, then loads the nav
-    // log of as many seconds, unslowed; a floor pass and a load three times in a turn, median of
-    // nine turns, at 6,000 s. With every core busy: 0.52 to 0.59 in 30 runs, quiet 0.52 to
-    // 0.54; made 30 % slower, 0.68 to 0.82 busy (14), 0.66 to 0.71 quiet. Against the parse and each point's
-    // share of the track's memory written, one machine measured 1.29 to 1.54 and another 2.17:
-    // a decode's cost against plain memory work moves with the machine.
-    checks.Ratio("gpx load: CPU time against its floor's (median turn)", BenchMedian(gpxRatios), 0.65);
+    std::printf("; best against best %.2f)\n", bestLoadRatio);
+    // The reader against the least a reader does with the same file, both making a decoded
+    // second of each point and the list's recount, so that what the memory shared with other
+    // work costs each side is alike. A floor pass and a load three times in a turn, median of
+    // nine turns, at 6,000 s: beside compiler-heavy builds (load average 20 to 35 on 8 cores)
+    // 0.67 to 0.77 in seven runs, with a busy loop on each core too 0.71; made 30 % slower,
+    // 0.83 to 1.00 in five, 0.94 with the loops; fifteen turns since. (Against the parse and a
+    // nav log of as many seconds loaded, 0.34 to 0.43 here, and 30 % slower only 0.46: that
+    // floor's own decode, three times the reader's work, hid the reader's.)
+    checks.Ratio("gpx load: CPU time against its floor's (median turn)", BenchMedian(gpxRatios), 0.80);
     std::printf("  (turns:");
     for (double ratio : gpxRatios) std::printf(" %.2f", ratio);
     std::printf(")\n");
-    // Nesting, prefixes and attributes cost what their bytes do: the cut nested file is the
-    // worst; a reader that climbs to resolve a name takes hundreds of times a plain track's time
-    // on these files. Each shape's load by the median of eleven turns against the parse of a
-    // plain track of its size, three a side: at 6,000 s with every core busy, 7.21 to 7.69 in
-    // 25 runs, quiet 7.35 to 7.47; made 30 % slower, 9.17 to 9.97 busy (11), 9.21 to 9.82 quiet. (Against
-    // a plain track's whole load, mostly its points' decode, one machine measured 1.03 to 1.20
-    // and another 0.31 to 0.35.)
-    checks.Ratio("gpx shapes: worst load against a plain track's parse (" + worstShapeName + ")", worstShape, 8.6);
-    // 51 MB here: the samples of the track and no copy of its text or document.
-    megabytes("gpx load: memory the 36,000-point track holds", gpxHeldKb / 1024.0, 65);
-    // 780 to 830 MB for 100 MB of text: the text, its document and the points' packets, never a
-    // sample while the document is held; one more copy of the text or of the samples passes it.
-    if (longTrackBytes) megabytes("long gpx track: peak memory of its load", longTrackPeakKb / 1024.0, 1024);
+    // Nesting, prefixes and attributes cost what their bytes do: a reader that climbs to resolve
+    // a name takes hundreds of times the floor's time on these files, which resolves each
+    // element's prefix by a lookup. Each shape's load against the floor on the same file, best
+    // turn against best turn of eleven, five a side; the cut UTF-16 file is the worst (a stopped
+    // read converts the text once more to find the stop). At 6,000 s beside compiler-heavy
+    // builds: 1.55 and 1.59; made 30 % slower, 2.03 and 2.06. (Against a plain track's parse,
+    // 7.2 to 10.6 with no change of code: the shape's document and walk slowed with the memory
+    // shared, the plain parse far less.)
+    checks.Ratio("gpx shapes: worst load against its floor's, best turns (" + worstShapeName + ")", worstShape, 1.8);
+    // The samples of the track and no copy of its text or document: 1,468 bytes a point at
+    // 6,000 s, a sample record being 1,400; the text is 192 bytes a point, so a copy of it kept,
+    // or of the samples, passes 1.15 times the records.
+    const double heldLimitMb = double(gpxPoints) * sizeof(NavSample) * 1.15 / 1048576.0;
+    megabytes("gpx load: memory its track holds (" + std::to_string(gpxPoints) + " points)", gpxHeldKb / 1024.0,
+              heldLimitMb);
+    // 780 MB for 100 MB of text: the text, its document and the points' packets, never a sample
+    // while the document is held; one more copy of the text passes 8.6 times its size.
+    if (longTrackBytes)
+        megabytes("long gpx track: peak memory of its load", longTrackPeakKb / 1024.0, 8.6 * double(longTrackBytes) / 1048576.0);
     // 1.24 here: the samples take a little more than the file; a second copy of either passes it.
     checks.Ratio("load: memory taken against the file's size", (after - before) * 1024.0 / double(fileBytes), 1.5);
     // An append does what a load does onto a longer list; an append 30 % slower, or one that
-    // walked or copied the list it extends, passes 1.15. Median of nine pairs, at 6,000 s with
-    // every core busy: 0.88 to 1.10 in 66 runs; made 30 % slower, 1.24 to 1.50 in 36.
-    checks.Ratio("append: CPU time per second against its load's (median pair)", BenchMedian(appendRatios), 1.15);
+    // walked or copied the list it extends, passes 1.18. Median of nine pairs, at 6,000 s with
+    // every core busy: 0.88 to 1.10 in 66 runs; made 30 % slower, 1.24 to 1.50 in 36; beside
+    // compiler-heavy builds (load average 23 to 35) 0.93 to 1.14 in five, slowed 1.32 to 1.38
+    // in three. Median of 21 pairs since:
+    checks.Ratio("append: CPU time per second against its load's (median pair)", BenchMedian(appendRatios), 1.18);
     std::printf("  (pairs:");
     for (double ratio : appendRatios) std::printf(" %.2f", ratio);
     std::printf(")\n");

@@ -224,7 +224,8 @@ private:
         const auto spinUntil = Clock::now() + std::chrono::microseconds(kReplySpinMicros);
         while (Clock::now() < spinUntil && m_Replies.load() == before) std::this_thread::yield();
         std::unique_lock lock(m_Mutex);
-        return m_Cond.wait_for(lock, std::chrono::seconds(1), [&] { return m_Replies.load() != before; });
+        // As long as the link's own waits: with every core busy a reply can wait seconds for one.
+        return m_Cond.wait_for(lock, std::chrono::seconds(60), [&] { return m_Replies.load() != before; });
     }
     void Read() {
         uint8_t buffer[512];
@@ -290,6 +291,9 @@ struct Runs {
 }  // namespace
 
 int main() {
+    // Its own share of the machine: the replies' waits for a core then do not grow with the
+    // work that shares the session it was started in.
+    BenchOwnSession();
     char dir[] = "/tmp/vorlanta-bench-XXXXXX";
     if (!mkdtemp(dir)) return Fail("no temporary folder");
     const std::string path = std::string(dir) + "/port", floorPath = std::string(dir) + "/floor";

@@ -7,6 +7,7 @@ packages=(
   libpugixml-dev libmd-dev libasound2-dev libfontconfig-dev
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
+  qt6-translations-l10n  # Qt's own buttons and file dialogs in the user's language
   clang-14 libclang-rt-14-dev
 )
 missing=()

@@ -398,6 +398,7 @@ void DeviceEvents::ForgetConnection(bool tx, bool rx) {
         m_MuxThroughReceiver = 0;
     }
     ForgetValues(lost);
+    if (rx) app.ShowCheckStatus();
     m_Targets.UpdateAllPages();
     m_Targets.InvalidateWindow();
     m_Targets.UpdateStatusIcons();
@@ -570,6 +571,7 @@ void DeviceEvents::SyncDevicePresence() {
     const CPCComm& link = m_App.m_Comm;
     m_App.m_bRxConnected = FlagAfterPresence(m_App.m_bRxConnected, link.IsRxPresent());
     m_App.m_bTxConnected = FlagAfterPresence(m_App.m_bTxConnected, link.IsTxPresent());
+    m_App.ShowCheckStatus();
     m_Targets.UpdateAllPages();
     m_Targets.InvalidateWindow();
     m_Targets.UpdateStatusIcons();

@@ -1,12 +1,13 @@
 // The error pane's text. Most texts there are routine and replace each other: the setup
-// check's verdict (written again by every paint of the servo matrix), the pane cleared when no
-// device is left. A notice says that an edit was lost, and a warning says what is wrong now
-// (a transmitter whose firmware is too old): both have to be read. They hold the pane,
-// whatever refreshes it, until the user's first key, mouse button or wheel turn once each of
-// them has been shown for kNoticeReadMs. A warning is shown at once, above a notice that holds
-// the pane; notices come one after the other, each with a hold of its own. The last routine
-// text written meanwhile is kept and shown when the hold ends. A warning read stays above it
-// until what it warns of ends, and ends then, read or not: it would say what is no longer true.
+// check's verdict (written again by every paint of the servo matrix; cleared while no receiver
+// is connected and no model is open), the pane cleared when no device is left. A notice says
+// that an edit was lost, and a warning says what is wrong now (a transmitter whose firmware is
+// too old): both have to be read. They hold the pane, whatever refreshes it, until the user's
+// first key, mouse button or wheel turn once each of them has been shown for kNoticeReadMs. A
+// warning is shown at once, above a notice that holds the pane; notices come one after the
+// other, each with a hold of its own. The last routine text written meanwhile is kept and
+// shown when the hold ends. A warning read stays above it until what it warns of ends, and
+// ends then, read or not: it would say what is no longer true.
 #pragma once
 
 #include <cstdint>

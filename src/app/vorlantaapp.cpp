@@ -10,7 +10,17 @@
 
 namespace {
 CVorlantaApp* g_app = nullptr;
+constexpr int kPhraseSetupChecked = 11200;
+
+// A model's dynamic data against its saved copy, but for the device's own serial: that is never
+// written to a device, and a device read again brings its own, so it is no edit of the model.
+bool DynamicSettingsDiffer(const DynamicData& working, const DynamicData& saved, bool tx) {
+    DynamicData mine = working;
+    if (tx) mine.TxSerial = saved.TxSerial;
+    else mine.RxSerial = saved.RxSerial;
+    return std::memcmp(&mine, &saved, sizeof(DynamicData)) != 0;
 }
+}  // namespace
 
 CVorlantaApp& TheApp() { return *g_app; }
 void SetTheApp(CVorlantaApp* app) { g_app = app; }
@@ -81,7 +91,7 @@ void CVorlantaApp::OnTxSetupChanged() {
 }
 
 void CVorlantaApp::OnRxDynamicDataChanged() {
-    if (m_bModelOpen && !m_bModified && std::memcmp(&m_RxDynamicData, &m_RxDynamicDataSaved, sizeof(DynamicData)) != 0) {
+    if (m_bModelOpen && !m_bModified && DynamicSettingsDiffer(m_RxDynamicData, m_RxDynamicDataSaved, false)) {
         m_bModified = 1;
         UpdateTitle();
     }
@@ -89,7 +99,7 @@ void CVorlantaApp::OnRxDynamicDataChanged() {
 }
 
 void CVorlantaApp::OnTxDynamicDataChanged() {
-    if (m_bModelOpen && !m_bModified && std::memcmp(&m_TxDynamicData, &m_TxDynamicDataSaved, sizeof(DynamicData)) != 0) {
+    if (m_bModelOpen && !m_bModified && DynamicSettingsDiffer(m_TxDynamicData, m_TxDynamicDataSaved, true)) {
         m_bModified = 1;
         UpdateTitle();
     }
@@ -124,6 +134,7 @@ void CVorlantaApp::CloseModel() {
     m_bModelOpen = 0;
     m_bModified = 0;
     UpdateTitle();
+    ShowCheckStatus();
 }
 
 namespace {
@@ -159,7 +170,7 @@ void CVorlantaApp::UpdateRxHardwareFlags() {
 CurvePool CVorlantaApp::Pool() { return CurvePool(m_RxSetupData, RxTypeHardware(), m_RxHardwareInfo, m_RxHardwareFlags.Servos); }
 
 void CVorlantaApp::CheckSetupdata() {
-    m_strCheckStatus = Phrase(11200);
+    m_strCheckStatus = Phrase(kPhraseSetupChecked);
     // One pass can leave work for the next (a group member takes its master's inputs before the
     // master's are sorted). Settled here, the next check finds nothing to change, so a model is
     // not marked modified by a check alone. The bound only keeps the loop finite.
@@ -169,7 +180,15 @@ void CVorlantaApp::CheckSetupdata() {
         Pool().CheckSetupdata();
         if (std::memcmp(&before, &m_RxSetupData, sizeof before) == 0) break;
     }
-    if (m_pShell) m_pShell->SetStatusErrorPhrase(11200);
+    ShowCheckStatus();
+}
+
+void CVorlantaApp::ShowCheckStatus() {
+    if (!m_pShell) return;
+    // The check runs on the working image also when it is no one's (no receiver, no model):
+    // the verdict is told only of a setup the user has before him.
+    if (m_bRxConnected || m_bModelOpen) m_pShell->SetStatusErrorPhrase(kPhraseSetupChecked);
+    else m_pShell->SetStatusError("");
 }
 
 void CVorlantaApp::AssignServoCurve(int16_t* curveIndex, uint8_t user, uint8_t* usedCurves) {

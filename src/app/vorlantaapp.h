@@ -83,6 +83,9 @@ public:
 
     // The curve pool and setup check on the working receiver image.
     void CheckSetupdata();
+    // The check's verdict in the error pane while a receiver is connected or a model is open;
+    // with neither, the pane is cleared. Called again when either ends.
+    void ShowCheckStatus();
     void CheckTxSetupdata() {}
     void AssignServoCurve(int16_t* curveIndex, uint8_t user, uint8_t* usedCurves);
     int16_t AllocServoCurve(uint8_t user);
@@ -111,6 +114,9 @@ public:
     // combo boxes and translated popup menus.
     bool InitInstance(const StartupEnvironment& environment);
     int ExitInstance();
+    // What follows the current language's locale name (phrase 3): the decimal separator and
+    // the language of Qt's own texts. At start-up and at each language change.
+    void ApplyLanguageLocale();
     // True when the model was written (a cancelled dialog or a failed write is not).
     bool SaveModelFile(bool askForName);
     // True when a model file was read (a cancelled dialog or a file that cannot be read is not).

@@ -37,6 +37,13 @@ void ShowFileNotFound(const std::string& fileName, bool languageFile) {
 }
 }  // namespace
 
+void CVorlantaApp::ApplyLanguageLocale() {
+    const std::string locale = Phrase(3);
+    SetUiDecimalSeparator(DecimalSeparatorForLocale(locale));
+    if (!LoadPlatformTranslations(LanguageCodeForLocale(locale)))
+        Trace("No Qt translations for \"%s\": its buttons and file dialogs stay in English\n", locale.c_str());
+}
+
 bool CVorlantaApp::InitInstance(const StartupEnvironment& env) {
     // The language table, from the program's folder (main may have read it already), else
     // from the working directory; the layout file is taken from the same folder.
@@ -78,7 +85,7 @@ bool CVorlantaApp::InitInstance(const StartupEnvironment& env) {
             Trace("No instance lock at %s: starting unguarded\n", lockPath.c_str());
             break;
     }
-    SetUiDecimalSeparator(DecimalSeparatorForLocale(Phrase(3)));
+    ApplyLanguageLocale();
 
     auto options = std::make_unique<COptionsStore>();
     options->Load(m_strLayoutFile, "options");

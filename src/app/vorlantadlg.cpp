@@ -332,7 +332,7 @@ void CVorlantaDlg::OnLanguage(uint32_t id) {
     const int index = int(id - ID_LANGUAGE_FIRST);
     AppProfile().WriteProfileInt(kSetup, "Language", index);
     if (CLang* lang = TheApp().m_pLang) lang->SetLanguage(index);
-    SetUiDecimalSeparator(DecimalSeparatorForLocale(TheApp().Phrase(3)));
+    TheApp().ApplyLanguageLocale();
     ApplyLanguage();
 }
 

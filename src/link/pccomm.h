@@ -133,11 +133,14 @@ struct DeviceIdentity {
     // the same change would read it twice.
     bool ReadWhole = false;
     // Found to be another device by its serial, while the interface may still tell the ident
-    // of the one before: an ident told now counts as its own only once a read of its serial,
-    // asked for after the ident was told, shows it is still there. The ident of the device it
-    // replaced (kept through a chain of such finds) never does.
+    // of the one before. The interface tells the idents of devices found so late, in the order
+    // they came: IdentsOwed counts those of them (this one last) whose idents it has not told
+    // yet, so that only an ident told when this one's turn came (ToldForIt) can be its own. It
+    // counts as its own once a read of its serial, asked for after it was told, shows this
+    // device still there; a serial read that shows another hands its turn on to that one.
     bool IdentToConfirm = false;
-    std::optional<uint64_t> ReplacedIdent;
+    uint32_t IdentsOwed = 0;
+    std::optional<uint64_t> ToldForIt;
 };
 
 struct VersionBlock {
@@ -401,7 +404,7 @@ private:
     // Block lock held. Holds the device's writes until its dynamic data, read again, shows
     // whether the blocks held are its own.
     void Reverify(bool tx);
-    // Block lock held. Its serial, read after the ident last told, showed the device still there.
+    // Block lock held. Its serial, read after the ident told for it, showed the device still there.
     void ConfirmToldIdent(bool tx);
     // Block lock held: whether the edits waiting for the device, or those handed over in work
     // (the copy shown), would change what it holds. Setup images compare over its tokens.

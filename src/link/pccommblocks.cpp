@@ -305,9 +305,8 @@ bool CPCComm::WrittenWithinReport(uint64_t writtenUs, uint64_t nowUs) const {
 
 void CPCComm::ConfirmToldIdent(bool tx) {
     DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
-    const std::optional<uint64_t>& told = tx ? m_TxToldIdent : m_RxToldIdent;
-    if (!identity.IdentToConfirm || identity.Ident || !told || told == identity.ReplacedIdent) return;
-    identity.Ident = told;
+    if (!identity.IdentToConfirm || identity.Ident || !identity.ToldForIt) return;
+    identity.Ident = identity.ToldForIt;
     identity.IdentToConfirm = false;
 }
 
@@ -329,9 +328,12 @@ CPCComm::IdentityMatch CPCComm::ObserveIdentity(bool tx, IdentityField field, ui
                                 : *known == value                    ? IdentityMatch::Same
                                                                      : IdentityMatch::Other;
     if (match == IdentityMatch::Other) {
+        // Devices found by their serial before it whose idents are still to be told.
+        const uint32_t owed = identity.IdentToConfirm ? identity.IdentsOwed : 0;
         ReplaceDevice(tx);
         // Found by its serial: the interface may still tell the ident of the one before.
         identity.IdentToConfirm = field != IdentityField::System;
+        if (identity.IdentToConfirm) identity.IdentsOwed = owed + 1;
     }
     // What was written before reached this device.
     if (match == IdentityMatch::Same) {
@@ -353,6 +355,11 @@ void CPCComm::ObserveSystemIdents(const SystemInfo& info) {
         // other than the interface told before may be its own, told late, or yet another
         // device's. Its serial decides, read after this ident was told.
         if (!identity.Ident && told && *told != ident) {
+            if (identity.IdentToConfirm) {
+                // The ident of the first device found by its serial whose ident was not told.
+                identity.ToldForIt = identity.IdentsOwed == 1 ? std::optional(ident) : std::nullopt;
+                if (identity.IdentsOwed > 0) --identity.IdentsOwed;
+            }
             if (HoldsBlocks(tx)) Reverify(tx);
             else if (identity.IdentToConfirm) MarkForReading(tx ? m_TxDynamic : m_RxDynamic);
         }
@@ -390,10 +397,8 @@ void CPCComm::ReplaceDevice(bool tx, bool known) {
     // reached the new one. Not so for one that could not be recognised: it may be the same.
     DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
     const bool doubt = known && (identity.WriteInDoubt || WrittenWithinReport(identity.LastWriteUs, MonotonicUs()));
-    const std::optional<uint64_t> replacedIdent = identity.Ident ? identity.Ident : identity.ReplacedIdent;
     identity = DeviceIdentity{};
     identity.ReadWhole = true;
-    identity.ReplacedIdent = replacedIdent;
     // Unrecognised or not: the last replacement's, told with the edits it dropped.
     if (known) News(tx).fetch_and(~uint32_t{NEWS_UNRECOGNISED}, std::memory_order_acq_rel);
     News(tx).fetch_or((dropped ? NEWS_EDITS_DROPPED : 0u) | (doubt ? NEWS_WRITES_IN_DOUBT : 0u) | (known ? 0u : NEWS_UNRECOGNISED),

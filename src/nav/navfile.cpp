@@ -449,11 +449,13 @@ std::string NavLoadMessage(const NavLoadResult& result, const std::string& path,
 }
 
 std::string NavStoreMessage(NavFileStatus status, const std::string& path,
-                            const std::function<std::string(int)>& phrase, int systemError) {
+                            const std::function<std::string(int)>& phrase, int systemError, bool kept) {
     if (status == NavFileStatus::Ok) return std::string();
     const bool system = status == NavFileStatus::CreateFailed || status == NavFileStatus::WriteFailed;
     if (system && systemError != 0) {
-        const int which = status == NavFileStatus::CreateFailed ? kNavCreateFailedReasonPhrase : kNavWriteFailedReasonPhrase;
+        const int which = kept                                    ? kNavKeptPhrase
+                          : status == NavFileStatus::CreateFailed ? kNavCreateFailedReasonPhrase
+                                                                  : kNavWriteFailedReasonPhrase;
         return Format(phrase(which), path, SystemErrorText(systemError, phrase));
     }
     return Format(phrase(NavFileStatusPhrase(status)), path);

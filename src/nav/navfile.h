@@ -56,6 +56,7 @@ constexpr int kNavNoTrackPointsPhrase = 20161;  // a GPX file without a track po
 constexpr int kNavCreateFailedPhrase = 20162;   // CreateFailed: an export's file
 constexpr int kNavWriteFailedReasonPhrase = 20163;   // WriteFailed with the system's reason
 constexpr int kNavCreateFailedReasonPhrase = 20164;  // CreateFailed with the system's reason
+constexpr int kNavKeptPhrase = 20165;  // CreateFailed or WriteFailed over a file that is kept, with the reason
 
 // Why a navigation-file read stopped (the codes the header dump writes).
 enum NavReadStopCode : int {
@@ -100,9 +101,10 @@ std::string NavLoadMessage(const NavLoadResult& result, const std::string& path,
                            const std::function<std::string(int)>& phrase);
 
 // What to tell the user about a failed export to the file at path, with the system's reason
-// when systemError is not 0.
+// when systemError is not 0. kept: a file of that name was there before, and a failed export
+// leaves it as it was.
 std::string NavStoreMessage(NavFileStatus status, const std::string& path,
-                            const std::function<std::string(int)>& phrase, int systemError = 0);
+                            const std::function<std::string(int)>& phrase, int systemError = 0, bool kept = false);
 
 // The end of a writer: the file's create failure, or its close, as the status; the system's
 // reason of a failure goes to systemError when given.
@@ -150,8 +152,9 @@ public:
     NavLoadResult LoadFile(const std::string& path, const std::string& extension, bool append, NavSampleList& list,
                            const NavReadOptions& options);
     // Writes the whole list as "nav", "gpx", "kml", "csv" or "igc" (case ignored). The
-    // settings are those the user confirmed: the file is created only here.
-    // A failed create or write gives the system's reason in systemError when given.
+    // settings are those the user confirmed: the file is created only here. The file replaces
+    // one of that name whole, or not at all: a failed create or write leaves what was there as
+    // it was and gives the system's reason in systemError when given.
     NavFileStatus StoreFile(const std::string& path, const std::string& extension, const NavSampleList& list,
                             const NavExportSettings& settings, const NavValueText& texts,
                             int* systemError = nullptr) const;

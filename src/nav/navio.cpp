@@ -60,31 +60,7 @@ bool NavMemorySource::Seek(uint64_t position) {
     return true;
 }
 
-NavOutFile::~NavOutFile() {
-    if (m_file) std::fclose(m_file);
-}
-
-bool NavOutFile::Create(const std::string& path) {
-    m_file = std::fopen(path.c_str(), "wb");
-    m_failed = false;
-    m_error = 0;
-    if (m_file) std::setvbuf(m_file, nullptr, _IOFBF, kBufferSize);
-    else Fail();
-    return m_file != nullptr;
-}
-
-void NavOutFile::Fail() {
-    if (!m_error) m_error = errno ? errno : EIO;
-    m_failed = true;
-}
-
-void NavOutFile::WriteBytes(const void* data, size_t n) {
-    if (!m_file) {
-        m_failed = true;
-        return;
-    }
-    if (n && std::fwrite(data, 1, n, m_file) != n) Fail();
-}
+bool NavOutFile::Create(const std::string& path) { return m_file.Open(path); }
 
 void NavOutFile::WriteText(std::string_view text) {
     size_t from = 0;
@@ -109,7 +85,7 @@ void NavOutFile::Print(const char* format, ...) {
     const int n = std::vsnprintf(small, sizeof small, format, args);
     va_end(args);
     if (n < 0) {
-        Fail();
+        m_file.Fail(errno);
     } else if (static_cast<size_t>(n) < sizeof small) {
         WriteText(std::string_view(small, static_cast<size_t>(n)));
     } else {
@@ -118,12 +94,4 @@ void NavOutFile::Print(const char* format, ...) {
         WriteText(std::string_view(big.data(), static_cast<size_t>(n)));
     }
     va_end(again);
-}
-
-bool NavOutFile::Close() {
-    if (!m_file) return false;
-    if (std::fflush(m_file) != 0) Fail();
-    if (std::fclose(m_file) != 0) Fail();
-    m_file = nullptr;
-    return !m_failed;
 }

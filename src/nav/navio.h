@@ -1,7 +1,8 @@
 // Byte sources for the log readers (a file, or memory for tests and fuzzing) and the output
 // file of the writers and exports. Text written through NavOutFile gets CR LF line ends, as
 // the files of this program have always had; numbers in it are the callers' business and are
-// always written with "." as the decimal separator.
+// always written with "." as the decimal separator. An output file replaces its target whole
+// when it is closed, or not at all.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "platform/filewrite.h"
 
 class NavByteSource {
 public:
@@ -63,28 +66,20 @@ private:
 
 class NavOutFile {
 public:
-    NavOutFile() = default;
-    ~NavOutFile();
-    NavOutFile(const NavOutFile&) = delete;
-    NavOutFile& operator=(const NavOutFile&) = delete;
-
-    // Creates (or empties) the file for writing.
+    // Creates the new file beside the target; the target stays as it was until Close.
     bool Create(const std::string& path);
-    bool IsOpen() const { return m_file != nullptr; }
-    void WriteBytes(const void* data, size_t n);
+    bool IsOpen() const { return m_file.IsOpen(); }
+    void WriteBytes(const void* data, size_t n) { m_file.Write(data, n); }
     // Each "\n" becomes CR LF.
     void WriteText(std::string_view text);
     // printf-style with a literal format of the program; the output goes through WriteText.
     void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // False when any write or the close failed.
-    bool Close();
+    // Replaces the target with what was written; false, with the target as it was, when any
+    // write or the replacing failed. A file destroyed before Close replaces nothing.
+    bool Close() { return m_file.Commit(); }
     // The system's error number of the first failed create, write or close; 0 when none failed.
-    int Error() const { return m_error; }
+    int Error() const { return m_file.Error(); }
 
 private:
-    void Fail();
-
-    std::FILE* m_file = nullptr;
-    bool m_failed = false;
-    int m_error = 0;
+    ReplacingFile m_file;
 };

@@ -30,6 +30,7 @@
 #include "nav/navview3d.h"
 #include "platform/bytes.h"
 #include "platform/columnwidth.h"
+#include "platform/filewrite.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/waitcursor.h"
@@ -469,7 +470,9 @@ void CNavViewDialog::OnExtentsChanged() {
 
 void CNavViewDialog::ShowStoreError(NavFileStatus status, const std::string& path, int systemError) {
     const CVorlantaApp& app = TheApp();
-    ShowMessageBox(this, NavStoreMessage(status, path, [&](int id) { return app.Phrase(id); }, systemError),
+    ShowMessageBox(this,
+                   NavStoreMessage(status, path, [&](int id) { return app.Phrase(id); }, systemError,
+                                   ReplacedFileKept(path)),
                    app.Phrase(kNavFileErrorCaption), MB_OK | MB_ICONERROR);
 }
 

@@ -1,15 +1,58 @@
-// Files written so that a failure never destroys what was there: the text goes to a new file
+// Files written so that a failure never destroys what was there: the bytes go to a new file
 // beside the target, every write is checked and flushed to disk, and only then is the new
 // file renamed over the target. And the line reader of the program's own text files.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
+// A file written whole or not at all. Open creates a new file beside the target; Write
+// gathers the bytes in a buffer; Commit writes the rest, flushes the file to disk and renames
+// it over the target. A failed write, open or commit, or an object destroyed before Commit,
+// removes the new file and leaves the target as it was. A symlinked target stays a link: the
+// file it names is replaced, with its permissions. A target that is no regular file (a
+// device, a pipe) cannot be replaced: it is written in place.
+class ReplacingFile {
+public:
+    ReplacingFile() = default;
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    bool Open(const std::string& path);
+    // Open and not yet committed or discarded.
+    bool IsOpen() const { return m_fd >= 0; }
+    // False once a write has failed; later writes are dropped.
+    bool Write(const void* data, size_t n);
+    // True when the target now holds every byte written; the file is closed either way.
+    bool Commit();
+    // Closes without replacing the target.
+    void Discard();
+    // Marks the writing failed for a reason of the caller's: Commit replaces nothing.
+    void Fail(int error);
+    // The system's error number of the first failed open, write or commit; 0 when none failed.
+    int Error() const { return m_error; }
+
+private:
+    bool Flush();
+    bool WriteOut(const char* data, size_t n);
+
+    int m_fd = -1;
+    std::string m_target;
+    std::string m_temp;  // empty when the target is written in place
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_used = 0;
+    int m_error = 0;
+};
+
+// After a failed replacing write to path: whether a file is there, kept as it was (a failed
+// write never touches the target, so what is there now was there before).
+bool ReplacedFileKept(const std::string& path);
+
 // True when path now holds bytes; false leaves the file that was there unchanged and gives
-// the system's error number in systemError. A symlinked target stays a link: the file it
-// names is replaced, with its permissions.
+// the system's error number in systemError. Written as ReplacingFile writes.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, int* systemError = nullptr);
 
 // Reads a file line by line in pieces of at most kMaxLinePiece bytes; a longer line arrives

@@ -339,46 +339,60 @@ char UiDecimalSeparator() { return g_UiDecimalSeparator.load(std::memory_order_r
 
 namespace {
 
-struct LocaleSeparator {
+struct LocaleLanguage {
     std::string_view name;
+    std::string_view code;  // ISO 639-1
     char separator;
 };
 
-// Languages that write a decimal comma; every other name gets a point.
-constexpr LocaleSeparator kCommaLanguages[] = {
-    {"german", ','},     {"deutsch", ','},    {"de", ','},  {"deu", ','},
-    {"french", ','},     {"francais", ','},   {"fr", ','},  {"fra", ','},
-    {"italian", ','},    {"italiano", ','},   {"it", ','},  {"ita", ','},
-    {"spanish", ','},    {"espanol", ','},    {"es", ','},  {"esp", ','},
-    {"dutch", ','},      {"nederlands", ','}, {"nl", ','},  {"nld", ','},
-    {"portuguese", ','}, {"pt", ','},         {"ptg", ','},
-    {"czech", ','},      {"cs", ','},         {"csy", ','},
-    {"polish", ','},     {"pl", ','},         {"plk", ','},
-    {"danish", ','},     {"da", ','},         {"dan", ','},
-    {"swedish", ','},    {"sv", ','},         {"sve", ','},
-    {"norwegian", ','},  {"no", ','},         {"nb", ','},  {"nor", ','},
-    {"finnish", ','},    {"fi", ','},         {"fin", ','},
-    {"hungarian", ','},  {"hu", ','},         {"hun", ','},
-    {"russian", ','},    {"ru", ','},         {"rus", ','},
-    {"slovak", ','},     {"sk", ','},         {"sky", ','},
-    {"slovenian", ','},  {"sl", ','},         {"slv", ','},
-    {"croatian", ','},   {"hr", ','},         {"hrv", ','},
-    {"romanian", ','},   {"ro", ','},         {"rom", ','},
-    {"turkish", ','},    {"tr", ','},         {"trk", ','},
-    {"greek", ','},      {"el", ','},         {"ell", ','},
+// The languages this table knows, by the names a locale name may start with; every other
+// name gets a point and no code.
+constexpr LocaleLanguage kLocaleLanguages[] = {
+    {"english", "en", '.'},    {"en", "en", '.'},         {"eng", "en", '.'},  {"enu", "en", '.'},
+    {"german", "de", ','},     {"deutsch", "de", ','},    {"de", "de", ','},   {"deu", "de", ','},
+    {"french", "fr", ','},     {"francais", "fr", ','},   {"fr", "fr", ','},   {"fra", "fr", ','},
+    {"italian", "it", ','},    {"italiano", "it", ','},   {"it", "it", ','},   {"ita", "it", ','},
+    {"spanish", "es", ','},    {"espanol", "es", ','},    {"es", "es", ','},   {"esp", "es", ','},
+    {"dutch", "nl", ','},      {"nederlands", "nl", ','}, {"nl", "nl", ','},   {"nld", "nl", ','},
+    {"portuguese", "pt", ','}, {"pt", "pt", ','},         {"ptg", "pt", ','},
+    {"czech", "cs", ','},      {"cs", "cs", ','},         {"csy", "cs", ','},
+    {"polish", "pl", ','},     {"pl", "pl", ','},         {"plk", "pl", ','},
+    {"danish", "da", ','},     {"da", "da", ','},         {"dan", "da", ','},
+    {"swedish", "sv", ','},    {"sv", "sv", ','},         {"sve", "sv", ','},
+    {"norwegian", "nb", ','},  {"no", "nb", ','},         {"nb", "nb", ','},   {"nor", "nb", ','},
+    {"finnish", "fi", ','},    {"fi", "fi", ','},         {"fin", "fi", ','},
+    {"hungarian", "hu", ','},  {"hu", "hu", ','},         {"hun", "hu", ','},
+    {"russian", "ru", ','},    {"ru", "ru", ','},         {"rus", "ru", ','},
+    {"slovak", "sk", ','},     {"sk", "sk", ','},         {"sky", "sk", ','},
+    {"slovenian", "sl", ','},  {"sl", "sl", ','},         {"slv", "sl", ','},
+    {"croatian", "hr", ','},   {"hr", "hr", ','},         {"hrv", "hr", ','},
+    {"romanian", "ro", ','},   {"ro", "ro", ','},         {"rom", "ro", ','},
+    {"turkish", "tr", ','},    {"tr", "tr", ','},         {"trk", "tr", ','},
+    {"greek", "el", ','},      {"el", "el", ','},         {"ell", "el", ','},
 };
 
-}  // namespace
-
-char DecimalSeparatorForLocale(std::string_view localeName) {
-    // The language part: "German_Germany.1252", "de_DE.UTF-8" and "de-DE" all give "german"/"de".
+// The row of a locale name's language part: "German_Germany.1252", "de_DE.UTF-8" and "de-DE"
+// all give "german"/"de"; null for a name the table does not know.
+const LocaleLanguage* FindLocaleLanguage(std::string_view localeName) {
     size_t end = 0;
     while (end < localeName.size() && localeName[end] != '_' && localeName[end] != '-' && localeName[end] != '.' &&
            localeName[end] != '@' && localeName[end] != ' ')
         ++end;
     std::string language(localeName.substr(0, end));
     std::transform(language.begin(), language.end(), language.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    for (const auto& row : kCommaLanguages)
-        if (row.name == language) return row.separator;
-    return '.';
+    for (const auto& row : kLocaleLanguages)
+        if (row.name == language) return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+char DecimalSeparatorForLocale(std::string_view localeName) {
+    const LocaleLanguage* row = FindLocaleLanguage(localeName);
+    return row ? row->separator : '.';
+}
+
+std::string LanguageCodeForLocale(std::string_view localeName) {
+    const LocaleLanguage* row = FindLocaleLanguage(localeName);
+    return row ? std::string(row->code) : std::string();
 }

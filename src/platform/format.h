@@ -97,6 +97,9 @@ char UiDecimalSeparator();
 // ISO codes ("de", "de_DE.UTF-8", "de-DE") and a few native names, letter case ignored.
 // A name the table does not know gives '.'.
 char DecimalSeparatorForLocale(std::string_view localeName);
+// The ISO 639-1 code of a locale name's language from the same table ("German" gives "de");
+// empty for a name it does not know.
+std::string LanguageCodeForLocale(std::string_view localeName);
 
 // While one exists, Format on this thread writes numbers with '.' whatever the language:
 // for text that goes into files. Other threads keep the user's separator.

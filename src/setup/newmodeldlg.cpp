@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 #include "app/icons.h"
 #include "app/lang.h"
 #include "app/tabdialog.h"
@@ -12,6 +14,8 @@
 #include "platform/gui/placement.h"
 
 namespace {
+constexpr int kMinWidth = 130;
+
 const LayoutControl Items[] = {
     {"lb_RxType", IDC_NEWMODEL_RX_LABEL}, {"cmb_RxType", IDC_NEWMODEL_RX_TYPE}, {"lb_TxType", IDC_NEWMODEL_TX_LABEL},
     {"cmb_TxType", IDC_NEWMODEL_TX_TYPE}, {"bt_OK", IDOK},                      {"bt_Cancel", IDCANCEL},
@@ -34,7 +38,7 @@ void FillTypes(QComboBox* box, Row (&rows)[N]) {
 CNewModel::CNewModel(QWidget* parent) : CDialogBase(IDD, parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setMinimumSize(130, 200);
+    setMinimumSize(kMinWidth, 200);
 }
 
 CNewModel::~CNewModel() = default;
@@ -63,6 +67,11 @@ bool CNewModel::OnInitDialog() {
     SetWindowText(TheApp().Phrase(1010));
     FillTypes(m_RxTypeCombo, TheApp().m_RxTypes);
     FillTypes(m_TxTypeCombo, TheApp().m_TxTypes);
+    // Never narrower than the longest type name and the row of buttons as the layout gives
+    // them (two of 90 pixels, 6 apart, 4 from the edges).
+    const int widest = std::max({m_RxTypeCombo->sizeHint().width(), m_TxTypeCombo->sizeHint().width(), 90 + 6 + 90});
+    setMinimumWidth(std::max(kMinWidth, widest + 2 * 4));
+    if (width() < minimumWidth()) resize(minimumWidth(), height());
     EnableDlgItem(IDOK, false);
     return true;
 }

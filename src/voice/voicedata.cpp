@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/bytes.h"
+#include "platform/filewrite.h"
 #include "platform/textcodec.h"
 #include "setup/crc16.h"
 #include "voice/voicemessages.h"
@@ -72,20 +73,16 @@ void AppendBytes(std::string& out, const uint8_t* p, size_t count) {
     for (size_t i = 0; i < count; ++i) Appendf(out, "0x%02X, ", p[i]);
 }
 
+// Replaces the file at path whole, or leaves it as it was.
 bool WriteFile(const std::string& path, const char* data, size_t size, IVoiceMessages& messages) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f != nullptr;
-    int error = ok ? 0 : errno;
-    if (f) {
-        ok = std::fwrite(data, 1, size, f) == size;
-        if (!ok) error = errno;
-        if (std::fclose(f) != 0) {
-            if (ok) error = errno;
-            ok = false;
-        }
-    }
-    if (!ok) messages.Error("Can't open file:" + path + SystemReason(error));
-    return ok;
+    ReplacingFile file;
+    const bool opened = file.Open(path);
+    if (opened && file.Write(data, size) && file.Commit()) return true;
+    std::string text = (opened ? "Can't write file:" : "Can't open file:") + path;
+    if (ReplacedFileKept(path)) text += ", the file there before is kept as it was";
+    else if (opened) text += ", nothing was written";
+    messages.Error(text + SystemReason(file.Error()));
+    return false;
 }
 }  // namespace
 

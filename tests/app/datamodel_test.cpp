@@ -90,6 +90,22 @@ TEST_F(DataModel, DynamicDataAndTransmitterEdits) {
     EXPECT_TRUE(app.m_bModified);
     EXPECT_EQ(link.writes, std::vector<std::string>{"tx dynamic"});
 
+    // A device read again brings the serial it tells of itself, which is never written to it:
+    // no edit of the model. The partner's serial is one.
+    OpenModel();
+    app.m_TxDynamicData.TxSerial = 0x1111;
+    app.OnTxDynamicDataChanged();
+    app.m_RxDynamicData.RxSerial = 0x2222;
+    app.OnRxDynamicDataChanged();
+    EXPECT_FALSE(app.m_bModified);
+    app.m_TxDynamicData.RxSerial = 0x2222;
+    app.OnTxDynamicDataChanged();
+    EXPECT_TRUE(app.m_bModified);
+    OpenModel();
+    app.m_RxDynamicData.TxSerial = 0x1111;
+    app.OnRxDynamicDataChanged();
+    EXPECT_TRUE(app.m_bModified);
+
     OpenModel();
     app.m_TxSetupData.FailSafeTimeout = 1;  // not a transmitter token
     app.OnTxSetupChanged();
@@ -132,11 +148,27 @@ TEST_F(DataModel, NamesCountriesAndFlags) {
     EXPECT_EQ(app.m_RxHardwareFlags.Flags & 1, 1u);
 }
 
+// The verdict is told of a connected receiver's setup or an open model's, not of the working
+// image alone; the model closed with no receiver takes it away.
 TEST_F(DataModel, SetupCheckReportsInTheErrorPane) {
-    app.OnRxSetupChanged();
-    EXPECT_EQ(shell.errorPhrase, 11200);
-    EXPECT_EQ(app.m_strCheckStatus, "Setup checked");
+    struct Case {
+        bool rxConnected, modelOpen;
+        int phrase;
+    };
+    for (const Case c : {Case{false, false, 0}, Case{true, false, 11200}, Case{false, true, 11200}, Case{true, true, 11200}}) {
+        SCOPED_TRACE(testing::Message() << c.rxConnected << c.modelOpen);
+        app.m_bRxConnected = c.rxConnected;
+        app.m_bModelOpen = c.modelOpen;
+        shell.SetStatusError("stale");
+        app.OnRxSetupChanged();
+        EXPECT_EQ(shell.errorPhrase, c.phrase);
+        EXPECT_EQ(shell.error, "");
+        EXPECT_EQ(app.m_strCheckStatus, "Setup checked");
+    }
     EXPECT_EQ(+app.m_RxSetupData.Curve[0].Mask, 0x01010101u);
+    app.m_bRxConnected = 0;
+    app.CloseModel();
+    EXPECT_EQ(shell.errorPhrase, 0);
 }
 
 TEST(DataModelLink, EditsReachTheLinksWorkCopy) {

@@ -457,6 +457,8 @@ protected:
                                 [&](const T_AsyncDataCollector& r) { events.OnAsyncRecord(r, MonotonicMs()); });
             } else if (m.message == WM_COMM_EVENT) {
                 if (m.wParam == COMMEVENT_BLOCK_READ) ++m_ReadsTold[static_cast<uint32_t>(m.lParam)];
+                if (m.wParam == COMMEVENT_BLOCK_READ && static_cast<uint32_t>(m.lParam) == (BLOCK_RX | BLOCK_HARDWARE))
+                    m_RxReadWhole.push_back(device.With([](sim::State& s) { return +s.Rx.Production.Serial; }));
                 events.OnCommEvent(static_cast<uint32_t>(m.wParam), static_cast<uint32_t>(m.lParam));
             } else if (m.message == WM_COMM_STATE) {
                 events.OnCommState();
@@ -521,6 +523,8 @@ protected:
     // reply came too late for a loaded machine is no second read.
     size_t RxReadsTold(uint32_t block) { return m_ReadsTold[BLOCK_RX | block]; }
     std::map<uint32_t, size_t> m_ReadsTold;
+    // The receiver behind the interface as each read of a receiver's hardware info was told.
+    std::vector<int64_t> m_RxReadWhole;
     // Requests of this code that reached the receiver's address, answered or not.
     size_t RxRequests(uint16_t cmd) {
         return device.With([&](sim::State& s) {
@@ -1171,5 +1175,134 @@ TEST_F(Connected, AModelOpenedAsAnotherReceiverComesIsToldNotWrittenOnlyWhenItCh
         EXPECT_EQ(shell.notices, c.notices);
         EXPECT_EQ(targets.asked, 1);
         EXPECT_EQ(app.RxSerialShown(), +other.Production.Serial);
+    }
+}
+
+// The interface names receivers late, told in every order against the answers to the serial
+// reads that check them: a receiver is read whole once each time it comes, never again for an
+// ident told late, and the edit made before the last ident is written once, to the receiver
+// shown, with no notice that another took its place.
+TEST_F(Connected, AnIdentToldLateCountsOnlyForTheReceiverItWasToldFor) {
+    Connect();
+    struct Receivers {
+        sim::Unit b, c;
+        uint64_t bIdent, cIdent;
+    };
+    // Another receiver in place of the one there, the interface naming the one before; then
+    // until it is shown and past the time of a late report of the setup check's writes.
+    auto come = [&](const sim::Unit& unit) {
+        ASSERT_TRUE(device.SwapUnit(false, unit, 0, sim::Device::Swap::UnderTheOldIdent));
+        ASSERT_TRUE(PumpUntil([&] {
+            return app.m_bRxConnected && app.RxSerialShown() == unit.Production.Serial && app.m_Comm.IsLoaded(0x7E) &&
+                   SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending();
+        }));
+        WaitPastSwapReport();
+    };
+    // The interface names this ident, and the serial read that checks it is answered.
+    auto tell = [&](uint64_t ident) {
+        const size_t reads = RxRequests(CMD_GET_DYNAMIC_DATA);
+        ASSERT_TRUE(device.TellIdent(false, ident));
+        ASSERT_TRUE(PumpUntil([&] {
+            const int64_t there = device.With([](sim::State& s) { return +s.Rx.Production.Serial; });
+            return RxRequests(CMD_GET_DYNAMIC_DATA) > reads && app.m_Comm.IsLoaded(0x7E) && app.m_bRxConnected &&
+                   app.RxSerialShown() == there && !app.m_Comm.IsRxWritePending();
+        }));
+    };
+    // The next read of the receiver's dynamic data finds what this step makes of the devices.
+    auto onNextSerialRead = [&](std::function<void(sim::State&)> step) {
+        device.SetHandler(sim::kRx, CMD_GET_DYNAMIC_DATA, [step](sim::State& s, const sim::Request&, std::vector<uint8_t>& reply) mutable {
+            if (step) std::exchange(step, nullptr)(s);
+            if (!s.Rx.Present) return false;
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&s.Rx.Dynamic);
+            reply.assign(bytes, bytes + sizeof(DynamicData));
+            return true;
+        });
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const Receivers&)> before;  // up to the user's edit
+        bool endsWithC;                                // the receiver shown then; its ident is told after the edit
+        std::vector<char> readWhole;                   // the receivers read whole, in order
+    };
+    const Case cases[] = {
+        {"B's ident told during the serial read that checks it",
+         [&](const Receivers& r) {
+             onNextSerialRead([&, ident = r.bIdent](sim::State& s) {
+                 s.Info.RxIdent = ident;
+                 uint8_t info[sizeof(SystemInfo)];
+                 WriteSystemInfo(s.Info, info);
+                 device.SendFrame(sim::kUsb, ASYNC_SYSTEM_INFO, info, sizeof info);
+             });
+             come(r.b);
+         },
+         false, {'B'}},
+        {"B's ident told, C answering the read that checks it",
+         [&](const Receivers& r) {
+             come(r.b);
+             onNextSerialRead([c = r.c](sim::State& s) { s.Rx = c; });
+             tell(r.bIdent);
+         },
+         true, {'B', 'C'}},
+        {"A, then B while C is there, then C",
+         [&](const Receivers& r) {
+             come(r.b);
+             come(r.c);
+             tell(r.bIdent);
+         },
+         true, {'B', 'C'}},
+        {"B, C, then B back told late",
+         [&](const Receivers& r) {
+             come(r.b);
+             tell(r.bIdent);
+             come(r.c);
+             come(r.b);
+             tell(r.cIdent);
+         },
+         false, {'B', 'C', 'B'}},
+    };
+    uint64_t ident = 0x7500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Receivers r;
+        r.bIdent = ++ident;
+        r.cIdent = ++ident;
+        r.b = device.With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, r.bIdent); });
+        r.c = device.With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, r.cIdent); });
+        m_RxReadWhole.clear();
+        shell.notices.clear();
+        c.before(r);
+        if (HasFatalFailure()) return;
+        const sim::Unit& shown = c.endsWithC ? r.c : r.b;
+        ASSERT_EQ(app.RxSerialShown(), +shown.Production.Serial);
+
+        const uint32_t epoch = app.m_RxDeviceEpoch;
+        device.With([](sim::State& s) {
+            s.WrittenTokens.clear();
+            s.Rx.WrittenTokens.clear();
+        });
+        app.m_RxSetupData.WarningAccu = 4321;
+        app.OnRxSetupChanged();
+        ASSERT_TRUE(device.TellIdent(false, c.endsWithC ? r.cIdent : r.bIdent));
+        // Until the edit is written, or the receiver is taken for another.
+        ASSERT_TRUE(PumpUntil([&] {
+            return device.With([](sim::State& s) { return s.Rx.Setup.WarningAccu == 4321; }) || app.m_RxDeviceEpoch != epoch;
+        }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return app.m_bRxConnected && app.m_Comm.IsLoaded(0x7E) && !app.m_Comm.IsRxWritePending() &&
+                   app.m_Comm.GetLinkState() == LINK_IDLE;
+        }));
+
+        std::vector<char> readWhole;
+        for (const int64_t serial : m_RxReadWhole)
+            readWhole.push_back(serial == r.b.Production.Serial ? 'B' : serial == r.c.Production.Serial ? 'C' : '?');
+        EXPECT_EQ(readWhole, c.readWhole);
+        EXPECT_EQ(app.m_RxDeviceEpoch, epoch);
+        EXPECT_EQ(app.RxSerialShown(), +shown.Production.Serial);
+        const sim::State now = device.With([](sim::State& s) { return s; });
+        EXPECT_EQ(+now.Rx.Production.Serial, +shown.Production.Serial);
+        EXPECT_EQ(now.WrittenTokens, std::vector<uint16_t>{0x0020});
+        EXPECT_EQ(now.Rx.WrittenTokens, std::vector<uint16_t>{0x0020});
+        EXPECT_EQ(+now.Rx.Setup.WarningAccu, 4321);
+        EXPECT_TRUE(shell.notices.empty());
     }
 }

@@ -22,8 +22,9 @@ struct RecordingShell : IAppShell {
     void SetWindowTitle(const std::string& t) override { title = t; }
     void SetStatusInfo(const std::string& t) override { info = t; }
     bool StatusInfoCut() const override { return false; }
-    void SetStatusError(const std::string& t) override { error = t; }
-    void SetStatusErrorPhrase(int id) override { errorPhrase = id; }
+    // The routine texts replace each other: the last one written is shown.
+    void SetStatusError(const std::string& t) override { error = t, errorPhrase = 0; }
+    void SetStatusErrorPhrase(int id) override { error.clear(), errorPhrase = id; }
     void ShowStatusNotice(const StatusText& n) override { notices.push_back(n); }
     void ShowStatusWarning(const StatusText& w) override { warnings.push_back(w); }
     void EndStatusWarning(const StatusText& w) override { endedWarnings.push_back(w); }

@@ -1,11 +1,9 @@
 // MUX board files: the exact text, the round trip and every way a file is refused.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +17,7 @@
 #include "setup/devicetypes.h"
 #include "setup/setupdata.h"
 #include "setup/tokens.h"
+#include "filesizelimit.h"
 #include "setupfilefaulttest.h"
 
 namespace fs = std::filesystem;
@@ -190,17 +189,12 @@ TEST_F(MuxFiles, WithoutConfigTheDefaults) {
 
 TEST_F(MuxFiles, AFailedWriteKeepsTheOldFile) {
     Put("old contents\r\n");
-    // A file size limit makes the write fail part way, for root too.
-    struct rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 100;
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     SetupFileFault fault;
-    const MuxFileStatus status = WriteMuxFile(path, "MUX sensor board", 1, *image, {}, &fault);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    MuxFileStatus status;
+    {
+        FileSizeLimit fullDisk(100);
+        status = WriteMuxFile(path, "MUX sensor board", 1, *image, {}, &fault);
+    }
     EXPECT_EQ(status, MuxFileStatus::CannotWrite);
     EXPECT_EQ(fault.reason, SetupFileReason::System);
     EXPECT_EQ(fault.systemError, EFBIG);

@@ -131,7 +131,8 @@ TEST_F(DeviceTest, ConnectsReadsAndReconcilesAModelWithTheReceiver) {
         dlg.Command(ID_FILE_SAVE);
         EXPECT_EQ(app.m_bModelOpen, 1);
         EXPECT_EQ(app.m_strDescription, "Glider\nwing 2");
-        EXPECT_NE(FileText(modelPath).find("Description: 476C696465720A77696E672032\r\n"), std::string::npos);
+        // The line break as its codes, so that the description keeps to its line.
+        EXPECT_NE(FileText(modelPath).find("Description: 476C696465720D0A77696E672032\r\n"), std::string::npos);
         const SetupData saved = app.m_RxSetupData;
 
         // The receiver is changed elsewhere; the model is opened again while it is connected.
@@ -142,6 +143,11 @@ TEST_F(DeviceTest, ConnectsReadsAndReconcilesAModelWithTheReceiver) {
         ASSERT_EQ(app.m_bModelOpen, 1);
         EXPECT_EQ(app.m_bModified, 0);
         EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_COMMENT), "Glider\nwing 2");
+        // Saved again as the page shows it, the file is the same.
+        const std::string file = FileText(modelPath);
+        script.AnswerFileName(modelPath);
+        dlg.Command(ID_FILE_SAVE);
+        EXPECT_EQ(FileText(modelPath), file);
 
         // The receiver leaves; the model is edited meanwhile; the receiver comes back.
         SendSystemInfo(true, false);
@@ -256,7 +262,9 @@ TEST_F(DeviceTest, TheConnectFileQuestionEndsWhenItsReceiverIsReplaced) {
 // With the receiver connected and no model, a model taken on it, agreed to: File > Open of
 // another receiver's model, or File > New of the receiver's type. The model's settings replace
 // the receiver's. The receiver leaving the radio link and coming back is the same receiver:
-// no question (no answer would change anything), and nothing more is written to it.
+// no question (no answer would change anything), nothing more is written to it, and the
+// untouched model is not marked changed (the transmitter, read again for its partner, brings
+// its own serial), so that File > Open asks nothing about saving it.
 class ModelTakenOnTheReceiver : public DeviceTest, public ::testing::WithParamInterface<uint32_t> {};
 
 TEST_P(ModelTakenOnTheReceiver, AsksNothingWhenItComesBack) {
@@ -296,6 +304,7 @@ TEST_P(ModelTakenOnTheReceiver, AsksNothingWhenItComesBack) {
             });
         };
         const auto written = writes();
+        ASSERT_FALSE(dlg.windowTitle().contains('*'));
 
         device.SetUnitPresent(false, false);
         ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
@@ -307,6 +316,13 @@ TEST_P(ModelTakenOnTheReceiver, AsksNothingWhenItComesBack) {
         EXPECT_EQ(writes(), written);
         EXPECT_TRUE(CompareSetupImages(app.m_RxHardwareInfo, app.m_RxSetupData, model, SetupRole::Receiver));
         EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_SERIAL), Format("%I64d", +production.Serial));
+        EXPECT_FALSE(dlg.windowTitle().contains('*')) << dlg.windowTitle().toStdString();
+        const size_t boxes = script.messageBoxes.size();
+        script.AnswerMessageBox(IDOK);
+        script.AnswerFileName(std::nullopt);
+        dlg.Command(ID_FILE_OPEN);
+        ASSERT_EQ(script.messageBoxes.size(), boxes + 1);  // the one about the receiver's settings
+        EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(20111));
     });
 }
 
@@ -314,6 +330,64 @@ INSTANTIATE_TEST_SUITE_P(Commands, ModelTakenOnTheReceiver, ::testing::Values(ID
                          [](const ::testing::TestParamInfo<uint32_t>& info) {
                              return std::string(info.param == ID_FILE_OPEN ? "Open" : "New");
                          });
+
+// The setup check runs at every paint of the servo matrix, on the working image also when that
+// is no one's: its verdict is told only while a receiver is connected or a model is open. With
+// no device, while the receiver is away, and once the model is closed with it away, the error
+// pane says nothing of it, and the matrix's paints do not bring it back.
+TEST_F(DeviceTest, TheSetupCheckIsToldOnlyOfASetupBeforeTheUser) {
+    const std::string modelPath = (folder.dir / "glider.kst").string();
+    Run([&](CVorlantaDlg& dlg) {
+        const CStatusBar& bar = *dlg.StatusBar();
+        dlg.resize(1100, 800);
+        dlg.show();
+        CServoMatrixDialog& matrix = dlg.m_ServoMatrixPage;
+        // The pane after a paint of the matrix, or of the transmitter page in its place.
+        auto paneAfterPaint = [&](QWidget& page) {
+            programtest::ShowPage(dlg, page);
+            page.repaint();
+            Pump(50);
+            return bar.GetPaneText(1);
+        };
+        const std::string checked = app.Phrase(11200);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        EXPECT_EQ(paneAfterPaint(matrix), "");
+
+        ConnectBoth();
+        EXPECT_EQ(paneAfterPaint(matrix), checked);
+        // The receiver away, with the transmitter page shown and then the matrix.
+        EXPECT_EQ(paneAfterPaint(dlg.m_TxPage), checked);
+        SendSystemInfo(true, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        EXPECT_EQ(paneAfterPaint(dlg.m_TxPage), "");
+        EXPECT_EQ(paneAfterPaint(matrix), "");
+        SendSystemInfo(true, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
+        EXPECT_EQ(paneAfterPaint(matrix), checked);
+
+        // A model's setup is checked with the receiver away, until the model is closed.
+        script.AnswerFileName(modelPath);
+        dlg.Command(ID_FILE_SAVE);
+        ASSERT_EQ(app.m_bModelOpen, 1);
+        SendSystemInfo(true, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        EXPECT_EQ(paneAfterPaint(dlg.m_TxPage), checked);
+        EXPECT_EQ(paneAfterPaint(matrix), checked);
+        dlg.Command(ID_FILE_CLOSE);
+        ASSERT_EQ(app.m_bModelOpen, 0);
+        EXPECT_EQ(bar.GetPaneText(1), "");
+        EXPECT_EQ(paneAfterPaint(matrix), "");
+
+        // No device left.
+        SendSystemInfo(true, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected != 0; }));
+        EXPECT_EQ(paneAfterPaint(matrix), checked);
+        SendSystemInfo(false, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected && !app.m_bTxConnected; }));
+        EXPECT_EQ(paneAfterPaint(matrix), "");
+        dlg.hide();
+    });
+}
 
 // The connect-file question names its receiver, by a 10-digit serial or as telling none, and
 // its text fits its place in both languages.
@@ -1159,6 +1233,64 @@ TEST_F(MatrixDialogDeviceTest, AnotherReceiverClosesTheDialogAndGetsNothingOfIt)
             }));
             EXPECT_FALSE(dialog.holdsChoice(DeviceRxSetup()));
             EXPECT_EQ(Written(dialog.token), 0);
+        }
+    });
+}
+
+// A question whose yes writes to a device, open while another device takes the place of the
+// one it asks about after a gap: it ends unanswered, the status bar says so, and the yes given
+// after writes nothing to either device.
+TEST_F(MatrixDialogDeviceTest, AQuestionEndsWhenAnotherDeviceTakesThePlaceOfTheOneItAsksAbout) {
+    struct Case {
+        const char* name;
+        bool tx;  // the device replaced
+        int textPhrase, namePhrase, yes;
+        std::function<void(CVorlantaDlg&)> ask;
+    };
+    const Case cases[] = {
+        {"servo matrix reset", false, 50054, 50051, IDOK,
+         [](CVorlantaDlg& dlg) { dlg.m_ServoMatrixPage.Command(CServoMatrixDialog::IDC_RESET); }},
+        {"servo matrix reset, another transmitter", true, 50054, 50051, IDOK,
+         [](CVorlantaDlg& dlg) { dlg.m_ServoMatrixPage.Command(CServoMatrixDialog::IDC_RESET); }},
+        {"receiver factory settings", false, 20101, 20100, IDYES,
+         [](CVorlantaDlg& dlg) { dlg.m_RxPage.Command(IDC_RX_DEFAULTS); }},
+        {"slave mode", false, 20132, 20131, IDYES, [](CVorlantaDlg& dlg) { dlg.m_RxPage.Command(IDC_RX_SLAVEMODE); }},
+        {"transmitter factory settings", true, 60101, 60100, IDYES,
+         [](CVorlantaDlg& dlg) { dlg.m_TxPage.Command(IDC_TX_DEFAULTS); }},
+        {"scan mode", true, 70054, 70050, IDYES, [](CVorlantaDlg& dlg) { dlg.m_RFUsagePage.Command(IDC_RF_SCANMODE); }},
+    };
+    const auto writes = [&](size_t from) {
+        return device.With([from](sim::State& s) {
+            return std::count_if(s.Requests.begin() + std::ptrdiff_t(from), s.Requests.end(), [](const sim::Request& r) {
+                return r.Cmd == CMD_WRITE_TOKENS || r.Cmd == CMD_SET_DYNAMIC_DATA || r.Cmd == CMD_RESTORE_DEFAULTS ||
+                       r.Cmd == CMD_SCAN_MODE;
+            });
+        });
+    };
+    Run([&](CVorlantaDlg& dlg) {
+        UseNoticeClock(dlg);
+        Connect(dlg);
+        uint64_t ident = 0x7100;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const sim::Unit other = device.With([&](sim::State& s) { return sim::OtherUnit(c.tx ? s.Tx : s.Rx, c.tx, ++ident); });
+            const size_t before = device.With([](sim::State& s) { return s.Requests.size(); });
+            const size_t asked = script.messageBoxes.size();
+            script.AnswerMessageBox([&] {
+                EXPECT_TRUE(device.SwapUnit(c.tx, other, ident, sim::Device::Swap::AfterAGap));
+                EXPECT_TRUE(PumpUntil([&] {
+                    const ProductionData& production = c.tx ? app.m_TxProductionData : app.m_RxProductionData;
+                    return (c.tx ? app.m_bTxConnected : app.m_bRxConnected) && production.Serial == other.Production.Serial;
+                }));
+                return c.yes;  // given after the other device is read
+            });
+            c.ask(dlg);
+            ASSERT_EQ(script.messageBoxes.size(), asked + 1);
+            EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(c.textPhrase));
+            EXPECT_EQ(script.messageBoxes.back().answer, IDENDED);
+            EXPECT_TRUE(NoticeShown(dlg, Notice(c.tx ? 50059 : 50055, c.namePhrase)));
+            ASSERT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending() && !app.m_Comm.IsTxWritePending(); }));
+            EXPECT_EQ(writes(before), 0);
         }
     });
 }

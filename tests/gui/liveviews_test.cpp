@@ -717,6 +717,16 @@ TEST_F(LiveViews, MonitorCellAndLegendTextsStayInsideTheirBoxes) {
     Run([&](CVorlantaDlg& dlg) {
         Connect();
         CMonitorDlg& page = dlg.m_MonitorPage;
+        // Masters and members of groups D and J, and a servo of a name as long as a label
+        // takes, on channel 1.
+        const uint8_t groups[5] = {0xC3, 0x43, 0xC9, 0x49, 0x00};
+        for (int n = 0; n < 5; ++n) {
+            app.m_RxSetupData.ServoConfig[n].Flags = groups[n];
+            app.m_RxSetupData.ServoConfig[n].Input[0].Input = 0;
+        }
+        std::u16string longName(15, u'W');
+        std::copy(longName.begin(), longName.end(), app.m_RxSetupData.Servoname[4].Name);
+        app.m_RxSetupData.Servoname[4].Name[15] = 0;
         for (uint32_t language : {ID_LANGUAGE_FIRST + 1, ID_LANGUAGE_FIRST}) {
             dlg.Command(language);
             for (const QSize size : {QSize(917, 618), QSize(1024, 700), QSize(1400, 900)}) {
@@ -727,17 +737,27 @@ TEST_F(LiveViews, MonitorCellAndLegendTextsStayInsideTheirBoxes) {
                 page.Cell(0)->grab();
                 page.Cell(kMonitorLegend)->grab();
                 ASSERT_TRUE(page.m_Layout.Valid);
+                const int normal = page.CellTextFont().pixelSize();
                 const QFontMetrics fm(page.CellTextFont());
                 for (const MonitorCellText& t : MonitorCellTexts(page.m_Layout, [&](int id) { return app.Phrase(id); }))
                     EXPECT_LE(fm.horizontalAdvance(QString::fromStdString(t.text)), t.width) << t.text;
-                // A group's name gets a smaller font of its own where it is too long.
-                const QString group = QString::fromStdString(app.Phrase(90720));
-                const int box = page.m_Layout.CouplingRect.Width() - 3;
-                EXPECT_LE(QFontMetrics(page.FittedFont(page.CellTextFont(), group, box)).horizontalAdvance(group), box);
+                // Masters and members of groups: every text of their cells, the group's name
+                // (full or short) and the long name (cut) among them, in the cells' fonts and
+                // inside their boxes.
+                const int bold = page.m_Layout.BoldFontHeight;
+                for (int n = 0; n < 5; ++n) {
+                    page.Cell(n)->grab();
+                    const std::vector<CMonitorDlg::DrawnText>& texts = page.m_CellTexts[n];
+                    EXPECT_EQ(texts.size(), 5u) << n;
+                    for (size_t i = 0; i < texts.size(); ++i) {
+                        EXPECT_GE(texts[i].pixelSize, i == 0 ? bold : normal) << n << ", " << i << " at " << size.width();
+                        EXPECT_LE(texts[i].rect.width(), texts[i].room.width()) << n << ", " << i;
+                        EXPECT_GE(texts[i].room.height(), texts[i].line) << n << ", " << i << " at " << size.width();
+                    }
+                }
                 // The legend: every text at the cells' font (or a smaller one of at least 8 pt),
                 // inside the legend, apart from the others and from the channel-failsafe mark.
                 const QRect legend = page.Cell(kMonitorLegend)->rect();
-                const int normal = page.CellTextFont().pixelSize();
                 const int eightPoint = (8 * page.logicalDpiY() + 71) / 72;
                 EXPECT_TRUE(page.m_LegendPlan.fits) << size.width();
                 const std::vector<CMonitorDlg::DrawnText>& texts = page.m_LegendTexts;
@@ -752,7 +772,7 @@ TEST_F(LiveViews, MonitorCellAndLegendTextsStayInsideTheirBoxes) {
                     EXPECT_FALSE(r.intersects(page.m_LegendMark)) << i << " at " << size.width();
                     for (size_t j = 0; j < i; ++j) EXPECT_FALSE(r.intersects(texts[j].rect)) << i << ", " << j << " at " << size.width();
                 }
-                Shot(dlg, ("monitor_" + std::to_string(size.width())).c_str());
+                Shot(dlg, ("monitor_" + std::string(language == ID_LANGUAGE_FIRST ? "de_" : "en_") + std::to_string(size.width())).c_str());
             }
         }
     });

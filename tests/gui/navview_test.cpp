@@ -33,6 +33,7 @@
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
+#include "filesizelimit.h"
 #include "link/asyncrecords.h"
 #include "link/pccomm.h"
 #include "setup/devicerecords.h"
@@ -53,6 +54,7 @@
 #include "platform/gui/drawing.h"
 #include "platform/gui/tabctrl.h"
 #include "platform/profile.h"
+#include "platform/systemerror.h"
 #include "platform/utf.h"
 #include "setup/crc16.h"
 #include "setup/tokens.h"
@@ -1028,6 +1030,34 @@ TEST_F(NavViewTest, StoreWritesTheFormatOfTheChosenFilter) {
         script.AnswerFileName(Path("track.gpx"), 2);
         page.Command(IDC_NAV_STORE);
         EXPECT_NE(navtest::ReadAll(Path("track.gpx")).find("<gpx"), std::string::npos);
+    });
+}
+
+// A store onto a full disk: over an earlier file the message says that file is kept, and it
+// is; a new file is not left in part.
+TEST_F(NavViewTest, AFailedStoreSaysWhatIsOnTheDisk) {
+    SmallLog log(3);
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
+    navtest::WriteAll(Path("earlier.kml"), "earlier export\r\n");
+    Run([&](CVorlantaDlg&, CNavViewDialog& page) {
+        script.AnswerFileName(Path("flight.nav"));
+        page.Command(IDC_NAV_OPEN);
+        ASSERT_EQ(page.TableModel()->rowCount(), 3);
+        const auto phrase = [&](int id) { return app.Phrase(id); };
+        const std::string reason = SystemErrorText(EFBIG, phrase);
+        for (const auto& [name, which] : {std::pair<std::string, int>{"earlier.kml", kNavKeptPhrase},
+                                          {"new.kml", kNavWriteFailedReasonPhrase}}) {
+            const size_t boxes = script.messageBoxes.size();
+            script.AnswerFileName(Path(name));
+            {
+                FileSizeLimit fullDisk(200);
+                page.Command(IDC_NAV_STORE);
+            }
+            ASSERT_EQ(script.messageBoxes.size(), boxes + 1) << name;
+            EXPECT_EQ(script.messageBoxes.back().text, Format(app.Phrase(which), Path(name), reason));
+        }
+        EXPECT_EQ(navtest::ReadAll(Path("earlier.kml")), "earlier export\r\n");
+        EXPECT_FALSE(fs::exists(Path("new.kml")));
     });
 }
 

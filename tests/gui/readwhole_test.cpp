@@ -1,6 +1,7 @@
 // Every page reads whole: with the simulated devices connected, each page of the main window at
 // the program's first size, at 1024x700 and at 1400x900, in English and in German, shows every
-// text of its controls whole and no two controls cover each other.
+// text of its controls whole and no two controls cover each other. Every dialog opens within
+// the smallest screen and reads whole in both languages.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,6 +18,9 @@
 #include "app/connectfiledlg.h"
 #include "app/menuresources.h"
 #include "app/vorlantadlg.h"
+#include "nav/navexportdlgs.h"
+#include "pages/servo/deletedialog.h"
+#include "pages/servo/lineedit.h"
 #include "pages/servo/servocurvedialog.h"
 #include "pages/servo/servomatrixgrid.h"
 #include "platform/format.h"
@@ -35,6 +39,10 @@ namespace {
 // with the change that mends it; until then its findings are printed, not failed.
 const std::set<std::string> kStillCut = {
 };
+
+// The smallest screen in use, and what a window manager's frame takes around a window.
+constexpr QSize kSmallestScreen(1024, 700);
+constexpr QSize kWindowFrame(20, 40);
 
 sim::MuxState SensorBoardFirst() {
     sim::MuxState state = sim::DefaultMuxState(2);
@@ -353,7 +361,8 @@ TEST_F(ReadWhole, DevicePagesAfterAnUnplug) {
     });
 }
 
-// The dialogs: the resizable ones at their minimum size, the others at their own.
+// The dialogs: each opens within the smallest screen; the resizable ones read whole at their
+// minimum size, the others at their own.
 void ReadWhole::CheckDialogs(const std::string& shotSuffix) {
     RunProgram([&](CVorlantaDlg& dlg) {
         Start(dlg);
@@ -368,6 +377,13 @@ void ReadWhole::CheckDialogs(const std::string& shotSuffix) {
             auto check = [&](QDialog& d) {
                 ++checked;
                 const std::string name = d.metaObject()->className();
+                // It opens within the smallest screen in use, with room for a window frame: a
+                // maximised one as small as the screen lets it be.
+                d.show();
+                Pump(5);
+                const QSize opened = (d.isMaximized() ? d.minimumSize() : d.frameGeometry().size()) + kWindowFrame;
+                EXPECT_LE(opened.width(), kSmallestScreen.width()) << name << " " << language << " takes " << opened.width() - kWindowFrame.width() << " px";
+                EXPECT_LE(opened.height(), kSmallestScreen.height()) << name << " " << language << " takes " << opened.height() - kWindowFrame.height() << " px";
                 if (d.minimumSize() != d.maximumSize()) {
                     d.setWindowState(Qt::WindowNoState);  // the copy dialog opens maximised
                     d.resize(d.minimumSize());
@@ -405,7 +421,27 @@ void ReadWhole::CheckDialogs(const std::string& shotSuffix) {
             script.AnswerModal(check);
             QTest::mouseClick(matrix.Grid(), Qt::RightButton, Qt::NoModifier,
                               matrix.Grid()->mapFrom(&matrix, matrix.CellRect(0, 0).center()));
-            EXPECT_EQ(checked, 7) << language;
+            // The dialogs of the other pages and of the file menu.
+            CDeleteDialog confirm(&matrix);
+            script.AnswerModal(check);
+            confirm.DoModal();
+            CLineEdit label(&matrix);
+            label.m_strTitle = app.Phrase(51003);
+            label.m_strText = label.m_strDefault = "Servo 12";
+            script.AnswerModal(check);
+            label.DoModal();
+            CSVSettings csv(&dlg);
+            script.AnswerModal(check);
+            csv.DoModal();
+            COLCSettings igc(&dlg);
+            script.AnswerModal(check);
+            igc.DoModal();
+            script.AnswerModal(check);
+            dlg.Command(ID_FILE_VOICE_GENERATOR);
+            script.AnswerMessageBox(IDOK);  // a new model beside the connected devices
+            script.AnswerModal(check);
+            dlg.Command(ID_FILE_NEW);
+            EXPECT_EQ(checked, 13) << language;
             script.DropAnswers();
         }
     });

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStyleFactory>
@@ -15,6 +20,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -263,6 +269,47 @@ TEST_F(ShellTest, LanguageSwitchTranslatesEverything) {
         dlg.show();
         programtest::ShowPage(dlg, dlg.m_RxPage);
         EXPECT_FALSE(dlg.m_RxPage.GetDlgItem(IDC_RX_COMMENT)->isHidden());
+    }));
+}
+
+// Qt's own texts follow the language: a question's buttons and the file dialog's, from the
+// start in German and after each switch.
+TEST_F(ShellTest, QuestionsAndFileDialogsSpeakTheLanguage) {
+    ShipAll("servo,rxbase");
+    profile.WriteProfileInt("Setup", "Language", 0);  // German
+    EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+        struct Texts {
+            QString yes, no, cancel, open, save;
+        };
+        auto shown = [&] {
+            const std::unique_ptr<QMessageBox> box =
+                MakeMessageBox(&dlg, app.Phrase(20107), app.Phrase(1002), MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (const char* shots = std::getenv("VORLANTA_SCREENSHOTS")) {
+                box->show();
+                box->grab().save(QString::fromStdString(std::string(shots) + "/question_" + Phrase(3) + ".png"));
+                box->hide();
+            }
+            QFileDialog files(&dlg);
+            files.setOption(QFileDialog::DontUseNativeDialog);
+            const QString open = files.labelText(QFileDialog::Accept);
+            files.setAcceptMode(QFileDialog::AcceptSave);
+            return Texts{box->button(QMessageBox::Yes)->text(), box->button(QMessageBox::No)->text(),
+                         box->button(QMessageBox::Cancel)->text(), open, files.labelText(QFileDialog::Accept)};
+        };
+        auto expect = [&](const Texts& t, const Texts& wanted, const char* at) {
+            EXPECT_EQ(t.yes, wanted.yes) << at;
+            EXPECT_EQ(t.no, wanted.no) << at;
+            EXPECT_EQ(t.cancel, wanted.cancel) << at;
+            EXPECT_EQ(t.open, wanted.open) << at;
+            EXPECT_EQ(t.save, wanted.save) << at;
+        };
+        const Texts german{"&Ja", "&Nein", "Abbrechen", "&Öffnen", "S&peichern"};
+        const Texts english{"&Yes", "&No", "Cancel", "&Open", "&Save"};
+        expect(shown(), german, "started in German");
+        dlg.Command(ID_LANGUAGE_FIRST + 1);
+        expect(shown(), english, "switched to English");
+        dlg.Command(ID_LANGUAGE_FIRST);
+        expect(shown(), german, "switched back to German");
     }));
 }
 
@@ -569,6 +616,20 @@ TEST_F(ShellTest, NewModelOfTheChosenTypes) {
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(profile.GetProfileBinary("Setup", "NewModelPos", bytes));
     EXPECT_EQ(bytes.size(), WindowPlacement::kSize);
+}
+
+TEST_F(ShellTest, EnterWhileNewModelsOkIsGreyedMakesNoModel) {
+    ShipAll();
+    EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+        script.AnswerModal([&](QDialog& d) {
+            EXPECT_FALSE(static_cast<CNewModel&>(d).GetDlgItem(IDOK)->isEnabled());
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(&d, &enter);
+            return IDCANCEL;  // still open: the user leaves it
+        });
+        dlg.Command(ID_FILE_NEW);
+        EXPECT_EQ(app.m_bModelOpen, 0);
+    }));
 }
 
 TEST_F(ShellTest, ServicesOfTheMainWindow) {

@@ -259,6 +259,33 @@ TEST(MonitorTables, CouplingAndMultiswitchPhrases) {
     EXPECT_EQ(MultiSwitchPhrase(7, 2), 50502);  // another kind takes the first row
 }
 
+// A group's name in the cells' font: whole where it fits, else short, else its letter.
+TEST(MonitorTables, CouplingTextShortensInsteadOfShrinking) {
+    auto phrase = [](int id) -> std::string {
+        switch (id) {
+        case 90200: return "no group";
+        case 90707: return "master of group D";
+        case 90720: return "member of group J";
+        case 90721: return "master %c";
+        case 90722: return "member %c";
+        default: return "?";
+        }
+    };
+    auto width = [](const std::string& t) { return int(t.size()) * 6; };  // 6 pixels a character
+    struct Case {
+        uint8_t flags;
+        int width;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0xC3, 17 * 6, "master of group D"}, {0xC3, 17 * 6 - 1, "master D"}, {0xD3, 8 * 6, "master D"},
+        {0x49, 8 * 6, "member J"},           {0x49, 8 * 6 - 1, "J"},         {0x49, 0, "J"},
+        {0x00, 0, "no group"},               {0x4A, 100, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MonitorCouplingText(c.flags, phrase, width, c.width), c.text) << int(c.flags) << " in " << c.width;
+}
+
 TEST(MonitorScales, FontFitsTheLongestCellTextAndTheLegendSharesItsWidth) {
     // Texts measure their length times half the font height.
     auto width = [](int h, const std::string& t) { return int(t.size()) * h / 2; };

@@ -10,6 +10,7 @@
 #include "nav/navfile.h"
 #include "nav/navio.h"
 #include "nav/navsamplelist.h"
+#include "filesizelimit.h"
 #include "navtestutil.h"
 #include "platform/utf.h"
 #include "setup/crc16.h"
@@ -552,15 +553,21 @@ TEST(NavFileWriter, HeaderFilledInMemoryIsWrittenWellFormed) {
     EXPECT_EQ(GetU16LE(r->list.NavSampleHead()->EventPacket() + 2), 8);
 }
 
+// Seconds 0 .. count - 1, each with a receiver packet.
+void AppendRxSeconds(NavSampleList& list, uint32_t count) {
+    auto b = EmptyBundle();
+    for (uint32_t t = 0; t < count; ++t) {
+        std::memset(b.get(), 0, sizeof(PacketBundle));
+        FillRx(*b, t);
+        list.AppendBundle(*b);
+    }
+}
+
 TEST(NavFileWriter, ErrorsAreReported) {
     const NavValueText texts = TestTexts();
     auto header = std::make_unique<NavLogHeader>();
     NavSampleList list;
-    for (uint32_t t = 0; t < 300; ++t) list.AppendBundle(*[&] {
-        auto b = EmptyBundle();
-        FillRx(*b, t);
-        return b;
-    }());
+    AppendRxSeconds(list, 300);
     EXPECT_EQ(header->StoreFile("/nonexistent-folder/x.nav", "nav", list, NavExportSettings{}, texts),
               NavFileStatus::CreateFailed);
     EXPECT_EQ(header->StoreFile("/tmp/x.bin", "bin", list, NavExportSettings{}, texts),
@@ -572,6 +579,47 @@ TEST(NavFileWriter, ErrorsAreReported) {
     }
     EXPECT_EQ(NavFileStatusPhrase(NavFileStatus::CreateFailed), kNavCreateFailedPhrase);
     EXPECT_EQ(NavFileStatusPhrase(NavFileStatus::Ok), 0);
+}
+
+// An export onto a full disk over an earlier file keeps that file as it was, and leaves no
+// part of the new one; the message says so and gives the reason.
+TEST(NavFileWriter, AFullDiskKeepsTheEarlierFile) {
+    const NavValueText texts = TestTexts();
+    auto header = std::make_unique<NavLogHeader>();
+    NavSampleList list;
+    AppendRxSeconds(list, 300);
+    const TempPath folder("full");
+    std::filesystem::create_directories(folder.str());
+    for (const char* ext : {"nav", "kml", "gpx", "csv", "igc"}) {
+        const std::string path = folder.str() + "/track." + ext;
+        WriteAll(path, "earlier export\r\n");
+        int error = 0;
+        NavFileStatus status;
+        {
+            FileSizeLimit fullDisk(200);
+            status = header->StoreFile(path, ext, list, NavExportSettings{}, texts, &error);
+        }
+        EXPECT_EQ(status, NavFileStatus::WriteFailed) << ext;
+        EXPECT_EQ(error, EFBIG) << ext;
+        EXPECT_EQ(ReadAll(path), "earlier export\r\n") << ext;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.str()), {}), 1) << ext;
+        std::filesystem::remove(path);
+    }
+    std::filesystem::remove(folder.str());
+
+    const auto phrase = [](int id) -> std::string {
+        switch (id) {
+        case kNavKeptPhrase: return "%s kept: %s";
+        case kNavWriteFailedReasonPhrase: return "%s not written: %s";
+        case kNavCreateFailedReasonPhrase: return "%s not created: %s";
+        case 20180: return "no such file";
+        default: return "?";
+        }
+    };
+    for (NavFileStatus status : {NavFileStatus::CreateFailed, NavFileStatus::WriteFailed})
+        EXPECT_EQ(NavStoreMessage(status, "y.kml", phrase, ENOENT, true), "y.kml kept: no such file");
+    EXPECT_EQ(NavStoreMessage(NavFileStatus::WriteFailed, "y.kml", phrase, ENOENT), "y.kml not written: no such file");
+    EXPECT_EQ(NavStoreMessage(NavFileStatus::CreateFailed, "y.kml", phrase, ENOENT), "y.kml not created: no such file");
 }
 
 }  // namespace
@@ -589,7 +637,7 @@ TEST(NavFileReader, MessageOfARead) {
         case 20158: return "%s cut at %I64u, no samples";
         case kNavNoTrackPointsPhrase: return "%s: none";
         case 20150: return "%s not opened";
-        case 20151: return "%s not written whole";
+        case 20151: return "%s not written";
         case 20152: return "%s of an unknown type";
         case 20154: return "%s not read";
         case kNavCreateFailedPhrase: return "%s not created";
@@ -610,7 +658,7 @@ TEST(NavFileReader, MessageOfARead) {
     EXPECT_EQ(NavLoadMessage({NavFileStatus::UnknownExtension, 0, 0}, "x.txt", phrase), "x.txt of an unknown type");
     // An export's.
     EXPECT_EQ(NavStoreMessage(NavFileStatus::CreateFailed, "y.kml", phrase), "y.kml not created");
-    EXPECT_EQ(NavStoreMessage(NavFileStatus::WriteFailed, "y.kml", phrase), "y.kml not written whole");
+    EXPECT_EQ(NavStoreMessage(NavFileStatus::WriteFailed, "y.kml", phrase), "y.kml not written");
     EXPECT_EQ(NavStoreMessage(NavFileStatus::UnknownExtension, "y.txt", phrase), "y.txt of an unknown type");
     EXPECT_EQ(NavStoreMessage(NavFileStatus::Ok, "y.kml", phrase), "");
 }

@@ -116,11 +116,16 @@ TEST(Format, LocaleNameTable) {
     struct Case {
         const char* name;
         char separator;
+        const char* code;
     };
     const Case cases[] = {
-        {"English", '.'},          {"German", ','},     {"GERMAN", ','}, {"German_Germany.1252", ','},
-        {"de_DE.UTF-8", ','},      {"de-DE", ','},      {"fr", ','},     {"en_US", '.'},
-        {"Japanese", '.'},         {"", '.'},           {"Klingon", '.'},
+        {"English", '.', "en"},     {"German", ',', "de"},      {"GERMAN", ',', "de"},
+        {"German_Germany.1252", ',', "de"}, {"de_DE.UTF-8", ',', "de"}, {"de-DE", ',', "de"},
+        {"fr", ',', "fr"},          {"en_US", '.', "en"},       {"Norwegian", ',', "nb"},
+        {"Japanese", '.', ""},      {"", '.', ""},              {"Klingon", '.', ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(DecimalSeparatorForLocale(c.name), c.separator) << c.name;
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecimalSeparatorForLocale(c.name), c.separator) << c.name;
+        EXPECT_EQ(LanguageCodeForLocale(c.name), c.code) << c.name;
+    }
 }

@@ -95,6 +95,8 @@ TEST_F(CurveDialog, ScriptedRunOfTheFixedValue) {
 }
 
 // Stored widths damaged beyond any screen or below 0: every column keeps a heading to drag.
+// A stored width narrower than the column's texts (sized for another language or before a
+// longer row came) grows to show them whole.
 TEST_F(CurveDialog, DamagedStoredWidthsKeepEveryColumnInReach) {
     const int32_t damaged[8] = {INT32_MAX, -1, 0, INT32_MIN, 5, 3000, 70, 0x7FFFFFFF};
     profile.WriteProfileBinary("Setup", "CurveHeaderDetails", damaged, sizeof damaged);
@@ -103,8 +105,10 @@ TEST_F(CurveDialog, DamagedStoredWidthsKeepEveryColumnInReach) {
         for (int c = 0; c < 8; ++c) {
             EXPECT_GE(dlg->m_pServoList->GetColumnWidth(c), 16) << c;
             EXPECT_LE(dlg->m_pServoList->GetColumnWidth(c), 2048) << c;
+            EXPECT_GE(dlg->m_pServoList->GetColumnWidth(c), dlg->m_pServoList->ColumnTextWidth(c)) << c;
         }
-        EXPECT_EQ(dlg->m_pServoList->GetColumnWidth(6), 70);
+        EXPECT_EQ(dlg->m_pServoList->GetColumnWidth(5), 2048);
+        EXPECT_EQ(dlg->m_pServoList->GetColumnWidth(6), std::max(70, dlg->m_pServoList->ColumnTextWidth(6)));
         return IDCANCEL;
     });
     dlg->DoModal();

@@ -9,6 +9,7 @@
 #include "voice/voicedata.h"
 #include "voice/voicelist.h"
 #include "voice/voicepool.h"
+#include "filesizelimit.h"
 #include "voicetestutil.h"
 
 using namespace voicetest;
@@ -181,17 +182,42 @@ TEST(VoiceData, ImageAboveThePoolIsWrittenButNotLoaded) {
     EXPECT_FALSE(pool.IsLoaded());
 }
 
+// A failed write says what is on the disk afterwards: a file there before is kept as it was,
+// and nothing new is left.
 TEST(VoiceData, FailedWritesAreReported) {
     Messages m;
     std::vector<uint8_t> img;
     BuildVoiceData(VoiceSettings{}, img, m);
-    for (const auto& [path, error] : {std::pair<std::string, int>{"/dev/full", ENOSPC},
-                                      {"/nonexistent/dir/VoiceData.voc", ENOENT}}) {
+    TempDir temp(TestName());
+    const std::string earlier = (temp.dir / "VoiceData.voc").string();
+    WriteFile(earlier, "earlier voice data");
+    const auto reason = [](int error) { return " (" + std::string(std::strerror(error)) + ")"; };
+    const std::string fresh = (temp.dir / "new.voc").string();
+    struct Case {
+        std::string path;
+        rlim_t limit;
+        std::string text;
+    } cases[] = {
+        {"/dev/full", RLIM_INFINITY, "Can't write file:/dev/full, nothing was written" + reason(ENOSPC)},
+        {"/nonexistent/dir/VoiceData.voc", RLIM_INFINITY,
+         "Can't open file:/nonexistent/dir/VoiceData.voc" + reason(ENOENT)},
+        {earlier, 10, "Can't write file:" + earlier + ", the file there before is kept as it was" + reason(EFBIG)},
+        {fresh, 10, "Can't write file:" + fresh + ", nothing was written" + reason(EFBIG)},
+    };
+    for (const Case& c : cases) {
         m.texts.clear();
-        EXPECT_FALSE(WriteVoiceFile(path, img, m));
-        EXPECT_FALSE(WriteVoiceHeaderFile(path, img, VoiceSettings{}, m));
-        EXPECT_EQ(m.texts, std::vector<std::string>(2, "Can't open file:" + path + " (" + std::strerror(error) + ")"));
+        bool voc, header;
+        {
+            FileSizeLimit fullDisk(c.limit);
+            voc = WriteVoiceFile(c.path, img, m);
+            header = WriteVoiceHeaderFile(c.path, img, VoiceSettings{}, m);
+        }
+        EXPECT_FALSE(voc);
+        EXPECT_FALSE(header);
+        EXPECT_EQ(m.texts, std::vector<std::string>(2, c.text));
     }
+    EXPECT_EQ(ReadFile(earlier), "earlier voice data");
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.dir), {}), 1);
 }
 
 TEST(VoiceList, ReportsAttributeAndElementErrors) {

@@ -194,29 +194,17 @@ QRect CMonitorDlg::Box(QPainter& p, const LiveRect& r, bool raised, const QBrush
     const QRect inner = Q({r.left + 1, r.top + 1, r.right - 2, r.bottom - 2});
     if (fill) p.fillRect(inner, *fill);
     if (!text.isEmpty()) {
+        // A text too long for its box (a long servo name) is cut with an ellipsis, never drawn
+        // smaller: the status bar names the element under the mouse in full.
         const QRect room = Q(MonitorBoxTextRoom(r));
-        const QFont font = p.font();
-        const QFont fitted = FittedFont(font, text, room.width());
-        p.setFont(fitted);
-        p.drawText(room, Qt::AlignCenter | Qt::TextSingleLine, text);
+        const QFontMetrics fm(p.font());
+        const QString shown = fm.horizontalAdvance(text) <= room.width() ? text : fm.elidedText(text, Qt::ElideRight, room.width());
+        p.drawText(room, Qt::AlignCenter | Qt::TextSingleLine, shown);
         if (drawn)
-            drawn->push_back({QFontMetrics(fitted).boundingRect(room, Qt::AlignCenter | Qt::TextSingleLine, text),
-                              fitted.pixelSize(), room, QFontMetrics(fitted).height()});
-        p.setFont(font);
+            drawn->push_back({fm.boundingRect(room, Qt::AlignCenter | Qt::TextSingleLine, shown), p.font().pixelSize(), room,
+                              fm.height()});
     }
     return inner;
-}
-
-QFont CMonitorDlg::FittedFont(const QFont& font, const QString& text, int width) const {
-    // Only a text too long for its box gets a smaller font.
-    const int height = FitMonitorFontHeight(font.pixelSize(), {{text.toStdString(), width}}, [&](int h, const std::string& t) {
-        QFont f = font;
-        f.setPixelSize(h);
-        return QFontMetrics(f).horizontalAdvance(QString::fromStdString(t));
-    });
-    QFont fitted = font;
-    fitted.setPixelSize(height);
-    return fitted;
 }
 
 void CMonitorDlg::DrawCell(int controlId, QPainter& p, const QRect& client) {
@@ -276,9 +264,11 @@ void CMonitorDlg::DrawServo(QPainter& p, int n) {
     const ServoConfig sc = setup.ServoConfig[n];
     const uint32_t* colors = app.m_ServoMatrixColors;
 
+    std::vector<DrawnText>* drawn = &m_CellTexts[n];
+    drawn->clear();
     p.setFont(m_BoldFont);
     p.setPen(Style(MON_INDEX));
-    Box(p, l.NumberRect, true, &m_brBackground, QString::number(n + 1));
+    Box(p, l.NumberRect, true, &m_brBackground, QString::number(n + 1), drawn);
 
     bool assigned = false;
     for (const InputCurve& in : sc.Input) assigned = assigned || in.Input != 0xFF;
@@ -288,28 +278,33 @@ void CMonitorDlg::DrawServo(QPainter& p, int n) {
     const QString name = QString::fromStdString(matrix.GetServoName(n, false, true));
     if (available) {
         p.setPen(ColorFromRef(setup.Servoname[n].Textcolor));
-        Box(p, l.NameRect, true, &m_brName[n], name);
+        Box(p, l.NameRect, true, &m_brName[n], name, drawn);
     } else {
         p.setPen(ColorFromRef(colors[8]));
-        Box(p, l.NameRect, true, &m_brBackground, name);
+        Box(p, l.NameRect, true, &m_brBackground, name, drawn);
     }
     p.setPen(Style(MON_TEXT));
     if (!available) return;
 
     // Coupling.
     if (!assigned) {
-        Box(p, l.CouplingRect, false, &m_brBackground, QString::fromStdString(app.Phrase(90206)));
+        Box(p, l.CouplingRect, false, &m_brBackground, QString::fromStdString(app.Phrase(90206)), drawn);
     } else {
         const MonitorCouplingFill fill = CouplingFill(sc.Flags);
         const QBrush& brush = fill == COUPLING_OWN_CURVE ? m_brTextColor : fill == COUPLING_MASTER ? m_brMaster : m_brSlave;
         p.setPen(ColorFromRef((sc.Flags & 0x10) ? colors[2] : colors[8]));
-        const int phrase = CouplingPhrase(sc.Flags);
-        Box(p, l.CouplingRect, false, &brush, phrase ? QString::fromStdString(app.Phrase(phrase)) : QString());
+        const QFontMetrics fm(m_Font);
+        const std::string text = MonitorCouplingText(
+            sc.Flags, [&](int id) { return app.Phrase(id); },
+            [&](const std::string& t) { return fm.horizontalAdvance(QString::fromStdString(t)); },
+            l.CouplingRect.Width() - 3);
+        Box(p, l.CouplingRect, false, &brush, QString::fromStdString(text), drawn);
     }
     p.setPen(Style(MON_TEXT));
-    Box(p, l.VoltageRect, false, nullptr, assigned ? QString::fromStdString(app.Phrase(VoltagePhrase(app, n))) : QString());
+    Box(p, l.VoltageRect, false, nullptr, assigned ? QString::fromStdString(app.Phrase(VoltagePhrase(app, n))) : QString(),
+        drawn);
     Box(p, l.FrameRateRect, false, nullptr,
-        assigned ? QString::fromStdString(Format(app.Phrase(90400), (sc.FrameRate + 1) * 3)) : QString());
+        assigned ? QString::fromStdString(Format(app.Phrase(90400), (sc.FrameRate + 1) * 3)) : QString(), drawn);
 
     // Bar.
     const QRect inner = Box(p, l.BarRect, false, nullptr, QString());

@@ -54,11 +54,11 @@ public:
         int line = 0;  // the height of its font, ascent and descent
     };
     std::vector<DrawnText> m_LegendTexts;
+    // The same of each servo cell's boxes as last drawn.
+    std::vector<DrawnText> m_CellTexts[kMonitorServos];
     QRect m_LegendMark;
     QFont m_LegendFont;  // the cells' font, or a smaller one of at least 8 pt where that is too wide
     const QFont& CellTextFont() const { return m_Font; }
-    // font, or a smaller one where text would not fit width.
-    QFont FittedFont(const QFont& font, const QString& text, int width) const;
 
 protected:
     void BuildControls() override;

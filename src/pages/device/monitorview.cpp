@@ -273,6 +273,18 @@ int CouplingPhrase(uint8_t flags) {
     return 0;
 }
 
+std::string MonitorCouplingText(uint8_t flags, const std::function<std::string(int)>& phrase,
+                                const std::function<int(const std::string&)>& textWidth, int width) {
+    const int id = CouplingPhrase(flags);
+    if (id == 0) return {};
+    const std::string full = phrase(id);
+    if ((flags & 0x40) == 0 || textWidth(full) <= width) return full;
+    const char letter = static_cast<char>('A' + (flags & 0x0F));
+    const std::string shortName = Format(phrase((flags & 0x80) ? 90721 : 90722), letter);
+    if (textWidth(shortName) <= width) return shortName;
+    return std::string(1, letter);
+}
+
 int GyroPhrase(int gyro) { return gyro >= 0 && gyro < 5 ? GyroIDs[gyro] : 0; }
 
 int MultiSwitchPhrase(uint8_t kind, int column) {

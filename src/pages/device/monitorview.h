@@ -177,6 +177,12 @@ private:
 
 // Phrase of a coupling state (Flags & 0xCF); 0 when it has none.
 int CouplingPhrase(uint8_t flags);
+// The coupling box's text for Flags: a group's full name where it fits width in the cells'
+// font (textWidth measures there), else its short form ("master D"), else its letter, the
+// fill telling master from member; the status bar names it in full. Other states: their
+// phrase, empty without one.
+std::string MonitorCouplingText(uint8_t flags, const std::function<std::string(int phrase)>& phrase,
+                                const std::function<int(const std::string& text)>& textWidth, int width);
 // Phrase of gyro 0..4; 0 for any other number.
 int GyroPhrase(int gyro);
 // Phrase [column] (1..4) of the multiswitch kind's row; an unknown kind takes the first row.

@@ -94,7 +94,6 @@ public:
     // From the end of the initialisation until OK or Cancel: the page passes live data on.
     bool m_bOpen = false;
     bool m_bFilling = true;
-    bool m_bColumnWidthsStored = false;  // the profile gave the list's widths: they stay
     bool m_bEditable = true;  // the edit controls as last enabled
     uint64_t m_dwSyncStart = 0;
 

@@ -236,7 +236,10 @@ public:
     // Synchronisation.
     bool SyncPossible() const;
     bool SyncBoxActive() const;
-    SyncControls InitSync();  // also brings limits beyond the sliders' reach into it
+    SyncControls InitSync();
+    // The limits the receiver holds beyond the sliders' reach, as the box tells them; empty
+    // when both lie within.
+    std::string SyncBeyondText() const;
     void OnSyncPreset(uint32_t row, int& currentPos, int& distancePos);  // the user's pick: writes both
     void OnCurrentLimit(int position);
     void OnDistanceLimit(int position);
@@ -288,3 +291,10 @@ struct GroupOption {
     int phrase;
 };
 extern const GroupOption kGroupOptions[21];
+
+// The servo list's columns whose cells are only check boxes: their headings take two lines
+// where they can break, so that the columns need no more width than the boxes.
+inline constexpr int kServoListCheckColumns[] = {2, 4, 6};
+// A heading broken into two lines at the blank or hyphen nearest its middle (a hyphen stays
+// at the end of the first line); as it is when it has neither.
+std::string TwoLineHeading(const std::string& heading);

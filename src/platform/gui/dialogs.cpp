@@ -2,15 +2,28 @@
 
 #include <QAction>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMenu>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include "platform/gui/drawing.h"
 
+#include <algorithm>
+
 namespace {
 DialogScript* g_script = nullptr;
+
+// The questions of AskWhile open now, innermost last.
+struct OpenQuestion {
+    std::function<bool()> stillAsked;
+    QMessageBox* box = nullptr;  // none while a script answers
+    bool ended = false;
+};
+std::vector<OpenQuestion*> g_questions;
 
 int DefaultAnswer(unsigned flags) {
     switch (flags & 0x0F) {
@@ -43,42 +56,93 @@ void DialogScript::DropAnswers() {
     m_PopupAnswers.clear();
 }
 
-int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags) {
-    if (DialogScript* script = DialogScript::Active()) {
-        int answer = Take(script->m_MessageBoxAnswers, DefaultAnswer(flags));
-        script->messageBoxes.push_back({text, caption, flags, answer});
-        return answer;
-    }
-    QMessageBox box(owner);
-    box.setWindowTitle(QString::fromStdString(caption));
-    box.setText(QString::fromStdString(text));
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
+                                            unsigned flags) {
+    auto box = std::make_unique<QMessageBox>(owner);
+    box->setWindowTitle(QString::fromStdString(caption));
+    box->setText(QString::fromStdString(text));
     switch (flags & 0xF0) {
-        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-        case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+        case MB_ICONERROR: box->setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box->setIcon(QMessageBox::Question); break;
+        case MB_ICONEXCLAMATION: box->setIcon(QMessageBox::Warning); break;
+        case MB_ICONINFORMATION: box->setIcon(QMessageBox::Information); break;
         default: break;
     }
     switch (flags & 0x0F) {
         case MB_OKCANCEL:
-            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
             break;
         case MB_YESNOCANCEL:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
         case MB_YESNO:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             break;
         default:
-            box.setStandardButtons(QMessageBox::Ok);
+            box->setStandardButtons(QMessageBox::Ok);
             break;
     }
-    switch (box.exec()) {
+    return box;
+}
+
+namespace {
+// Answered in the moment it stopped being asked, before anyone said so: it ended all the same.
+bool Ended(OpenQuestion* question) {
+    if (question && !question->ended && !question->stillAsked()) question->ended = true;
+    return question && question->ended;
+}
+
+int RunMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags,
+                  OpenQuestion* question) {
+    if (DialogScript* script = DialogScript::Active()) {
+        const size_t index = script->messageBoxes.size();
+        script->messageBoxes.push_back({text, caption, flags, 0});
+        std::function<int()> handler = script->TakeMessageBoxAnswer();
+        const int answer = handler ? handler() : DefaultAnswer(flags);
+        const int result = Ended(question) ? IDENDED : answer;
+        script->messageBoxes[index].answer = result;
+        return result;
+    }
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(owner, text, caption, flags);
+    if (question) question->box = box.get();
+    const int chosen = box->exec();
+    if (Ended(question)) return IDENDED;
+    switch (chosen) {
         case QMessageBox::Ok: return IDOK;
         case QMessageBox::Yes: return IDYES;
         case QMessageBox::No: return IDNO;
         case QMessageBox::Cancel: return IDCANCEL;
         default: return DefaultAnswer(flags);  // closed by the window manager
+    }
+}
+}  // namespace
+
+std::function<int()> DialogScript::TakeMessageBoxAnswer() {
+    return Take(m_MessageBoxAnswers, std::function<int()>());
+}
+
+int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags) {
+    return RunMessageBox(owner, text, caption, flags, nullptr);
+}
+
+int AskWhile(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags,
+             std::function<bool()> stillAsked) {
+    OpenQuestion question{std::move(stillAsked)};
+    // What it asks about may be gone before it shows.
+    if (!question.stillAsked()) return IDENDED;
+    g_questions.push_back(&question);
+    const int answer = RunMessageBox(owner, text, caption, flags, &question);
+    g_questions.erase(std::find(g_questions.begin(), g_questions.end(), &question));
+    return answer;
+}
+
+void EndQuestionsNoLongerAsked() {
+    // A copy: ending one returns from its box only after this call.
+    const std::vector<OpenQuestion*> open = g_questions;
+    for (OpenQuestion* question : open) {
+        if (question->ended || question->stillAsked()) continue;
+        question->ended = true;
+        if (question->box) question->box->done(QMessageBox::Cancel);
     }
 }
 
@@ -127,4 +191,23 @@ uint32_t TrackPopupMenu(QMenu& menu, const QPoint& globalPos) {
     }
     QAction* chosen = menu.exec(globalPos);
     return chosen ? chosen->data().toUInt() : 0;
+}
+
+bool LoadPlatformTranslations(const std::string& languageCode) {
+    // One translator for the process, replaced at each language change; Qt's own texts are
+    // English without one.
+    static QTranslator* translator = nullptr;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        translator = nullptr;
+    }
+    if (languageCode.empty() || languageCode == "en") return true;
+    auto loaded = std::make_unique<QTranslator>();
+    if (!loaded->load(QStringLiteral("qtbase_") + QString::fromStdString(languageCode),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    translator = loaded.release();
+    QCoreApplication::installTranslator(translator);
+    return true;
 }

@@ -180,7 +180,10 @@ int CXListCtrl::ItemTextWidth(int row, int column) const {
         const QTableWidgetItem* h = horizontalHeaderItem(column);
         if (!h) return 0;
         const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 4;
-        return horizontalHeader()->fontMetrics().horizontalAdvance(h->text()) + margin;
+        int widest = 0;  // a heading may take more than one line
+        for (const QString& line : h->text().split(QLatin1Char('\n')))
+            widest = std::max(widest, horizontalHeader()->fontMetrics().horizontalAdvance(line));
+        return widest + margin;
     }
     const QTableWidgetItem* cell = item(row, column);
     if (!cell || cell->text().isEmpty()) return 0;
