@@ -62,7 +62,7 @@ constexpr int kLoadRepeats = 3;
 // Turns of the GPX floor and the GPX load; the median turn counts. A turn passes the floor,
 // then loads, kGpxRepeats times over: both sides meet the same moments of the machine and last
 // long enough to measure.
-constexpr int kGpxRuns = 9;
+constexpr int kGpxRuns = 15;
 constexpr int kGpxRepeats = 3;
 // Turns of the GPX floor and the load of a shape; the best turn of each side counts. A load
 // takes a few thousandths of a second of CPU time, so a turn passes the floor, then loads the
@@ -511,11 +511,12 @@ int main(int argc, char** argv) {
     // The reader against the least a reader does with the same file, both making a decoded
     // second of each point and the list's recount, so that what the memory shared with other
     // work costs each side is alike. A floor pass and a load three times in a turn, median of
-    // nine turns, at 6,000 s: beside compiler-heavy builds (load average 23 to 30 on 8 cores)
-    // 0.67 and 0.71; made 30 % slower, 0.97 and 0.99. (Against the parse and a nav log of as
-    // many seconds loaded, 0.34 to 0.43 here, and 30 % slower only 0.46: that floor's own
-    // decode, three times the reader's work, hid the reader's.)
-    checks.Ratio("gpx load: CPU time against its floor's (median turn)", BenchMedian(gpxRatios), 0.83);
+    // nine turns, at 6,000 s: beside compiler-heavy builds (load average 20 to 35 on 8 cores)
+    // 0.67 to 0.77 in seven runs, with a busy loop on each core too 0.71; made 30 % slower,
+    // 0.83 to 1.00 in five, 0.94 with the loops; fifteen turns since. (Against the parse and a
+    // nav log of as many seconds loaded, 0.34 to 0.43 here, and 30 % slower only 0.46: that
+    // floor's own decode, three times the reader's work, hid the reader's.)
+    checks.Ratio("gpx load: CPU time against its floor's (median turn)", BenchMedian(gpxRatios), 0.80);
     std::printf("  (turns:");
     for (double ratio : gpxRatios) std::printf(" %.2f", ratio);
     std::printf(")\n");

@@ -446,6 +446,7 @@ int main(int argc, char** argv) {
 
         // The GPX track through the page, taking turns with the core reader as the log did.
         std::vector<Step> gpxFloors, gpxOpens;
+        size_t gpxPoints = 0;
         for (int run = 0; run < kGpxOpenRuns; ++run) {
             page.Command(IDC_NAV_CLEAR);
             QCoreApplication::processEvents();
@@ -454,6 +455,7 @@ int main(int argc, char** argv) {
                 auto list = std::make_unique<NavSampleList>();
                 gpxFloors.push_back(Measure(run == 0 ? "floor: core LoadFile of the gpx" : "gpx floor again",
                                             [&] { header->LoadFile(gpxPath, "gpx", false, *list, {}); }));
+                gpxPoints = list->Size();
             }
             gpxOpens.push_back(Measure(run == 0 ? "open gpx, dialog closed to the first paint" : "open gpx again",
                                        [&] { SlowedWork([&] { openFileAsUser(gpxPath); }); }));
@@ -461,12 +463,16 @@ int main(int argc, char** argv) {
         // As the log's open: 0.99 to 1.12 over ten runs with every core busy (best of nine had
         // been 0.88 to 1.11); an open 30 % slower measured 1.32 to 1.37.
         CompareTurns("gpx open", gpxOpens, gpxFloors, 1.2);
-        // 52 MB here: the track's samples; a held document or text of the file would pass it.
+        // The track's samples: 51.8 MB for 36,000 points here, 1,509 bytes a point against a
+        // sample record's 1,400. The text is 192 bytes a point: a held copy of it, of its
+        // document or of the samples passes 1.15 times the records.
         const long trackKb = StatusKb("VmRSS");
-        std::printf("  -> resident with the track shown: %.1f MB, %.1f MB above the program's own (limit 65 MB)%s\n",
-                    trackKb / 1024.0, (trackKb - open.baseKb) / 1024.0,
-                    (trackKb - open.baseKb) / 1024.0 <= 65 ? "" : "  OVER");
-        g_checks.Note("gpx open: resident memory with the track shown", (trackKb - open.baseKb) / 1024.0 <= 65);
+        const double trackMb = (trackKb - open.baseKb) / 1024.0;
+        const double trackLimitMb = double(gpxPoints) * sizeof(NavSample) * 1.15 / 1048576.0;
+        std::printf("  -> resident with the track shown: %.1f MB, %.1f MB above the program's own (limit %.1f MB for "
+                    "%zu points)%s\n",
+                    trackKb / 1024.0, trackMb, trackLimitMb, gpxPoints, trackMb <= trackLimitMb ? "" : "  OVER");
+        g_checks.Note("gpx open: resident memory with the track shown", trackMb <= trackLimitMb);
 
         // Clear gives the log's memory back: what stays is the program's own.
         page.Command(IDC_NAV_CLEAR);

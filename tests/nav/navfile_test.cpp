@@ -553,15 +553,21 @@ TEST(NavFileWriter, HeaderFilledInMemoryIsWrittenWellFormed) {
     EXPECT_EQ(GetU16LE(r->list.NavSampleHead()->EventPacket() + 2), 8);
 }
 
+// Seconds 0 .. count - 1, each with a receiver packet.
+void AppendRxSeconds(NavSampleList& list, uint32_t count) {
+    auto b = EmptyBundle();
+    for (uint32_t t = 0; t < count; ++t) {
+        std::memset(b.get(), 0, sizeof(PacketBundle));
+        FillRx(*b, t);
+        list.AppendBundle(*b);
+    }
+}
+
 TEST(NavFileWriter, ErrorsAreReported) {
     const NavValueText texts = TestTexts();
     auto header = std::make_unique<NavLogHeader>();
     NavSampleList list;
-    for (uint32_t t = 0; t < 300; ++t) list.AppendBundle(*[&] {
-        auto b = EmptyBundle();
-        FillRx(*b, t);
-        return b;
-    }());
+    AppendRxSeconds(list, 300);
     EXPECT_EQ(header->StoreFile("/nonexistent-folder/x.nav", "nav", list, NavExportSettings{}, texts),
               NavFileStatus::CreateFailed);
     EXPECT_EQ(header->StoreFile("/tmp/x.bin", "bin", list, NavExportSettings{}, texts),
@@ -581,11 +587,7 @@ TEST(NavFileWriter, AFullDiskKeepsTheEarlierFile) {
     const NavValueText texts = TestTexts();
     auto header = std::make_unique<NavLogHeader>();
     NavSampleList list;
-    for (uint32_t t = 0; t < 300; ++t) list.AppendBundle(*[&] {
-        auto b = EmptyBundle();
-        FillRx(*b, t);
-        return b;
-    }());
+    AppendRxSeconds(list, 300);
     const TempPath folder("full");
     std::filesystem::create_directories(folder.str());
     for (const char* ext : {"nav", "kml", "gpx", "csv", "igc"}) {

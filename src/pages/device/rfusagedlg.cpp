@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/askdevice.h"
+#include "app/devicequestion.h"
 #include "app/lang.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -179,7 +181,7 @@ void CRFUsageDlg::OnScanMode() {
     CVorlantaApp& app = TheApp();
     uint8_t wanted = ScanMode() ? 0 : 1;
     if (wanted == 1 &&
-        ShowMessageBox(this, app.Phrase(70054), app.Phrase(1002), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        AskAboutDevices(this, 70054, MB_YESNO | MB_ICONEXCLAMATION, kAskTransmitter, 70050) != IDYES)
         return;
     app.m_Comm.SetScanMode(&wanted);
     // The flag changes with the transmitter's next status; the text follows with the next spectrum.
