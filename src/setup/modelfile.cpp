@@ -91,7 +91,10 @@ int FindTypeRow(const Row (&rows)[N], std::string_view name) {
 
 std::string EncodeDescription(std::u16string_view text) {
     std::string out;
+    char16_t previous = 0;
     for (char16_t unit : text) {
+        if (unit == u'\n' && previous != u'\r') out += "0D";
+        previous = unit;
         // A unit of 0 would read as the mark of a wide unit, so it takes the wide form too.
         if (unit != 0 && unit <= 0xFF) {
             const uint8_t b = static_cast<uint8_t>(unit);
@@ -122,6 +125,8 @@ std::u16string DecodeDescription(std::string_view hex) {
             }
             continue;
         }
+        // A line break stored as its codes is one line break, as the receiver page's text has it.
+        if (pair == 0x0A && !out.empty() && out.back() == u'\r') out.pop_back();
         out += Utf8ToUtf16(Cp1252ToUtf8(std::string(1, static_cast<char>(pair))));
     }
     return out;

@@ -45,6 +45,8 @@ std::string ModelFileMessage(ModelFileStatus status, const SetupFileFault& fault
 std::string FindModelFileBySerial(const std::string& folder, int64_t serial);
 
 // The description as the file stores it: each UTF-16 unit from 1 to 0xFF as two hex digits;
-// a unit above 0xFF (and 0) as "00" and four hex digits, so that it survives the round trip.
+// a unit above 0xFF (and 0) as "00" and four hex digits, so that it survives the round trip. A
+// line break ("\n", or "\r\n") is stored as its codes 0D0A, as model files have it, and 0D0A
+// reads back as "\n".
 std::string EncodeDescription(std::u16string_view text);
 std::u16string DecodeDescription(std::string_view hex);

@@ -64,7 +64,7 @@ TEST_F(ModelFiles, SaveAndOpenRoundTripPerFamily) {
         app.m_TxSetupData.Country = 1;
         app.m_RxDynamicData.Country = 4;
         app.m_RxProductionData.Serial = -1234567890123LL;
-        app.m_strDescription = "Glider\r\nwith \xc3\xa9 and \xe2\x82\xac";  // Latin-1 and beyond
+        app.m_strDescription = "Glider\nwith \xc3\xa9 and \xe2\x82\xac";  // Latin-1 and beyond
         app.m_strModelImagePath = "/home/pilot/glider.jpg";
         app.OnRxSetupChanged();
         const std::string path = Path("model.kst");
@@ -82,12 +82,13 @@ TEST_F(ModelFiles, SaveAndOpenRoundTripPerFamily) {
         EXPECT_TRUE(CompareSetupImages(app.m_TxHardwareInfo, app.m_TxSetupData, tx, SetupRole::Transmitter)) << row;
         EXPECT_EQ(app.m_RxDynamicData.Country, 4);
         EXPECT_EQ(+app.m_RxProductionData.Serial, -1234567890123LL);
-        EXPECT_EQ(app.m_strDescription, "Glider\r\nwith \xc3\xa9 and \xe2\x82\xac");
+        EXPECT_EQ(app.m_strDescription, "Glider\nwith \xc3\xa9 and \xe2\x82\xac");
         EXPECT_EQ(app.m_strModelImagePath, "/home/pilot/glider.jpg");
     }
     // The known line of a two-byte token, and CR LF line ends.
     const std::string text = Read(Path("model.kst"));
     EXPECT_NE(text.find("RxType: Rx Three\r\nTxType: Tx 0\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Description: 476C696465720D0A77697468"), std::string::npos);
     EXPECT_EQ(FindModelFileBySerial(dir.string(), -1234567890123LL), Path("model.kst"));
     EXPECT_EQ(FindModelFileBySerial(dir.string(), 5), "");
     app.m_strConfigPath = dir.string();
@@ -179,7 +180,12 @@ TEST_F(ModelFiles, DamagedFilesGiveTheirStatus) {
 TEST_F(ModelFiles, DescriptionCodes) {
     EXPECT_EQ(EncodeDescription(u"A\r\n\u00e9"), "410D0AE9");
     EXPECT_EQ(EncodeDescription(u"\u20ac"), "0020AC");
-    EXPECT_EQ(DecodeDescription("410D0AE90020AC"), u"A\r\n\u00e9\u20ac");
+    EXPECT_EQ(DecodeDescription("410D0AE90020AC"), u"A\n\u00e9\u20ac");
+    // A line break is stored as its codes and read back as one, whichever codes a file holds.
+    EXPECT_EQ(EncodeDescription(u"A\nB\n\nC\n"), "410D0A420D0A0D0A430D0A");
+    EXPECT_EQ(DecodeDescription("410D0A420D0A0D0A430D0A"), u"A\nB\n\nC\n");
+    EXPECT_EQ(DecodeDescription("410A42"), u"A\nB");
+    EXPECT_EQ(DecodeDescription("410D42"), u"A\rB");
     // A unit of 0 takes the wide form, so the units after it are not read as its code.
     const std::u16string withNul(u"A\0B", 3);
     EXPECT_EQ(EncodeDescription(withNul), "4100000042");

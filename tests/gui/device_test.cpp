@@ -131,7 +131,8 @@ TEST_F(DeviceTest, ConnectsReadsAndReconcilesAModelWithTheReceiver) {
         dlg.Command(ID_FILE_SAVE);
         EXPECT_EQ(app.m_bModelOpen, 1);
         EXPECT_EQ(app.m_strDescription, "Glider\nwing 2");
-        EXPECT_NE(FileText(modelPath).find("Description: 476C696465720A77696E672032\r\n"), std::string::npos);
+        // The line break as its codes, so that the description keeps to its line.
+        EXPECT_NE(FileText(modelPath).find("Description: 476C696465720D0A77696E672032\r\n"), std::string::npos);
         const SetupData saved = app.m_RxSetupData;
 
         // The receiver is changed elsewhere; the model is opened again while it is connected.
@@ -142,6 +143,11 @@ TEST_F(DeviceTest, ConnectsReadsAndReconcilesAModelWithTheReceiver) {
         ASSERT_EQ(app.m_bModelOpen, 1);
         EXPECT_EQ(app.m_bModified, 0);
         EXPECT_EQ(dlg.m_RxPage.GetDlgItemText(IDC_RX_COMMENT), "Glider\nwing 2");
+        // Saved again as the page shows it, the file is the same.
+        const std::string file = FileText(modelPath);
+        script.AnswerFileName(modelPath);
+        dlg.Command(ID_FILE_SAVE);
+        EXPECT_EQ(FileText(modelPath), file);
 
         // The receiver leaves; the model is edited meanwhile; the receiver comes back.
         SendSystemInfo(true, false);
@@ -1227,6 +1233,64 @@ TEST_F(MatrixDialogDeviceTest, AnotherReceiverClosesTheDialogAndGetsNothingOfIt)
             }));
             EXPECT_FALSE(dialog.holdsChoice(DeviceRxSetup()));
             EXPECT_EQ(Written(dialog.token), 0);
+        }
+    });
+}
+
+// A question whose yes writes to a device, open while another device takes the place of the
+// one it asks about after a gap: it ends unanswered, the status bar says so, and the yes given
+// after writes nothing to either device.
+TEST_F(MatrixDialogDeviceTest, AQuestionEndsWhenAnotherDeviceTakesThePlaceOfTheOneItAsksAbout) {
+    struct Case {
+        const char* name;
+        bool tx;  // the device replaced
+        int textPhrase, namePhrase, yes;
+        std::function<void(CVorlantaDlg&)> ask;
+    };
+    const Case cases[] = {
+        {"servo matrix reset", false, 50054, 50051, IDOK,
+         [](CVorlantaDlg& dlg) { dlg.m_ServoMatrixPage.Command(CServoMatrixDialog::IDC_RESET); }},
+        {"servo matrix reset, another transmitter", true, 50054, 50051, IDOK,
+         [](CVorlantaDlg& dlg) { dlg.m_ServoMatrixPage.Command(CServoMatrixDialog::IDC_RESET); }},
+        {"receiver factory settings", false, 20101, 20100, IDYES,
+         [](CVorlantaDlg& dlg) { dlg.m_RxPage.Command(IDC_RX_DEFAULTS); }},
+        {"slave mode", false, 20132, 20131, IDYES, [](CVorlantaDlg& dlg) { dlg.m_RxPage.Command(IDC_RX_SLAVEMODE); }},
+        {"transmitter factory settings", true, 60101, 60100, IDYES,
+         [](CVorlantaDlg& dlg) { dlg.m_TxPage.Command(IDC_TX_DEFAULTS); }},
+        {"scan mode", true, 70054, 70050, IDYES, [](CVorlantaDlg& dlg) { dlg.m_RFUsagePage.Command(IDC_RF_SCANMODE); }},
+    };
+    const auto writes = [&](size_t from) {
+        return device.With([from](sim::State& s) {
+            return std::count_if(s.Requests.begin() + std::ptrdiff_t(from), s.Requests.end(), [](const sim::Request& r) {
+                return r.Cmd == CMD_WRITE_TOKENS || r.Cmd == CMD_SET_DYNAMIC_DATA || r.Cmd == CMD_RESTORE_DEFAULTS ||
+                       r.Cmd == CMD_SCAN_MODE;
+            });
+        });
+    };
+    Run([&](CVorlantaDlg& dlg) {
+        UseNoticeClock(dlg);
+        Connect(dlg);
+        uint64_t ident = 0x7100;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const sim::Unit other = device.With([&](sim::State& s) { return sim::OtherUnit(c.tx ? s.Tx : s.Rx, c.tx, ++ident); });
+            const size_t before = device.With([](sim::State& s) { return s.Requests.size(); });
+            const size_t asked = script.messageBoxes.size();
+            script.AnswerMessageBox([&] {
+                EXPECT_TRUE(device.SwapUnit(c.tx, other, ident, sim::Device::Swap::AfterAGap));
+                EXPECT_TRUE(PumpUntil([&] {
+                    const ProductionData& production = c.tx ? app.m_TxProductionData : app.m_RxProductionData;
+                    return (c.tx ? app.m_bTxConnected : app.m_bRxConnected) && production.Serial == other.Production.Serial;
+                }));
+                return c.yes;  // given after the other device is read
+            });
+            c.ask(dlg);
+            ASSERT_EQ(script.messageBoxes.size(), asked + 1);
+            EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(c.textPhrase));
+            EXPECT_EQ(script.messageBoxes.back().answer, IDENDED);
+            EXPECT_TRUE(NoticeShown(dlg, Notice(c.tx ? 50059 : 50055, c.namePhrase)));
+            ASSERT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending() && !app.m_Comm.IsTxWritePending(); }));
+            EXPECT_EQ(writes(before), 0);
         }
     });
 }

@@ -198,6 +198,51 @@ TEST(NavSampleList, LiveSecondsAfterRowsReadFromAFileFollowTheirTimes) {
     }
 }
 
+// A clock that goes back by a day or less keeps one stretch: the relative times follow the
+// packet times, below zero where the clock went back before the stretch's start (never the
+// difference wrapped as an unsigned 32-bit number). More than a day back starts the last
+// stretch there, and so does a stray second years before the flight at the log's end: the
+// flight then counts from it. The packet times stay as logged, and a log read whole and one
+// folded in second by second give the same.
+TEST(NavSampleList, AClockThatGoesBack) {
+    constexpr uint32_t T = 1721556901;               // 2024-07-21 10:15:01 UTC
+    constexpr uint32_t Stray = T - 776376963;        // 2000-01-14
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> times;
+        std::vector<double> elapsed;
+        uint32_t start;
+    };
+    const Case cases[] = {
+        {"100 s back after 59 s", {T, T + 59, T - 40, T - 39}, {0, 59, -40, -39}, T},
+        {"a day back", {T, T + 59, T + 60 - 86400, T + 61 - 86400}, {0, 59, -86340, -86339}, T},
+        {"more than a day back", {T, T + 59, T + 60 - 90000, T + 61 - 90000}, {89940, 89999, 0, 1}, T + 60 - 90000},
+        {"a stray second years before, at the end", {T, T + 1, T + 2, Stray}, {776376963, 776376964, 776376965, 0}, Stray},
+    };
+    for (const Case& c : cases) {
+        for (const bool live : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (live ? ", folded in second by second" : ", read whole"));
+            NavSampleList list;
+            for (uint32_t t : c.times) {
+                NavSample* s = Append(list, t);
+                if (live) list.RecalcExtents(s);
+            }
+            if (!live) list.RecalcExtents();
+            std::vector<double> elapsed, utc;
+            for (const NavSample* s = list.NavSampleHead(); s; s = s->next) {
+                elapsed.push_back(s->value(kNavElapsed));
+                utc.push_back(s->value(kNavUtcTime));
+            }
+            EXPECT_EQ(elapsed, c.elapsed);
+            EXPECT_EQ(utc, std::vector<double>(c.times.begin(), c.times.end()));
+            ASSERT_NE(list.NavStartSample(), nullptr);
+            EXPECT_EQ(list.NavStartSample()->BundleTime(), c.start);
+            EXPECT_EQ(list.NavMinValues().value[kNavElapsed], *std::min_element(elapsed.begin(), elapsed.end()));
+            EXPECT_EQ(list.NavMaxValues().value[kNavElapsed], *std::max_element(elapsed.begin(), elapsed.end()));
+        }
+    }
+}
+
 TEST(NavSampleList, ExtremesLocalMetresAndNormalisedValues) {
     NavSampleList list;
     RecordingListener listener;
