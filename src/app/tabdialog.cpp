@@ -8,6 +8,7 @@
 
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/inplaceedit.h"
 #include "platform/gui/trackbar.h"
 #include "platform/gui/xlistctrl.h"
@@ -46,6 +47,8 @@ bool CTabDialog::LiveValuesShown() {
 }
 
 void CTabDialog::CancelEdits() {
+    // A question about a device that is no longer there ends with the page's editors.
+    EndQuestionsNoLongerAsked();
     // Ending one editor may refill the page and take others with it.
     QList<QPointer<QWidget>> widgets;
     for (QWidget* w : findChildren<QWidget*>()) widgets.append(w);

@@ -22,7 +22,7 @@ public:
     // Ends every edit the user has open on the page without taking it: in-place editors (told
     // not ok), list cell editors, open drop-down lists and slider drags. What they were opened
     // on is about to be shown anew, or to belong to another device; an entry made there must
-    // not go to it.
+    // not go to it. Open questions about a device that is no longer there end too.
     virtual void CancelEdits();
 
     // Lays the page out in its current client area (what a size change does).

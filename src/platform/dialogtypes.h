@@ -21,6 +21,8 @@ constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
+// A question that ended unanswered: what it asked about is no longer there.
+constexpr int IDENDED = -2;
 
 struct FileFilter {
     std::string description;            // "Models (*.kst)"

@@ -199,7 +199,7 @@ std::vector<Requirement> Requirements() {
     // The servo matrix page's setup dialogs: copy, bank voltages, gyro settings, sum signal.
     Requirement setupDialogs{"servo setup dialogs", {1008, 1009, 1012, 1013, 54002, 54040, 54041, 55014}, {}};
     // What the user is told of a dialog's choices not written, named by the dialog's title.
-    for (int id = 50055; id <= 50058; ++id) setupDialogs.phrases.push_back(id);
+    for (int id = 50055; id <= 50060; ++id) setupDialogs.phrases.push_back(id);
     for (int id = 52001; id <= 52004; ++id) setupDialogs.phrases.push_back(id);
     for (int id = 53001; id <= 53007; ++id) setupDialogs.phrases.push_back(id);
     for (int id : {54051, 54052, 54053, 54055, 54056, 54057, 54058, 54059, 54060, 55001, 55002, 55003, 55010,
@@ -343,7 +343,7 @@ TEST_F(DataFiles, ServoSetupTitlesTakeAnInteger) {
     for (int id : {53003, 55003})
         for (const std::string& text : Texts(id)) EXPECT_EQ(Format(text, 2).find(kFormatPlaceholder), std::string::npos) << text;
     // The notices of choices not written take the dialog's title.
-    for (int id = 50055; id <= 50058; ++id) {
+    for (int id = 50055; id <= 50060; ++id) {
         for (const std::string& text : Texts(id)) {
             const std::string notice = Format(text, "Gyro settings");
             EXPECT_EQ(notice.find(kFormatPlaceholder), std::string::npos) << text;

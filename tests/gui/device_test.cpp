@@ -1059,7 +1059,9 @@ std::vector<MatrixDialog> MatrixDialogs(const std::function<void(CServoMatrixDia
         {"gyro settings", 1012, CServoMatrixDialog::IDC_GYRO_SETTINGS, button(CServoMatrixDialog::IDC_GYRO_SETTINGS),
          [](QDialog& d) {
              auto& gyro = static_cast<CGyrosetting&>(d);
-             gyro.Item<QLineEdit>(CGyrosetting::kIds[CGyrosetting::kGainRows[0]][0])->setText("123");
+             auto* edit = gyro.Item<QLineEdit>(CGyrosetting::kIds[CGyrosetting::kGainRows[0]][0]);
+             edit->setText("123");
+             edit->setModified(true);  // as the user's typing leaves it
              gyro.OnGainEditDone();
          },
          [](const SetupData& s) { return s.GyroSettings[0].KpLow == 123; }, TokenAt(offsetof(SetupData, GyroSettings))},
@@ -1233,6 +1235,64 @@ TEST_F(MatrixDialogDeviceTest, AnotherReceiverClosesTheDialogAndGetsNothingOfIt)
             }));
             EXPECT_FALSE(dialog.holdsChoice(DeviceRxSetup()));
             EXPECT_EQ(Written(dialog.token), 0);
+        }
+    });
+}
+
+// A question whose yes writes to a device, open while another device takes the place of the
+// one it asks about after a gap: it ends unanswered, the status bar says so, and the yes given
+// after writes nothing to either device.
+TEST_F(MatrixDialogDeviceTest, AQuestionEndsWhenAnotherDeviceTakesThePlaceOfTheOneItAsksAbout) {
+    struct Case {
+        const char* name;
+        bool tx;  // the device replaced
+        int textPhrase, namePhrase, yes;
+        std::function<void(CVorlantaDlg&)> ask;
+    };
+    const Case cases[] = {
+        {"servo matrix reset", false, 50054, 50051, IDOK,
+         [](CVorlantaDlg& dlg) { dlg.m_ServoMatrixPage.Command(CServoMatrixDialog::IDC_RESET); }},
+        {"servo matrix reset, another transmitter", true, 50054, 50051, IDOK,
+         [](CVorlantaDlg& dlg) { dlg.m_ServoMatrixPage.Command(CServoMatrixDialog::IDC_RESET); }},
+        {"receiver factory settings", false, 20101, 20100, IDYES,
+         [](CVorlantaDlg& dlg) { dlg.m_RxPage.Command(IDC_RX_DEFAULTS); }},
+        {"slave mode", false, 20132, 20131, IDYES, [](CVorlantaDlg& dlg) { dlg.m_RxPage.Command(IDC_RX_SLAVEMODE); }},
+        {"transmitter factory settings", true, 60101, 60100, IDYES,
+         [](CVorlantaDlg& dlg) { dlg.m_TxPage.Command(IDC_TX_DEFAULTS); }},
+        {"scan mode", true, 70054, 70050, IDYES, [](CVorlantaDlg& dlg) { dlg.m_RFUsagePage.Command(IDC_RF_SCANMODE); }},
+    };
+    const auto writes = [&](size_t from) {
+        return device.With([from](sim::State& s) {
+            return std::count_if(s.Requests.begin() + std::ptrdiff_t(from), s.Requests.end(), [](const sim::Request& r) {
+                return r.Cmd == CMD_WRITE_TOKENS || r.Cmd == CMD_SET_DYNAMIC_DATA || r.Cmd == CMD_RESTORE_DEFAULTS ||
+                       r.Cmd == CMD_SCAN_MODE;
+            });
+        });
+    };
+    Run([&](CVorlantaDlg& dlg) {
+        UseNoticeClock(dlg);
+        Connect(dlg);
+        uint64_t ident = 0x7100;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const sim::Unit other = device.With([&](sim::State& s) { return sim::OtherUnit(c.tx ? s.Tx : s.Rx, c.tx, ++ident); });
+            const size_t before = device.With([](sim::State& s) { return s.Requests.size(); });
+            const size_t asked = script.messageBoxes.size();
+            script.AnswerMessageBox([&] {
+                EXPECT_TRUE(device.SwapUnit(c.tx, other, ident, sim::Device::Swap::AfterAGap));
+                EXPECT_TRUE(PumpUntil([&] {
+                    const ProductionData& production = c.tx ? app.m_TxProductionData : app.m_RxProductionData;
+                    return (c.tx ? app.m_bTxConnected : app.m_bRxConnected) && production.Serial == other.Production.Serial;
+                }));
+                return c.yes;  // given after the other device is read
+            });
+            c.ask(dlg);
+            ASSERT_EQ(script.messageBoxes.size(), asked + 1);
+            EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(c.textPhrase));
+            EXPECT_EQ(script.messageBoxes.back().answer, IDENDED);
+            EXPECT_TRUE(NoticeShown(dlg, Notice(c.tx ? 50059 : 50055, c.namePhrase)));
+            ASSERT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending() && !app.m_Comm.IsTxWritePending(); }));
+            EXPECT_EQ(writes(before), 0);
         }
     });
 }

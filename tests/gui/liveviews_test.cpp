@@ -777,3 +777,60 @@ TEST_F(LiveViews, MonitorCellAndLegendTextsStayInsideTheirBoxes) {
         }
     });
 }
+
+// The big display and the RF usage page: every text they draw reads whole and no smaller than
+// the page's font lets it be read, at every window size in both languages.
+TEST_F(LiveViews, BigDisplayAndRfUsageTextsReadWhole) {
+    for (int i = 0; i < kBigDisplayReadouts; ++i) profile.WriteProfileInt("Setup", Format("BigDisplayIsShowMinMax_%d", i), 1);
+    Run([&](CVorlantaDlg& dlg) {
+        Connect();
+        sim::FixedValues v;
+        v.Temperature = -12;
+        v.Battery = 4100;
+        v.Time = 1700000000;
+        const std::vector<uint8_t> record = sim::BuildFixedRecord(v);
+        ASSERT_TRUE(device.SendFrame(sim::kUsb, ASYNC_MEASVALUES_FIXED, record.data(), record.size()));
+        ASSERT_TRUE(PumpUntil([&] { return int8_t(app.Row(0xEE00)->Value[0]) == -12; }));
+        for (uint32_t language : {ID_LANGUAGE_FIRST + 1, ID_LANGUAGE_FIRST}) {
+            dlg.Command(language);
+            const std::string lang = language == ID_LANGUAGE_FIRST ? "de" : "en";
+            for (const QSize size : {QSize(917, 618), QSize(1024, 700), QSize(1400, 900)}) {
+                const std::string at = lang + " at " + std::to_string(size.width());
+                auto check = [&](const std::vector<DrawnText>& texts, size_t count, int floor, const std::string& what) {
+                    EXPECT_EQ(texts.size(), count) << what << ", " << at;
+                    for (size_t i = 0; i < texts.size(); ++i) {
+                        const DrawnText& t = texts[i];
+                        EXPECT_GE(t.pixelSize, floor) << what << " " << i << ", " << at;
+                        EXPECT_LE(t.rect.width(), t.room.width()) << what << " " << i << ", " << at;
+                        EXPECT_GE(t.room.height(), t.line) << what << " " << i << ", " << at;
+                    }
+                };
+                CBigDisplayDialog& big = dlg.m_BigDisplayPage;
+                programtest::ShowPage(dlg, big);
+                dlg.show();
+                dlg.resize(size);
+                Pump(50);
+                // The big display fits its fonts to the readouts: none below 8 pt.
+                const int readable = (8 * big.logicalDpiY() + 71) / 72;
+                for (int i = 0; i < kBigDisplayReadouts; ++i) {
+                    big.m_Readouts[i].m_Static->grab();
+                    check(big.m_ReadoutTexts[i], 6, readable, "readout " + std::to_string(i));
+                }
+                Shot(dlg, ("bigdisplay_" + lang + "_" + std::to_string(size.width())).c_str());
+                CRFUsageDlg& rf = dlg.m_RFUsagePage;
+                programtest::ShowPage(dlg, rf);
+                Pump(50);
+                // The RF usage page draws at the dialog font and at sizes of its own, no more
+                // than 4 px below it: each scale label, the axis title, the caption and the legend.
+                const QFont dialogFont = dlg.m_Font;
+                const int smallest = dialogFont.pixelSize() - 4;
+                const int divs = Divisions(app.m_SpectrumStyle[SPEC_DIVS_X]) + Divisions(app.m_SpectrumStyle[SPEC_DIVS_Y]);
+                for (int i = 0; i < 3; ++i) {
+                    rf.Area(i)->grab();
+                    check(rf.m_AreaTexts[i], i < 2 ? size_t(divs + 4) : 7u, smallest, "rf area " + std::to_string(i));
+                }
+                Shot(dlg, ("rfusage_" + lang + "_" + std::to_string(size.width())).c_str());
+            }
+        }
+    });
+}

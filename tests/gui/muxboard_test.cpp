@@ -489,6 +489,58 @@ TEST_F(MuxBoardPage, RestoreDefaultsStaysRestored) {
     });
 }
 
+// A question whose yes acts on the board shown: through a gap of that board it stays and its
+// yes acts; with another board in its place it ends unanswered, the status bar says so, and the
+// yes given after does nothing.
+TEST_F(MuxBoardPage, AQuestionEndsWhenAnotherBoardTakesThePlaceOfTheOneItAsksAbout) {
+    sim::MuxDevice boards(folder.muxPort, bus);
+    ASSERT_TRUE(boards.Plug());
+    struct Case {
+        const char* name;
+        int button, textPhrase, namePhrase;
+        bool another;  // another board comes back, not the same
+    };
+    const Case cases[] = {
+        {"restore defaults, the same board back", IDC_MUX_DEFAULTS, 130061, 130060, false},
+        {"restore defaults, another board", IDC_MUX_DEFAULTS, 130061, 130060, true},
+        {"update, another board", IDC_MUX_UPDATE, 130071, 130070, true},
+    };
+    Run([&](CVorlantaDlg& dlg, CMUXBoardDialog& page) {
+        // Every notice counts as read by the time the user clicks it.
+        uint64_t now = 0;
+        dlg.m_NoticeClock = [&] { return now += 3600000; };
+        uint64_t serial = 0x5000;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board) && WritesDone(page, 0); }));
+            const sim::MuxBoard before = Bus([](sim::MuxState& s) { return s.Boards[0]; });
+            const uint64_t comesBack = c.another ? ++serial : uint64_t(before.Production.Serial);
+            script.AnswerMessageBox([&] {
+                Bus([](sim::MuxState& s) { s.BoardCount = 0; });
+                EXPECT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_ABSENT; }));
+                Bus([&](sim::MuxState& s) {
+                    s.Boards[0].Production.Serial = comesBack;
+                    s.BoardCount = 2;
+                });
+                EXPECT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board) && page.m_Board.ProductionData.Serial == comesBack; }));
+                return IDYES;
+            });
+            page.Command(uint32_t(c.button));
+            ASSERT_FALSE(script.messageBoxes.empty());
+            EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(c.textPhrase));
+            EXPECT_EQ(script.messageBoxes.back().answer, c.another ? IDENDED : IDYES);
+            if (c.another) EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), Format(app.Phrase(50060), app.Phrase(c.namePhrase)));
+            if (c.another) Pump(300);
+            else EXPECT_TRUE(PumpUntil([&] { return Bus([](sim::MuxState& s) { return s.Boards[0].Restores; }) > before.Restores; }));
+            const sim::MuxBoard after = Bus([](sim::MuxState& s) { return s.Boards[0]; });
+            EXPECT_EQ(after.Restores, before.Restores + (c.another ? 0u : 1u));
+            EXPECT_EQ(after.Updates, before.Updates);
+            // The notice read and ended, so that the next case's shows.
+            QTest::mouseClick(dlg.StatusBar(), Qt::LeftButton);
+        }
+    });
+}
+
 // A board that goes away while an edit waits for it: the user is told that the edit is not
 // written, and the board, back again, keeps what it held and the page shows it.
 TEST_F(MuxBoardPage, AnEditWaitingForABoardThatGoesAwayIsDroppedAndTheUserTold) {

@@ -9,6 +9,8 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
@@ -17,7 +19,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/menuresources.h"
 #include "app/vorlantaapp.h"
@@ -229,43 +233,183 @@ TEST_F(PageNames, GyrosAndGroupsHaveOneNameOnEveryPage) {
     });
 }
 
-// The synchronisation box of the member's curve dialog opens on the receiver's limits: the
-// default image's travel limit of 50 % lies beyond the slider's 25 %. Combo, sliders and texts
-// say one pair of values, and OK gives the receiver that pair.
-TEST_F(PageNames, TheSynchronisationBoxShowsWhatTheReceiverGets) {
+// The synchronisation box of the member's curve dialog opens on limits the receiver holds
+// beyond the sliders' reach (6000 mA, 29.3 %): the sliders stand at their end and the box says
+// that the receiver holds more. A limit is written only when the user moves its slider; OK,
+// Cancel and an edit elsewhere in the dialog leave both as the receiver holds them.
+TEST_F(PageNames, TheSynchronisationBoxWritesOnlyWhatTheUserMoves) {
+    enum class Act { Ok, Cancel, CurveEditThenOk, CurrentSliderMoved };
+    struct Case {
+        const char* name;
+        Act act;
+        std::pair<int, int> after;  // the receiver's limits at the end
+    };
+    const Case cases[] = {
+        {"OK", Act::Ok, {600, 300}},
+        {"Cancel", Act::Cancel, {600, 300}},
+        {"a curve edit, then OK", Act::CurveEditThenOk, {600, 300}},
+        {"the current slider moved, then OK", Act::CurrentSliderMoved, {499, 300}},
+    };
+    device.With([](sim::State& s) {
+        s.Rx.Setup.SyncCurrentlimit = 600;
+        s.Rx.Setup.SyncDistancelimit = 300;
+    });
     RunProgram([&](CVorlantaDlg& dlg) {
         Connect(dlg);
         const auto limits = [&] {
             return device.With([](sim::State& s) { return std::pair<int, int>(s.Rx.Setup.SyncCurrentlimit, s.Rx.Setup.SyncDistancelimit); });
         };
-        ASSERT_EQ(limits(), std::make_pair(100, 512));
+        const auto written = [&] { return device.With([](sim::State& s) { return s.Rx.WrittenTokens; }); };
         CServoMatrixDialog& matrix = dlg.m_ServoMatrixPage;
         Show(dlg, matrix);
         ASSERT_TRUE(PumpUntil([&] { return matrix.Grid()->width() > 500; }));
-        for (const uint32_t language : {kEnglish, kGerman}) {
-            SCOPED_TRACE(language == kGerman ? "de" : "en");
+        for (const Case& c : cases) {
+            const uint32_t language = &c == cases ? kGerman : kEnglish;
+            SCOPED_TRACE(c.name);
             dlg.Command(language);
-            std::pair<int, int> shown{-1, -1};
+            ASSERT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending(); }));
+            const size_t before = written().size();
             script.AnswerModal([&](QDialog& d) {
                 auto& curve = static_cast<CServoCurveDialog&>(d);
                 EXPECT_TRUE(curve.m_Model.SyncBoxActive());
-                auto* combo = curve.Item<QComboBox>(1070);
-                shown = {curve.Item<TrackBar>(1161)->value(),
-                         curve.Item<TrackBar>(1122)->value()};
-                EXPECT_EQ(curve.GetDlgItemText(1160), curve.m_Model.CurrentLimitText(shown.first));
-                EXPECT_EQ(curve.GetDlgItemText(1089), curve.m_Model.DistanceLimitText(shown.second));
-                // A preset shown is the pair shown; otherwise the row of the user's own values.
-                const SyncSetting& row = app.m_SyncSettings[combo->currentData().toUInt()];
-                if (combo->currentIndex() > 0)
-                    EXPECT_EQ(std::make_pair(int(row.Current / 10), int(row.Distance * 2048 / 200)), shown);
-                else
-                    EXPECT_EQ(combo->currentText().toStdString(), app.Phrase(50280));
-                Shot(d, std::string("sync_box_at_opening_") + (language == kGerman ? "de" : "en"));
-                return IDOK;
+                auto* current = curve.Item<TrackBar>(1161);
+                EXPECT_EQ(std::make_pair(current->value(), curve.Item<TrackBar>(1122)->value()), std::make_pair(500, 256));
+                EXPECT_EQ(curve.GetDlgItemText(1160), curve.m_Model.CurrentLimitText(500));
+                EXPECT_EQ(curve.GetDlgItemText(1089), curve.m_Model.DistanceLimitText(256));
+                const std::string held = curve.m_Model.CurrentLimitText(600) + ", " + curve.m_Model.DistanceLimitText(300);
+                EXPECT_EQ(curve.GetDlgItemText(1163), Format(app.Phrase(50277), held));
+                // Limits of no preset: the row of the user's own values.
+                EXPECT_EQ(curve.Item<QComboBox>(1070)->currentIndex(), 0);
+                Shot(d, std::string("sync_box_beyond_") + (language == kGerman ? "de" : "en"));
+                switch (c.act) {
+                    case Act::Ok: return IDOK;
+                    case Act::Cancel: return IDCANCEL;
+                    case Act::CurveEditThenOk:
+                        curve.m_pCurveList->setCurrentRow(0);
+                        EXPECT_TRUE(curve.m_Model.IsCurveSelected());
+                        // Its first point raised, as a drag leaves it, then the curve mirrored.
+                        app.m_RxSetupData.Curve[curve.m_Model.m_nCurveItem].Points[0] = 1000;
+                        curve.Command(1096);
+                        return IDOK;
+                    case Act::CurrentSliderMoved:
+                        current->setFocus();
+                        QTest::keyClick(current, Qt::Key_Left);
+                        EXPECT_EQ(curve.GetDlgItemText(1163), Format(app.Phrase(50277), curve.m_Model.DistanceLimitText(300)));
+                        return IDOK;
+                }
+                return IDCANCEL;
             });
             QTest::mouseClick(matrix.Grid(), Qt::RightButton, Qt::NoModifier, CellCentre(matrix, 2, 1));
-            EXPECT_EQ(shown, std::make_pair(100, 256));
-            EXPECT_TRUE(PumpUntil([&] { return limits() == shown; }));
+            if (c.act == Act::CurveEditThenOk)
+                ASSERT_TRUE(PumpUntil([&] { return written().size() > before; }));
+            ASSERT_TRUE(PumpUntil([&] { return limits() == c.after && !app.m_Comm.IsRxWritePending(); }));
+            const std::vector<uint16_t> now = written();
+            const std::vector<uint16_t> tokens(now.begin() + std::ptrdiff_t(before), now.end());
+            EXPECT_EQ(std::count(tokens.begin(), tokens.end(), uint16_t(0x0600)), c.act == Act::CurrentSliderMoved ? 1 : 0);
+            EXPECT_EQ(std::count(tokens.begin(), tokens.end(), uint16_t(0x0601)), 0);
+            if (c.act == Act::Ok || c.act == Act::Cancel) EXPECT_EQ(tokens, std::vector<uint16_t>());
+        }
+        dlg.hide();
+    });
+}
+
+// The gyro dialog opens on gains the receiver holds beyond the limits: it shows them clamped,
+// and writes a gyro's record only when the user changes one of its values; the record then
+// carries that value and the receiver's own for the rest.
+TEST_F(PageNames, TheGyroDialogWritesOnlyWhatTheUserChanges) {
+    enum class Act { Ok, Cancel, GainTypedThenOk, SliderMovedThenOk };
+    struct Case {
+        const char* name;
+        Act act;
+        std::vector<uint16_t> tokens;  // the gyro records written
+    };
+    const Case cases[] = {
+        {"OK", Act::Ok, {}},
+        {"Cancel", Act::Cancel, {}},
+        {"gyro 2's KiLow typed, then OK", Act::GainTypedThenOk, {0x001B}},
+        {"gyro 3's slider moved, then OK", Act::SliderMovedThenOk, {0x001C}},
+    };
+    constexpr int32_t kHeldKpHigh = 700;  // beyond the Kp limit
+    device.With([](sim::State& s) {
+        for (GyroSettings& g : s.Rx.Setup.GyroSettings) g.KpHigh = kHeldKpHigh;
+    });
+    RunProgram([&](CVorlantaDlg& dlg) {
+        Connect(dlg);
+        const int32_t kpMax = app.m_GyroPresetLimits.Kp.High;
+        ASSERT_LT(kpMax, kHeldKpHigh);
+        const auto records = [&] {
+            return device.With([](sim::State& s) {
+                std::vector<GyroSettings> r(std::begin(s.Rx.Setup.GyroSettings), std::end(s.Rx.Setup.GyroSettings));
+                return r;
+            });
+        };
+        const auto written = [&] { return device.With([](sim::State& s) { return s.Rx.WrittenTokens; }); };
+        CServoMatrixDialog& matrix = dlg.m_ServoMatrixPage;
+        Show(dlg, matrix);
+        ASSERT_TRUE(PumpUntil([&] { return matrix.Grid()->width() > 500; }));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending(); }));
+            const std::vector<GyroSettings> held = records();
+            const size_t before = written().size();
+            script.AnswerModal([&](QDialog& d) {
+                auto& gyros = static_cast<CGyrosetting&>(d);
+                // The dialog's own buttons, so that its OK takes what it takes.
+                const auto press = [&](int button) {
+                    gyros.Command(button);
+                    return d.result();
+                };
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(gyros.GetDlgItemText(CGyrosetting::kIds[CGyrosetting::kGainRows[3]][k]), std::to_string(kpMax));
+                switch (c.act) {
+                    case Act::Ok: return press(IDOK);
+                    case Act::Cancel: return press(IDCANCEL);
+                    case Act::GainTypedThenOk: {
+                        auto* edit = gyros.Item<QLineEdit>(CGyrosetting::kIds[CGyrosetting::kGainRows[1]][0]);
+                        edit->setFocus();
+                        edit->selectAll();
+                        QTest::keyClicks(edit, "7");
+                        // As when the edit loses the focus.
+                        Q_EMIT edit->editingFinished();
+                        return press(IDOK);
+                    }
+                    case Act::SliderMovedThenOk: {
+                        auto* slider = gyros.Item<TrackBar>(CGyrosetting::kIds[CGyrosetting::ROW_SLIDER][1]);
+                        slider->setFocus();
+                        QTest::keyClick(slider, Qt::Key_Right);
+                        return press(IDOK);
+                    }
+                }
+                return IDCANCEL;
+            });
+            matrix.Command(CServoMatrixDialog::IDC_GYRO_SETTINGS);
+            if (!c.tokens.empty()) {
+                ASSERT_TRUE(PumpUntil([&] { return written().size() > before; }));
+            }
+            ASSERT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending(); }));
+            Pump(50);
+            const std::vector<uint16_t> now = written();
+            std::vector<uint16_t> gyroTokens;
+            for (size_t i = before; i < now.size(); ++i)
+                if (now[i] >= 0x001B && now[i] <= 0x001D) gyroTokens.push_back(now[i]);
+            EXPECT_EQ(gyroTokens, c.tokens);
+            if (c.act == Act::Ok || c.act == Act::Cancel) {
+                EXPECT_EQ(std::vector<uint16_t>(now.begin() + std::ptrdiff_t(before), now.end()), std::vector<uint16_t>());
+            }
+            const std::vector<GyroSettings> after = records();
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(after[size_t(k)].KpHigh, kHeldKpHigh) << "gyro " << k + 2;
+                if (c.act == Act::GainTypedThenOk && k == 0) {
+                    EXPECT_EQ(after[0].KiLow, 7);
+                    EXPECT_EQ(after[0].AccGain, held[0].AccGain);
+                } else if (c.act == Act::SliderMovedThenOk && k == 1) {
+                    EXPECT_NE(after[1].AccGain, held[1].AccGain);
+                    EXPECT_EQ(after[1].AccGain2, after[1].AccGain);
+                    EXPECT_EQ(after[1].KiLow, held[1].KiLow);
+                } else {
+                    EXPECT_EQ(std::memcmp(&after[size_t(k)], &held[size_t(k)], sizeof(GyroSettings)), 0) << "gyro " << k + 2;
+                }
+            }
         }
         dlg.hide();
     });

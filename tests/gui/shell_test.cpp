@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -614,6 +616,20 @@ TEST_F(ShellTest, NewModelOfTheChosenTypes) {
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(profile.GetProfileBinary("Setup", "NewModelPos", bytes));
     EXPECT_EQ(bytes.size(), WindowPlacement::kSize);
+}
+
+TEST_F(ShellTest, EnterWhileNewModelsOkIsGreyedMakesNoModel) {
+    ShipAll();
+    EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+        script.AnswerModal([&](QDialog& d) {
+            EXPECT_FALSE(static_cast<CNewModel&>(d).GetDlgItem(IDOK)->isEnabled());
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(&d, &enter);
+            return IDCANCEL;  // still open: the user leaves it
+        });
+        dlg.Command(ID_FILE_NEW);
+        EXPECT_EQ(app.m_bModelOpen, 0);
+    }));
 }
 
 TEST_F(ShellTest, ServicesOfTheMainWindow) {

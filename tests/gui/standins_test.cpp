@@ -137,6 +137,91 @@ TEST(DialogBase, EnterAndEscapeEndDialogsButNotPages) {
     EXPECT_FALSE(page.isWindow());
 }
 
+// A dialog with OK, Cancel and another button, one of which may be marked default.
+class ButtonDialog : public CDialogBase {
+public:
+    explicit ButtonDialog(int defaultId) : CDialogBase(996), m_DefaultId(defaultId) {
+        OnCommand(12, [this] { EndDialog(12); });
+    }
+
+protected:
+    void BuildControls() override {
+        for (int id : {IDOK, IDCANCEL, 12}) {
+            auto* button = AddControl(id, new QPushButton, 4 + 50 * (id % 3), 20, 40, 14);
+            button->setDefault(id == m_DefaultId);
+        }
+    }
+
+private:
+    int m_DefaultId;
+};
+
+TEST(DialogBase, EnterPressesOnlyAnEnabledDefaultButton) {
+    struct Case {
+        const char* name;
+        int defaultId;          // 0: none marked, OK is the default
+        bool greyed, hidden;    // the default button's state
+        int expected;           // IDCANCEL: still open at the end, Enter did nothing
+    };
+    const Case cases[] = {
+        {"OK enabled", 0, false, false, IDOK},
+        {"OK greyed", 0, true, false, IDCANCEL},
+        {"OK hidden", 0, false, true, IDCANCEL},
+        {"OK marked and greyed", IDOK, true, false, IDCANCEL},
+        {"another default", 12, false, false, 12},
+        {"another default greyed", 12, true, false, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogScript script;
+        bool ended = false;
+        script.AnswerModal([&](QDialog& d) {
+            auto& dialog = static_cast<ButtonDialog&>(d);
+            const int id = c.defaultId ? c.defaultId : IDOK;
+            dialog.EnableDlgItem(id, !c.greyed);
+            dialog.ShowDlgItem(id, !c.hidden);
+            QObject::connect(&dialog, &QDialog::finished, [&] { ended = true; });
+            Press(&dialog, Qt::Key_Return);
+            Press(&dialog, Qt::Key_Enter);
+            return IDCANCEL;
+        });
+        ButtonDialog dialog(c.defaultId);
+        EXPECT_EQ(dialog.DoModal(), c.expected);
+        EXPECT_EQ(ended, c.expected != IDCANCEL);
+    }
+}
+
+// A question about something that may go: it ends unanswered once it is no longer asked when
+// the program looks (EndQuestionsNoLongerAsked), or when it is answered; otherwise the answer
+// stands.
+TEST(ScriptedDialogs, AQuestionEndsOnceWhatItAsksAboutIsGone) {
+    struct Case {
+        const char* name;
+        bool goneBefore, goneWhileOpen, looked;
+        int expected;
+    };
+    const Case cases[] = {
+        {"still there", false, false, true, IDYES},
+        {"gone while open, the program looks", false, true, true, IDENDED},
+        {"gone while open, answered first", false, true, false, IDENDED},
+        {"gone before it shows", true, false, false, IDENDED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogScript script;
+        bool there = !c.goneBefore;
+        script.AnswerMessageBox([&] {
+            if (c.goneWhileOpen) there = false;
+            if (c.looked) EndQuestionsNoLongerAsked();
+            return IDYES;
+        });
+        EXPECT_EQ(AskWhile(nullptr, "Restore?", "Caption", MB_YESNO, [&] { return there; }), c.expected);
+        // One that ended before it showed was never asked.
+        EXPECT_EQ(script.messageBoxes.size(), c.goneBefore ? 0u : 1u);
+        if (!c.goneBefore) EXPECT_EQ(script.messageBoxes.back().answer, c.expected);
+    }
+}
+
 TEST(DialogBase, EveryModalOpeningInitialisesTheSameControls) {
     DialogScript script;
     CountingDialog dlg;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/testapp.h"
+#include "app/devicequestion.h"
 #include "pages/servo/receivereditorsession.h"
 
 namespace {
@@ -111,4 +112,76 @@ TEST(ReceiverEditorSession, AWithdrawalKeepsItsCause) {
     session.Open(app);
     EXPECT_TRUE(session.StaysOpen(app));
     EXPECT_EQ(session.Cause(), NotWrittenCause::None);
+}
+
+// A question about the devices its yes writes to: a gap of them leaves it asked; another
+// receiver or transmitter in the place of one asked about ends it, with the notice that says
+// which; a device it does not ask about may change.
+TEST(DeviceQuestion, EndsOnlyWhenAnotherDeviceItAsksAboutTakesThePlace) {
+    constexpr unsigned kNoTransmitter = 0x100;  // asked with no transmitter connected
+    struct Case {
+        const char* name;
+        unsigned devices;
+        std::function<void(CVorlantaApp&)> meanwhile;
+        int endedPhrase;  // 0: still asked
+    };
+    auto anotherTransmitter = [](CVorlantaApp& a) {
+        a.m_TxDeviceEpoch = a.m_TxDeviceEpoch + 1;
+        a.m_TxProductionData.Serial = 77;
+    };
+    const Case cases[] = {
+        {"both, a gap of each", kAskReceiver | kAskTransmitter,
+         [](CVorlantaApp& a) {
+             a.m_bRxConnected = a.m_bTxConnected = 0;
+             a.m_bRxConnected = a.m_bTxConnected = 1;
+         },
+         0},
+        {"both, another receiver", kAskReceiver | kAskTransmitter, [](CVorlantaApp& a) { Replaced(a, 99); }, 50055},
+        {"both, another transmitter", kAskReceiver | kAskTransmitter, anotherTransmitter, 50059},
+        {"the receiver, another transmitter", kAskReceiver, anotherTransmitter, 0},
+        {"the transmitter, another receiver", kAskTransmitter, [](CVorlantaApp& a) { Replaced(a, 99); }, 0},
+        {"the transmitter, another telling the same serial", kAskTransmitter,
+         [](CVorlantaApp& a) { a.m_TxDeviceEpoch = a.m_TxDeviceEpoch + 1; }, 50059},
+        // Asked on a model alone: a transmitter read and the model kept on it leaves it asked;
+        // the transmitter's own setup read in its place ends it, saying so.
+        {"the transmitter, none there, one read, the model kept", kAskTransmitter | kNoTransmitter,
+         [](CVorlantaApp& a) {
+             a.m_TxDeviceEpoch = a.m_TxDeviceEpoch + 1;
+             a.m_bTxConnected = 1;
+         },
+         0},
+        {"the transmitter, none there, one read with its setup", kAskTransmitter | kNoTransmitter,
+         [&](CVorlantaApp& a) {
+             anotherTransmitter(a);
+             a.m_bTxConnected = 1;
+         },
+         50071},
+        {"the receiver, no transmitter there, one read", kAskReceiver | kNoTransmitter,
+         [&](CVorlantaApp& a) {
+             anotherTransmitter(a);
+             a.m_bTxConnected = 1;
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixtureBase fixture;
+        CVorlantaApp& app = fixture.app;
+        app.m_RxProductionData.Serial = 1234;
+        app.m_TxProductionData.Serial = 5678;
+        app.m_RxDeviceEpoch = 3;
+        app.m_TxDeviceEpoch = 4;
+        app.m_bRxConnected = app.m_bTxConnected = 1;
+        if (c.devices & kNoTransmitter) app.m_bTxConnected = 0;
+        DeviceQuestion question;
+        question.Open(app, c.devices & ~kNoTransmitter);
+        c.meanwhile(app);
+        EXPECT_EQ(question.StillAsked(app), c.endedPhrase == 0);
+        EXPECT_EQ(question.EndedPhrase(), c.endedPhrase);
+        // Ended for good, whatever comes after.
+        if (c.endedPhrase) {
+            app.m_bRxConnected = app.m_bTxConnected = 0;
+            EXPECT_FALSE(question.StillAsked(app));
+        }
+    }
 }

@@ -25,7 +25,8 @@ const char* const kPhrases =
     "[50407]\n1=D master\n2=D Master\n[50408]\n1=D member\n2=D Mitglied\n"
     "[50501]\n1=No multiswitch\n2=Kein Multiswitch\n"
     "[50512]\n1=MS A %d\n2=MS A %d\n[50513]\n1=MS B %d\n2=MS B %d\n[50510]\n1=MS A all\n2=MS A alle\n"
-    "[50272]\n1=%.0lf mA\n2=%.0lf mA\n[50274]\n1=%.1lf %%\n2=%.1lf %%\n";
+    "[50272]\n1=%.0lf mA\n2=%.0lf mA\n[50274]\n1=%.1lf %%\n2=%.1lf %%\n"
+    "[50277]\n1=Receiver holds more: %s\n2=Empfänger hält mehr: %s\n";
 
 // An eight-servo receiver with two input slots per servo, 96 curves, gyro 0 (type 1) and gyro
 // 2 (type 2), current sensors; the editor's graph is 4097 pixels wide and high, so that one
@@ -468,19 +469,31 @@ TEST_F(Curve, SynchronisationLimitsAndRun) {
     D().SyncDistancelimit = 128;
     c = m.InitSync();
     EXPECT_EQ(+c.presets[c.presetSel].data, 2u);
-    // A limit beyond the sliders' reach (the default image's 512, 50 %) shows at the end and is
-    // what the image holds then, for OK to write; the opening itself writes nothing.
+    EXPECT_EQ(m.SyncBeyondText(), "");
+    // A limit beyond the sliders' reach (the default image's 512, 50 %) shows at the end, the
+    // box tells what the receiver holds, and the image keeps it: nothing writes it but the user.
     D().SyncCurrentlimit = 100;
     D().SyncDistancelimit = 512;
     c = m.InitSync();
     EXPECT_EQ(+c.presets[c.presetSel].data, 0u);
     EXPECT_EQ(+c.distancePos, 256);
     EXPECT_EQ(c.distanceText, m.DistanceLimitText(256));
-    EXPECT_EQ(+D().SyncDistancelimit, 256);
+    EXPECT_EQ(+D().SyncDistancelimit, 512);
     EXPECT_EQ(+D().SyncCurrentlimit, 100);
     EXPECT_EQ(Writes(), writes);
     EXPECT_EQ(m.CurrentLimitText(500), "5000 mA");
     EXPECT_EQ(m.DistanceLimitText(256), "25.0 %");
+    EXPECT_EQ(m.SyncBeyondText(), "Receiver holds more: 50.0 %");
+    // A preset whose limits the sliders cannot reach is still the one the receiver holds.
+    app.m_SyncSettings[3] = {1, 50283, 6000.0, 25.0};
+    D().SyncCurrentlimit = 600;
+    D().SyncDistancelimit = 256;
+    c = m.InitSync();
+    EXPECT_EQ(+c.presets[c.presetSel].data, 3u);
+    EXPECT_EQ(+c.currentPos, 500);
+    EXPECT_EQ(m.SyncBeyondText(), "Receiver holds more: 6000 mA");
+    app.m_SyncSettings[3] = {};
+    D().SyncDistancelimit = 512;
 
     // A preset the user picks writes both limits with one commit.
     int cur = 0, dist = 0;

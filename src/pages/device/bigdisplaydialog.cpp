@@ -185,11 +185,13 @@ void CBigDisplayDialog::DrawReadout(int i, QPainter& p, const QRect& client) {
     BigDisplayReadout& r = m_Readouts[i];
     const ReadoutRects rects = ComputeReadoutRects(L(client), app.m_BigDisplayStyle, false);
     const bool enabled = r.m_Static->isEnabled();
+    std::vector<DrawnText>* noted = &m_ReadoutTexts[i];
+    noted->clear();
 
     p.fillRect(Q(rects.Title), m_brTitle);
     p.setPen(Style(BIG_COLORS_TITLETEXT));
     p.setFont(r.m_TitleFont);
-    p.drawText(Q(rects.Title), Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(Name(r.m_MeasId)));
+    DrawNotedText(p, Q(rects.Title), Qt::AlignCenter, QString::fromStdString(Name(r.m_MeasId)), noted);
 
     p.fillRect(Q(rects.Text), enabled ? m_brBackground : m_brBackgroundDis);
     p.setPen(Style(enabled ? BIG_COLORS_TEXT : BIG_COLORS_TEXTDIS));
@@ -198,7 +200,7 @@ void CBigDisplayDialog::DrawReadout(int i, QPainter& p, const QRect& client) {
     const QString value = QString::fromStdString(valueText);
     if (TextOverflows(Measure(r.m_ValueFont, value), rects.Text)) r.m_ValueFont = FittedFont(value, rects.Text);
     p.setFont(r.m_ValueFont);
-    p.drawText(Q(rects.Text), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, value);
+    DrawNotedText(p, Q(rects.Text), Qt::AlignRight | Qt::AlignVCenter, value, noted);
 
     const bool shown = enabled && r.m_bShowMinMax;
     struct Column {
@@ -216,15 +218,14 @@ void CBigDisplayDialog::DrawReadout(int i, QPainter& p, const QRect& client) {
         p.drawLine(rects.X, c.value.bottom, client.left() + client.width(), c.value.bottom);
         p.setPen(Style(shown ? BIG_COLORS_TEXT : BIG_COLORS_TEXTDIS));
         p.setFont(r.m_MinMaxTitleFont);
-        p.drawText(Q(c.title), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   QString::fromStdString(app.Phrase(c.phrase)));
+        DrawNotedText(p, Q(c.title), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(app.Phrase(c.phrase)), noted);
         if (!shown) continue;
         std::string text;
         app.FormatMeasValue(uint16_t(r.m_MeasId), c.bytes, text);
         const QString t = QString::fromStdString(text);
         if (TextOverflows(Measure(r.m_MinMaxFont, t), c.value)) r.m_MinMaxFont = FittedFont(t, c.value);
         p.setFont(r.m_MinMaxFont);
-        p.drawText(Q(c.value), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, t);
+        DrawNotedText(p, Q(c.value), Qt::AlignRight | Qt::AlignVCenter, t, noted);
     }
 }
 

@@ -8,9 +8,11 @@
 #include <QPen>
 
 #include <cstdint>
+#include <vector>
 
 #include "app/tabdialog.h"
 #include "pages/device/bigdisplayview.h"
+#include "platform/gui/drawing.h"
 
 class OwnerDrawWidget;
 class QPainter;
@@ -50,6 +52,8 @@ public:
 
     BigDisplayReadout m_Readouts[kBigDisplayReadouts];
     uint8_t m_bFontsValid = 0;
+    // Each readout's texts as last drawn: they must read whole.
+    std::vector<DrawnText> m_ReadoutTexts[kBigDisplayReadouts];
 
 protected:
     void BuildControls() override;

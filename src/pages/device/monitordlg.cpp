@@ -199,10 +199,7 @@ QRect CMonitorDlg::Box(QPainter& p, const LiveRect& r, bool raised, const QBrush
         const QRect room = Q(MonitorBoxTextRoom(r));
         const QFontMetrics fm(p.font());
         const QString shown = fm.horizontalAdvance(text) <= room.width() ? text : fm.elidedText(text, Qt::ElideRight, room.width());
-        p.drawText(room, Qt::AlignCenter | Qt::TextSingleLine, shown);
-        if (drawn)
-            drawn->push_back({fm.boundingRect(room, Qt::AlignCenter | Qt::TextSingleLine, shown), p.font().pixelSize(), room,
-                              fm.height()});
+        DrawNotedText(p, room, Qt::AlignCenter, shown, drawn);
     }
     return inner;
 }
@@ -388,10 +385,7 @@ void CMonitorDlg::DrawLegend(QPainter& p, const QRect& client) {
     m_LegendTexts.clear();
     const int X = client.left() + plan.cellLeft;
     auto moved = [&](const LiveRect& r) { return r.Moved(X, 0); };
-    auto label = [&](const QRect& room, int flags, const QString& t) {
-        p.drawText(room, flags | Qt::TextSingleLine, t);
-        m_LegendTexts.push_back({fm.boundingRect(room, flags | Qt::TextSingleLine, t), m_LegendFont.pixelSize(), room, fm.height()});
-    };
+    auto label = [&](const QRect& room, int flags, const QString& t) { DrawNotedText(p, room, flags, t, &m_LegendTexts); };
     constexpr int n = kMonitorLegend;
 
     p.setPen(Qt::black);

@@ -15,6 +15,7 @@
 #include "app/hoverstatus.h"
 #include "app/tabdialog.h"
 #include "pages/device/monitorview.h"
+#include "platform/gui/drawing.h"
 
 class OwnerDrawWidget;
 class QPainter;
@@ -47,12 +48,7 @@ public:
     MonitorLegendPlan m_LegendPlan;
     // Where the legend's texts went and their font's pixel height, and its channel-failsafe
     // mark: the texts must read whole.
-    struct DrawnText {
-        QRect rect;  // the line the text takes
-        int pixelSize = 0;
-        QRect room;  // what it was drawn in, and clipped to
-        int line = 0;  // the height of its font, ascent and descent
-    };
+    using DrawnText = ::DrawnText;
     std::vector<DrawnText> m_LegendTexts;
     // The same of each servo cell's boxes as last drawn.
     std::vector<DrawnText> m_CellTexts[kMonitorServos];

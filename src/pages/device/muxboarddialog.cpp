@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 
+#include "app/askdevice.h"
 #include "app/lang.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -34,6 +35,9 @@
 #include "setup/setupdata.h"
 
 namespace {
+
+// The notice that a question ended: another board took the place of the one it asked about.
+constexpr int kAnotherBoardPhrase = 50060;
 
 const LayoutControl Items[] = {
     {"txtSysInfo", IDC_MUX_SYSINFO},       {"txtDevType", IDC_MUX_TYPE_LABEL},
@@ -553,17 +557,24 @@ void CMUXBoardDialog::OnValueEdited(uintptr_t cookie, bool ok, std::string& text
 }
 
 void CMUXBoardDialog::OnRestoreDefaults() {
-    CVorlantaApp& app = TheApp();
-    if (ShowMessageBox(this, app.Phrase(130061), app.Phrase(1002), MB_YESNO | MB_ICONWARNING) != IDYES) return;
+    if (AskAboutBoard(130061, 130060) != IDYES) return;
     CWaitCursor wait;
     m_Comm.RestoreFactoryDefaults(static_cast<uint8_t>(m_nBoard));
     m_Comm.RequestRead(static_cast<uint8_t>(m_nBoard), MUXBLOCK_SETUP);
     UpdateSetupData();  // without the old setup, no edit is taken until the read-back shows
 }
 
+int CMUXBoardDialog::AskAboutBoard(int textPhrase, int namePhrase) {
+    const MuxBoardIdentity asked = m_Shown;
+    // The page's copy is the board's as last read: another board shows there before the page
+    // ends its editors and questions.
+    auto stillAsked = [&] { return !AnotherBoard(asked, BoardIdentityOf(m_nBoard, m_Board)); };
+    return AskAbout(this, TheApp().Phrase(textPhrase), MB_YESNO | MB_ICONWARNING, stillAsked, kAnotherBoardPhrase,
+                    namePhrase);
+}
+
 void CMUXBoardDialog::OnUpdate() {
-    CVorlantaApp& app = TheApp();
-    if (ShowMessageBox(this, app.Phrase(130071), app.Phrase(1002), MB_YESNO | MB_ICONWARNING) != IDYES) return;
+    if (AskAboutBoard(130071, 130070) != IDYES) return;
     m_Comm.UpdateBoard(static_cast<uint8_t>(m_nBoard));
 }
 

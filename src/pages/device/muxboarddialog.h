@@ -52,6 +52,9 @@ public:
     void OnTabSelChange();
     void OnRestoreDefaults();
     void OnUpdate();
+    // A question whose yes acts on the board shown: it ends unanswered once another board is
+    // there. Returns the answer, or IDENDED.
+    int AskAboutBoard(int textPhrase, int namePhrase);
     void OnLoad() { LoadMuxFile(true); }
     void OnSave() { SaveMuxFile(true); }
     void LoadMuxFile(bool askName);

@@ -482,6 +482,13 @@ bool SameBoard(const MuxBoardIdentity& before, const MuxBoardIdentity& now) {
     return !(before.Known & MUXBLOCK_PRODUCTION) || before.Serial == now.Serial;
 }
 
+bool AnotherBoard(const MuxBoardIdentity& asked, const MuxBoardIdentity& now) {
+    if (asked.Board != now.Board) return true;
+    const uint32_t both = asked.Known & now.Known;
+    if ((both & MUXBLOCK_HARDWARE) && asked.DeviceType != now.DeviceType) return true;
+    return (both & MUXBLOCK_PRODUCTION) && asked.Serial != now.Serial;
+}
+
 std::array<int, kMuxSensorColumns> SensorColumnWidths(int clientWidth, const std::vector<uint8_t>& stored,
                                                       const std::array<int, kMuxSensorColumns>& minimum,
                                                       const std::array<int, kMuxSensorColumns>& least) {

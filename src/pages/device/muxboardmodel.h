@@ -170,6 +170,10 @@ MuxBoardIdentity BoardIdentityOf(uint32_t board, const MuxBoardRecord& copy);
 // Whether now is still the board of before: a type or serial known before must be the same,
 // while one read only since (its first read failed) tells nothing of another board.
 bool SameBoard(const MuxBoardIdentity& before, const MuxBoardIdentity& now);
+// Whether another board is in the place of the one a question was asked about: another tab, or
+// a type or serial read now that differs from the one known then. A board away, or not read
+// again yet, is not another.
+bool AnotherBoard(const MuxBoardIdentity& asked, const MuxBoardIdentity& now);
 
 // Column widths of the lists from the stored profile values (empty: none stored).
 constexpr int kMuxSensorColumns = 5;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/askdevice.h"
+#include "app/devicequestion.h"
 #include "app/lang.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -179,7 +181,7 @@ void CRFUsageDlg::OnScanMode() {
     CVorlantaApp& app = TheApp();
     uint8_t wanted = ScanMode() ? 0 : 1;
     if (wanted == 1 &&
-        ShowMessageBox(this, app.Phrase(70054), app.Phrase(1002), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        AskAboutDevices(this, 70054, MB_YESNO | MB_ICONEXCLAMATION, kAskTransmitter, 70050) != IDYES)
         return;
     app.m_Comm.SetScanMode(&wanted);
     // The flag changes with the transmitter's next status; the text follows with the next spectrum.
@@ -226,6 +228,7 @@ void CRFUsageDlg::DrawArea(int id, QPainter& p, const QRect& client) {
     }
     p.save();
     p.setFont(m_Font);
+    if (n >= 0 && n <= 2) m_AreaTexts[n].clear();
     if (n == 0 || n == 1)
         DrawSpectrum(p, n, client, shown);
     else if (n == 2)
@@ -240,6 +243,7 @@ void CRFUsageDlg::DrawSpectrum(QPainter& p, int n, const QRect& client, bool sho
     p.fillRect(client, enabled ? m_brBackground : m_brBackgroundDis);
     const SpectrumPlot plot = ComputeSpectrumPlot(W, H, hf, QFontMetrics(m_Font).horizontalAdvance("+888"));
     m_Margins = plot.Margins;
+    std::vector<DrawnText>* noted = &m_AreaTexts[n];
     const int left = plot.Left(), top = plot.Top(), PW = plot.Width, PH = plot.Height;
 
     for (int c = 0; c < kUsedChannels; ++c) {
@@ -283,7 +287,7 @@ void CRFUsageDlg::DrawSpectrum(QPainter& p, int n, const QRect& client, bool sho
             band = QRect(QPoint(hf, top + (j - 1) * PH / divsY), QPoint(left - 1, top + (j + 1) * PH / divsY - 1));
             align |= Qt::AlignVCenter;
         }
-        p.drawText(band, align | Qt::TextSingleLine, text);
+        DrawNotedText(p, band, align, text, noted);
     }
     // Frequency scale.
     for (int k = 0; k <= divsX; ++k) {
@@ -301,14 +305,17 @@ void CRFUsageDlg::DrawSpectrum(QPainter& p, int n, const QRect& client, bool sho
                          QPoint(left + int((k + 0.5) * PW / divsX) - 1, H - hf - 1));
             align |= Qt::AlignHCenter;
         }
-        p.drawText(band, align | Qt::TextSingleLine, text);
+        DrawNotedText(p, band, align, text, noted);
     }
-    p.drawText(QRect(QPoint(left, top + PH + hf / 2), QPoint(left + PW - 1, H - 1)), Qt::AlignCenter | Qt::TextSingleLine,
-               QString::fromStdString(TheApp().Phrase(70003)));
+    DrawNotedText(p, QRect(QPoint(left, top + PH + hf / 2), QPoint(left + PW - 1, H - 1)), Qt::AlignCenter,
+                  QString::fromStdString(TheApp().Phrase(70003)), noted);
     p.setFont(m_FontVertical);
     const QString caption = QString::fromStdString(TheApp().Phrase(n == 0 ? 70001 : 70002));
     const int captionWidth = QFontMetrics(m_FontVertical).horizontalAdvance(caption);
     DrawRotatedText(p, 0, (H - captionWidth) / 2 + captionWidth, 900, caption);
+    // Upright, the caption's line takes the strip left of the level scale.
+    noted->push_back({QRect(0, (H - captionWidth) / 2, QFontMetrics(m_FontVertical).height(), captionWidth),
+                      m_FontVertical.pixelSize(), QRect(0, 0, 2 * hf, H), QFontMetrics(m_FontVertical).height()});
     p.setFont(m_Font);
 
     std::vector<LivePoint> current, maximum;
@@ -337,6 +344,7 @@ void CRFUsageDlg::DrawLegend(QPainter& p, const QRect& client, bool shown) {
     auto label = [&](const QString& t) {
         p.setPen(text);
         p.drawText(x, 2 + fm.ascent(), t);
+        m_AreaTexts[2].push_back({QRect(x, 2, fm.horizontalAdvance(t), fm.height()), m_FontLegend.pixelSize(), client, fm.height()});
         x += fm.horizontalAdvance(t);
     };
     auto line = [&](const QPen& pen, bool maximum, int phrase) {

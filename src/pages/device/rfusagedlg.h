@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/hoverstatus.h"
 #include "app/tabdialog.h"
 #include "pages/device/rfusageview.h"
+#include "platform/gui/drawing.h"
 
 class OwnerDrawWidget;
 class QPainter;
@@ -55,6 +57,8 @@ public:
     uint8_t m_Spectrum[2][kBins];
     uint8_t m_MaxSpectrum[2][kBins];
     LiveRect m_Margins;
+    // Each area's texts as last drawn: they must read whole.
+    std::vector<DrawnText> m_AreaTexts[3];
 
 protected:
     void BuildControls() override;

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/askdevice.h"
+#include "app/devicequestion.h"
 #include "app/lang.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -398,8 +400,12 @@ void CRxDialog::OnSlaveMode() {
     CVorlantaApp& app = TheApp();
     SetupData& setup = app.m_RxSetupData;
     if (setup.SlaveMode == 0) {
-        if (ShowMessageBox(this, app.Phrase(20132), app.Phrase(1002), MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
-            setup.SlaveMode = 1;
+        const int answer = AskAboutDevices(this, 20132, MB_YESNO | MB_ICONEXCLAMATION, kAskReceiver, 20131);
+        if (answer == IDENDED) {
+            ShowSetupData();  // the box as the receiver now shown holds it
+            return;
+        }
+        if (answer == IDYES) setup.SlaveMode = 1;
     } else {
         setup.SlaveMode = 0;
     }
@@ -578,7 +584,7 @@ void CRxDialog::OnTimer(int id) {
 
 void CRxDialog::OnRestoreDefaults() {
     CVorlantaApp& app = TheApp();
-    if (ShowMessageBox(this, app.Phrase(20101), app.Phrase(1002), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
+    if (AskAboutDevices(this, 20101, MB_YESNO | MB_ICONEXCLAMATION, kAskReceiver, 20100) != IDYES) return;
     bool ok;
     {
         CWaitCursor wait;

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <vector>
 
+#include "app/askdevice.h"
+#include "app/devicequestion.h"
 #include "app/lang.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -559,7 +561,7 @@ void CTxDialog::OnQuickBind() { SendBind(2); }
 
 void CTxDialog::OnRestoreDefaults() {
     CVorlantaApp& app = TheApp();
-    if (ShowMessageBox(this, app.Phrase(60101), app.Phrase(1002), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
+    if (AskAboutDevices(this, 60101, MB_YESNO | MB_ICONEXCLAMATION, kAskTransmitter, 60100) != IDYES) return;
     bool ok;
     {
         CWaitCursor wait;

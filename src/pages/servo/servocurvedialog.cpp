@@ -42,6 +42,7 @@ enum : int {
     IDC_FRM_SEL_CURVE = 1061, IDC_LIST_SEL_CURVE = 1060, IDC_POS_X = 1073, IDC_POS_Y = 1074,
     IDC_MOVE_CURVE = 1095, IDC_INV_CHANNEL = 1080, IDC_INV_SERVO = 1096, IDC_RESET_CURVE = 1081,
     IDC_TAKE_FAILSAFE = 1082,
+    IDC_TXT_SYNC_BEYOND = 1163,  // ours: the limits the receiver holds beyond the sliders
 };
 
 const LayoutControl Items[] = {
@@ -49,7 +50,7 @@ const LayoutControl Items[] = {
     {"cbSyncSettings", IDC_SYNC_SETTINGS}, {"lblCurrLimit", IDC_LBL_CURR}, {"txtCurrLimit", IDC_TXT_CURR},
     {"sldCurrLimit", IDC_SLD_CURR}, {"lblDistLimit", IDC_LBL_DIST}, {"txtDistLimit", IDC_TXT_DIST},
     {"sldDistLimit", IDC_SLD_DIST}, {"btSync", IDC_BT_SYNC}, {"btSyncReset", IDC_BT_SYNC_RESET},
-    {"pbrSync", IDC_PBR_SYNC}, {"frmCurve", IDC_FRM_CURVE}, {"pntCurve", CServoCurveDialog::kGraphId},
+    {"pbrSync", IDC_PBR_SYNC}, {"txtSyncBeyond", IDC_TXT_SYNC_BEYOND}, {"frmCurve", IDC_FRM_CURVE}, {"pntCurve", CServoCurveDialog::kGraphId},
     {"frmGyroA", IDC_FRM_GYRO_A}, {"cbGyroA", IDC_GYRO_A}, {"cbGyroAMode", IDC_GYRO_A_MODE},
     {"cbGyroAInv", IDC_GYRO_A_INV}, {"cbGyroAAlt", IDC_GYRO_A_ALT}, {"cbGyroAAltSrc", IDC_GYRO_A_ALT_SRC},
     {"frmGyroB", IDC_FRM_GYRO_B}, {"cbGyroB", IDC_GYRO_B}, {"cbGyroBMode", IDC_GYRO_B_MODE},
@@ -148,7 +149,7 @@ void CServoCurveDialog::BuildControls() {
         AddControl(id, new QGroupBox, 0, 0, 10, 10);
     m_pServoList = AddControl(IDC_LIST_SERVOS, new CXListCtrl, 0, 0, 10, 10);
     auto* presets = AddControl(IDC_SYNC_SETTINGS, new QComboBox, 0, 0, 10, 10);
-    for (int id : {IDC_LBL_CURR, IDC_TXT_CURR, IDC_LBL_DIST, IDC_TXT_DIST, IDC_POS_X, IDC_POS_Y})
+    for (int id : {IDC_LBL_CURR, IDC_TXT_CURR, IDC_LBL_DIST, IDC_TXT_DIST, IDC_TXT_SYNC_BEYOND, IDC_POS_X, IDC_POS_Y})
         AddControl(id, new QLabel, 0, 0, 10, 10);
     auto* current = AddControl(IDC_SLD_CURR, new TrackBar, 0, 0, 10, 10);
     auto* distance = AddControl(IDC_SLD_DIST, new TrackBar, 0, 0, 10, 10);
@@ -173,8 +174,14 @@ void CServoCurveDialog::BuildControls() {
             [this](int v) { SetDlgItemText(IDC_TXT_CURR, m_Model.CurrentLimitText(v)); });
     connect(distance, &QSlider::valueChanged, this,
             [this](int v) { SetDlgItemText(IDC_TXT_DIST, m_Model.DistanceLimitText(v)); });
-    current->SetOnCommit([this](int v) { m_Model.OnCurrentLimit(v); });
-    distance->SetOnCommit([this](int v) { m_Model.OnDistanceLimit(v); });
+    current->SetOnCommit([this](int v) {
+        m_Model.OnCurrentLimit(v);
+        SetDlgItemText(IDC_TXT_SYNC_BEYOND, m_Model.SyncBeyondText());
+    });
+    distance->SetOnCommit([this](int v) {
+        m_Model.OnDistanceLimit(v);
+        SetDlgItemText(IDC_TXT_SYNC_BEYOND, m_Model.SyncBeyondText());
+    });
     connect(presets, &QComboBox::activated, this, [this] { OnSyncPresetChosen(); });
 
     m_pServoList->SetOnComboSelection([this](int row, int column) { OnServoListCombo(row, column); });
@@ -548,6 +555,7 @@ void CServoCurveDialog::InitSync() {
     distance->setEnabled(c.possible);
     SetDlgItemText(IDC_TXT_CURR, c.currentText);
     SetDlgItemText(IDC_TXT_DIST, c.distanceText);
+    SetDlgItemText(IDC_TXT_SYNC_BEYOND, m_Model.SyncBeyondText());
     Item<QProgressBar>(IDC_PBR_SYNC)->setValue(0);
     FillCombo(Item<QComboBox>(IDC_SYNC_SETTINGS), c.presets, c.presetSel);
     // The matching row is only shown: it moves neither slider.
@@ -567,6 +575,7 @@ void CServoCurveDialog::OnSyncPresetChosen() {
     m_Model.OnSyncPreset(row, current, distance);
     Item<TrackBar>(IDC_SLD_CURR)->setValue(current);
     Item<TrackBar>(IDC_SLD_DIST)->setValue(distance);
+    SetDlgItemText(IDC_TXT_SYNC_BEYOND, m_Model.SyncBeyondText());
     EnableDlgItem(IDC_SLD_CURR, row == 0);
     EnableDlgItem(IDC_SLD_DIST, row == 0);
 }

@@ -548,17 +548,13 @@ std::string ServoCurveModel::DistanceLimitText(int position) const {
 SyncControls ServoCurveModel::InitSync() {
     SyncControls c;
     c.possible = SyncPossible();
-    SetupData& image = m_app.m_RxSetupData;
+    const SetupData& image = m_app.m_RxSetupData;
     // The sliders reach 0..500 and 0..256. A limit beyond (the default image's travel limit is
-    // 512) is shown at the end it reaches and put in the image as shown, so that what the box
-    // says is what the receiver gets: with OK and the page's notification, or with any edit
-    // made here. Cancel returns the image to the page's snapshot.
-    c.currentPos = std::clamp(int(image.SyncCurrentlimit), 0, kSyncCurrentMax);
-    c.distancePos = std::clamp(int(image.SyncDistancelimit), 0, kSyncDistanceMax);
-    if (c.possible && CanWrite()) {
-        image.SyncCurrentlimit = uint16_t(c.currentPos);
-        image.SyncDistancelimit = int16_t(c.distancePos);
-    }
+    // 512) is shown at the end the slider reaches, and the box says that the receiver holds
+    // more; the limit stays as it is until the user moves its slider or picks a preset.
+    const int current = image.SyncCurrentlimit, distance = image.SyncDistancelimit;
+    c.currentPos = std::clamp(current, 0, kSyncCurrentMax);
+    c.distancePos = std::clamp(distance, 0, kSyncDistanceMax);
     if (c.possible) {
         c.currentText = CurrentLimitText(c.currentPos);
         c.distanceText = DistanceLimitText(c.distancePos);
@@ -566,12 +562,23 @@ SyncControls ServoCurveModel::InitSync() {
     c.presets.push_back({Phrase(m_app.m_SyncSettings[0].NamePhrase), 0});
     for (uint32_t i = 1; i < 10; ++i)
         if (m_app.m_SyncSettings[i].Valid) c.presets.push_back({Phrase(m_app.m_SyncSettings[i].NamePhrase), i});
-    // The preset that matches the limits; limits of none show row 0, the user's own values.
+    // The preset that matches the limits the receiver holds; limits of none show row 0, the
+    // user's own values.
     for (size_t k = 0; k < c.presets.size(); ++k) {
         const SyncSetting& s = m_app.m_SyncSettings[c.presets[k].data];
-        if (int(s.Current / 10) == c.currentPos && int(s.Distance * 2048 / 200) == c.distancePos) c.presetSel = int(k);
+        if (int(s.Current / 10) == current && int(s.Distance * 2048 / 200) == distance) c.presetSel = int(k);
     }
     return c;
+}
+
+std::string ServoCurveModel::SyncBeyondText() const {
+    if (!SyncPossible()) return {};
+    const SetupData& image = m_app.m_RxSetupData;
+    std::string held;
+    if (image.SyncCurrentlimit > kSyncCurrentMax) held = CurrentLimitText(image.SyncCurrentlimit);
+    if (image.SyncDistancelimit > kSyncDistanceMax)
+        held += (held.empty() ? "" : ", ") + DistanceLimitText(image.SyncDistancelimit);
+    return held.empty() ? held : Format(Phrase(50277), held);
 }
 
 void ServoCurveModel::OnSyncPreset(uint32_t row, int& currentPos, int& distancePos) {

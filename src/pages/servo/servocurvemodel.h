@@ -236,7 +236,10 @@ public:
     // Synchronisation.
     bool SyncPossible() const;
     bool SyncBoxActive() const;
-    SyncControls InitSync();  // also brings limits beyond the sliders' reach into it
+    SyncControls InitSync();
+    // The limits the receiver holds beyond the sliders' reach, as the box tells them; empty
+    // when both lie within.
+    std::string SyncBeyondText() const;
     void OnSyncPreset(uint32_t row, int& currentPos, int& distancePos);  // the user's pick: writes both
     void OnCurrentLimit(int position);
     void OnDistanceLimit(int position);

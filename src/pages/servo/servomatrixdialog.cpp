@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <memory>
 
+#include "app/askdevice.h"
+#include "app/devicequestion.h"
 #include "app/optionsstore.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -427,7 +429,9 @@ void CServoMatrixDialog::RunSetupDialog(CServoSetupDialog& dialog, int namePhras
 
 void CServoMatrixDialog::OnResetAssignments() {
     CVorlantaApp& app = TheApp();
-    if (ShowMessageBox(this, app.Phrase(50054), app.Phrase(1002), MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) return;
+    // Its yes writes the receiver and the transmitter (the labels' tokens).
+    if (AskAboutDevices(this, 50054, MB_OKCANCEL | MB_ICONEXCLAMATION, kAskReceiver | kAskTransmitter, 50051) != IDOK)
+        return;
     m_Model.ResetAssignments();
     app.OnRxSetupChanged();
     app.OnTxSetupChanged();

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QPushButton>
 
 #include "platform/gui/dialogs.h"
 
@@ -261,11 +262,28 @@ void CDialogBase::keyPressEvent(QKeyEvent* event) {
             break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            Command(IDOK);
+            PressDefaultButton();
             break;
         default:
             QDialog::keyPressEvent(event);
     }
+}
+
+void CDialogBase::PressDefaultButton() {
+    // The button marked default, else OK. One that the dialog has greyed or hidden is not
+    // to be pressed by a key either: its choices are not ready to be taken.
+    int id = IDOK;
+    QWidget* button = GetDlgItem(IDOK);
+    for (const auto& [controlId, widget] : m_Controls) {
+        auto* push = qobject_cast<QPushButton*>(widget);
+        if (push && push->isDefault()) {
+            id = controlId;
+            button = push;
+            break;
+        }
+    }
+    if (button && (!button->isEnabled() || !button->isVisibleTo(this))) return;
+    Command(uint32_t(id));
 }
 
 void CDialogBase::reject() { Command(IDCANCEL); }

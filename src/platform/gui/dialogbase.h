@@ -1,9 +1,9 @@
 // The base of every dialog and tab page. A dialog builds its controls in code with their
 // ids and positions in dialog units (its "template"), keeps an id-to-widget map and reaches
 // its controls by id. Window messages reach it through its message map; button clicks and
-// menu commands through its command table. Enter is the command IDOK and Escape (or the
-// close box) the command IDCANCEL, which end a modal dialog unless OnOK or OnCancel say
-// otherwise.
+// menu commands through its command table. Enter presses the default button (the one marked
+// default, else OK) unless it is greyed or hidden, and Escape (or the close box) is the command
+// IDCANCEL; IDOK and IDCANCEL end a modal dialog unless OnOK or OnCancel say otherwise.
 #pragma once
 
 #include <QDialog>
@@ -103,6 +103,7 @@ protected:
 
 private:
     void RegisterControl(int id, QWidget* widget, int x, int y, int cx, int cy);
+    void PressDefaultButton();
     void BuildWindow();
     // Around a control greyed or hidden, and enabled or shown again.
     void KeepFocusFrom(QWidget* control);

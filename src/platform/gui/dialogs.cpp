@@ -12,8 +12,18 @@
 
 #include "platform/gui/drawing.h"
 
+#include <algorithm>
+
 namespace {
 DialogScript* g_script = nullptr;
+
+// The questions of AskWhile open now, innermost last.
+struct OpenQuestion {
+    std::function<bool()> stillAsked;
+    QMessageBox* box = nullptr;  // none while a script answers
+    bool ended = false;
+};
+std::vector<OpenQuestion*> g_questions;
 
 int DefaultAnswer(unsigned flags) {
     switch (flags & 0x0F) {
@@ -75,19 +85,64 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const std::string& t
     return box;
 }
 
-int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags) {
+namespace {
+// Answered in the moment it stopped being asked, before anyone said so: it ended all the same.
+bool Ended(OpenQuestion* question) {
+    if (question && !question->ended && !question->stillAsked()) question->ended = true;
+    return question && question->ended;
+}
+
+int RunMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags,
+                  OpenQuestion* question) {
     if (DialogScript* script = DialogScript::Active()) {
-        int answer = Take(script->m_MessageBoxAnswers, DefaultAnswer(flags));
-        script->messageBoxes.push_back({text, caption, flags, answer});
-        return answer;
+        const size_t index = script->messageBoxes.size();
+        script->messageBoxes.push_back({text, caption, flags, 0});
+        std::function<int()> handler = script->TakeMessageBoxAnswer();
+        const int answer = handler ? handler() : DefaultAnswer(flags);
+        const int result = Ended(question) ? IDENDED : answer;
+        script->messageBoxes[index].answer = result;
+        return result;
     }
     const std::unique_ptr<QMessageBox> box = MakeMessageBox(owner, text, caption, flags);
-    switch (box->exec()) {
+    if (question) question->box = box.get();
+    const int chosen = box->exec();
+    if (Ended(question)) return IDENDED;
+    switch (chosen) {
         case QMessageBox::Ok: return IDOK;
         case QMessageBox::Yes: return IDYES;
         case QMessageBox::No: return IDNO;
         case QMessageBox::Cancel: return IDCANCEL;
         default: return DefaultAnswer(flags);  // closed by the window manager
+    }
+}
+}  // namespace
+
+std::function<int()> DialogScript::TakeMessageBoxAnswer() {
+    return Take(m_MessageBoxAnswers, std::function<int()>());
+}
+
+int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags) {
+    return RunMessageBox(owner, text, caption, flags, nullptr);
+}
+
+int AskWhile(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags,
+             std::function<bool()> stillAsked) {
+    OpenQuestion question{std::move(stillAsked)};
+    // What it asks about may be gone before it shows.
+    if (!question.stillAsked()) return IDENDED;
+    g_questions.push_back(&question);
+    const int answer = RunMessageBox(owner, text, caption, flags, &question);
+    g_questions.erase(std::find(g_questions.begin(), g_questions.end(), &question));
+    return answer;
+}
+
+void EndQuestionsNoLongerAsked() {
+    // A copy: ending one returns from its box only after this call.
+    const std::vector<OpenQuestion*> open = g_questions;
+    for (OpenQuestion* question : open) {
+        if (question->ended || question->stillAsked()) continue;
+        question->ended = true;
+        if (question->box) question->box->done(QMessageBox::Cancel);
     }
 }
 

@@ -44,7 +44,11 @@ public:
     static DialogScript* Active();
 
     // Answers, each taken once, in the order queued.
-    void AnswerMessageBox(int answer) { m_MessageBoxAnswers.push_back(answer); }
+    void AnswerMessageBox(int answer) {
+        m_MessageBoxAnswers.push_back([answer] { return answer; });
+    }
+    // Runs while the message box counts as open (it may let events in); returns the answer.
+    void AnswerMessageBox(std::function<int()> handler) { m_MessageBoxAnswers.push_back(std::move(handler)); }
     // Runs with the modal dialog after its initialisation; returns the end code unless the
     // handler ends the dialog itself.
     void AnswerModal(ModalHandler handler) { m_ModalHandlers.push_back(std::move(handler)); }
@@ -56,6 +60,8 @@ public:
     void AnswerPopupMenu(uint32_t command) { m_PopupAnswers.push_back(command); }
     // Forgets every answer not yet taken.
     void DropAnswers();
+    // The next message box answer queued, none when none is (for the helpers below).
+    std::function<int()> TakeMessageBoxAnswer();
 
     std::vector<MessageBoxRecord> messageBoxes;
     std::vector<std::string> modalDialogs;  // class name of each modal dialog run
@@ -64,7 +70,6 @@ public:
     int popupMenus = 0;
 
 private:
-    friend int ShowMessageBox(QWidget*, const std::string&, const std::string&, unsigned);
     friend int RunModalDialog(QDialog&);
     friend std::optional<std::string> AskFileName(QWidget*, bool, const std::string&, const std::string&,
                                                   const std::string&, const std::string&);
@@ -72,7 +77,7 @@ private:
     friend uint32_t TrackPopupMenu(QMenu&, const QPoint&);
 
     DialogScript* m_pPrevious;
-    std::deque<int> m_MessageBoxAnswers;
+    std::deque<std::function<int()>> m_MessageBoxAnswers;
     std::deque<ModalHandler> m_ModalHandlers;
     std::deque<std::pair<std::optional<std::string>, int>> m_FileAnswers;
     std::deque<std::optional<uint32_t>> m_ColorAnswers;
@@ -91,6 +96,15 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const std::string& t
 // from the translations installed with Qt; English, Qt's own, for "en", an empty code, or
 // (false) when none are installed for that language.
 bool LoadPlatformTranslations(const std::string& languageCode);
+
+// A message box whose answer acts on something that may go while it is open (a device): it
+// ends unanswered, returning IDENDED, once stillAsked says no at a call of
+// EndQuestionsNoLongerAsked. Otherwise as ShowMessageBox.
+int AskWhile(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags,
+             std::function<bool()> stillAsked);
+// Ends each open question of AskWhile whose stillAsked says no; called whenever what they ask
+// about may have changed.
+void EndQuestionsNoLongerAsked();
 
 // Runs an initialised dialog modally; returns its end code. Unscripted default: IDCANCEL.
 int RunModalDialog(QDialog& dialog);

@@ -1,5 +1,6 @@
 #include "platform/gui/drawing.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace {
@@ -79,6 +80,20 @@ void DrawRotatedText(QPainter& painter, int x, int y, int angleTenths, const QSt
     painter.rotate(-angleTenths / 10.0);
     painter.drawText(0, painter.fontMetrics().ascent(), text);
     painter.restore();
+}
+
+void DrawNotedText(QPainter& painter, const QRect& room, int flags, const QString& text, std::vector<DrawnText>* noted) {
+    flags |= Qt::TextSingleLine;
+    painter.drawText(room, flags, text);
+    if (!noted) return;
+    // The line its letters take: spaces around a text only pad it.
+    const QFontMetrics fm(painter.font());
+    qsizetype lead = 0, tail = 0;
+    while (lead < text.size() && text[lead].isSpace()) ++lead;
+    while (tail < text.size() - lead && text[text.size() - 1 - tail].isSpace()) ++tail;
+    const int before = fm.horizontalAdvance(text.left(lead)), after = fm.horizontalAdvance(text.right(tail));
+    noted->push_back({fm.boundingRect(room, flags, text).adjusted(before, 0, -after, 0), painter.font().pixelSize(), room,
+                      fm.height()});
 }
 
 OwnerDrawWidget::OwnerDrawWidget(QWidget* parent) : QWidget(parent) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QPainter;
 
@@ -37,6 +38,17 @@ QPen DottedPen(uint32_t colorRef, int width = 1);
 // Text whose baseline is turned by angleTenths tenths of a degree counter-clockwise about
 // its top-left corner (x, y), as a font with an escapement draws it.
 void DrawRotatedText(QPainter& painter, int x, int y, int angleTenths, const QString& text);
+
+// A text as a page's own view drew it: where it went and its font's pixel height, so that it
+// can be checked to read whole and large enough.
+struct DrawnText {
+    QRect rect;  // the line the text takes
+    int pixelSize = 0;
+    QRect room;  // what it was drawn in, and clipped to
+    int line = 0;  // the height of its font, ascent and descent
+};
+// Draws a single line of text in room with the painter's font; noted, when given, records it.
+void DrawNotedText(QPainter& painter, const QRect& room, int flags, const QString& text, std::vector<DrawnText>* noted);
 
 // A control that the page draws itself. Invalidate(false) repaints without erasing: the
 // background is left to the handler (the widget paints opaque).
