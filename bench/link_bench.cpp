@@ -1,8 +1,9 @@
 // The link's reads and writes against the simulated device with no added delay, beside the
 // floor: the same request frames sent over the pseudo-terminal of a second, identical simulated
 // device by a bare loop built as the link is (one thread sends and waits for the reply as the
-// link's worker does, a reader thread takes each whole reply and hands it over), with none of
-// the link's frame handling and block work. Link runs and floor passes take turns, and both
+// link's worker does, a reader thread takes each whole reply, checks its sum and hands it over),
+// with none of the link's block work; for a write the floor also finds, packs and seals the
+// changed tokens itself, and must send the link's very frames. Link runs and floor passes take turns, and both
 // sides' threads share the same three cores, one for each role: so both meet the same load.
 //
 // The checks compare the CPU time of the link's two threads with that of the floor's two, and
@@ -38,12 +39,15 @@
 #include <thread>
 #include <vector>
 
+#include "link/commframe.h"
 #include "link/pccomm.h"
 #include "link/usbids.h"
 #include "benchchecks.h"
+#include "platform/bytes.h"
 #include "platform/messages.h"
 #include "platform/notifysink.h"
 #include "platform/serialport.h"
+#include "setup/tokens.h"
 #include "simdevice.h"
 
 namespace {
@@ -219,6 +223,52 @@ public:
         return true;
     }
 
+    // A setup write done as the link's worker does it, with none of its block bookkeeping: the
+    // image copied and compared, the changed tokens found and packed into sealed frames, each
+    // frame's states and progress posted to the sink, each acknowledgement waited for, the
+    // image copied back. The frames sent are appended to sent; false when a reply did not come.
+    bool WriteSetup(const HardwareInfo& hw, const SetupData& edited, SetupData& current, NotifySink& sink,
+                    std::vector<std::vector<uint8_t>>& sent) {
+        sink.Post(WM_COMM_STATE, CONNECT_OK, LINK_WRITING);
+        auto copy = std::make_unique<SetupData>(current);
+        *copy = edited;
+        if (std::memcmp(copy.get(), &current, sizeof current) == 0) return true;
+        auto old = std::make_unique<SetupData>(current);
+        std::vector<SetupToken> records = BuildChangedWireRecords(BuildRxTokenList(hw), *copy, *old);
+        const uint32_t count = static_cast<uint32_t>(records.size());
+        uint32_t done = 0;
+        CommFrame frame;
+        for (;;) {
+            std::memset(&frame, 0, sizeof frame);
+            frame.Start = FRAME_START;
+            frame.Source = ADDR_PC;
+            frame.Dest = ADDR_RX;
+            frame.Cmd = CMD_WRITE_TOKENS;
+            size_t used = 0;
+            const uint16_t n = PackWireRecords(records.data(), count, frame.Data + 4, MAX_FRAME_DATA - 4, used);
+            if (n == 0) break;
+            frame.Length = static_cast<uint16_t>(FRAME_OVERHEAD + 4 + used);
+            PutU16LE(frame.Data, n);
+            PutU16LE(frame.Data + 2, 1);
+            sink.Post(WM_COMM_STATE, FRAME_SENT, 0);
+            SealFrame(frame);
+            const uint32_t before = m_Replies.load();
+            m_Port.Write(FrameBytes(frame), frame.Length, 100);
+            if (!WaitForReply(before)) {
+                std::fprintf(stderr, "no reply in the bare write\n");
+                return false;
+            }
+            sink.Post(WM_COMM_STATE, FRAME_REPLIED, 0);
+            done += n;
+            sink.Post(WM_COMM_PROGRESS, uint64_t{done} * 100 / count, 0);
+            sent.emplace_back(FrameBytes(frame), FrameBytes(frame) + frame.Length);
+        }
+        *old = *copy;
+        current = *copy;
+        sink.Post(WM_COMM_STATE, CONNECT_OK, LINK_IDLE);
+        return true;
+    }
+
 private:
     bool WaitForReply(uint32_t before) {
         const auto spinUntil = Clock::now() + std::chrono::microseconds(kReplySpinMicros);
@@ -235,7 +285,13 @@ private:
             if (n <= 0) continue;
             bytes.insert(bytes.end(), buffer, buffer + n);
             while (bytes.size() >= 7 && bytes.size() >= static_cast<size_t>(bytes[5] | (bytes[6] << 8))) {
-                bytes.erase(bytes.begin(), bytes.begin() + (bytes[5] | (bytes[6] << 8)));
+                // Summed as the link's reader checks each reply.
+                const size_t length = bytes[5] | (bytes[6] << 8);
+                uint32_t sum = 0;
+                for (size_t i = 0; i + 2 < length; ++i) sum += bytes[i];
+                if (length < FRAME_OVERHEAD || uint16_t(sum) != (bytes[length - 2] | (bytes[length - 1] << 8)))
+                    std::fprintf(stderr, "a reply's checksum is wrong in the bare loop\n");
+                bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
                 {
                     std::lock_guard lock(m_Mutex);
                     m_Replies.fetch_add(1);
@@ -344,17 +400,14 @@ int main() {
     // second machine 1.00 to 1.06 in ten and 1.31 to 1.43 in nine.
     constexpr double kReadLimit = 1.2;
     // Link CPU time of a write from the end of the hold, times the floor's from the end of a pause
-    // as long: medians of 1.24 to 1.39 over 17 runs with every core busy (the link compares and
-    // copies the setup and wakes once more after the write), 1.69 to 1.90 in six with 30 %
-    // slower work; on a second machine 1.20 to 1.36 in ten and 1.63 to 1.85 in five (1.61 to
-    // 1.81 before the work after the last pad point was padded too).
-    // A quiet machine's cores sleep between the round trips, and how deeply moves from run to
-    // run: there the write measured 1.11 to 1.53 in 17 runs (the read 0.97 to 1.15), so a write
-    // 30 % slower can pass on a quiet machine. (Keeping the cores awake with threads of the
-    // lowest class steadied the quiet runs, but with every core busy it held replies back for
-    // over a second.)
-    constexpr double kWriteLimit = 1.6;
-    const size_t tokenCount = CPCComm::BuildRxTokenList(device.With([](sim::State& s) { return s.Rx.Hardware; })).size();
+    // as long, the floor doing the write's own work (copy and compare of the image, the changed
+    // tokens found, packed and sealed, the states posted, the image copied back): medians of
+    // 0.97 to 1.10 in three runs beside compiles and 1.16 with a busy loop on every core, 1.25
+    // to 1.42 in three with the link's work 30 % slower (the margin is thin: a write's few
+    // wake-ups move its CPU time more than a read's many round trips do).
+    constexpr double kWriteLimit = 1.2;
+    const HardwareInfo hardware = device.With([](sim::State& s) { return s.Rx.Hardware; });
+    const size_t tokenCount = CPCComm::BuildRxTokenList(hardware).size();
 
     // Every block of the receiver read again, its setup among them, until the worker falls idle;
     // then the same request frames bare.
@@ -392,10 +445,14 @@ int main() {
     link->RevertEdits(false, true);
 
     // Writes of a few changed tokens, from just before the end of the hold until the worker falls
-    // idle after the last reply (the wall time from the end of the hold); then the same frames
-    // bare after an idle pause as long as the hold (the wall time from the pause's end).
+    // idle after the last reply (the wall time from the end of the hold); then the same write
+    // done by the floor after an idle pause as long as the hold (the wall time from the pause's
+    // end).
     Runs write;
     size_t writeRequests = 0;
+    // What the floor's device holds: the image the link holds before the first write.
+    auto floorSetup = std::make_unique<SetupData>(*link->GetRxSetupData());
+    TimedSink floorSink;
     for (int run = 0; run < kWriteRuns; ++run) {
         SetupData& rx = *link->GetRxSetupData();
         rx.WarningAccu = static_cast<uint16_t>(4000 + run);
@@ -429,11 +486,14 @@ int main() {
             return Fail("a write did not reach the device whole");
         const auto frames = RequestFrames(device, from);
         writeRequests = frames.size();
+        std::vector<std::vector<uint8_t>> floorFrames;
         const double floorCpuStart = CpuMicros(floorThreads);
         const auto pauseEnd = Clock::now() + std::chrono::milliseconds(timing.WriteHoldMs);
         std::this_thread::sleep_until(pauseEnd);
-        if (!floorLink.Loop(frames)) return Fail("the floor's loop lost a reply");
+        if (!floorLink.WriteSetup(hardware, rx, *floorSetup, floorSink, floorFrames))
+            return Fail("the floor's write lost a reply");
         const double floorCpu = CpuMicros(floorThreads) - floorCpuStart;
+        if (floorFrames != frames) return Fail("the floor's write sent other frames than the link's");
         write.Add(cpu, floorCpu, Micros(end - holdEnd), Micros(Clock::now() - pauseEnd));
     }
     link->Stop();

@@ -5,6 +5,8 @@
 namespace {
 // The window "%s" was closed and its choices were not written: another transmitter took the place.
 constexpr int kAnotherTransmitterPhrase = 50059;
+// … the settings it was opened on were replaced by the transmitter's own.
+constexpr int kTransmitterSetupReplacedPhrase = 50071;
 }  // namespace
 
 ReceiverOwner TransmitterImageOwner(const CVorlantaApp& app) {
@@ -35,5 +37,7 @@ bool DeviceQuestion::StillAsked(const CVorlantaApp& app) {
 
 int DeviceQuestion::EndedPhrase() const {
     if (const int phrase = NotWrittenPhrase(m_Receiver.Cause())) return phrase;
-    return m_bTransmitterReplaced ? kAnotherTransmitterPhrase : 0;
+    if (!m_bTransmitterReplaced) return 0;
+    // Asked with no transmitter there, none was replaced: one was read in its place.
+    return m_bOnTransmitter ? kAnotherTransmitterPhrase : kTransmitterSetupReplacedPhrase;
 }

@@ -1059,7 +1059,9 @@ std::vector<MatrixDialog> MatrixDialogs(const std::function<void(CServoMatrixDia
         {"gyro settings", 1012, CServoMatrixDialog::IDC_GYRO_SETTINGS, button(CServoMatrixDialog::IDC_GYRO_SETTINGS),
          [](QDialog& d) {
              auto& gyro = static_cast<CGyrosetting&>(d);
-             gyro.Item<QLineEdit>(CGyrosetting::kIds[CGyrosetting::kGainRows[0]][0])->setText("123");
+             auto* edit = gyro.Item<QLineEdit>(CGyrosetting::kIds[CGyrosetting::kGainRows[0]][0]);
+             edit->setText("123");
+             edit->setModified(true);  // as the user's typing leaves it
              gyro.OnGainEditDone();
          },
          [](const SetupData& s) { return s.GyroSettings[0].KpLow == 123; }, TokenAt(offsetof(SetupData, GyroSettings))},

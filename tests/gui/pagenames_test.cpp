@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,7 +19,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/menuresources.h"
 #include "app/vorlantaapp.h"
@@ -305,6 +308,108 @@ TEST_F(PageNames, TheSynchronisationBoxWritesOnlyWhatTheUserMoves) {
             EXPECT_EQ(std::count(tokens.begin(), tokens.end(), uint16_t(0x0600)), c.act == Act::CurrentSliderMoved ? 1 : 0);
             EXPECT_EQ(std::count(tokens.begin(), tokens.end(), uint16_t(0x0601)), 0);
             if (c.act == Act::Ok || c.act == Act::Cancel) EXPECT_EQ(tokens, std::vector<uint16_t>());
+        }
+        dlg.hide();
+    });
+}
+
+// The gyro dialog opens on gains the receiver holds beyond the limits: it shows them clamped,
+// and writes a gyro's record only when the user changes one of its values; the record then
+// carries that value and the receiver's own for the rest.
+TEST_F(PageNames, TheGyroDialogWritesOnlyWhatTheUserChanges) {
+    enum class Act { Ok, Cancel, GainTypedThenOk, SliderMovedThenOk };
+    struct Case {
+        const char* name;
+        Act act;
+        std::vector<uint16_t> tokens;  // the gyro records written
+    };
+    const Case cases[] = {
+        {"OK", Act::Ok, {}},
+        {"Cancel", Act::Cancel, {}},
+        {"gyro 2's KiLow typed, then OK", Act::GainTypedThenOk, {0x001B}},
+        {"gyro 3's slider moved, then OK", Act::SliderMovedThenOk, {0x001C}},
+    };
+    constexpr int32_t kHeldKpHigh = 700;  // beyond the Kp limit
+    device.With([](sim::State& s) {
+        for (GyroSettings& g : s.Rx.Setup.GyroSettings) g.KpHigh = kHeldKpHigh;
+    });
+    RunProgram([&](CVorlantaDlg& dlg) {
+        Connect(dlg);
+        const int32_t kpMax = app.m_GyroPresetLimits.Kp.High;
+        ASSERT_LT(kpMax, kHeldKpHigh);
+        const auto records = [&] {
+            return device.With([](sim::State& s) {
+                std::vector<GyroSettings> r(std::begin(s.Rx.Setup.GyroSettings), std::end(s.Rx.Setup.GyroSettings));
+                return r;
+            });
+        };
+        const auto written = [&] { return device.With([](sim::State& s) { return s.Rx.WrittenTokens; }); };
+        CServoMatrixDialog& matrix = dlg.m_ServoMatrixPage;
+        Show(dlg, matrix);
+        ASSERT_TRUE(PumpUntil([&] { return matrix.Grid()->width() > 500; }));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending(); }));
+            const std::vector<GyroSettings> held = records();
+            const size_t before = written().size();
+            script.AnswerModal([&](QDialog& d) {
+                auto& gyros = static_cast<CGyrosetting&>(d);
+                // The dialog's own buttons, so that its OK takes what it takes.
+                const auto press = [&](int button) {
+                    gyros.Command(button);
+                    return d.result();
+                };
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(gyros.GetDlgItemText(CGyrosetting::kIds[CGyrosetting::kGainRows[3]][k]), std::to_string(kpMax));
+                switch (c.act) {
+                    case Act::Ok: return press(IDOK);
+                    case Act::Cancel: return press(IDCANCEL);
+                    case Act::GainTypedThenOk: {
+                        auto* edit = gyros.Item<QLineEdit>(CGyrosetting::kIds[CGyrosetting::kGainRows[1]][0]);
+                        edit->setFocus();
+                        edit->selectAll();
+                        QTest::keyClicks(edit, "7");
+                        // As when the edit loses the focus.
+                        Q_EMIT edit->editingFinished();
+                        return press(IDOK);
+                    }
+                    case Act::SliderMovedThenOk: {
+                        auto* slider = gyros.Item<TrackBar>(CGyrosetting::kIds[CGyrosetting::ROW_SLIDER][1]);
+                        slider->setFocus();
+                        QTest::keyClick(slider, Qt::Key_Right);
+                        return press(IDOK);
+                    }
+                }
+                return IDCANCEL;
+            });
+            matrix.Command(CServoMatrixDialog::IDC_GYRO_SETTINGS);
+            if (!c.tokens.empty()) {
+                ASSERT_TRUE(PumpUntil([&] { return written().size() > before; }));
+            }
+            ASSERT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending(); }));
+            Pump(50);
+            const std::vector<uint16_t> now = written();
+            std::vector<uint16_t> gyroTokens;
+            for (size_t i = before; i < now.size(); ++i)
+                if (now[i] >= 0x001B && now[i] <= 0x001D) gyroTokens.push_back(now[i]);
+            EXPECT_EQ(gyroTokens, c.tokens);
+            if (c.act == Act::Ok || c.act == Act::Cancel) {
+                EXPECT_EQ(std::vector<uint16_t>(now.begin() + std::ptrdiff_t(before), now.end()), std::vector<uint16_t>());
+            }
+            const std::vector<GyroSettings> after = records();
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(after[size_t(k)].KpHigh, kHeldKpHigh) << "gyro " << k + 2;
+                if (c.act == Act::GainTypedThenOk && k == 0) {
+                    EXPECT_EQ(after[0].KiLow, 7);
+                    EXPECT_EQ(after[0].AccGain, held[0].AccGain);
+                } else if (c.act == Act::SliderMovedThenOk && k == 1) {
+                    EXPECT_NE(after[1].AccGain, held[1].AccGain);
+                    EXPECT_EQ(after[1].AccGain2, after[1].AccGain);
+                    EXPECT_EQ(after[1].KiLow, held[1].KiLow);
+                } else {
+                    EXPECT_EQ(std::memcmp(&after[size_t(k)], &held[size_t(k)], sizeof(GyroSettings)), 0) << "gyro " << k + 2;
+                }
+            }
         }
         dlg.hide();
     });

@@ -118,6 +118,7 @@ TEST(ReceiverEditorSession, AWithdrawalKeepsItsCause) {
 // receiver or transmitter in the place of one asked about ends it, with the notice that says
 // which; a device it does not ask about may change.
 TEST(DeviceQuestion, EndsOnlyWhenAnotherDeviceItAsksAboutTakesThePlace) {
+    constexpr unsigned kNoTransmitter = 0x100;  // asked with no transmitter connected
     struct Case {
         const char* name;
         unsigned devices;
@@ -141,6 +142,26 @@ TEST(DeviceQuestion, EndsOnlyWhenAnotherDeviceItAsksAboutTakesThePlace) {
         {"the transmitter, another receiver", kAskTransmitter, [](CVorlantaApp& a) { Replaced(a, 99); }, 0},
         {"the transmitter, another telling the same serial", kAskTransmitter,
          [](CVorlantaApp& a) { a.m_TxDeviceEpoch = a.m_TxDeviceEpoch + 1; }, 50059},
+        // Asked on a model alone: a transmitter read and the model kept on it leaves it asked;
+        // the transmitter's own setup read in its place ends it, saying so.
+        {"the transmitter, none there, one read, the model kept", kAskTransmitter | kNoTransmitter,
+         [](CVorlantaApp& a) {
+             a.m_TxDeviceEpoch = a.m_TxDeviceEpoch + 1;
+             a.m_bTxConnected = 1;
+         },
+         0},
+        {"the transmitter, none there, one read with its setup", kAskTransmitter | kNoTransmitter,
+         [&](CVorlantaApp& a) {
+             anotherTransmitter(a);
+             a.m_bTxConnected = 1;
+         },
+         50071},
+        {"the receiver, no transmitter there, one read", kAskReceiver | kNoTransmitter,
+         [&](CVorlantaApp& a) {
+             anotherTransmitter(a);
+             a.m_bTxConnected = 1;
+         },
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,8 +172,9 @@ TEST(DeviceQuestion, EndsOnlyWhenAnotherDeviceItAsksAboutTakesThePlace) {
         app.m_RxDeviceEpoch = 3;
         app.m_TxDeviceEpoch = 4;
         app.m_bRxConnected = app.m_bTxConnected = 1;
+        if (c.devices & kNoTransmitter) app.m_bTxConnected = 0;
         DeviceQuestion question;
-        question.Open(app, c.devices);
+        question.Open(app, c.devices & ~kNoTransmitter);
         c.meanwhile(app);
         EXPECT_EQ(question.StillAsked(app), c.endedPhrase == 0);
         EXPECT_EQ(question.EndedPhrase(), c.endedPhrase);

@@ -380,7 +380,9 @@ TEST_F(ServoPage, OkWhileTheReceiverIsAwayTakesNothingUnlessAModelHoldsIt) {
          [](CDialogBase& dlg) { dlg.CheckDlgButton(CServoVoltage::kBankIds[2][3], true); }},
         {"gyro settings", 1012, [&] { page->Item<QPushButton>(CServoMatrixDialog::IDC_GYRO_SETTINGS)->click(); },
          [](CDialogBase& dlg) {
-             dlg.Item<QLineEdit>(CGyrosetting::kIds[CGyrosetting::kGainRows[0]][0])->setText("77");
+             auto* edit = dlg.Item<QLineEdit>(CGyrosetting::kIds[CGyrosetting::kGainRows[0]][0]);
+             edit->setText("77");
+             edit->setModified(true);  // as the user's typing leaves it
              static_cast<CGyrosetting&>(dlg).OnGainEditDone();
          }},
         {"sum signal", 1013, [&] { page->Item<QPushButton>(CServoMatrixDialog::IDC_SUM_SIGNAL)->click(); },

@@ -109,6 +109,7 @@ bool CGyrosetting::OnInitDialog() {
     }
     SetWindowText(app.Phrase(1012));
     std::copy(std::begin(app.m_RxSetupData.GyroSettings), std::end(app.m_RxSetupData.GyroSettings), m_Records);
+    std::fill(std::begin(m_Touched), std::end(m_Touched), 0u);
     UpdateControls();
     return true;
 }
@@ -141,7 +142,10 @@ void CGyrosetting::OnPresetChosen(int gyro) {
     const int index = box->currentIndex();
     if (index >= 0 && index + 1 < box->count()) {
         const int n = box->itemData(index).toInt();
-        if (n >= 0 && n < 32) m_Records[gyro] = TheApp().m_GyroPresets[n].Settings;
+        if (n >= 0 && n < 32) {
+            m_Records[gyro] = TheApp().m_GyroPresets[n].Settings;
+            m_Touched[gyro] = kAllFields;
+        }
     }
     UpdateControls();
 }
@@ -152,6 +156,7 @@ void CGyrosetting::OnSliderCommit(int gyro, int position) {
     const uint16_t gain = ServoSetup::AccGainFromSlider(position);
     m_Records[gyro].AccGain = gain;
     m_Records[gyro].AccGain2 = gain;
+    m_Touched[gyro] |= kAccGainBit;
     SetDlgItemText(kIds[ROW_VALUE][gyro], ServoSetup::AccGainText(gain));
     UpdateControls();
 }
@@ -161,7 +166,10 @@ void CGyrosetting::OnGainEditDone() {
     for (int g = 0; g < 3; ++g) {
         for (int i = 0; i < 6; ++i) {
             const int id = kIds[kGainRows[i]][g];
-            if (!GetDlgItem(id)->isEnabled()) continue;
+            auto* edit = Item<QLineEdit>(id);
+            if (!edit->isEnabled()) continue;
+            // Showing a value clears the mark; only the user's typing sets it.
+            if (edit->isModified()) m_Touched[g] |= 1u << i;
             int64_t value = 0;
             int32_t* field = ServoSetup::GainField(m_Records[g], i);
             if (ScanDecimal(GetDlgItemText(id), value) && value >= INT32_MIN && value <= INT32_MAX) *field = int32_t(value);
@@ -174,7 +182,17 @@ void CGyrosetting::OnGainEditDone() {
 void CGyrosetting::OnOK() {
     if (EndedWithoutTaking()) return;
     CVorlantaApp& app = TheApp();
-    std::copy(std::begin(m_Records), std::end(m_Records), app.m_RxSetupData.GyroSettings);
+    for (int g = 0; g < 3; ++g) {
+        if (!m_Touched[g]) continue;
+        alignas(int32_t) GyroSettings record = app.m_RxSetupData.GyroSettings[g];
+        for (int i = 0; i < 6; ++i)
+            if (m_Touched[g] & (1u << i)) *ServoSetup::GainField(record, i) = *ServoSetup::GainField(m_Records[g], i);
+        if (m_Touched[g] & kAccGainBit) {
+            record.AccGain = m_Records[g].AccGain;
+            record.AccGain2 = m_Records[g].AccGain2;
+        }
+        app.m_RxSetupData.GyroSettings[g] = record;
+    }
     SavePlacement();
     EndDialog(IDOK);
 }

@@ -45,4 +45,10 @@ private:
     // the receiver, and the choices must outlive that. Their gains are reached through int
     // pointers.
     alignas(int32_t) GyroSettings m_Records[3]{};
+    // What the user set, per gyro: the six gains (bits 0-5, in the order of GainField) and the
+    // acceleration gain (bit 6). Only these reach the image: a gain shown clamped into the
+    // limits stays as the receiver holds it until the user changes it.
+    static constexpr unsigned kAccGainBit = 1u << 6;
+    static constexpr unsigned kAllFields = (1u << 7) - 1;
+    unsigned m_Touched[3]{};
 };
