@@ -225,8 +225,10 @@ void CPCComm::OnSystemInfo(const SystemInfo& info) {
     const bool rx = ::IsRxPresent(info), tx = ::IsTxPresent(info);
     m_bRxPresent.store(rx, std::memory_order_release);
     m_bTxPresent.store(tx, std::memory_order_release);
-    MarkVersionAndDynamic(!tx, !rx);
+    // The idents first: the marks wake the worker at the end, and a worker woken before the
+    // idents marked what they ask for could find nothing to do and rest until woken again.
     ObserveSystemIdents(info);
+    MarkVersionAndDynamic(!tx, !rx);
 }
 
 // ---- worker ----
