@@ -401,11 +401,12 @@ int main() {
     constexpr double kReadLimit = 1.2;
     // Link CPU time of a write from the end of the hold, times the floor's from the end of a pause
     // as long, the floor doing the write's own work (copy and compare of the image, the changed
-    // tokens found, packed and sealed, the states posted, the image copied back): medians of
-    // 0.97 to 1.10 in three runs beside compiles and 1.16 with a busy loop on every core, 1.25
-    // to 1.42 in three with the link's work 30 % slower (the margin is thin: a write's few
-    // wake-ups move its CPU time more than a read's many round trips do).
-    constexpr double kWriteLimit = 1.2;
+    // tokens found, packed and sealed, the states posted, the image copied back). A write of a
+    // few tokens in two requests measured 1.15 to 1.30 on a quiet machine and 0.97 to 1.16 beside
+    // compiles, 1.25 with the link's work 30 % slower there: its few wake-ups moved its CPU time
+    // more than the work did. Some fifty tokens in 13 requests: 0.80 to 1.12 in six quiet runs,
+    // 1.01 with a busy loop on every core; 30 % slower, 1.62 and 1.75 quiet, 1.43 with the loops.
+    constexpr double kWriteLimit = 1.25;
     const HardwareInfo hardware = device.With([](sim::State& s) { return s.Rx.Hardware; });
     const size_t tokenCount = CPCComm::BuildRxTokenList(hardware).size();
 
@@ -458,8 +459,10 @@ int main() {
         rx.WarningAccu = static_cast<uint16_t>(4000 + run);
         rx.DevName[1] = static_cast<char16_t>(u'a' + run % 26);
         rx.Curve[17].Points[4] = static_cast<int16_t>(run * 10);
-        rx.ServoConfig[2].Failsafe = static_cast<uint16_t>(run + 1);
         for (int s = 0; s < 4; ++s) rx.Servoname[s].Textcolor = 0x010101u * static_cast<uint32_t>(run + s);
+        // Enough tokens for a dozen requests: the round trips, not the few wake-ups, set the cost.
+        for (int s = 0; s < 16; ++s) rx.ServoConfig[s].Failsafe = static_cast<uint16_t>(run + s + 100);
+        for (int c = 0; c < 24; ++c) rx.Curve[c].Points[c % 33] = static_cast<int16_t>(run * 7 + c);
         const size_t from = RequestCount(device);
         const auto holdEnd = Clock::now() + std::chrono::milliseconds(timing.WriteHoldMs);
         link->RequestWrite(BLOCK_RX | BLOCK_SETUP);
@@ -508,7 +511,7 @@ int main() {
     std::printf("receiver's blocks read, %zu setup tokens in all, %zu requests\n", tokenCount, readRequests);
     read.Print("per request");
     checks.Ratio("read: link CPU time per request / floor's, median", BenchMedian(read.ratio), kReadLimit);
-    std::printf("write of 8 changed tokens in %zu requests\n", writeRequests);
+    std::printf("write of changed tokens in %zu requests\n", writeRequests);
     write.Print("per write");
     checks.Ratio("write: link CPU time / floor's, median", BenchMedian(write.ratio), kWriteLimit);
     return checks.ExitStatus();
