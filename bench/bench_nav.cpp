@@ -64,10 +64,10 @@ constexpr int kLoadRepeats = 3;
 // long enough to measure.
 constexpr int kGpxRuns = 15;
 constexpr int kGpxRepeats = 3;
-// Turns of the GPX floor and the load of a shape; the best turn of each side counts. A load
+// Turns of the GPX floor and the load of a shape; the median of the turns' ratios counts. A load
 // takes a few thousandths of a second of CPU time, so a turn passes the floor, then loads the
 // shape, kShapeRepeats times over.
-constexpr int kShapeRuns = 11;
+constexpr int kShapeRuns = 15;
 constexpr int kShapeRepeats = 5;
 // Load-then-append pairs; the median pair counts.
 constexpr int kAppendPairs = 21;
@@ -147,22 +147,29 @@ Turn FloorThenLoad(const std::function<void(NavSampleList&)>& floorPass, const s
     return turn;
 }
 
-// The least a GPX reader must do, as the floor of the GPX loads: read and parse the file, walk
-// every element resolving its name's prefix among those declared on the way (a lookup, never
-// a climb), and make a sample of each track point from its position and time. Its document,
-// walk and samples take memory of the same size and pattern as the reader's, so both slow
-// together when other work shares the caches and memory; what the reader does on top of this
-// is what the checks judge. Returns the number of elements.
+// Two digits of a time at p, or -1.
+int TwoDigits(const char* p) {
+    return p[0] >= '0' && p[0] <= '9' && p[1] >= '0' && p[1] <= '9' ? (p[0] - '0') * 10 + (p[1] - '0') : -1;
+}
+
+// The least a GPX reader must do, as the floor of the GPX loads: read and parse the file, let
+// go of the text, walk every element resolving its name's prefix among those declared on the
+// way (a lookup, never a climb), keep each track point's position and time in a few bytes, let
+// go of the document, then make a sample of each point. Its text, document, walk and samples
+// take memory of the same size, pattern and order as the reader's, so both slow together when
+// other work shares the caches and memory; what the reader does on top of this is what the
+// checks judge. Returns the number of elements.
 size_t BareGpxRead(const std::string& path, NavSampleList& list) {
-    const std::string text = ReadFile(path);
+    std::string text = ReadFile(path);
     pugi::xml_document doc;
     doc.load_buffer(text.data(), text.size(), kGpxParseOptions, pugi::encoding_auto);
+    std::string().swap(text);
     std::unordered_map<std::string_view, bool> prefixes;
-    auto bundle = std::make_unique<PacketBundle>();
-    std::memset(bundle.get(), 0, sizeof(PacketBundle));
-    bundle->HasRx = 1;
-    uint8_t* rx = bundle->RxPacket;
-    PutU16LE(rx, kNavPacketRx);
+    struct Point {
+        int32_t lat, lon;
+        uint32_t time;
+    };
+    std::vector<Point> points;
     size_t elements = 0;
     pugi::xml_node node = doc.first_child();
     while (node) {
@@ -177,16 +184,22 @@ size_t BareGpxRead(const std::string& path, NavSampleList& list) {
             const char* colon = std::strchr(name, ':');
             const bool known = !colon || prefixes.contains(std::string_view(name, size_t(colon - name)));
             if (known && std::strcmp(colon ? colon + 1 : name, "trkpt") == 0) {
-                PutU32LE(rx + 13, static_cast<uint32_t>(std::lround(60000 * node.attribute("lat").as_double())));
-                PutU32LE(rx + 17, static_cast<uint32_t>(std::lround(60000 * node.attribute("lon").as_double())));
-                std::tm tm{};
-                if (std::sscanf(node.child_value("time"), "%d-%d-%dT%d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
-                                &tm.tm_hour, &tm.tm_min, &tm.tm_sec) == 6) {
-                    tm.tm_year -= 1900;
-                    tm.tm_mon -= 1;
-                    PutU32LE(rx + kNavPacketTimeOffset, static_cast<uint32_t>(timegm(&tm)));
+                Point& point = points.emplace_back();
+                point.lat = static_cast<int32_t>(std::lround(60000 * node.attribute("lat").as_double()));
+                point.lon = static_cast<int32_t>(std::lround(60000 * node.attribute("lon").as_double()));
+                point.time = 0;
+                // YYYY-MM-DDThh:mm:ss
+                const char* t = node.child_value("time");
+                if (std::strlen(t) >= 19) {
+                    std::tm tm{};
+                    tm.tm_year = TwoDigits(t) * 100 + TwoDigits(t + 2) - 1900;
+                    tm.tm_mon = TwoDigits(t + 5) - 1;
+                    tm.tm_mday = TwoDigits(t + 8);
+                    tm.tm_hour = TwoDigits(t + 11);
+                    tm.tm_min = TwoDigits(t + 14);
+                    tm.tm_sec = TwoDigits(t + 17);
+                    point.time = static_cast<uint32_t>(timegm(&tm));
                 }
-                list.AppendBundle(*bundle);
             } else {
                 descend = node.first_child();
             }
@@ -195,11 +208,20 @@ size_t BareGpxRead(const std::string& path, NavSampleList& list) {
             node = node.first_child();
             continue;
         }
-        while (!node.next_sibling()) {
-            node = node.parent();
-            if (!node) return elements;
-        }
-        node = node.next_sibling();
+        while (node && !node.next_sibling()) node = node.parent();
+        if (node) node = node.next_sibling();
+    }
+    doc.reset();
+    auto bundle = std::make_unique<PacketBundle>();
+    std::memset(bundle.get(), 0, sizeof(PacketBundle));
+    bundle->HasRx = 1;
+    uint8_t* rx = bundle->RxPacket;
+    PutU16LE(rx, kNavPacketRx);
+    for (const Point& point : points) {
+        PutU32LE(rx + 13, static_cast<uint32_t>(point.lat));
+        PutU32LE(rx + 17, static_cast<uint32_t>(point.lon));
+        PutU32LE(rx + kNavPacketTimeOffset, point.time);
+        list.AppendBundle(*bundle);
     }
     return elements;
 }
@@ -455,23 +477,25 @@ int main(int argc, char** argv) {
             return cpu;
         };
         // The parse and the load take turns, one just after the other, kShapeRepeats of each
-        // in a turn; the best turn of each side counts.
+        // in a turn; the median of the turns' ratios counts, the best turns are printed.
         double parse = 0, load = 0;
+        std::vector<double> ratios;
         for (int turn = 0; turn < kShapeRuns; ++turn) {
             double parseTurn = 0, loadTurn = 0;
             for (int repeat = 0; repeat < kShapeRepeats; ++repeat) {
                 parseTurn += parseCpu();
                 loadTurn += loadCpu();
             }
+            ratios.push_back(loadTurn / std::max(parseTurn, 1e-9));
             parse = turn == 0 ? parseTurn : std::min(parse, parseTurn);
             load = turn == 0 ? loadTurn : std::min(load, loadTurn);
         }
         std::filesystem::remove(shapePath);
         parse /= kShapeRepeats;
         load /= kShapeRepeats;
-        const double ratio = load / std::max(parse, 1e-9);
+        const double ratio = BenchMedian(ratios);
         std::printf("%s: %zu points, status %d\n", GpxShapeName(run.shape), points, static_cast<int>(result.status));
-        std::printf("  %.0f KB: best cpu %.4f s a load against %.4f s for the floor's: %.2f x\n", text.size() / 1000.0,
+        std::printf("  %.0f KB: best cpu %.4f s a load, %.4f s the floor's; median turn %.2f x\n", text.size() / 1000.0,
                     load, parse, ratio);
         if (ratio > worstShape) {
             worstShape = ratio;
@@ -508,27 +532,28 @@ int main(int argc, char** argv) {
     std::printf("  (turns:");
     for (double ratio : loadRatios) std::printf(" %.2f", ratio);
     std::printf("; best against best %.2f)\n", bestLoadRatio);
-    // The reader against the least a reader does with the same file, both making a decoded
-    // second of each point and the list's recount, so that what the memory shared with other
-    // work costs each side is alike. A floor pass and a load three times in a turn, median of
-    // nine turns, at 6,000 s: beside compiler-heavy builds (load average 20 to 35 on 8 cores)
-    // 0.67 to 0.77 in seven runs, with a busy loop on each core too 0.71; made 30 % slower,
-    // 0.83 to 1.00 in five, 0.94 with the loops; fifteen turns since. (Against the parse and a
-    // nav log of as many seconds loaded, 0.34 to 0.43 here, and 30 % slower only 0.46: that
-    // floor's own decode, three times the reader's work, hid the reader's.)
-    checks.Ratio("gpx load: CPU time against its floor's (median turn)", BenchMedian(gpxRatios), 0.80);
+    // The reader against the least a reader does with the same file: the text let go of after
+    // the parse, a few bytes kept of each point, the document let go of, then a decoded second
+    // made of each point and the list's recount, so that what the memory shared with other work
+    // costs each side is alike. A floor pass and a load three times in a turn, median of fifteen
+    // turns, at 6,000 s: 1.24 to 1.27 in four quiet runs, 1.25 with a busy loop on each core,
+    // 1.26 and 1.31 beside the project's build at -j8; made 30 % slower, 1.61 and 1.64 quiet,
+    // 1.65 with the loops, 1.68 beside the build. (A floor that made each sample while it held
+    // the text and the document measured 0.79 to 0.82 quiet and 0.67 to 0.77 beside compiles,
+    // 0.83 slowed there: it slowed more than the reader when the memory was shared.)
+    checks.Ratio("gpx load: CPU time against its floor's (median turn)", BenchMedian(gpxRatios), 1.45);
     std::printf("  (turns:");
     for (double ratio : gpxRatios) std::printf(" %.2f", ratio);
     std::printf(")\n");
     // Nesting, prefixes and attributes cost what their bytes do: a reader that climbs to resolve
     // a name takes hundreds of times the floor's time on these files, which resolves each
-    // element's prefix by a lookup. Each shape's load against the floor on the same file, best
-    // turn against best turn of eleven, five a side; the cut UTF-16 file is the worst (a stopped
-    // read converts the text once more to find the stop). At 6,000 s beside compiler-heavy
-    // builds: 1.55 and 1.59; made 30 % slower, 2.03 and 2.06. (Against a plain track's parse,
-    // 7.2 to 10.6 with no change of code: the shape's document and walk slowed with the memory
-    // shared, the plain parse far less.)
-    checks.Ratio("gpx shapes: worst load against its floor's, best turns (" + worstShapeName + ")", worstShape, 1.8);
+    // element's prefix by a lookup. Each shape's load against the floor on the same file, the
+    // median of fifteen turns of five a side; the cut UTF-16 file is the worst (a stopped read
+    // converts the text once more to find the stop). At 6,000 s: 1.51 to 1.53 quiet, with a busy
+    // loop on each core and beside the project's build; made 30 % slower, 1.92 to 1.96. (Best
+    // turn against best turn once measured 1.48 in a slowed run: the two bests fell at
+    // different moments.)
+    checks.Ratio("gpx shapes: worst load against its floor's, median turn (" + worstShapeName + ")", worstShape, 1.75);
     // The samples of the track and no copy of its text or document: 1,468 bytes a point at
     // 6,000 s, a sample record being 1,400; the text is 192 bytes a point, so a copy of it kept,
     // or of the samples, passes 1.15 times the records.
