@@ -108,11 +108,10 @@ TEST_F(LiveViews, MonitorDrawsEveryCellAndFollowsTheValueList) {
 
         const std::vector<uint8_t> list = sim::BuildValueList(
             {sim::RawValue(0xF50E, sim::Packed12({1024, -1024, 512})), sim::RawValue(0xF70D, sim::Packed12({2047, -2048}))});
-        ASSERT_TRUE(device.SendFrame(sim::kRx, ASYNC_MEASVALUES, list.data(), list.size()));
-        ASSERT_TRUE(PumpUntil([&] { return app.GetLiveServoValue(0) == 1024; }));
         const uint64_t before = page.RepaintCount();
-        Pump(100);
-        EXPECT_GT(page.RepaintCount(), before - 1);
+        ASSERT_TRUE(device.SendFrame(sim::kRx, ASYNC_MEASVALUES, list.data(), list.size()));
+        // Painted after the values came: the first paint may come only now on a loaded machine.
+        ASSERT_TRUE(PumpUntil([&] { return app.GetLiveServoValue(0) == 1024 && page.RepaintCount() > before; }));
         ASSERT_TRUE(page.m_Layout.Valid);
         Shot(page, "monitor");
 
