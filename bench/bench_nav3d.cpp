@@ -73,15 +73,15 @@ double Best(int runs, const std::function<void()>& work) {
 
 // Pairs of a build and a floor; the median of their ratios counts.
 constexpr int kBuildRuns = 160;
-// Build against its floor, as the median of the paired ratios: 1.05 to 1.11 in 26 runs with
-// every core busy (up to five of them side by side), 1.07 to 1.14 on a quiet machine (8);
-// made 30 % slower, 1.36 to 1.49 busy (17 runs) and 1.36 to 1.52 quiet (4). Against a floor
-// of less work than the build the ratio fell with the memory's speed, and slowed runs passed.
-constexpr double kBuildLimit = 1.22;
-// A frame against drawing the same arrays in one call per kind, with every core busy: 0.83 to
-// 1.17 at the 100-m raster (1.30 to 1.62 made 30 % slower), 1.05 to 1.42 at the 1-m raster,
-// whose ground is drawn piece by piece (1.49 to 1.79 made 30 % slower); 52 runs and 19 slowed.
-constexpr double kFrameLimit100m = 1.2, kFrameLimit1m = 1.45;
+// Build against its floor, as the median of the paired ratios, in 17 runs (quiet, with one busy
+// loop per core, beside the project's own build at -j of the cores): 1.15 to 1.22 (1.21 beside
+// a CI run); made 30 % slower, 1.49 to 1.60 (1.48 beside a CI run). Against a floor of less
+// work than the build the ratio fell with the memory's speed, and slowed runs passed.
+constexpr double kBuildLimit = 1.33;
+// A frame against drawing the same arrays in one call per kind, in the same runs: 0.99 to 1.10 at
+// the 100-m raster (1.25 to 1.44 made 30 % slower), 1.07 to 1.22 at the 1-m raster, whose ground
+// is drawn piece by piece (1.42 to 1.60 made 30 % slower).
+constexpr double kFrameLimit100m = 1.2, kFrameLimit1m = 1.33;
 
 // The build's floor does its kind of work in its steps: a piece of vertices for each sample, the
 // vector steps and each sample's piece and line indices called, not folded into the loop, then
