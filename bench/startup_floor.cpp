@@ -16,7 +16,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    // 0.85 to 1.1 of the program's CPU time until its window is shown, by the machine.
+    // About 1.15 times the instructions the program executes until its window is shown.
     constexpr int pages = 5, rows = 20;
     QWidget window;
     auto* layout = new QVBoxLayout(&window);

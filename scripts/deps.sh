@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
   qt6-translations-l10n  # Qt's own buttons and file dialogs in the user's language
+  valgrind  # counts the start-up benchmark's instructions
   clang-14 libclang-rt-14-dev
 )
 missing=()
