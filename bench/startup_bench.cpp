@@ -132,17 +132,27 @@ long RssKb(pid_t pid) {
     return -1;
 }
 
-// CPU time of every thread of a process so far, in ms (the scheduler's own count).
-double CpuMs(pid_t pid) {
-    double ns = 0;
+// What every thread of a process has had of the CPU so far, and waited for it, in ms (the
+// scheduler's own counts).
+struct SchedMs {
+    double onCpu = 0, waiting = 0;
+};
+
+SchedMs Sched(pid_t pid) {
+    SchedMs total;
     std::error_code ec;
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
         std::ifstream in(task.path() / "schedstat");
-        double onCpu = 0;
-        if (in >> onCpu) ns += onCpu;
+        double onCpu = 0, waiting = 0;
+        if (in >> onCpu >> waiting) {
+            total.onCpu += onCpu / 1e6;
+            total.waiting += waiting / 1e6;
+        }
     }
-    return ns / 1e6;
+    return total;
 }
+
+double CpuMs(pid_t pid) { return Sched(pid).onCpu; }
 
 // Whether a process has a child process (the session bus's launcher, for one) still running.
 bool HasChildren(pid_t pid) {
@@ -166,15 +176,16 @@ bool HasChildren(pid_t pid) {
 
 // Waits until a counted start has done all its start-up work: the threads it starts beside
 // the window (the session bus's, the early reads) may end theirs after the window is shown on
-// a busy machine, and counted then only if the count waits for them. Settled is a process with
-// no child and less than 2 % of a core over half a second; the program at rest only wakes
+// a busy machine, and are counted then only if the count waits for them. Settled is a process
+// with no child that over half a second neither ran nor waited for a core for more than 10 ms
+// (a busy machine keeps a process with work waiting, not idle); the program at rest only wakes
 // every 100 ms to look for its port.
 void WaitUntilSettled(pid_t pid, Clock::time_point deadline) {
-    double before = CpuMs(pid);
+    SchedMs before = Sched(pid);
     while (Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const double now = CpuMs(pid);
-        if (now - before < 10 && !HasChildren(pid)) return;
+        const SchedMs now = Sched(pid);
+        if (now.onCpu - before.onCpu < 10 && now.waiting - before.waiting < 10 && !HasChildren(pid)) return;
         before = now;
     }
 }
