@@ -234,6 +234,7 @@ bool StartOnce(Display& display, const std::string& program, uint32_t stamp, con
     const std::string pad = std::to_string(mode.padInstructions);
     const bool stretched = !mode.counted && mode.slowed && BenchChecks::Slowdown() != 1.0;
     display.Drain();
+    std::fflush(nullptr);  // else the child's freopen writes what this process has buffered
     const auto start = Clock::now();
     const pid_t child = fork();
     if (child < 0) return false;
