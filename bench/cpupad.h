@@ -5,6 +5,7 @@
 // start-up benchmarks.
 #pragma once
 
+#include <pthread.h>
 #include <time.h>
 
 #include <chrono>
@@ -16,12 +17,17 @@ inline double CpuPadSeconds(clockid_t clock) {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// The pad's thread's name, by which a benchmark that pins a process's threads to a core keeps
+// the pad off it: spinning there, it slowed the very threads it pads.
+constexpr const char* kCpuPadThreadName = "cpupad";
+
 // Pads every period; with fromStart the CPU time the process took before the pad started is
 // padded too, at its first turn.
 inline void StartCpuPad(double factor, std::chrono::milliseconds period = std::chrono::milliseconds(100),
                         bool fromStart = false) {
     if (factor <= 1.0) return;
     std::thread([factor, period, fromStart] {
+        pthread_setname_np(pthread_self(), kCpuPadThreadName);
         const auto others = [] {
             return CpuPadSeconds(CLOCK_PROCESS_CPUTIME_ID) - CpuPadSeconds(CLOCK_THREAD_CPUTIME_ID);
         };

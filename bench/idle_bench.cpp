@@ -45,6 +45,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -116,12 +117,23 @@ void SetAffinity(pid_t tid, const cpu_set_t& cores) {
     if (sched_setaffinity(tid, sizeof cores, &cores) != 0) std::perror("bench_idle: sched_setaffinity");
 }
 
-// Every thread of a process; threads it starts later follow the thread that starts them.
+// Every thread of a process; threads it starts later follow the thread that starts them. The
+// slowdown's pad goes to the other cores, if any: on the measured core it would take turns
+// with the threads it pads.
 void SetProcessAffinity(pid_t pid, const cpu_set_t& cores) {
+    cpu_set_t others = g_allCores;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &cores)) CPU_CLR(cpu, &others);
+    if (CPU_COUNT(&others) == 0) others = g_allCores;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
-        if (const pid_t tid = static_cast<pid_t>(std::atol(entry.path().filename().c_str())); tid > 0)
-            sched_setaffinity(tid, sizeof cores, &cores);  // a thread that ended meanwhile is no matter
+        if (const pid_t tid = static_cast<pid_t>(std::atol(entry.path().filename().c_str())); tid > 0) {
+            std::ifstream comm(entry.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            const cpu_set_t& set = name == kCpuPadThreadName ? others : cores;
+            sched_setaffinity(tid, sizeof set, &set);  // a thread that ended meanwhile is no matter
+        }
 }
 // The slowdown's pad every quarter of a second: more often, an idle program's share of it
 // would be less than its wake-ups cost.
