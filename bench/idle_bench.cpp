@@ -27,7 +27,8 @@
 //
 // With VORLANTA_BENCH_SLOWDOWN the benchmark and the program each run a thread that spins that
 // factor less one of their other threads' CPU time (cpupad.h), as a program whose idle work
-// costs that much more would; the floor is not slowed.
+// costs that much more would, kept off the core of the checks against the floor; the floor is
+// not slowed.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -71,7 +72,10 @@ constexpr double kLimitPercent = 0.5;  // of one core
 // medians of 0.97 to 1.06 in 15 runs with every core busy, 1.00 to 1.08 in five on a quiet
 // machine; with the work 30 % slower 1.26 to 1.34 busy (9), 1.33 to 1.48 quiet (5). The whole
 // program (it shows the records and checks its ports): 1.68 to 1.87 busy, 1.68 to 1.76 quiet;
-// slowed 2.26 to 2.39 busy, 2.29 to 2.45 quiet.
+// slowed 2.26 to 2.39 busy, 2.29 to 2.45 quiet. On another machine, the pad kept off the
+// measured core: the links 0.90 to 0.96 quiet and busy, slowed 1.21 to 1.24; the program 1.54
+// to 1.61, slowed 2.02 to 2.24, and 1.93 to 1.98 unslowed beside a compiler-heavy build, which
+// the links' checks tell apart (1.00 there) and the program's alone do not.
 constexpr double kLinksFloorLimit = 1.17, kProgramFloorLimit = 2.05;
 // Records as a device in use sends them, and ten times as often for the checks against the
 // floor, where a record's cost outweighs the wake-ups and timers of an idle program.
