@@ -70,13 +70,14 @@ using Clock = std::chrono::steady_clock;
 constexpr double kLimitPercent = 0.5;  // of one core
 // The measured process's CPU time against the floor's, records every 10 ms. The links alone:
 // medians of 0.97 to 1.06 in 15 runs with every core busy, 1.00 to 1.08 in five on a quiet
-// machine; with the work 30 % slower 1.26 to 1.34 busy (9), 1.33 to 1.48 quiet (5). The whole
-// program (it shows the records and checks its ports): 1.68 to 1.87 busy, 1.68 to 1.76 quiet;
-// slowed 2.26 to 2.39 busy, 2.29 to 2.45 quiet. On another machine, the pad kept off the
-// measured core: the links 0.90 to 0.96 quiet and busy, slowed 1.21 to 1.24; the program 1.54
-// to 1.61, slowed 2.02 to 2.24, and 1.93 to 1.98 unslowed beside a compiler-heavy build, which
-// the links' checks tell apart (1.00 there) and the program's alone do not.
-constexpr double kLinksFloorLimit = 1.17, kProgramFloorLimit = 2.05;
+// machine; with the work 30 % slower 1.26 to 1.34 busy (9), 1.33 to 1.48 quiet (5). On
+// another machine, the pad kept off the measured core: 0.90 to 1.02 quiet, busy and beside a
+// compiler-heavy build; slowed 1.21 to 1.24 quiet and busy. These are the regression checks.
+// The whole program (it shows the records and checks its ports) moves with the machine's load
+// by more than 30 %: 1.38 to 1.61 quiet and busy, 1.93 to 2.13 beside a build (slowed 2.02 to
+// 2.24 quiet and busy), so its limit only catches a program that costs about half again as
+// much.
+constexpr double kLinksFloorLimit = 1.17, kProgramFloorLimit = 2.5;
 // Records as a device in use sends them, and ten times as often for the checks against the
 // floor, where a record's cost outweighs the wake-ups and timers of an idle program.
 constexpr uint8_t kLiveEveryMs = 100, kFastLiveEveryMs = 10;
