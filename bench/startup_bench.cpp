@@ -2,9 +2,9 @@
 // of common controls (bench_startup_floor, built beside this benchmark): the instructions its
 // start-up executes (until its window is mapped, painted and answering, and the work of the
 // threads it started beside the window is done), and the resident memory a second after the
-// window is shown; the time and the CPU time until the window is shown are printed beside them. Runs on an X display
-// (xvfb-run), each program started in turn, with its settings in a temporary folder and no
-// device.
+// window is shown; the time and the CPU time until the window is shown are printed beside
+// them. Runs on an X display (xvfb-run), each program started in turn, with its settings in a
+// temporary folder and no device.
 //
 //   xvfb-run -a -s "-screen 0 1400x900x24" bench_startup [runs, default 10] [path of vorlanta,
 //       default the one of this build tree]
@@ -54,8 +54,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Instructions of the start-up, times the floor's: 0.86 on this kind of machine, quiet, with
-// every core busy and beside a compiler-heavy build alike; 1.13 with VORLANTA_BENCH_SLOWDOWN=1.3.
+// Instructions of the start-up, times the floor's: 0.86 on one machine, quiet, with every core
+// busy and beside a compiler-heavy build alike; 1.13 with VORLANTA_BENCH_SLOWDOWN=1.3.
 constexpr double kInstructionLimit = 1.0;
 constexpr int kCountedRuns = 5;
 constexpr double kMemoryLimit = 1.5;  // memory after start-up, times the floor's: 1.30
