@@ -162,7 +162,9 @@ TEST(Climbsense, TicksKeepAReadableInterval) {
         if (interval >= c.steps) continue;
         EXPECT_GE(c.span * interval, kMinTickSpacing * c.steps);
         const int rest = c.steps % interval;
-        if (rest != 0) EXPECT_GE(c.span * rest, kMinTickSpacing * c.steps);
+        if (rest != 0) {
+            EXPECT_GE(c.span * rest, kMinTickSpacing * c.steps);
+        }
     }
 }
 

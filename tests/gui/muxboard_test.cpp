@@ -529,7 +529,9 @@ TEST_F(MuxBoardPage, AQuestionEndsWhenAnotherBoardTakesThePlaceOfTheOneItAsksAbo
             ASSERT_FALSE(script.messageBoxes.empty());
             EXPECT_EQ(script.messageBoxes.back().text, app.Phrase(c.textPhrase));
             EXPECT_EQ(script.messageBoxes.back().answer, c.another ? IDENDED : IDYES);
-            if (c.another) EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), Format(app.Phrase(50060), app.Phrase(c.namePhrase)));
+            if (c.another) {
+                EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), Format(app.Phrase(50060), app.Phrase(c.namePhrase)));
+            }
             if (c.another) Pump(300);
             else EXPECT_TRUE(PumpUntil([&] { return Bus([](sim::MuxState& s) { return s.Boards[0].Restores; }) > before.Restores; }));
             const sim::MuxBoard after = Bus([](sim::MuxState& s) { return s.Boards[0]; });

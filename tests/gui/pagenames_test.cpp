@@ -300,14 +300,17 @@ TEST_F(PageNames, TheSynchronisationBoxWritesOnlyWhatTheUserMoves) {
                 return IDCANCEL;
             });
             QTest::mouseClick(matrix.Grid(), Qt::RightButton, Qt::NoModifier, CellCentre(matrix, 2, 1));
-            if (c.act == Act::CurveEditThenOk)
+            if (c.act == Act::CurveEditThenOk) {
                 ASSERT_TRUE(PumpUntil([&] { return written().size() > before; }));
+            }
             ASSERT_TRUE(PumpUntil([&] { return limits() == c.after && !app.m_Comm.IsRxWritePending(); }));
             const std::vector<uint16_t> now = written();
             const std::vector<uint16_t> tokens(now.begin() + std::ptrdiff_t(before), now.end());
             EXPECT_EQ(std::count(tokens.begin(), tokens.end(), uint16_t(0x0600)), c.act == Act::CurrentSliderMoved ? 1 : 0);
             EXPECT_EQ(std::count(tokens.begin(), tokens.end(), uint16_t(0x0601)), 0);
-            if (c.act == Act::Ok || c.act == Act::Cancel) EXPECT_EQ(tokens, std::vector<uint16_t>());
+            if (c.act == Act::Ok || c.act == Act::Cancel) {
+                EXPECT_EQ(tokens, std::vector<uint16_t>());
+            }
         }
         dlg.hide();
     });

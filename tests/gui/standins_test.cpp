@@ -218,7 +218,9 @@ TEST(ScriptedDialogs, AQuestionEndsOnceWhatItAsksAboutIsGone) {
         EXPECT_EQ(AskWhile(nullptr, "Restore?", "Caption", MB_YESNO, [&] { return there; }), c.expected);
         // One that ended before it showed was never asked.
         EXPECT_EQ(script.messageBoxes.size(), c.goneBefore ? 0u : 1u);
-        if (!c.goneBefore) EXPECT_EQ(script.messageBoxes.back().answer, c.expected);
+        if (!c.goneBefore) {
+            EXPECT_EQ(script.messageBoxes.back().answer, c.expected);
+        }
     }
 }
 

@@ -203,7 +203,7 @@ TEST(NavSampleDecoding, TheFirstSubSamplesAloneAreThoseOfAWholeDecode) {
     NavSample s(*b, nullptr);
     auto whole = std::make_unique<NavSubSamples>();
     s.DecodeSubSamples(*whole);
-    for (const auto [end50, end1] : {std::pair{10, 500}, std::pair{1, 250}, std::pair{20, 1000}}) {
+    for (const auto& [end50, end1] : {std::pair{10, 500}, std::pair{1, 250}, std::pair{20, 1000}}) {
         auto part = std::make_unique<NavSubSamples>();
         s.DecodeSubSamples(*part, end50, end1);
         const auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };

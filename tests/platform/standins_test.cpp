@@ -67,7 +67,9 @@ TEST(WindowPlacement, UsedOnlyWhereItFitsTheScreensThereAreNow) {
         p.left = c.stored.left, p.top = c.stored.top, p.right = c.stored.right, p.bottom = c.stored.bottom;
         const std::optional<FittedPlacement> fitted = FitPlacement(p, c.screens);
         ASSERT_EQ(fitted.has_value(), c.used.has_value());
-        if (fitted) EXPECT_EQ(fitted->frame, *c.used);
+        if (fitted) {
+            EXPECT_EQ(fitted->frame, *c.used);
+        }
     }
 
     // The window's minimum size holds even where the screen is smaller.

@@ -597,7 +597,9 @@ TEST_F(Curve, WithoutReceiverOrModelNoEditIsTaken) {
             const bool same = std::memcmp(&D(), &base, sizeof base) == 0 &&
                               std::memcmp(&app.m_RxDynamicData, &baseDynamic, sizeof baseDynamic) == 0;
             EXPECT_EQ(same, !connected) << edit.name << (connected ? " with" : " without") << " the receiver";
-            if (!connected) EXPECT_EQ(int(link.writes.size()), writes) << edit.name;
+            if (!connected) {
+                EXPECT_EQ(int(link.writes.size()), writes) << edit.name;
+            }
         }
     }
 
