@@ -7,12 +7,24 @@
 #include "platform/gui/dialogs.h"
 
 namespace {
+void Tell(int phrase, int namePhrase) {
+    if (IAppShell* shell = TheApp().Shell()) shell->ShowStatusNotice(StatusText::Naming(phrase, namePhrase));
+}
+
+// goneAtYes: 0 when yes can act now, else the notice that nothing was done.
 int Ask(QWidget* owner, const std::string& text, unsigned flags, const std::function<bool()>& stillAsked,
-        const std::function<int()>& endedPhrase, int namePhrase) {
+        const std::function<int()>& endedPhrase, const std::function<int()>& goneAtYes, int namePhrase) {
     CVorlantaApp& app = TheApp();
     const int answer = AskWhile(owner, text, app.Phrase(1002), flags, stillAsked);
-    if (answer != IDENDED) return answer;
-    if (IAppShell* shell = app.Shell()) shell->ShowStatusNotice(StatusText::Naming(endedPhrase(), namePhrase));
+    if (answer == IDENDED) {
+        Tell(endedPhrase(), namePhrase);
+        return answer;
+    }
+    if (answer != IDYES && answer != IDOK) return answer;
+    if (const int gone = goneAtYes()) {
+        Tell(gone, namePhrase);
+        return IDENDED;
+    }
     return answer;
 }
 }  // namespace
@@ -22,10 +34,12 @@ int AskAboutDevices(QWidget* owner, int textPhrase, unsigned flags, unsigned dev
     DeviceQuestion question;
     question.Open(app, devices);
     return Ask(owner, app.Phrase(textPhrase), flags, [&] { return question.StillAsked(app); },
-               [&] { return question.EndedPhrase(); }, namePhrase);
+               [&] { return question.EndedPhrase(); },
+               [&] { return question.MayAct(app) ? 0 : question.GonePhrase(); }, namePhrase);
 }
 
 int AskAbout(QWidget* owner, const std::string& text, unsigned flags, const std::function<bool()>& stillAsked,
-             int endedPhrase, int namePhrase) {
-    return Ask(owner, text, flags, stillAsked, [endedPhrase] { return endedPhrase; }, namePhrase);
+             int endedPhrase, const std::function<bool()>& connected, int gonePhrase, int namePhrase) {
+    return Ask(owner, text, flags, stillAsked, [endedPhrase] { return endedPhrase; },
+               [&connected, gonePhrase] { return connected() ? 0 : gonePhrase; }, namePhrase);
 }

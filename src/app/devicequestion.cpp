@@ -7,6 +7,9 @@ namespace {
 constexpr int kAnotherTransmitterPhrase = 50059;
 // … the settings it was opened on were replaced by the transmitter's own.
 constexpr int kTransmitterSetupReplacedPhrase = 50071;
+// Nothing was done for "%s": the receiver (transmitter) is not connected.
+constexpr int kReceiverGonePhrase = 56200;
+constexpr int kTransmitterGonePhrase = 56201;
 }  // namespace
 
 ReceiverOwner TransmitterImageOwner(const CVorlantaApp& app) {
@@ -22,6 +25,8 @@ void DeviceQuestion::Open(const CVorlantaApp& app, unsigned devices) {
     m_Transmitter = TransmitterImageOwner(app);
     m_bOnTransmitter = app.m_bTxConnected != 0;
     m_bTransmitterReplaced = false;
+    m_bOnReceiver = app.m_bRxConnected != 0;
+    m_GonePhrase = 0;
 }
 
 bool DeviceQuestion::StillAsked(const CVorlantaApp& app) {
@@ -40,4 +45,16 @@ int DeviceQuestion::EndedPhrase() const {
     if (!m_bTransmitterReplaced) return 0;
     // Asked with no transmitter there, none was replaced: one was read in its place.
     return m_bOnTransmitter ? kAnotherTransmitterPhrase : kTransmitterSetupReplacedPhrase;
+}
+
+bool DeviceQuestion::MayAct(const CVorlantaApp& app) {
+    // Asked on the open model alone, yes acts on the model; asked on a device, it is that
+    // device's to take, and while it is away nothing would.
+    if ((m_Devices & kAskReceiver) && m_bOnReceiver && !app.m_bRxConnected)
+        m_GonePhrase = kReceiverGonePhrase;
+    else if ((m_Devices & kAskTransmitter) && m_bOnTransmitter && !app.m_bTxConnected)
+        m_GonePhrase = kTransmitterGonePhrase;
+    else
+        m_GonePhrase = 0;
+    return m_GonePhrase == 0;
 }

@@ -1,7 +1,8 @@
 // A question whose yes writes to a device: it is asked about the devices connected when it
 // opens, or about the open model's, and stays through a gap or a re-read of them. Once another
 // device, or another setup, has taken the place of one of them, it ends unanswered and nothing
-// is written, as with the dialogs over the servo matrix.
+// is written, as with the dialogs over the servo matrix. Yes given while one of them is away
+// does nothing either: the question may wait for it, and acts once the same device is back.
 #pragma once
 
 #include "pages/servo/receivereditorsession.h"
@@ -25,6 +26,11 @@ public:
     // The status notice that it ended and nothing was written, its %s the question's name;
     // 0 while it is still asked.
     int EndedPhrase() const;
+    // Yes is given: true when each device asked about that was connected at the opening is
+    // connected now. Otherwise nothing is to be done, and GonePhrase says which is away.
+    bool MayAct(const CVorlantaApp& app);
+    // The status notice that nothing was done, its %s the question's name; 0 once MayAct said yes.
+    int GonePhrase() const { return m_GonePhrase; }
 
 private:
     unsigned m_Devices = 0;
@@ -32,4 +38,6 @@ private:
     ReceiverOwner m_Transmitter;
     bool m_bOnTransmitter = false;  // asked with the transmitter connected, not on a model alone
     bool m_bTransmitterReplaced = false;
+    bool m_bOnReceiver = false;  // asked with the receiver connected
+    int m_GonePhrase = 0;
 };

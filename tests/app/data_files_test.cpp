@@ -200,6 +200,8 @@ std::vector<Requirement> Requirements() {
     Requirement setupDialogs{"servo setup dialogs", {1008, 1009, 1012, 1013, 54002, 54040, 54041, 55014}, {}};
     // What the user is told of a dialog's choices not written, named by the dialog's title.
     for (int id = 50055; id <= 50060; ++id) setupDialogs.phrases.push_back(id);
+    // ... and of a question's yes given while its device was away, named by its button.
+    for (int id = 56200; id <= 56202; ++id) setupDialogs.phrases.push_back(id);
     for (int id = 52001; id <= 52004; ++id) setupDialogs.phrases.push_back(id);
     for (int id = 53001; id <= 53007; ++id) setupDialogs.phrases.push_back(id);
     for (int id : {54051, 54052, 54053, 54055, 54056, 54057, 54058, 54059, 54060, 55001, 55002, 55003, 55010,
@@ -342,8 +344,9 @@ TEST_F(DataFiles, EveryLayoutIsThere) {
 TEST_F(DataFiles, ServoSetupTitlesTakeAnInteger) {
     for (int id : {53003, 55003})
         for (const std::string& text : Texts(id)) EXPECT_EQ(Format(text, 2).find(kFormatPlaceholder), std::string::npos) << text;
-    // The notices of choices not written take the dialog's title.
-    for (int id = 50055; id <= 50060; ++id) {
+    // The notices of choices not written take the dialog's title; those of a yes that did
+    // nothing, the button's name.
+    for (int id : {50055, 50056, 50057, 50058, 50059, 50060, 56200, 56201, 56202}) {
         for (const std::string& text : Texts(id)) {
             const std::string notice = Format(text, "Gyro settings");
             EXPECT_EQ(notice.find(kFormatPlaceholder), std::string::npos) << text;

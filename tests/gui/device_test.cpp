@@ -1297,6 +1297,114 @@ TEST_F(MatrixDialogDeviceTest, AQuestionEndsWhenAnotherDeviceTakesThePlaceOfTheO
     });
 }
 
+// Yes to a question whose yes writes to a device, given while that device is away: nothing is
+// sent, the controls stay as the device holds them, and the status bar says why. Given after
+// the same device is back, as when it never left, yes acts.
+TEST_F(MatrixDialogDeviceTest, AYesWhoseDeviceIsAwaySendsNothingAndSaysSo) {
+    enum class At { Gone, There, GoneAndBack };
+    struct Question {
+        const char* name;
+        bool tx;  // the device taken away
+        int namePhrase, yes;
+        uint16_t cmd;  // what its yes sends, and to whom
+        uint8_t dest;
+        std::function<void(CVorlantaDlg&)> ask;
+        // Its controls show what the device holds (while it is away, as it held it).
+        std::function<bool(CVorlantaDlg&)> shownAsHeld;
+        std::function<void(CVorlantaDlg&)> undo;  // after yes acted: what the next case asks again
+    };
+    const auto rxHeld = [this](CVorlantaDlg&) { return ReceiverHolds(app.m_RxSetupData); };
+    const auto txHeld = [this](CVorlantaDlg&) {
+        const sim::Unit tx = device.With([](sim::State& s) { return s.Tx; });
+        return CompareSetupImages(tx.Hardware, app.m_TxSetupData, tx.Setup, SetupRole::Transmitter);
+    };
+    const Question questions[] = {
+        {"servo matrix reset", false, 50051, IDOK, CMD_WRITE_TOKENS, sim::kRx,
+         [](CVorlantaDlg& dlg) { dlg.m_ServoMatrixPage.Command(CServoMatrixDialog::IDC_RESET); }, rxHeld, nullptr},
+        {"receiver factory settings", false, 20100, IDYES, CMD_RESTORE_DEFAULTS, sim::kRx,
+         [](CVorlantaDlg& dlg) { dlg.m_RxPage.Command(IDC_RX_DEFAULTS); }, rxHeld, nullptr},
+        {"slave mode", false, 20131, IDYES, CMD_WRITE_TOKENS, sim::kRx,
+         [](CVorlantaDlg& dlg) {
+             // The box ticks as it is clicked, before the question.
+             dlg.m_RxPage.CheckDlgButton(IDC_RX_SLAVEMODE, true);
+             dlg.m_RxPage.Command(IDC_RX_SLAVEMODE);
+         },
+         [&](CVorlantaDlg& dlg) {
+             return rxHeld(dlg) && !dlg.m_RxPage.IsDlgButtonChecked(IDC_RX_SLAVEMODE) &&
+                    dlg.m_RxPage.GetDlgItemText(IDC_RX_SLAVEMODE) == app.Phrase(20130);
+         },
+         [](CVorlantaDlg& dlg) { dlg.m_RxPage.Command(IDC_RX_SLAVEMODE); }},  // off again, unasked
+        {"transmitter factory settings", true, 60100, IDYES, CMD_RESTORE_DEFAULTS, sim::kTx,
+         [](CVorlantaDlg& dlg) { dlg.m_TxPage.Command(IDC_TX_DEFAULTS); }, txHeld, nullptr},
+        {"scan mode", true, 70050, IDYES, CMD_SCAN_MODE, sim::kTx,
+         [](CVorlantaDlg& dlg) { dlg.m_RFUsagePage.Command(IDC_RF_SCANMODE); },
+         [&](CVorlantaDlg& dlg) {
+             return device.With([](sim::State& s) { return s.Tx.ScanMode; }) == 0 &&
+                    dlg.m_RFUsagePage.GetDlgItemText(IDC_RF_SCANMODE) == app.Phrase(70050);
+         },
+         nullptr},
+    };
+    const auto sent = [&](size_t from, const std::function<bool(const sim::Request&)>& which) {
+        return device.With([&](sim::State& s) {
+            return std::count_if(s.Requests.begin() + std::ptrdiff_t(from), s.Requests.end(), which);
+        });
+    };
+    const auto isWrite = [](const sim::Request& r) {
+        return r.Cmd == CMD_WRITE_TOKENS || r.Cmd == CMD_SET_DYNAMIC_DATA || r.Cmd == CMD_RESTORE_DEFAULTS ||
+               r.Cmd == CMD_SCAN_MODE;
+    };
+    const auto connected = [&](bool tx) { return (tx ? app.m_bTxConnected : app.m_bRxConnected) != 0; };
+    const auto settled = [&] {
+        return app.m_bTxConnected && app.m_bRxConnected && !app.m_Comm.IsRxWritePending() &&
+               !app.m_Comm.IsTxWritePending();
+    };
+    Run([&](CVorlantaDlg& dlg) {
+        UseNoticeClock(dlg);
+        Connect(dlg);
+        for (const Question& q : questions) {
+            for (At at : {At::Gone, At::There, At::GoneAndBack}) {
+                SCOPED_TRACE(std::string(q.name) + (at == At::Gone ? ", gone" : at == At::There ? ", there" : ", gone and back"));
+                // A factory reset leaves its device to be told of again by the interface.
+                if (!app.m_bTxConnected || !app.m_bRxConnected) ASSERT_TRUE(device.SendSystemInfo());
+                ASSERT_TRUE(PumpUntil(settled));
+                // An assignment for the reset to remove.
+                app.m_RxSetupData.ServoConfig[0].Input[0].Input = 0;
+                app.OnRxSetupChanged();
+                ASSERT_TRUE(PumpUntil([&] { return settled() && ReceiverHolds(app.m_RxSetupData); }));
+                const size_t before = device.With([](sim::State& s) { return s.Requests.size(); });
+                script.AnswerMessageBox([&] {
+                    if (at != At::There) {
+                        device.SetUnitPresent(q.tx, false);
+                        EXPECT_TRUE(PumpUntil([&] { return !connected(q.tx); }));
+                    }
+                    if (at == At::GoneAndBack) {
+                        device.SetUnitPresent(q.tx, true);
+                        EXPECT_TRUE(PumpUntil(settled));
+                    }
+                    return q.yes;
+                });
+                q.ask(dlg);
+                ASSERT_FALSE(script.messageBoxes.empty());
+                EXPECT_EQ(script.messageBoxes.back().answer, q.yes);
+                if (at == At::Gone) {
+                    EXPECT_TRUE(q.shownAsHeld(dlg));
+                    EXPECT_TRUE(NoticeShown(dlg, Notice(q.tx ? 56201 : 56200, q.namePhrase)));
+                    // Back again: whatever the page had queued would be sent by now.
+                    device.SetUnitPresent(q.tx, true);
+                    ASSERT_TRUE(PumpUntil(settled));
+                    EXPECT_EQ(sent(before, isWrite), 0);
+                    EXPECT_TRUE(q.shownAsHeld(dlg));
+                } else {
+                    EXPECT_TRUE(PumpUntil([&] {
+                        return sent(before, [&](const sim::Request& r) { return r.Cmd == q.cmd && r.Dest == q.dest; }) > 0;
+                    }));
+                    if (q.undo) q.undo(dlg);
+                }
+            }
+        }
+    });
+}
+
 // The sum signal on a receiver that carries one: across a gap OK writes the choice once;
 // with the receiver gone at OK nothing is written; another receiver closes the dialog.
 TEST_F(MatrixDialogDeviceTest, SumSignalAcrossAGapAnAbsenceAndAnotherReceiver) {

@@ -543,6 +543,72 @@ TEST_F(MuxBoardPage, AQuestionEndsWhenAnotherBoardTakesThePlaceOfTheOneItAsksAbo
     });
 }
 
+// Yes given while the board asked about is away: nothing is sent, the board back shows what it
+// held, and the status bar says why. Given after the same board is back, as when it never
+// left, yes acts.
+TEST_F(MuxBoardPage, AYesWhoseBoardIsAwaySendsNothingAndSaysSo) {
+    sim::MuxDevice boards(folder.muxPort, bus);
+    ASSERT_TRUE(boards.Plug());
+    enum class At { Gone, There, GoneAndBack };
+    struct Case {
+        const char* name;
+        int button, namePhrase;
+        uint16_t cmd;  // what its yes sends
+        At at;
+    };
+    const Case cases[] = {
+        {"restore defaults, gone", IDC_MUX_DEFAULTS, 130060, CMD_RESTORE_DEFAULTS, At::Gone},
+        {"restore defaults, there", IDC_MUX_DEFAULTS, 130060, CMD_RESTORE_DEFAULTS, At::There},
+        {"restore defaults, gone and back", IDC_MUX_DEFAULTS, 130060, CMD_RESTORE_DEFAULTS, At::GoneAndBack},
+        {"update, gone", IDC_MUX_UPDATE, 130070, CMD_UPDATE, At::Gone},
+        {"update, there", IDC_MUX_UPDATE, 130070, CMD_UPDATE, At::There},
+        {"update, gone and back", IDC_MUX_UPDATE, 130070, CMD_UPDATE, At::GoneAndBack},
+    };
+    Run([&](CVorlantaDlg& dlg, CMUXBoardDialog& page) {
+        // Every notice counts as read by the time the user clicks it.
+        uint64_t now = 0;
+        dlg.m_NoticeClock = [&] { return now += 3600000; };
+        const auto away = [&] {
+            Bus([](sim::MuxState& s) { s.BoardCount = 0; });
+            EXPECT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_ABSENT; }));
+        };
+        const auto back = [&] {
+            Bus([](sim::MuxState& s) { s.BoardCount = 2; });
+            EXPECT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board) && WritesDone(page, 0); }));
+        };
+        const auto sent = [&](size_t from, uint16_t cmd) {
+            return Bus([&](sim::MuxState& s) {
+                return std::count_if(s.Requests.begin() + std::ptrdiff_t(from), s.Requests.end(),
+                                     [&](const sim::MuxRequest& r) { return r.Cmd == cmd && r.Board == 0; });
+            });
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board) && WritesDone(page, 0); }));
+            const size_t before = Bus([](sim::MuxState& s) { return s.Requests.size(); });
+            script.AnswerMessageBox([&] {
+                if (c.at != At::There) away();
+                if (c.at == At::GoneAndBack) back();
+                return IDYES;
+            });
+            page.Command(uint32_t(c.button));
+            ASSERT_FALSE(script.messageBoxes.empty());
+            EXPECT_EQ(script.messageBoxes.back().answer, IDYES);
+            if (c.at == At::Gone) {
+                EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), Format(app.Phrase(56202), app.Phrase(c.namePhrase)));
+                back();
+                EXPECT_EQ(sent(before, c.cmd), 0);
+                const uint16_t held = Bus([](sim::MuxState& s) { return s.Boards[0].Setup.RPMDivide; });
+                EXPECT_EQ(page.GetDlgItemText(IDC_MUX_RPM), std::to_string(held));
+            } else {
+                EXPECT_TRUE(PumpUntil([&] { return sent(before, c.cmd) == 1; }));
+            }
+            // The notice read and ended, so that the next case's shows.
+            QTest::mouseClick(dlg.StatusBar(), Qt::LeftButton);
+        }
+    });
+}
+
 // A board that goes away while an edit waits for it: the user is told that the edit is not
 // written, and the board, back again, keeps what it held and the page shows it.
 TEST_F(MuxBoardPage, AnEditWaitingForABoardThatGoesAwayIsDroppedAndTheUserTold) {

@@ -185,3 +185,46 @@ TEST(DeviceQuestion, EndsOnlyWhenAnotherDeviceItAsksAboutTakesThePlace) {
         }
     }
 }
+
+// Yes to a question about devices: it acts when each device asked about that was there at the
+// opening is there again; with one away, nothing is done and the notice names the one away.
+// Asked on a model alone, yes acts on the model.
+TEST(DeviceQuestion, YesActsOnlyWithTheDevicesAskedAboutConnected) {
+    struct Case {
+        const char* name;
+        unsigned devices;
+        bool rxAtOpening, txAtOpening, rxAtYes, txAtYes;
+        int gonePhrase;  // 0: yes acts
+    };
+    const Case cases[] = {
+        {"both there", kAskReceiver | kAskTransmitter, true, true, true, true, 0},
+        {"both, the receiver away", kAskReceiver | kAskTransmitter, true, true, false, true, 56200},
+        {"both, the transmitter away", kAskReceiver | kAskTransmitter, true, true, true, false, 56201},
+        {"both, both away: the receiver named", kAskReceiver | kAskTransmitter, true, true, false, false, 56200},
+        {"the receiver away", kAskReceiver, true, true, false, true, 56200},
+        {"the receiver, the transmitter away", kAskReceiver, true, true, true, false, 0},
+        {"the transmitter away", kAskTransmitter, true, true, true, false, 56201},
+        {"the transmitter, the receiver away", kAskTransmitter, true, true, false, true, 0},
+        {"on a model alone", kAskReceiver | kAskTransmitter, false, false, false, false, 0},
+        {"the receiver alone, no transmitter ever", kAskReceiver | kAskTransmitter, true, false, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixtureBase fixture;
+        CVorlantaApp& app = fixture.app;
+        app.m_bRxConnected = c.rxAtOpening;
+        app.m_bTxConnected = c.txAtOpening;
+        DeviceQuestion question;
+        question.Open(app, c.devices);
+        app.m_bRxConnected = c.rxAtYes;
+        app.m_bTxConnected = c.txAtYes;
+        EXPECT_TRUE(question.StillAsked(app));
+        EXPECT_EQ(question.MayAct(app), c.gonePhrase == 0);
+        EXPECT_EQ(question.GonePhrase(), c.gonePhrase);
+        // Back again, the same question's yes acts.
+        app.m_bRxConnected = c.rxAtOpening;
+        app.m_bTxConnected = c.txAtOpening;
+        EXPECT_TRUE(question.MayAct(app));
+        EXPECT_EQ(question.GonePhrase(), 0);
+    }
+}

@@ -38,6 +38,8 @@ namespace {
 
 // The notice that a question ended: another board took the place of the one it asked about.
 constexpr int kAnotherBoardPhrase = 50060;
+// Nothing was done for "%s": the MUX board is not connected.
+constexpr int kBoardGonePhrase = 56202;
 
 const LayoutControl Items[] = {
     {"txtSysInfo", IDC_MUX_SYSINFO},       {"txtDevType", IDC_MUX_TYPE_LABEL},
@@ -569,8 +571,10 @@ int CMUXBoardDialog::AskAboutBoard(int textPhrase, int namePhrase) {
     // The page's copy is the board's as last read: another board shows there before the page
     // ends its editors and questions.
     auto stillAsked = [&] { return !AnotherBoard(asked, BoardIdentityOf(m_nBoard, m_Board)); };
+    // Away, it takes nothing; back, it is the one asked about unless stillAsked has said otherwise.
+    auto connected = [&] { return m_Board.Status != BOARD_ABSENT; };
     return AskAbout(this, TheApp().Phrase(textPhrase), MB_YESNO | MB_ICONWARNING, stillAsked, kAnotherBoardPhrase,
-                    namePhrase);
+                    connected, kBoardGonePhrase, namePhrase);
 }
 
 void CMUXBoardDialog::OnUpdate() {

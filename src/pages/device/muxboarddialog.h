@@ -53,7 +53,7 @@ public:
     void OnRestoreDefaults();
     void OnUpdate();
     // A question whose yes acts on the board shown: it ends unanswered once another board is
-    // there. Returns the answer, or IDENDED.
+    // there, and its yes does nothing while the board is away. Returns the answer, or IDENDED.
     int AskAboutBoard(int textPhrase, int namePhrase);
     void OnLoad() { LoadMuxFile(true); }
     void OnSave() { SaveMuxFile(true); }
