@@ -30,7 +30,8 @@ int FollowLinks(const std::string& path, std::string& target) {
         if (size_t(n) >= sizeof buffer) return ENAMETOOLONG;
         std::string next(buffer, size_t(n));
         const size_t slash = target.rfind('/');
-        if (next.empty() || next[0] != '/') next = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + next;
+        if (next.empty() || next[0] != '/')
+            next = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + next;
         target = std::move(next);
     }
     return ELOOP;
