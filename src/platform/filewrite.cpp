@@ -93,7 +93,7 @@ void ReplacingFile::Fail(int error) {
 
 bool ReplacingFile::OpenInPlace(bool regular) {
     // Not blocking: a pipe without a reader fails at once (ENXIO) rather than waiting for one.
-    m_fd = ::open(m_target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    m_fd = ::open(m_target.c_str(), O_WRONLY | (regular ? 0 : O_NONBLOCK) | O_NOCTTY | O_CLOEXEC);
     if (m_fd < 0) return false;
     const int flags = ::fcntl(m_fd, F_GETFL);
     if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
