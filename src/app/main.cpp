@@ -14,6 +14,7 @@
 #include "app/programstyle.h"
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
+#include "platform/filewrite.h"
 #include "platform/gui/settingsprofile.h"
 #include "platform/keeplibraries.h"
 #include "voice/alsasink.h"
@@ -65,6 +66,9 @@ private:
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // A file-size limit or a vanished pipe reader makes a save fail with its reason, never
+    // ends the program with the open model.
+    LetWritesFailInsteadOfSignals();
     EarlyReads early;
     QApplication qapp(argc, argv);
     // Qt sets the process locale from the environment; numbers in files are always read with ".".

@@ -35,6 +35,7 @@ void ShowModelError(CVorlantaApp& app, ModelFileStatus status, const SetupFileFa
 }  // namespace
 
 bool CVorlantaApp::SaveModelFile(bool askForName) {
+    const std::string earlierPath = m_strModelPath;
     if ((askForName || !m_bModelOpen) && !ChooseModelFile(*this, true)) return false;
     // The description is the receiver page's text as it stands. A page without a tab is
     // never filled, so its empty text must not replace the model's description.
@@ -44,8 +45,11 @@ bool CVorlantaApp::SaveModelFile(bool askForName) {
     SetupFileFault fault;
     const ModelFileStatus status = WriteModelFile(*this, m_strModelPath, description ? &*description : nullptr, &fault);
     if (status != ModelFileStatus::Good) {
-        // The old file and the modified mark stay.
+        // The old file and the modified mark stay, and so does the name: the title and a later
+        // save name the model's file, not the one that failed.
         ShowModelError(*this, status, fault);
+        m_strModelPath = earlierPath;
+        UpdateTitle();
         return false;
     }
     return true;

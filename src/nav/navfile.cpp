@@ -418,7 +418,8 @@ int NavFileStatusPhrase(NavFileStatus status) {
     case NavFileStatus::Truncated: return 20155;
     case NavFileStatus::CreateFailed: return kNavCreateFailedPhrase;
     case NavFileStatus::OpenFailed: return 20150;
-    case NavFileStatus::WriteFailed: return 20151;
+    case NavFileStatus::WriteFailed:
+    case NavFileStatus::CutShort: return 20151;
     case NavFileStatus::UnknownExtension: return 20152;
     case NavFileStatus::Damaged: return 20153;
     case NavFileStatus::ReadFailed: return 20154;
@@ -451,9 +452,11 @@ std::string NavLoadMessage(const NavLoadResult& result, const std::string& path,
 std::string NavStoreMessage(NavFileStatus status, const std::string& path,
                             const std::function<std::string(int)>& phrase, int systemError, bool kept) {
     if (status == NavFileStatus::Ok) return std::string();
-    const bool system = status == NavFileStatus::CreateFailed || status == NavFileStatus::WriteFailed;
+    const bool system = status == NavFileStatus::CreateFailed || status == NavFileStatus::WriteFailed ||
+                        status == NavFileStatus::CutShort;
     if (system && systemError != 0) {
-        const int which = kept                                    ? kNavKeptPhrase
+        const int which = status == NavFileStatus::CutShort       ? kNavCutShortPhrase
+                          : kept                                  ? kNavKeptPhrase
                           : status == NavFileStatus::CreateFailed ? kNavCreateFailedReasonPhrase
                                                                   : kNavWriteFailedReasonPhrase;
         return Format(phrase(which), path, SystemErrorText(systemError, phrase));
@@ -469,7 +472,8 @@ NavFileStatus NavCreateFailed(const NavOutFile& out, int* systemError) {
 NavFileStatus NavFinish(NavOutFile& out, int* systemError) {
     const bool ok = out.Close();
     if (systemError) *systemError = ok ? 0 : out.Error();
-    return ok ? NavFileStatus::Ok : NavFileStatus::WriteFailed;
+    if (ok) return NavFileStatus::Ok;
+    return out.WroteInPlace() ? NavFileStatus::CutShort : NavFileStatus::WriteFailed;
 }
 
 std::string HeaderDumpName(const std::string& logPath) {

@@ -39,6 +39,7 @@ enum class NavFileStatus {
     OpenFailed,        // the file could not be opened for reading
     CreateFailed,      // the file could not be created
     WriteFailed,       // a write or the close failed
+    CutShort,          // a write to a file written in place failed: what it held may be cut
     ReadFailed,        // reading failed for another reason than the end of the file
     Damaged,           // stopped before any whole sample: nothing was loaded
     UnknownExtension,  // nothing to read or write in that format
@@ -57,6 +58,7 @@ constexpr int kNavCreateFailedPhrase = 20162;   // CreateFailed: an export's fil
 constexpr int kNavWriteFailedReasonPhrase = 20163;   // WriteFailed with the system's reason
 constexpr int kNavCreateFailedReasonPhrase = 20164;  // CreateFailed with the system's reason
 constexpr int kNavKeptPhrase = 20165;  // CreateFailed or WriteFailed over a file that is kept, with the reason
+constexpr int kNavCutShortPhrase = 56100;  // CutShort, and the same of other files, with the reason
 
 // Why a navigation-file read stopped (the codes the header dump writes).
 enum NavReadStopCode : int {
@@ -102,7 +104,7 @@ std::string NavLoadMessage(const NavLoadResult& result, const std::string& path,
 
 // What to tell the user about a failed export to the file at path, with the system's reason
 // when systemError is not 0. kept: a file of that name was there before, and a failed export
-// leaves it as it was.
+// leaves it as it was (CutShort says it may be cut).
 std::string NavStoreMessage(NavFileStatus status, const std::string& path,
                             const std::function<std::string(int)>& phrase, int systemError = 0, bool kept = false);
 
@@ -154,7 +156,8 @@ public:
     // Writes the whole list as "nav", "gpx", "kml", "csv" or "igc" (case ignored). The
     // settings are those the user confirmed: the file is created only here. The file replaces
     // one of that name whole, or not at all: a failed create or write leaves what was there as
-    // it was and gives the system's reason in systemError when given.
+    // it was and gives the system's reason in systemError when given. Only a file whose folder
+    // takes no new file is written in place; a failed write there is CutShort.
     NavFileStatus StoreFile(const std::string& path, const std::string& extension, const NavSampleList& list,
                             const NavExportSettings& settings, const NavValueText& texts,
                             int* systemError = nullptr) const;

@@ -6,20 +6,78 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 
 namespace {
 
+// Deeper chains of links are refused as the system refuses them.
+constexpr int kMaxLinkDepth = 40;
+
+// The file that path names once its links are followed: itself when it is no link or does not
+// exist. Relative links count from the folder of the link. 0, or the system's error number.
+int FollowLinks(const std::string& path, std::string& target) {
+    target = path;
+    for (int depth = 0; depth <= kMaxLinkDepth; ++depth) {
+        struct stat st{};
+        if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(st.st_mode)) return 0;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(target.c_str(), buffer, sizeof buffer);
+        if (n < 0) return errno;
+        if (size_t(n) >= sizeof buffer) return ENAMETOOLONG;
+        std::string next(buffer, size_t(n));
+        const size_t slash = target.rfind('/');
+        if (next.empty() || next[0] != '/')
+            next = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + next;
+        target = std::move(next);
+    }
+    return ELOOP;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name beside target no longer than the folder allows: as long as the target's own name
+// may be, the target's name is cut to fit (never inside a UTF-8 character).
+std::string TempName(const std::string& target, unsigned number) {
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = target.substr(folder.size());
+    const std::string suffix = ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(number);
+    long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    if (limit <= 0) limit = NAME_MAX;
+    size_t keep = name.size();
+    if (keep + suffix.size() > size_t(limit)) {
+        keep = size_t(limit) > suffix.size() ? size_t(limit) - suffix.size() : 0;
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    }
+    return folder + name.substr(0, keep) + suffix;
+}
+
 // A file of a new name beside target, created with the permissions a new file gets.
 int CreateTempBeside(const std::string& target, std::string& name) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        name = TempName(target, counter++);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+// A file of another user in a sticky folder of another user: the system lets us write it but
+// not rename over it.
+bool RenameRefused(const std::string& target, const struct stat& file) {
+    const uid_t user = ::geteuid();
+    struct stat folder{};
+    return user != 0 && file.st_uid != user && ::stat(FolderOf(target).c_str(), &folder) == 0 &&
+           (folder.st_mode & S_ISVTX) && folder.st_uid != user;
 }
 
 // The buffer of a replacing file: large enough that a long export goes out in few writes.
@@ -33,27 +91,55 @@ void ReplacingFile::Fail(int error) {
     if (!m_error) m_error = error ? error : EIO;
 }
 
+bool ReplacingFile::OpenInPlace(bool regular) {
+    // Not blocking: a pipe without a reader fails at once (ENXIO) rather than waiting for one.
+    m_fd = ::open(m_target.c_str(), O_WRONLY | (regular ? 0 : O_NONBLOCK) | O_NOCTTY | O_CLOEXEC);
+    if (m_fd < 0) return false;
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        errno = error;
+        return false;
+    }
+    m_inPlaceFile = regular;
+    return true;
+}
+
 bool ReplacingFile::Open(const std::string& path) {
     Discard();
     m_error = 0;
-    m_target = path;
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-        const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
-        if (!ec) m_target = resolved.string();
-    }
-    struct stat old{};
-    const bool exists = ::stat(m_target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) {
-        m_fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC);
-    } else {
-        m_fd = CreateTempBeside(m_target, m_temp);
-        if (m_fd >= 0 && exists) ::fchmod(m_fd, old.st_mode & 07777);
-    }
-    if (m_fd < 0) {
-        Fail(errno);
+    m_inPlaceFile = false;
+    m_cut = false;
+    auto failed = [this](int error) {
+        Fail(error);
         m_temp.clear();
         return false;
+    };
+    if (const int error = FollowLinks(path, m_target)) return failed(error);
+    struct stat old{};
+    const bool exists = ::stat(m_target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) return failed(errno);
+    if (exists && !S_ISREG(old.st_mode)) {
+        if (!OpenInPlace(false)) return failed(errno);
+    } else {
+        // Refused as writing the file itself would be: the folder's permissions do not decide.
+        if (exists && ::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0) return failed(errno);
+        if (exists && RenameRefused(m_target, old)) {
+            if (!OpenInPlace(true)) return failed(errno);
+        } else {
+            m_fd = CreateTempBeside(m_target, m_temp);
+            if (m_fd < 0) {
+                const int error = errno;
+                m_temp.clear();
+                // A folder that takes no new file of ours, holding a file we may write.
+                if (!exists || (error != EACCES && error != EPERM)) return failed(error);
+                if (!OpenInPlace(true)) return failed(errno);
+            } else if (exists) {
+                ::fchmod(m_fd, old.st_mode & 07777);
+            }
+        }
     }
     if (!m_buffer) m_buffer = std::make_unique_for_overwrite<char[]>(kReplacingBuffer);
     m_used = 0;
@@ -61,6 +147,14 @@ bool ReplacingFile::Open(const std::string& path) {
 }
 
 bool ReplacingFile::WriteOut(const char* data, size_t n) {
+    // A file written in place keeps what it held until the first bytes go out.
+    if (m_inPlaceFile && !m_cut) {
+        m_cut = true;
+        if (::ftruncate(m_fd, 0) != 0) {
+            Fail(errno);
+            return false;
+        }
+    }
     while (n > 0) {
         const ssize_t done = ::write(m_fd, data, n);
         if (done < 0 && errno == EINTR) continue;
@@ -103,7 +197,7 @@ bool ReplacingFile::Commit() {
     }
     bool ok = !m_error && Flush();
     // A device or pipe written in place has nothing to flush to a disk.
-    if (ok && !m_temp.empty() && ::fsync(m_fd) != 0) {
+    if (ok && (!m_temp.empty() || m_inPlaceFile) && ::fsync(m_fd) != 0) {
         Fail(errno);
         ok = false;
     }
@@ -134,11 +228,17 @@ bool ReplacedFileKept(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-bool WriteFileReplacing(const std::string& path, const std::string& bytes, int* systemError) {
+bool WriteFileReplacing(const std::string& path, const std::string& bytes, int* systemError, bool* wroteInPlace) {
     ReplacingFile file;
     const bool ok = file.Open(path) && file.Write(bytes.data(), bytes.size()) && file.Commit();
     if (systemError) *systemError = ok ? 0 : file.Error();
+    if (wroteInPlace) *wroteInPlace = file.WroteInPlace();
     return ok;
+}
+
+void LetWritesFailInsteadOfSignals() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 FileLineReader::FileLineReader(const std::string& path) : m_File(std::fopen(path.c_str(), "rb")) {

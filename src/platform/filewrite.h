@@ -12,8 +12,11 @@
 // gathers the bytes in a buffer; Commit writes the rest, flushes the file to disk and renames
 // it over the target. A failed write, open or commit, or an object destroyed before Commit,
 // removes the new file and leaves the target as it was. A symlinked target stays a link: the
-// file it names is replaced, with its permissions. A target that is no regular file (a
-// device, a pipe) cannot be replaced: it is written in place.
+// file it names (through a chain of links, and whether or not it exists yet) is replaced,
+// with its permissions. A target the user may not write is refused as writing it would be.
+// Two targets cannot be replaced and are written in place: one that is no regular file (a
+// device, a pipe: one without a reader fails at once), and a file whose folder takes no new
+// file of the user's while the file itself may be written; a failed write can cut that one.
 class ReplacingFile {
 public:
     ReplacingFile() = default;
@@ -34,10 +37,14 @@ public:
     void Fail(int error);
     // The system's error number of the first failed open, write or commit; 0 when none failed.
     int Error() const { return m_error; }
+    // True once a file written in place has given up what it held: after a failed write it
+    // may be cut. Kept until the next Open.
+    bool WroteInPlace() const { return m_cut; }
 
 private:
     bool Flush();
     bool WriteOut(const char* data, size_t n);
+    bool OpenInPlace(bool regular);
 
     int m_fd = -1;
     std::string m_target;
@@ -45,15 +52,25 @@ private:
     std::unique_ptr<char[]> m_buffer;
     size_t m_used = 0;
     int m_error = 0;
+    bool m_inPlaceFile = false;  // a regular file written in place: flushed to disk as a new one is
+    bool m_cut = false;
 };
 
 // After a failed replacing write to path: whether a file is there, kept as it was (a failed
-// write never touches the target, so what is there now was there before).
+// write that did not cut a file written in place leaves the target untouched, so what is
+// there now was there before).
 bool ReplacedFileKept(const std::string& path);
 
 // True when path now holds bytes; false leaves the file that was there unchanged and gives
-// the system's error number in systemError. Written as ReplacingFile writes.
-bool WriteFileReplacing(const std::string& path, const std::string& bytes, int* systemError = nullptr);
+// the system's error number in systemError, unless wroteInPlace is set: then the file was
+// written in place and may be cut. Written as ReplacingFile writes.
+bool WriteFileReplacing(const std::string& path, const std::string& bytes, int* systemError = nullptr,
+                        bool* wroteInPlace = nullptr);
+
+// Lets a write beyond the file-size limit fail with EFBIG, and one to a pipe whose reader
+// went away with EPIPE, where the signals would end the program. Called once at start; no
+// program is started from ours, so no child inherits the ignored signals.
+void LetWritesFailInsteadOfSignals();
 
 // Reads a file line by line in pieces of at most kMaxLinePiece bytes; a longer line arrives
 // as several pieces, each handled as a line. The line end (LF, or CR LF) is not part of the

@@ -12,6 +12,7 @@ struct ErrorPhrase {
 constexpr ErrorPhrase kErrorPhrases[] = {
     {ENOENT, 20180}, {EACCES, 20181}, {EPERM, 20181}, {EISDIR, 20182}, {ENOTDIR, 20183}, {ENOSPC, 20184},
     {EDQUOT, 20184}, {EFBIG, 20185}, {EROFS, 20186}, {EIO, 20187},    {ENAMETOOLONG, 20188}, {EBUSY, 20189},
+    {EPIPE, 56101}, {ENXIO, 56102}, {ELOOP, 56103},
 };
 }  // namespace
 

@@ -166,11 +166,13 @@ ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path, const
     section("TxConfig:", BuildTxTokenList(app.m_TxHardwareInfo), app.m_TxSetupData);
 
     // Written beside the target and renamed over it, so that a failed write never destroys
-    // the file that was there.
+    // the file that was there; only a file its folder takes no new one beside is written in
+    // place, and the message then says it may be cut.
     int error = 0;
-    const bool ok = WriteFileReplacing(path, text, &error);
+    bool inPlace = false;
+    const bool ok = WriteFileReplacing(path, text, &error, &inPlace);
     SetProgress(app, 0);
-    if (fault) *fault = ok ? SetupFileFault{} : SetupFileFault{SetupFileReason::System, error};
+    if (fault) *fault = ok ? SetupFileFault{} : FailedWriteFault(error, inPlace);
     if (!ok) return ModelFileStatus::CannotWrite;
 
     app.m_strDescription = described;
@@ -348,7 +350,7 @@ std::string ModelFileMessage(ModelFileStatus status, const SetupFileFault& fault
     case ModelFileStatus::Good: return {};
     case ModelFileStatus::CannotOpen: return Format(phrase(20108), path, reason);
     case ModelFileStatus::CannotRead: return Format(phrase(20160), path, reason);
-    case ModelFileStatus::CannotWrite: return Format(phrase(20105), path, reason);
+    case ModelFileStatus::CannotWrite: return Format(phrase(fault.cutShort ? 56100 : 20105), path, reason);
     case ModelFileStatus::TypeDiffers: return Format(phrase(20110), path, fault.name, rxTypeName);
     case ModelFileStatus::BadFile: break;
     }

@@ -37,7 +37,15 @@ struct SetupFileFault {
     size_t have = 0;  // RecordCut: the bytes the line holds
     size_t need = 0;  // RecordCut, RecordLength: the record's Length
     std::string name;  // UnknownType, TypeDiffers: the type the file names (UTF-8)
+    bool cutShort = false;  // System on writing: the file was written in place and may be cut
 };
+
+// The fault of a failed replacing write (WriteFileReplacing's error and in-place flag).
+inline SetupFileFault FailedWriteFault(int systemError, bool wroteInPlace) {
+    SetupFileFault fault(SetupFileReason::System, systemError);
+    fault.cutShort = wroteInPlace;
+    return fault;
+}
 
 // The fault of a token record line (line) that ReadFileTokenRecord refused as BadLength or
 // BadCrc: the n bytes read from it in slot.

@@ -79,7 +79,8 @@ bool WriteFile(const std::string& path, const char* data, size_t size, IVoiceMes
     const bool opened = file.Open(path);
     if (opened && file.Write(data, size) && file.Commit()) return true;
     std::string text = (opened ? "Can't write file:" : "Can't open file:") + path;
-    if (ReplacedFileKept(path)) text += ", the file there before is kept as it was";
+    if (file.WroteInPlace()) text += ", the file there before may be cut short";
+    else if (ReplacedFileKept(path)) text += ", the file there before is kept as it was";
     else if (opened) text += ", nothing was written";
     messages.Error(text + SystemReason(file.Error()));
     return false;

@@ -74,7 +74,7 @@ uint32_t BuildVoiceData(const VoiceSettings& settings, std::vector<uint8_t>& ima
 
 // The ".voc" file: exactly TotalLength bytes, replacing a file of that name whole or not at
 // all. False after a message when the file cannot be opened, written or closed; a file that
-// was there is then kept as it was.
+// was there is then kept as it was, unless it had to be written in place (the message says so).
 bool WriteVoiceFile(const std::string& path, const std::vector<uint8_t>& image, IVoiceMessages& messages);
 
 // The C header text of an image with the comments and m, n of its model (Windows-1252, CR LF).

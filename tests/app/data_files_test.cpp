@@ -106,7 +106,8 @@ std::vector<Requirement> Requirements() {
     Requirement shell{"application shell", {1004, 12000, 12100, 12101, 12102, 12103, 12199, 12200, 12900, 12901,
                                             20104, 20105, 20107, 20108, 20109, 20110, 20111, 20160, 20170, 20171,
                                             20172, 20173, 20174, 20175, 20176, 20177, 20180, 20181, 20182, 20183, 20184,
-                                            20185, 20186, 20187, 20188, 20189, 20204, 20205, 70050, 70051,
+                                            20185, 20186, 20187, 20188, 20189, 56100, 56101, 56102, 56103,
+                                            20204, 20205, 70050, 70051,
                                             80005, 1010, 13001, 13002, 13098, 13099, 13100},
                       {"tabs_order"}};
     for (int id : {11000, 11001, 11002, 11009, 11010, 11011, 11012, 11013, 11014, 11015}) shell.phrases.push_back(id);
@@ -132,7 +133,8 @@ std::vector<Requirement> Requirements() {
     nav.phrases.push_back(kNavSkippedPointsPhrase);
     nav.phrases.push_back(kNavSkippedPointPhrase);
     for (int id : {kNavHeaderOnlyPhrase, kNavOpenFailedPhrase, kNavReadFailedPhrase, kNavNoTrackPointsPhrase,
-                   kNavCreateFailedPhrase, kNavWriteFailedReasonPhrase, kNavCreateFailedReasonPhrase, kNavKeptPhrase})
+                   kNavCreateFailedPhrase, kNavWriteFailedReasonPhrase, kNavCreateFailedReasonPhrase, kNavKeptPhrase,
+                   kNavCutShortPhrase})
         nav.phrases.push_back(id);
     list.push_back(nav);
 
@@ -156,7 +158,8 @@ std::vector<Requirement> Requirements() {
     list.push_back({"MUX board page questions", {130061, 130071}, {}});
     list.push_back({"MUX board page notices", {130062}, {}});
     Requirement mux{"MUX board page, its lists and files",
-                    {1002, 20105, 20159, 20160, 1300010, 130050, 130060, 130070, 130080, 130081, 130082, 130083, 130299, 130401,
+                    {1002, 20105, 56100, 20159, 20160, 1300010, 130050, 130060, 130070, 130080, 130081, 130082, 130083,
+                     130299, 130401,
                      150015, 150016, 150017, 150050, 150051, 150052, 150053},
                     {"sensors_colors_bgnoedit", "sensors_colors_bginvalid", "edititem_rangeerror",
                      "showbootloaderversion_value"}};
@@ -463,6 +466,14 @@ TEST_F(DataFiles, FileMessagesNameTheirFileAndTheReason) {
             for (ModelFileStatus status : {ModelFileStatus::BadFile, ModelFileStatus::CannotOpen,
                                            ModelFileStatus::CannotRead, ModelFileStatus::CannotWrite})
                 messages.push_back({ModelFileMessage(status, f.fault, path, "Rx 0", phrase), clause});
+        }
+        // A file written in place whose write failed: the message says it may be cut.
+        const SetupFileFault cut = FailedWriteFault(EFBIG, true);
+        for (const std::string& text :
+             {MuxFileMessage(MuxFileStatus::CannotWrite, cut, path, "MUX sensor board", phrase),
+              ModelFileMessage(ModelFileStatus::CannotWrite, cut, path, "Rx 0", phrase),
+              NavStoreMessage(NavFileStatus::CutShort, path, phrase, EFBIG, true)}) {
+            EXPECT_EQ(text, Format(phrase(56100), path, phrase(20185)));
         }
         SetupFileFault other{R::TypeDiffers, 0, 1, 0, 0, "MUX Sonsor"};
         messages.push_back({MuxFileMessage(MuxFileStatus::TypeDiffers, other, path, "MUX sensor board", phrase),

@@ -532,7 +532,10 @@ TEST_F(ShellTest, AFailedOrCancelledSaveKeepsTheModel) {
     const std::optional<std::string> failing = (dir / "notafolder" / "m.kst").string();
     const std::optional<std::string> cancelled;
     const uint32_t commands[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_CLOSE, ID_APP_EXIT};
+    const std::string earlier = (dir / "earlier.kst").string();
     EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+        // The model's own file: a failed save keeps naming it, in the title and the next save.
+        app.m_strModelPath = earlier;
         bool ended = false;
         QObject::connect(&dlg, &QDialog::finished, [&] { ended = true; });
         for (const auto& answer : {failing, cancelled}) {
@@ -551,12 +554,16 @@ TEST_F(ShellTest, AFailedOrCancelledSaveKeepsTheModel) {
                 EXPECT_FALSE(ended);
                 ASSERT_EQ(script.fileDialogs.size(), 1u);  // only the save's: no open dialog
                 EXPECT_TRUE(script.fileDialogs[0].save);
+                EXPECT_EQ(script.fileDialogs[0].initialPath, earlier);
+                EXPECT_EQ(app.m_strModelPath, earlier);
                 EXPECT_TRUE(script.modalDialogs.empty());  // no new-model dialog
                 // The failed write says so; a cancelled dialog needs no box.
                 ASSERT_EQ(script.messageBoxes.size(), answer ? 2u : 1u);
                 if (answer) {
                     // The file and the system's reason: a file where its folder should be.
                     EXPECT_EQ(script.messageBoxes[1].text, Format(Phrase(20105), *answer, Phrase(20183)));
+                    const std::string title = dlg.windowTitle().toStdString();
+                    EXPECT_NE(title.find(earlier + "*"), std::string::npos) << title;
                 }
                 script.DropAnswers();
             }

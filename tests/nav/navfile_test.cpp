@@ -10,6 +10,7 @@
 #include "nav/navfile.h"
 #include "nav/navio.h"
 #include "nav/navsamplelist.h"
+#include "childprocess.h"
 #include "filesizelimit.h"
 #include "navtestutil.h"
 #include "platform/utf.h"
@@ -606,6 +607,31 @@ TEST(NavFileWriter, AFullDiskKeepsTheEarlierFile) {
         std::filesystem::remove(path);
     }
     std::filesystem::remove(folder.str());
+
+    // A file in a folder that takes no new file is written in place: a failed write may have
+    // cut it, and the status says so. Written as the program, by an unprivileged user.
+    const TempPath locked("locked");
+    std::filesystem::create_directories(locked.str());
+    const std::string path = locked.str() + "/track.kml";
+    WriteAll(path, "earlier export\r\n");
+    std::filesystem::permissions(path, std::filesystem::perms(0666));
+    std::filesystem::permissions(locked.str(), std::filesystem::perms(0555));
+    struct End {
+        NavFileStatus status;
+        int error;
+    };
+    const ChildEnd<End> child = RunAsProgram<End>({.unprivileged = true, .fileSizeLimit = 200}, [&] {
+        End end{};
+        end.status = header->StoreFile(path, "kml", list, NavExportSettings{}, texts, &end.error);
+        return end;
+    });
+    ASSERT_TRUE(child.value);
+    EXPECT_EQ(child.value->status, NavFileStatus::CutShort);
+    EXPECT_EQ(child.value->error, EFBIG);
+    EXPECT_EQ(std::filesystem::file_size(path), 200u);
+    std::filesystem::permissions(locked.str(), std::filesystem::perms(0755));
+    std::filesystem::remove(path);
+    std::filesystem::remove(locked.str());
 
     const auto phrase = [](int id) -> std::string {
         switch (id) {

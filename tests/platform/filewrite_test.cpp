@@ -1,7 +1,9 @@
 // Files replaced whole or not at all: a full disk, an object dropped before its commit, a
-// symlinked target, and a target that is no regular file.
+// symlinked target, and a target that is no regular file; and targets as a user's system
+// presents them, written by a child process that runs as the program does.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +12,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "childprocess.h"
 #include "filesizelimit.h"
 #include "platform/filewrite.h"
 
@@ -25,10 +28,18 @@ protected:
         dir = fs::temp_directory_path() / ("vorlanta_filewrite_" + std::to_string(::getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
+        // Reachable by the unprivileged user of the tests that drop to one.
+        fs::permissions(dir, fs::perms(0755));
         path = (dir / "target.txt").string();
         std::ofstream(path, std::ios::binary) << "earlier contents\r\n";
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(dir, ec))
+            if (entry.symlink_status(ec).type() == fs::file_type::directory)
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir);
+    }
 
     std::string Text(const std::string& file) const {
         std::ifstream in(file, std::ios::binary);
@@ -113,17 +124,234 @@ TEST_F(ReplacingFiles, OnlyACommitReplaces) {
     EXPECT_EQ(file.Error(), ENOENT);
 }
 
-// A pipe cannot be replaced: it gets the bytes and stays a pipe.
+// A pipe cannot be replaced: it gets the bytes and stays a pipe. The reader is there before
+// the writer comes, as the writer does not wait for one.
 TEST_F(ReplacingFiles, APipeIsWrittenInPlace) {
     const std::string fifo = (dir / "pipe").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] { received = Text(fifo); });
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     EXPECT_TRUE(WriteFileReplacing(fifo, "through the pipe"));
-    reader.join();
-    EXPECT_EQ(received, "through the pipe");
+    char received[64];
+    EXPECT_EQ(::read(reader, received, sizeof received), 16);
+    EXPECT_EQ(std::string(received, 16), "through the pipe");
+    ::close(reader);
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_EQ(Entries(), 2u);
+}
+
+// What a child writing as the program reports.
+struct Outcome {
+    bool ok;
+    int error;
+    bool inPlace;
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+    return out << (o.ok ? "written" : "failed") << " error " << o.error << (o.inPlace ? " in place" : "");
+}
+
+Outcome WriteAsProgram(const std::string& target, const std::string& bytes) {
+    Outcome o{};
+    o.ok = WriteFileReplacing(target, bytes, &o.error, &o.inPlace);
+    return o;
+}
+
+// A reader that goes away while the writer waits on a full pipe: the write fails, and the
+// program lives on.
+TEST_F(ReplacingFiles, APipeWhoseReaderGoesAwayFailsTheWrite) {
+    const std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Read and write: the child finds a reader, and the parent's read waits for its bytes.
+    const int end = ::open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(end, 0);
+    const std::string bytes(4 << 20, 'p');
+    const ChildEnd<Outcome> child = RunAsProgram<Outcome>(
+        {.closeFd = end}, [&] { return WriteAsProgram(fifo, bytes); },
+        [&] {
+            char first;
+            EXPECT_EQ(::read(end, &first, 1), 1);  // the child is writing
+            ::close(end);
+        });
+    EXPECT_EQ(child.signal, 0);
+    EXPECT_EQ(child.value, (Outcome{false, EPIPE, false}));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// Each target as the system presents it, written by a child that leaves the signals as the
+// program does, as an unprivileged user where permissions decide. Each row says what the
+// writer reports and what is on the disk afterwards.
+TEST_F(ReplacingFiles, TargetsAsTheSystemPresentsThem) {
+    const fs::path sub = dir / "sub";
+    const std::string longName(255, 'n');
+    // 255 bytes that end in two-byte characters: the new file's name is cut between them.
+    std::string longUtf8 = "x";
+    for (int i = 0; i < 127; ++i) longUtf8 += "\xC3\xA4";
+    const std::string large(3 << 20, 'y');
+    auto make = [](const fs::path& file, const std::string& text, unsigned mode) {
+        std::ofstream(file, std::ios::binary) << text;
+        fs::permissions(file, fs::perms(mode));
+    };
+    auto mode = [](const fs::path& p) { return unsigned(fs::status(p).permissions() & fs::perms::all); };
+    auto entries = [](const fs::path& folder) { return std::distance(fs::directory_iterator(folder), {}); };
+
+    struct Row {
+        const char* what;
+        ChildSetting setting;
+        std::function<std::string()> prepare;  // the target
+        std::string bytes;
+        Outcome outcome;
+        std::function<void()> disk;
+    };
+    const std::vector<Row> rows = {
+        {"the longest name, new", {}, [&] { return (dir / longName).string(); }, "new", {true, 0, false},
+         [&] {
+             EXPECT_EQ(Text((dir / longName).string()), "new");
+             EXPECT_EQ(entries(dir), 2);
+         }},
+        {"the longest name in characters, replaced", {},
+         [&] {
+             make(dir / longUtf8, "earlier", 0640);
+             return (dir / longUtf8).string();
+         },
+         "new", {true, 0, false},
+         [&] {
+             EXPECT_EQ(Text((dir / longUtf8).string()), "new");
+             EXPECT_EQ(mode(dir / longUtf8), 0640u);
+             EXPECT_EQ(entries(dir), 2);
+         }},
+        {"a link to a file", {},
+         [&] {
+             fs::create_symlink("target.txt", dir / "link");
+             return (dir / "link").string();
+         },
+         "new", {true, 0, false},
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(dir / "link"));
+             EXPECT_EQ(Text(path), "new");
+             EXPECT_EQ(entries(dir), 2);
+         }},
+        {"a link to a file not there yet", {},
+         [&] {
+             fs::create_symlink("made.txt", dir / "link");
+             return (dir / "link").string();
+         },
+         "new", {true, 0, false},
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(dir / "link"));
+             EXPECT_EQ(Text((dir / "made.txt").string()), "new");
+             EXPECT_EQ(entries(dir), 3);
+         }},
+        {"a chain of links, the last relative to its folder", {},
+         [&] {
+             fs::create_directory(sub);
+             fs::create_symlink("sub/second", dir / "first");
+             fs::create_symlink("../made.txt", sub / "second");
+             return (dir / "first").string();
+         },
+         "new", {true, 0, false},
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(dir / "first"));
+             EXPECT_TRUE(fs::is_symlink(sub / "second"));
+             EXPECT_EQ(Text((dir / "made.txt").string()), "new");
+             EXPECT_EQ(entries(dir), 4);
+             EXPECT_EQ(entries(sub), 1);
+         }},
+        {"links in a loop", {},
+         [&] {
+             fs::create_symlink("b", dir / "a");
+             fs::create_symlink("a", dir / "b");
+             return (dir / "a").string();
+         },
+         "new", {false, ELOOP, false}, [&] { EXPECT_EQ(entries(dir), 3); }},
+        {"a read-only file of the user's own", {.unprivileged = true},
+         [&] {
+             make(path, "earlier", 0444);
+             GiveToTestUser(path);
+             return path;
+         },
+         "new", {false, EACCES, false},
+         [&] {
+             EXPECT_EQ(Text(path), "earlier");
+             EXPECT_EQ(mode(path), 0444u);
+             EXPECT_EQ(entries(dir), 1);
+         }},
+        {"a writable file in a folder that is not", {.unprivileged = true},
+         [&] {
+             fs::create_directory(sub);
+             make(sub / "file", "earlier contents", 0666);
+             fs::permissions(sub, fs::perms(0555));
+             return (sub / "file").string();
+         },
+         "new", {true, 0, true},
+         [&] {
+             EXPECT_EQ(Text((sub / "file").string()), "new");
+             EXPECT_EQ(mode(sub / "file"), 0666u);
+             EXPECT_EQ(entries(sub), 1);
+         }},
+        {"the same beyond the file-size limit: cut", {.unprivileged = true, .fileSizeLimit = 10},
+         [&] {
+             fs::create_directory(sub);
+             make(sub / "file", "earlier contents", 0666);
+             fs::permissions(sub, fs::perms(0555));
+             return (sub / "file").string();
+         },
+         large, {false, EFBIG, true},
+         [&] {
+             EXPECT_EQ(Text((sub / "file").string()), std::string(10, 'y'));
+             EXPECT_EQ(entries(sub), 1);
+         }},
+        {"a new file in a folder that is not writable", {.unprivileged = true},
+         [&] {
+             fs::create_directory(sub);
+             fs::permissions(sub, fs::perms(0555));
+             return (sub / "file").string();
+         },
+         "new", {false, EACCES, false}, [&] { EXPECT_EQ(entries(sub), 0); }},
+        {"the file-size limit", {.fileSizeLimit = 1000}, [&] { return path; }, large, {false, EFBIG, false},
+         [&] {
+             EXPECT_EQ(Text(path), "earlier contents\r\n");
+             EXPECT_EQ(entries(dir), 1);
+         }},
+        {"a full device", {}, [] { return std::string("/dev/full"); }, "new", {false, ENOSPC, false},
+         [] { EXPECT_TRUE(fs::is_character_file("/dev/full")); }},
+        {"a pipe without a reader", {},
+         [&] {
+             ::mkfifo((dir / "pipe").c_str(), 0600);
+             return (dir / "pipe").string();
+         },
+         "new", {false, ENXIO, false},
+         [&] {
+             EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+             EXPECT_EQ(entries(dir), 2);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        const std::string target = row.prepare();
+        const ChildEnd<Outcome> child =
+            RunAsProgram<Outcome>(row.setting, [&] { return WriteAsProgram(target, row.bytes); });
+        EXPECT_EQ(child.signal, 0);
+        EXPECT_EQ(child.value, row.outcome);
+        row.disk();
+    }
+
+    // A file of another user's in a sticky folder of another user's: written in place, as it
+    // cannot be renamed over. Only root can set that up.
+    if (!RunningAsRoot()) return;
+    TearDown();
+    SetUp();
+    fs::create_directory(sub);
+    make(sub / "file", "earlier contents", 0666);
+    fs::permissions(sub, fs::perms(01777));
+    const ChildEnd<Outcome> child = RunAsProgram<Outcome>(
+        {.unprivileged = true}, [&] { return WriteAsProgram((sub / "file").string(), "new"); });
+    EXPECT_EQ(child.value, (Outcome{true, 0, true}));
+    EXPECT_EQ(Text((sub / "file").string()), "new");
+    EXPECT_EQ(entries(sub), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/bytes.h"
@@ -9,6 +10,7 @@
 #include "voice/voicedata.h"
 #include "voice/voicelist.h"
 #include "voice/voicepool.h"
+#include "childprocess.h"
 #include "filesizelimit.h"
 #include "voicetestutil.h"
 
@@ -218,6 +220,38 @@ TEST(VoiceData, FailedWritesAreReported) {
     }
     EXPECT_EQ(ReadFile(earlier), "earlier voice data");
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.dir), {}), 1);
+}
+
+// A file whose folder takes no new file is written in place: the message of a failed write
+// says it may be cut. Written as the program, by an unprivileged user.
+TEST(VoiceData, AFailedWriteInPlaceSaysTheFileMayBeCut) {
+    Messages m;
+    std::vector<uint8_t> img;
+    BuildVoiceData(VoiceSettings{}, img, m);
+    TempDir temp(TestName());
+    const fs::path locked = temp.dir / "locked";
+    fs::create_directories(locked);
+    const std::string path = (locked / "VoiceData.voc").string();
+    WriteFile(path, "earlier voice data");
+    fs::permissions(path, fs::perms(0666));
+    fs::permissions(locked, fs::perms(0555));
+    struct End {
+        bool written;
+        char text[512];
+    };
+    const ChildEnd<End> child = RunAsProgram<End>({.unprivileged = true, .fileSizeLimit = 10}, [&] {
+        End end{};
+        Messages messages;
+        end.written = WriteVoiceFile(path, img, messages);
+        if (messages.texts.size() == 1) std::snprintf(end.text, sizeof end.text, "%s", messages.texts[0].c_str());
+        return end;
+    });
+    fs::permissions(locked, fs::perms(0755));
+    ASSERT_TRUE(child.value);
+    EXPECT_FALSE(child.value->written);
+    EXPECT_EQ(std::string(child.value->text),
+              "Can't write file:" + path + ", the file there before may be cut short (" + std::strerror(EFBIG) + ")");
+    EXPECT_EQ(fs::file_size(path), 10u);
 }
 
 TEST(VoiceList, ReportsAttributeAndElementErrors) {

@@ -82,9 +82,10 @@ MuxFileStatus WriteMuxFile(const std::string& path, const std::string& typeName,
         text += "\r\n";
     }
     int error = 0;
-    const bool ok = WriteFileReplacing(path, text, &error);
+    bool inPlace = false;
+    const bool ok = WriteFileReplacing(path, text, &error, &inPlace);
     report(0);
-    if (fault) *fault = ok ? SetupFileFault{} : SetupFileFault{SetupFileReason::System, error};
+    if (fault) *fault = ok ? SetupFileFault{} : FailedWriteFault(error, inPlace);
     return ok ? MuxFileStatus::Good : MuxFileStatus::CannotWrite;
 }
 
@@ -188,7 +189,7 @@ std::string MuxFileMessage(MuxFileStatus status, const SetupFileFault& fault, co
     case MuxFileStatus::Good: return {};
     case MuxFileStatus::CannotOpen: return Format(phrase(20159), path, reason);
     case MuxFileStatus::CannotRead: return Format(phrase(20160), path, reason);
-    case MuxFileStatus::CannotWrite: return Format(phrase(20105), path, reason);
+    case MuxFileStatus::CannotWrite: return Format(phrase(fault.cutShort ? 56100 : 20105), path, reason);
     case MuxFileStatus::TypeDiffers: return Format(phrase(130083), path, fault.name, boardTypeName);
     case MuxFileStatus::BadFile: break;
     }
