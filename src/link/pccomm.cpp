@@ -441,6 +441,22 @@ void CPCComm::CheckIdentity(bool tx, const T& record, bool counted) {
     }
 }
 
+bool CPCComm::WriteMayGoOn() {
+    const bool tx = m_WritingTx;
+    if (WriteAbandoned()) return false;
+    if (!IsUnverified(tx)) return true;
+    // Gone from the radio link meanwhile: nothing to ask until it is back.
+    if (!(tx ? IsTxPresent() : IsRxPresent())) return false;
+    const CommFrame request = m_TxFrame;
+    ReadStep(tx ? m_TxDynamic : m_RxDynamic, (tx ? BLOCK_TX : BLOCK_RX) | BLOCK_DYNAMIC, tx ? "dd-tx\n" : "dd-rx\n",
+             [&](DynamicData* out) { return GetDynamicData(tx ? ADDR_TX : ADDR_RX, out); });
+    m_TxFrame = request;
+    // Another device, or none that could show it is the same: the rest waits or is dropped.
+    if (WriteAbandoned() || IsUnverified(tx)) return false;
+    SetLinkState(LINK_WRITING);
+    return true;
+}
+
 bool CPCComm::IsUnverified(bool tx) const {
     std::lock_guard lock(m_BlockMutex);
     return (tx ? m_TxIdentity : m_RxIdentity).Unverified;

@@ -333,6 +333,10 @@ protected:
     // The device being written to was found to be another one: the rest of what was meant for
     // the one before is not sent.
     bool WriteAbandoned() const { return DeviceEpoch(m_WritingTx) != m_WritingEpoch; }
+    // Before each request of a write of several: false when it is not to go on. Once the device
+    // may be another (the interface named another ident for one found by its serial, or it
+    // left the radio link), its serial is read first and decides; m_TxFrame is kept.
+    bool WriteMayGoOn();
     // A write to the device of this cycle's steps was acknowledged.
     void NoteWritten();
 

@@ -142,11 +142,6 @@ bool CPCComm::ReadTokens(uint8_t dest, uint32_t count, uint16_t* ids, SetupToken
 bool CPCComm::WriteTokens(uint8_t dest, uint32_t count, SetupToken* records, bool flag) {
     uint32_t sent = 0;
     for (;;) {
-        if (WriteAbandoned()) {
-            Trace("token write abandoned: another device\n");
-            PostTransferProgress(0);
-            return false;
-        }
         BuildRequestFrame(CMD_WRITE_TOKENS, 4, dest);
         size_t used = 0;
         const uint16_t n = PackWireRecords(records, count, m_TxFrame.Data + 4, kWriteBudget, used);
@@ -159,14 +154,23 @@ bool CPCComm::WriteTokens(uint8_t dest, uint32_t count, SetupToken* records, boo
         PutU16LE(m_TxFrame.Data + 2, flag ? 1 : 0);
 
         bool ok = false;
+        bool goesOn = true;
         for (uint32_t timeout : kTryTimeouts) {
+            // Each request, and each try of it, reaches only the device the write was meant for.
+            goesOn = WriteMayGoOn();
+            if (!goesOn) break;
             if (TxRxFrame(timeout) && m_ReplyFrame.Cmd == CMD_WRITE_TOKENS) {
                 Trace("Token stored: Cnt=%i, Size=%i\n", int{n}, static_cast<int>(used));
                 NoteWritten();
                 ok = true;
                 break;
             }
-            if (Stopping() || WriteAbandoned()) break;
+            if (Stopping()) break;
+        }
+        if (!goesOn) {
+            Trace("token write stopped: the device may be another\n");
+            PostTransferProgress(0);
+            return false;
         }
         if (ok) sent += n;
         PostTransferProgress(static_cast<uint16_t>(uint64_t{sent} * 100 / count));

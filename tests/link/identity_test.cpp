@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -238,6 +239,92 @@ TEST_F(Identity, AReceiverReplacedDuringAWriteCastsDoubtOnTheWrite) {
     EXPECT_TRUE(WaitCycles(20));
     EXPECT_LE(WritesAfter(*device, reported), 1u);
 }
+
+// Receiver B comes after a gap, found by its serial while the interface still names A, the one
+// before; its ident confirmed or not, every curve of it is written, and as the write's second
+// request arrives the interface names a receiver. C named there has taken B's place: the write
+// stops before its next request, so that only the request on the wire reaches C. B's own ident
+// told late, or A's told again, is no other receiver: the write goes on, each request sent once.
+struct NamedDuringWrite {
+    const char* what;
+    bool confirmed;  // B's ident told, and its serial read after it, before the write
+    char named;      // whose ident the interface tells during the write: 'A', 'B' or 'C'
+};
+
+void PrintTo(const NamedDuringWrite& c, std::ostream* os) { *os << c.what; }
+
+class WriteWhileNamed : public Identity, public ::testing::WithParamInterface<NamedDuringWrite> {};
+
+TEST_P(WriteWhileNamed, StopsBeforeItsNextRequestOnlyForAnotherReceiver) {
+    const NamedDuringWrite& c = GetParam();
+    // Only events decide: no reply is waited for too briefly on a busy machine, and every write
+    // lies within the time the interface takes to report a swap.
+    LinkTiming timing = FastTiming();
+    timing.ReplyTimeoutPercent = 400;
+    timing.SwapReportMs = 60000;
+    StartFullyRead(timing);
+    const uint64_t aIdent = device->With([](sim::State& s) { return s.Info.RxIdent; });
+    const uint64_t bIdent = kOtherIdent, cIdent = kOtherIdent + 1;
+    const sim::Unit b = device->With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, bIdent); });
+    const sim::Unit other = device->With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, cIdent); });
+
+    const uint32_t before = link->DeviceEpoch(false);
+    device->SetUnitPresent(false, false);
+    device->ReplaceUnit(false, b, aIdent, false);
+    device->SetUnitPresent(false, true);
+    ASSERT_TRUE(WaitUntil([&] { return link->DeviceEpoch(false) == before + 1 && link->IsLoaded(0x7E); }));
+    if (c.confirmed) {
+        const size_t reads = DynamicReads();
+        ASSERT_TRUE(device->TellIdent(false, bIdent));
+        ASSERT_TRUE(WaitUntil([&] { return DynamicReads() > reads && link->IsLoaded(0x7E); }));
+    }
+    link->TakeReplacementNews(false);
+    link->RevertEdits(false, true);
+
+    const uint32_t epoch = link->DeviceEpoch(false);
+    const uint64_t named = c.named == 'A' ? aIdent : c.named == 'B' ? bIdent : cIdent;
+    device->NameDuringWrite(false, named, 1, c.named == 'C' ? &other : nullptr);
+    EditEveryCurve(*link->GetRxSetupData());
+    const SetupData edited = *link->GetRxSetupData();
+    link->RequestWrite(BLOCK_SETUP | BLOCK_RX, epoch);
+    ASSERT_TRUE(WaitUntil([&] {
+        return !link->IsRxWritePending() && link->IsLoaded(0x7E) && (c.named != 'C' || link->DeviceEpoch(false) != epoch);
+    }));
+    const size_t at = device->RequestsBeforeWriteEvent();
+    ASSERT_GT(at, 0u);
+    const sim::State now = device->With([](sim::State& s) { return s; });
+    if (c.named == 'C') {
+        // The write requests that C received, and answered, from the one on the wire as it came.
+        size_t received = 0, answered = 0;
+        for (size_t i = at; i < now.Requests.size(); ++i) {
+            const sim::Request& r = now.Requests[i];
+            if (r.Cmd != CMD_WRITE_TOKENS || r.Dest != sim::kRx) continue;
+            ++received;
+            answered += r.Answered;
+        }
+        EXPECT_EQ(received, 1u);
+        EXPECT_EQ(answered, 1u);
+        EXPECT_EQ(link->DeviceEpoch(false), epoch + 1);
+        EXPECT_EQ(link->TakeReplacementNews(false), uint32_t{NEWS_EDITS_DROPPED | NEWS_WRITES_IN_DOUBT});
+        link->RevertEdits(false, true);
+        EXPECT_EQ(+link->GetRxProductionData()->Serial, +other.Production.Serial);
+        EXPECT_TRUE(SameSetup(false, *link->GetRxSetupData(), now.Rx.Setup));
+    } else {
+        EXPECT_EQ(link->DeviceEpoch(false), epoch);
+        EXPECT_EQ(link->TakeReplacementNews(false), 0u);
+        EXPECT_EQ(+now.Rx.Production.Serial, +b.Production.Serial);
+        EXPECT_TRUE(SameSetup(false, now.Rx.Setup, edited));
+        std::vector<uint16_t> tokens = now.Rx.WrittenTokens;
+        std::sort(tokens.begin(), tokens.end());
+        EXPECT_EQ(std::adjacent_find(tokens.begin(), tokens.end()), tokens.end());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(IdentChains, WriteWhileNamed,
+                         ::testing::Values(NamedDuringWrite{"B confirmed, C named", true, 'C'},
+                                           NamedDuringWrite{"B unconfirmed, C named", false, 'C'},
+                                           NamedDuringWrite{"B unconfirmed, its own ident told late", false, 'B'},
+                                           NamedDuringWrite{"B unconfirmed, A named again", false, 'A'}));
 
 // A write casts doubt on a swap only while it may have reached the new device: not once the
 // device has told again who it is, not when it sent nothing, not when the device that came

@@ -259,9 +259,10 @@ void Device::HandleFrame(int master, const uint8_t* frame, size_t length) {
     bool faulted = false;
     FaultRule fault;
     bool answer;
+    std::optional<SystemInfo> tellFirst;
     {
         std::lock_guard lock(m_StateMutex);
-        SwapOnWrite(request);
+        if (SwapOnWrite(request)) tellFirst = m_State.Info;
         faulted = TakeFault(m_Faults, request.Cmd, fault);
         // A dropped request, or one the device vanished with, never reaches the device.
         const bool lost = faulted && (fault.Kind == Fault::Drop || fault.Kind == Fault::Vanish);
@@ -272,6 +273,11 @@ void Device::HandleFrame(int master, const uint8_t* frame, size_t length) {
     if (faulted && fault.Kind == Fault::Vanish) {
         Vanish();
         return;
+    }
+    if (tellFirst) {
+        uint8_t info[sizeof(SystemInfo)];
+        WriteSystemInfo(*tellFirst, info);
+        SendFrame(kUsb, ASYNC_SYSTEM_INFO, info, sizeof info);
     }
     if (!answer) return;
     if (faulted && fault.Kind == Fault::Delay) std::this_thread::sleep_for(std::chrono::milliseconds(fault.DelayMs));
@@ -479,24 +485,43 @@ void Device::SwapDuringWrite(bool tx, const Unit& unit, uint64_t ident, uint32_t
     m_LateSwap.ReportAfterMs = reportAfterMs;
 }
 
+void Device::NameDuringWrite(bool tx, uint64_t ident, uint32_t writesBefore, const Unit* unit) {
+    std::lock_guard lock(m_StateMutex);
+    m_LateSwap = LateSwap{};
+    m_LateSwap.Armed = true;
+    m_LateSwap.TellAtOnce = true;
+    m_LateSwap.Tx = tx;
+    if (unit) m_LateSwap.Next = *unit;
+    m_LateSwap.Ident = ident;
+    m_LateSwap.WritesBefore = writesBefore;
+}
+
 size_t Device::RequestsAtLateReport() {
     std::lock_guard lock(m_StateMutex);
     return m_LateSwap.RequestsAtReport;
 }
 
-void Device::SwapOnWrite(const Request& request) {
+size_t Device::RequestsBeforeWriteEvent() {
+    std::lock_guard lock(m_StateMutex);
+    return m_LateSwap.RequestsBefore;
+}
+
+bool Device::SwapOnWrite(const Request& request) {
     LateSwap& swap = m_LateSwap;
     const bool write = request.Cmd == 0x0111 || request.Cmd == 0x0141 || request.Cmd == 0x0121 || request.Cmd == 0x0131;
-    if (!swap.Armed || !write || request.Dest != (swap.Tx ? kTx : kRx)) return;
+    if (!swap.Armed || !write || request.Dest != (swap.Tx ? kTx : kRx)) return false;
     if (swap.WritesBefore > 0) {
         --swap.WritesBefore;
-        return;
+        return false;
     }
-    (swap.Tx ? m_State.Tx : m_State.Rx) = swap.Next;
+    if (swap.Next) (swap.Tx ? m_State.Tx : m_State.Rx) = *swap.Next;
     (swap.Tx ? m_State.Info.TxIdent : m_State.Info.RxIdent) = swap.Ident;
     swap.Armed = false;
+    swap.RequestsBefore = m_State.Requests.size();
+    if (swap.TellAtOnce) return true;
     swap.Reported = false;
     swap.SwappedAt = std::chrono::steady_clock::now();
+    return false;
 }
 
 void Device::Tick() {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -199,16 +200,24 @@ public:
     // writesBefore others arrives: that request and the ones after reach the new device. The
     // interface tells of it under the new ident only reportAfterMs later.
     void SwapDuringWrite(bool tx, const Unit& unit, uint64_t ident, uint32_t writesBefore, uint32_t reportAfterMs);
+    // The interface names ident for the transmitter or receiver as the write request to it that
+    // follows writesBefore others arrives, and tells so before it answers that request; with a
+    // unit, that unit has taken the device's place then, and answers it.
+    void NameDuringWrite(bool tx, uint64_t ident, uint32_t writesBefore, const Unit* unit = nullptr);
     // The requests received when the interface told of that swap; 0 until it has.
     size_t RequestsAtLateReport();
+    // The requests received before the one that the swap or naming during a write waited for;
+    // 0 until it has come.
+    size_t RequestsBeforeWriteEvent();
 
 private:
     void HandleFrame(int master, const uint8_t* frame, size_t length) override;
     bool Answer(const Request& request, std::vector<uint8_t>& reply, uint16_t& replyCmd);
     // The running synchronisation's unsolicited records, and the late report of a swap.
     void Tick() override;
-    // State lock held: the swap during a write, when this request is the one it waits for.
-    void SwapOnWrite(const Request& request);
+    // State lock held: the swap during a write, when this request is the one it waits for;
+    // true when the interface is to tell of it before the reply.
+    bool SwapOnWrite(const Request& request);
 
     std::mutex m_StateMutex;
     State m_State;
@@ -217,11 +226,12 @@ private:
     struct LateSwap {
         bool Armed = false, Reported = true;
         bool Tx = false;
-        Unit Next;
+        bool TellAtOnce = false;  // before the reply to the request it waited for
+        std::optional<Unit> Next;
         uint64_t Ident = 0;
         uint32_t WritesBefore = 0, ReportAfterMs = 0;
         std::chrono::steady_clock::time_point SwappedAt;
-        size_t RequestsAtReport = 0;
+        size_t RequestsBefore = 0, RequestsAtReport = 0;
     } m_LateSwap;
 };
 
