@@ -1365,7 +1365,9 @@ TEST_F(MatrixDialogDeviceTest, AYesWhoseDeviceIsAwaySendsNothingAndSaysSo) {
             for (At at : {At::Gone, At::There, At::GoneAndBack}) {
                 SCOPED_TRACE(std::string(q.name) + (at == At::Gone ? ", gone" : at == At::There ? ", there" : ", gone and back"));
                 // A factory reset leaves its device to be told of again by the interface.
-                if (!app.m_bTxConnected || !app.m_bRxConnected) ASSERT_TRUE(device.SendSystemInfo());
+                if (!app.m_bTxConnected || !app.m_bRxConnected) {
+                    ASSERT_TRUE(device.SendSystemInfo());
+                }
                 ASSERT_TRUE(PumpUntil(settled));
                 // An assignment for the reset to remove.
                 app.m_RxSetupData.ServoConfig[0].Input[0].Input = 0;
