@@ -35,6 +35,7 @@
 #include "platform/gui/statusbar.h"
 #include "platform/gui/trackbar.h"
 #include "programtest.h"
+#include "readwhole.h"
 #include "simdevice.h"
 
 namespace {
@@ -278,6 +279,9 @@ TEST_F(PageNames, TheSynchronisationBoxWritesOnlyWhatTheUserMoves) {
                 EXPECT_EQ(curve.GetDlgItemText(1089), curve.m_Model.DistanceLimitText(256));
                 const std::string held = curve.m_Model.CurrentLimitText(600) + ", " + curve.m_Model.DistanceLimitText(300);
                 EXPECT_EQ(curve.GetDlgItemText(1163), Format(app.Phrase(50277), held));
+                // The note reads whole inside its box.
+                const std::vector<readwhole::Finding> found = readwhole::Check(&d);
+                EXPECT_TRUE(found.empty()) << readwhole::Report(found);
                 // Limits of no preset: the row of the user's own values.
                 EXPECT_EQ(curve.Item<QComboBox>(1070)->currentIndex(), 0);
                 Shot(d, std::string("sync_box_beyond_") + (language == kGerman ? "de" : "en"));
@@ -300,14 +304,17 @@ TEST_F(PageNames, TheSynchronisationBoxWritesOnlyWhatTheUserMoves) {
                 return IDCANCEL;
             });
             QTest::mouseClick(matrix.Grid(), Qt::RightButton, Qt::NoModifier, CellCentre(matrix, 2, 1));
-            if (c.act == Act::CurveEditThenOk)
+            if (c.act == Act::CurveEditThenOk) {
                 ASSERT_TRUE(PumpUntil([&] { return written().size() > before; }));
+            }
             ASSERT_TRUE(PumpUntil([&] { return limits() == c.after && !app.m_Comm.IsRxWritePending(); }));
             const std::vector<uint16_t> now = written();
             const std::vector<uint16_t> tokens(now.begin() + std::ptrdiff_t(before), now.end());
             EXPECT_EQ(std::count(tokens.begin(), tokens.end(), uint16_t(0x0600)), c.act == Act::CurrentSliderMoved ? 1 : 0);
             EXPECT_EQ(std::count(tokens.begin(), tokens.end(), uint16_t(0x0601)), 0);
-            if (c.act == Act::Ok || c.act == Act::Cancel) EXPECT_EQ(tokens, std::vector<uint16_t>());
+            if (c.act == Act::Ok || c.act == Act::Cancel) {
+                EXPECT_EQ(tokens, std::vector<uint16_t>());
+            }
         }
         dlg.hide();
     });

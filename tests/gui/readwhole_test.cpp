@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTextLayout>
 
+#include <cstddef>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -24,6 +25,7 @@
 #include "pages/servo/servocurvedialog.h"
 #include "pages/servo/servomatrixgrid.h"
 #include "platform/format.h"
+#include "platform/utf.h"
 #include "platform/gui/statusbar.h"
 #include "platform/gui/xlistctrl.h"
 #include "programtest.h"
@@ -39,6 +41,13 @@ namespace {
 // with the change that mends it; until then its findings are printed, not failed.
 const std::set<std::string> kStillCut = {
 };
+
+// A label as wide as one can be: as many of the widest letter as the label record holds.
+const std::string kLongestLabel(CLineEdit::kMaxChars, 'W');
+
+void SetLabel(LabelRecord& label, const std::string& text) {
+    Utf8ToUtf16Field(text, reinterpret_cast<char*>(&label) + offsetof(LabelRecord, Name), sizeof label.Name / 2);
+}
 
 // The smallest screen in use, and what a window manager's frame takes around a window.
 constexpr QSize kSmallestScreen(1024, 700);
@@ -364,6 +373,20 @@ TEST_F(ReadWhole, DevicePagesAfterAnUnplug) {
 // The dialogs: each opens within the smallest screen; the resizable ones read whole at their
 // minimum size, the others at their own.
 void ReadWhole::CheckDialogs(const std::string& shotSuffix) {
+    // The longest labels a user can give (the widest letter, as many as a label holds), and
+    // limits and gains held beyond what the sliders and limits show, so that the notes show.
+    device.With([](sim::State& s) {
+        for (SetupData* image : {&s.Rx.Setup, &s.Tx.Setup}) {
+            for (LabelRecord& label : image->Servoname) SetLabel(label, kLongestLabel);
+            for (LabelRecord& label : image->Channelname) SetLabel(label, kLongestLabel);
+        }
+        s.Rx.Setup.SyncCurrentlimit = 600;
+        s.Rx.Setup.SyncDistancelimit = 300;
+        for (GyroSettings& g : s.Rx.Setup.GyroSettings) {
+            g.KpHigh = 1000;
+            g.KdLow = -5;
+        }
+    });
     RunProgram([&](CVorlantaDlg& dlg) {
         Start(dlg);
         if (HasFatalFailure()) return;
@@ -427,7 +450,7 @@ void ReadWhole::CheckDialogs(const std::string& shotSuffix) {
             confirm.DoModal();
             CLineEdit label(&matrix);
             label.m_strTitle = app.Phrase(51003);
-            label.m_strText = label.m_strDefault = "Servo 12";
+            label.m_strText = label.m_strDefault = kLongestLabel;
             script.AnswerModal(check);
             label.DoModal();
             CSVSettings csv(&dlg);
