@@ -49,6 +49,8 @@ void SetLabel(LabelRecord& label, const std::string& text) {
     Utf8ToUtf16Field(text, reinterpret_cast<char*>(&label) + offsetof(LabelRecord, Name), sizeof label.Name / 2);
 }
 
+constexpr int kSyncBeyondNote = 1163;  // the curve dialog's note of limits held beyond its sliders
+
 // The smallest screen in use, and what a window manager's frame takes around a window.
 constexpr QSize kSmallestScreen(1024, 700);
 constexpr QSize kWindowFrame(20, 40);
@@ -380,8 +382,8 @@ void ReadWhole::CheckDialogs(const std::string& shotSuffix) {
             for (LabelRecord& label : image->Servoname) SetLabel(label, kLongestLabel);
             for (LabelRecord& label : image->Channelname) SetLabel(label, kLongestLabel);
         }
-        s.Rx.Setup.SyncCurrentlimit = 600;
-        s.Rx.Setup.SyncDistancelimit = 300;
+        s.Rx.Setup.SyncCurrentlimit = 0xFFFF;
+        s.Rx.Setup.SyncDistancelimit = 0x7FFF;
         for (GyroSettings& g : s.Rx.Setup.GyroSettings) {
             g.KpHigh = 1000;
             g.KdLow = -5;
@@ -424,6 +426,10 @@ void ReadWhole::CheckDialogs(const std::string& shotSuffix) {
                     if (list->horizontalHeader()->length() > list->viewport()->width())
                         found.push_back({"servo list", "columns need " + std::to_string(list->horizontalHeader()->length()) +
                                                            " px, shows " + std::to_string(list->viewport()->width())});
+                    // The receiver that synchronises notes the limits it holds beyond the sliders.
+                    if (curve->m_Model.SyncPossible()) {
+                        EXPECT_NE(curve->GetDlgItemText(kSyncBeyondNote), "") << language;
+                    }
                 }
                 Shot(d, name + "_" + language + shotSuffix);
                 d.hide();
@@ -472,11 +478,13 @@ void ReadWhole::CheckDialogs(const std::string& shotSuffix) {
 
 TEST_F(ReadWhole, EveryDialogInBothLanguages) { CheckDialogs(""); }
 
-// A receiver whose gyros 2 to 4 are heading-lock ones and whose banks take the other voltages:
-// the gyro settings are filled in and the voltage radios say other texts.
+// A receiver whose gyros 2 to 4 are heading-lock ones, whose banks take the other voltages and
+// that synchronises servos: the gyro settings are filled in, the voltage radios say other texts
+// and the synchronisation box notes the limits held beyond its sliders.
 TEST_F(ReadWhole, EveryDialogWithTheOtherReceiver) {
     device.With([](sim::State& s) {
         s.Rx.Hardware.DeviceType = 0xC025;
+        s.Rx.Hardware.CurrentSensors = 2;
         for (int g = 2; g < 5; ++g) s.Rx.Hardware.GyroTypes[g] = 2;
     });
     CheckDialogs("_other");

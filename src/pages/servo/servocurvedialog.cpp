@@ -134,7 +134,7 @@ void CServoCurveGraph::mouseReleaseEvent(QMouseEvent* event) {
 // The dialog ----------------------------------------------------------------------------------
 
 CServoCurveDialog::CServoCurveDialog(QWidget* parent)
-    : CServoSetupDialog(IDD, "ServoConfig", "CurveWindowPos", 750, 566, true, parent), m_Model(TheApp()) {
+    : CServoSetupDialog(IDD, "ServoConfig", "CurveWindowPos", 750, 568, true, parent), m_Model(TheApp()) {
     m_pSyncTimer = new QTimer(this);
     m_pSyncTimer->setInterval(kSyncPeriodMs);
     connect(m_pSyncTimer, &QTimer::timeout, this, [this] { OnSyncTimer(); });
@@ -146,7 +146,7 @@ CServoCurveDialog::~CServoCurveDialog() = default;
 void CServoCurveDialog::SetServoAndChannel(int output, int channel) { m_Model.SetServoAndChannel(output, channel); }
 
 void CServoCurveDialog::BuildControls() {
-    resize(750, 566);  // the synchronisation box keeps two lines for its note
+    resize(750, 568);  // the synchronisation box keeps two lines for its note
     // Frames first, so that the controls inside them lie above them.
     for (int id : {IDC_FRM_SERVOS, IDC_FRM_SYNC, IDC_FRM_CURVE, IDC_FRM_GYRO_A, IDC_FRM_GYRO_B, IDC_FRM_SEQ,
                    IDC_FRM_SEL_CURVE})
