@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTabBar>
 #include <QTest>
 #include <QTextLayout>
@@ -25,11 +26,12 @@
 #include "pages/servo/servocurvedialog.h"
 #include "pages/servo/servomatrixgrid.h"
 #include "platform/format.h"
-#include "platform/utf.h"
 #include "platform/gui/statusbar.h"
 #include "platform/gui/xlistctrl.h"
+#include "platform/utf.h"
 #include "programtest.h"
 #include "readwhole.h"
+#include "setup/newmodeldlg.h"
 #include "simdevice.h"
 #include "simmux.h"
 #include "simmuxsensors.h"
@@ -430,6 +432,11 @@ void ReadWhole::CheckDialogs(const std::string& shotSuffix) {
                     if (curve->m_Model.SyncPossible()) {
                         EXPECT_NE(curve->GetDlgItemText(kSyncBeyondNote), "") << language;
                     }
+                }
+                // Beside a device too, the new model's types shown are chosen: OK takes them.
+                if (auto* newModel = dynamic_cast<CNewModel*>(&d)) {
+                    EXPECT_GE(newModel->Item<QComboBox>(IDC_NEWMODEL_RX_TYPE)->currentIndex(), 0) << language;
+                    EXPECT_TRUE(newModel->GetDlgItem(IDOK)->isEnabled()) << language;
                 }
                 Shot(d, name + "_" + language + shotSuffix);
                 d.hide();
