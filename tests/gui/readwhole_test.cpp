@@ -391,6 +391,10 @@ void ReadWhole::CheckDialogs(const std::string& shotSuffix) {
             g.KdLow = -5;
         }
     });
+    // File names as long as a path takes, in folders as deep.
+    const std::string folder = "/" + std::string(120, 'W') + "/" + std::string(120, 'W') + "/";
+    for (const char* key : {"AliasesFileName", "SettingsFileName", "VocFileName", "HFileName"})
+        profile.WriteProfileString("Path", key, folder + std::string(250, 'W') + ".txt");
     RunProgram([&](CVorlantaDlg& dlg) {
         Start(dlg);
         if (HasFatalFailure()) return;
