@@ -74,7 +74,9 @@ bool CNewModel::OnInitDialog() {
 
 // The types shown are the types chosen, picked or not: OK takes them. Without a type in both
 // lists there is nothing to take.
-void CNewModel::EnableOk() { EnableDlgItem(IDOK, m_RxTypeCombo->currentIndex() >= 0 && m_TxTypeCombo->currentIndex() >= 0); }
+void CNewModel::EnableOk() {
+    EnableDlgItem(IDOK, m_RxTypeCombo->currentIndex() >= 0 && m_TxTypeCombo->currentIndex() >= 0);
+}
 
 void CNewModel::LoadLayout() {
     m_pLayout.reset();

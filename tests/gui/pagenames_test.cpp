@@ -360,7 +360,8 @@ TEST_F(PageNames, TheGyroDialogWritesOnlyWhatTheUserChanges) {
             SCOPED_TRACE(c.name);
             const bool german = &c == cases;
             dlg.Command(german ? kGerman : kEnglish);
-            const std::string note = german ? "Empfänger hält mehr: Kp (100 %) 700" : "Receiver holds more: Kp (100 %) 700";
+            const std::string note =
+                german ? "Empfänger hält mehr: Kp (100 %) 700" : "Receiver holds more: Kp (100 %) 700";
             ASSERT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending(); }));
             const std::vector<GyroSettings> held = records();
             const size_t before = written().size();

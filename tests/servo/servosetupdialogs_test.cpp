@@ -65,7 +65,8 @@ TEST(GyroClamps, NoteOfGainsHeldBeyond) {
     } cases[] = {
         {"all inside, at the limits", inside, 0, ""},
         {"one above", {0, 1000, 0, 512, 10, 20, 0, 0}, 0, "more: Kp (100 %) 1000"},
-        {"above and below", {0, 1000, 0, 513, 9, -5, 0, 0}, 0, "more: Kp (100 %) 1000, Ki (100 %) 513\nless: Kd (0 %) 9, Kd (100 %) -5"},
+        {"above and below", {0, 1000, 0, 513, 9, -5, 0, 0}, 0,
+         "more: Kp (100 %) 1000, Ki (100 %) 513\nless: Kd (0 %) 9, Kd (100 %) -5"},
         {"the one above changed by the user", {0, 1000, 0, 512, 9, 20, 0, 0}, 1u << 3, "less: Kd (0 %) 9"},
         {"all changed", {0, 1000, 0, 513, 9, -5, 0, 0}, 0x3F, ""},
     };

@@ -153,9 +153,9 @@ void CGyrosetting::UpdateNotes() {
     ArrangeFrame(minimumWidth(), minimumHeight());
     int missing = 0;
     for (int g = 0; g < 3; ++g) {
-        const std::string note = IsGyroEnabled(g) ? ServoSetup::HeldGainsNote(app.m_RxSetupData.GyroSettings[g],
-                                                                               app.m_GyroPresetLimits, m_Touched[g], texts)
-                                                  : std::string();
+        std::string note;
+        if (IsGyroEnabled(g))
+            note = ServoSetup::HeldGainsNote(app.m_RxSetupData.GyroSettings[g], app.m_GyroPresetLimits, m_Touched[g], texts);
         SetDlgItemText(kNoteIds[g], note);
         auto* label = Item<QLabel>(kNoteIds[g]);
         if (!note.empty()) missing = std::max(missing, label->heightForWidth(label->width()) - label->height());

@@ -346,7 +346,8 @@ void CServoCurveDialog::FillServoList(int channel, bool select) {
     // The names' column grows only as far as the smallest screen leaves it.
     for (int c = 0; c < m_pServoList->GetColumnCount(); ++c) {
         const int text = m_pServoList->ColumnTextWidth(c);
-        m_pServoList->SetColumnWidth(c, std::max(m_pServoList->GetColumnWidth(c), c == 0 ? std::min(text, NameColumnMost()) : text));
+        const int grown = c == 0 ? std::min(text, NameColumnMost()) : text;
+        m_pServoList->SetColumnWidth(c, std::max(m_pServoList->GetColumnWidth(c), grown));
     }
     FitListColumns();
     if (outputRow >= 0) {
