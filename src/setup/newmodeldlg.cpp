@@ -51,12 +51,8 @@ void CNewModel::BuildControls() {
     m_TxTypeCombo = AddControl(IDC_NEWMODEL_TX_TYPE, new QComboBox, 7, 45, 166, 12);
     AddControl(IDOK, new QPushButton("OK"), 67, 89, 50, 14);
     AddControl(IDCANCEL, new QPushButton("Cancel"), 123, 89, 50, 14);
-    // Any confirmed choice in either list, also of the entry shown, makes OK available;
-    // without a type in both lists there is nothing to confirm.
     for (QComboBox* box : {m_RxTypeCombo, m_TxTypeCombo})
-        connect(box, &QComboBox::activated, this, [this] {
-            if (m_RxTypeCombo->count() > 0 && m_TxTypeCombo->count() > 0) EnableDlgItem(IDOK, true);
-        });
+        connect(box, &QComboBox::activated, this, [this] { EnableOk(); });
 }
 
 bool CNewModel::OnInitDialog() {
@@ -72,8 +68,14 @@ bool CNewModel::OnInitDialog() {
     const int widest = std::max({m_RxTypeCombo->sizeHint().width(), m_TxTypeCombo->sizeHint().width(), 90 + 6 + 90});
     setMinimumWidth(std::max(kMinWidth, widest + 2 * 4));
     if (width() < minimumWidth()) resize(minimumWidth(), height());
-    EnableDlgItem(IDOK, false);
+    EnableOk();
     return true;
+}
+
+// The types shown are the types chosen, picked or not: OK takes them. Without a type in both
+// lists there is nothing to take.
+void CNewModel::EnableOk() {
+    EnableDlgItem(IDOK, m_RxTypeCombo->currentIndex() >= 0 && m_TxTypeCombo->currentIndex() >= 0);
 }
 
 void CNewModel::LoadLayout() {

@@ -38,6 +38,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void EnableOk();
+
     QComboBox* m_RxTypeCombo = nullptr;
     QComboBox* m_TxTypeCombo = nullptr;
 };

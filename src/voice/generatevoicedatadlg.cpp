@@ -37,6 +37,7 @@ private:
 class PathLabel : public QLabel {
 public:
     PathLabel() {
+        setProperty("elidesText", true);  // so that measuring knows the cut is drawn, the whole in the tooltip
         setFrameStyle(QFrame::Panel | QFrame::Sunken);
         setTextInteractionFlags(Qt::NoTextInteraction);
     }

@@ -207,8 +207,8 @@ std::vector<Requirement> Requirements() {
     for (int id = 56200; id <= 56202; ++id) setupDialogs.phrases.push_back(id);
     for (int id = 52001; id <= 52004; ++id) setupDialogs.phrases.push_back(id);
     for (int id = 53001; id <= 53007; ++id) setupDialogs.phrases.push_back(id);
-    for (int id : {54051, 54052, 54053, 54055, 54056, 54057, 54058, 54059, 54060, 55001, 55002, 55003, 55010,
-                   55011, 55012, 55013})
+    for (int id : {54051, 54052, 54053, 54055, 54056, 54057, 54058, 54059, 54060, 56400, 56401, 55001, 55002,
+                   55003, 55010, 55011, 55012, 55013})
         setupDialogs.phrases.push_back(id);
     list.push_back(setupDialogs);
 

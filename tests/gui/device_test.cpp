@@ -718,10 +718,10 @@ TEST_F(CurveDeviceTest, ServoDialogsReadWholeAtTheirMinimumSizesInBothLanguages)
             dlg.Command(language);
             atMinimumSize([&] { RightClick(page, 2, 1); },
                           [&](QDialog& d) {
-                              // At least 750 by 550, wider where the servo list's columns need it.
+                              // At least 750 by 568, wider where the servo list's columns need it.
                               EXPECT_EQ(d.size(), d.minimumSize());
                               EXPECT_GE(d.width(), 750);
-                              EXPECT_EQ(d.height(), 550);
+                              EXPECT_EQ(d.height(), 568);
                               const CXListCtrl* list = static_cast<CServoCurveDialog&>(d).m_pServoList;
                               EXPECT_LE(list->horizontalHeader()->length(), list->viewport()->width());
                               if (const char* shots = std::getenv("VORLANTA_SCREENSHOTS"))

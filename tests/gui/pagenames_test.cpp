@@ -35,6 +35,7 @@
 #include "platform/gui/statusbar.h"
 #include "platform/gui/trackbar.h"
 #include "programtest.h"
+#include "readwhole.h"
 #include "simdevice.h"
 
 namespace {
@@ -278,6 +279,9 @@ TEST_F(PageNames, TheSynchronisationBoxWritesOnlyWhatTheUserMoves) {
                 EXPECT_EQ(curve.GetDlgItemText(1089), curve.m_Model.DistanceLimitText(256));
                 const std::string held = curve.m_Model.CurrentLimitText(600) + ", " + curve.m_Model.DistanceLimitText(300);
                 EXPECT_EQ(curve.GetDlgItemText(1163), Format(app.Phrase(50277), held));
+                // The note reads whole inside its box.
+                const std::vector<readwhole::Finding> found = readwhole::Check(&d);
+                EXPECT_TRUE(found.empty()) << readwhole::Report(found);
                 // Limits of no preset: the row of the user's own values.
                 EXPECT_EQ(curve.Item<QComboBox>(1070)->currentIndex(), 0);
                 Shot(d, std::string("sync_box_beyond_") + (language == kGerman ? "de" : "en"));
@@ -316,11 +320,12 @@ TEST_F(PageNames, TheSynchronisationBoxWritesOnlyWhatTheUserMoves) {
     });
 }
 
-// The gyro dialog opens on gains the receiver holds beyond the limits: it shows them clamped,
-// and writes a gyro's record only when the user changes one of its values; the record then
-// carries that value and the receiver's own for the rest.
+// The gyro dialog opens on gains the receiver holds beyond the limits: it shows them clamped
+// with a note of the value held, in either language, and writes a gyro's record only when the
+// user changes one of its values; the record then carries that value and the receiver's own for
+// the rest. A held gain the user changes leaves the note.
 TEST_F(PageNames, TheGyroDialogWritesOnlyWhatTheUserChanges) {
-    enum class Act { Ok, Cancel, GainTypedThenOk, SliderMovedThenOk };
+    enum class Act { Ok, Cancel, GainTypedThenOk, SliderMovedThenOk, HeldGainTypedThenCancel };
     struct Case {
         const char* name;
         Act act;
@@ -331,6 +336,7 @@ TEST_F(PageNames, TheGyroDialogWritesOnlyWhatTheUserChanges) {
         {"Cancel", Act::Cancel, {}},
         {"gyro 2's KiLow typed, then OK", Act::GainTypedThenOk, {0x001B}},
         {"gyro 3's slider moved, then OK", Act::SliderMovedThenOk, {0x001C}},
+        {"gyro 2's held KpHigh typed, then Cancel", Act::HeldGainTypedThenCancel, {}},
     };
     constexpr int32_t kHeldKpHigh = 700;  // beyond the Kp limit
     device.With([](sim::State& s) {
@@ -352,6 +358,10 @@ TEST_F(PageNames, TheGyroDialogWritesOnlyWhatTheUserChanges) {
         ASSERT_TRUE(PumpUntil([&] { return matrix.Grid()->width() > 500; }));
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
+            const bool german = &c == cases;
+            dlg.Command(german ? kGerman : kEnglish);
+            const std::string note =
+                german ? "Empfänger hält mehr: Kp (100 %) 700" : "Receiver holds more: Kp (100 %) 700";
             ASSERT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending(); }));
             const std::vector<GyroSettings> held = records();
             const size_t before = written().size();
@@ -362,8 +372,12 @@ TEST_F(PageNames, TheGyroDialogWritesOnlyWhatTheUserChanges) {
                     gyros.Command(button);
                     return d.result();
                 };
-                for (int k = 0; k < 3; ++k)
+                for (int k = 0; k < 3; ++k) {
                     EXPECT_EQ(gyros.GetDlgItemText(CGyrosetting::kIds[CGyrosetting::kGainRows[3]][k]), std::to_string(kpMax));
+                    EXPECT_EQ(gyros.GetDlgItemText(CGyrosetting::kNoteIds[k]), note) << "gyro " << k + 2;
+                }
+                const std::vector<readwhole::Finding> found = readwhole::Check(&d);
+                EXPECT_TRUE(found.empty()) << readwhole::Report(found);
                 switch (c.act) {
                     case Act::Ok: return press(IDOK);
                     case Act::Cancel: return press(IDCANCEL);
@@ -375,6 +389,16 @@ TEST_F(PageNames, TheGyroDialogWritesOnlyWhatTheUserChanges) {
                         // As when the edit loses the focus.
                         Q_EMIT edit->editingFinished();
                         return press(IDOK);
+                    }
+                    case Act::HeldGainTypedThenCancel: {
+                        auto* edit = gyros.Item<QLineEdit>(CGyrosetting::kIds[CGyrosetting::kGainRows[3]][0]);
+                        edit->setFocus();
+                        edit->selectAll();
+                        QTest::keyClicks(edit, "300");
+                        Q_EMIT edit->editingFinished();
+                        EXPECT_EQ(gyros.GetDlgItemText(CGyrosetting::kNoteIds[0]), "");
+                        EXPECT_EQ(gyros.GetDlgItemText(CGyrosetting::kNoteIds[1]), note);
+                        return press(IDCANCEL);
                     }
                     case Act::SliderMovedThenOk: {
                         auto* slider = gyros.Item<TrackBar>(CGyrosetting::kIds[CGyrosetting::ROW_SLIDER][1]);
@@ -396,7 +420,7 @@ TEST_F(PageNames, TheGyroDialogWritesOnlyWhatTheUserChanges) {
             for (size_t i = before; i < now.size(); ++i)
                 if (now[i] >= 0x001B && now[i] <= 0x001D) gyroTokens.push_back(now[i]);
             EXPECT_EQ(gyroTokens, c.tokens);
-            if (c.act == Act::Ok || c.act == Act::Cancel) {
+            if (c.act == Act::Ok || c.act == Act::Cancel || c.act == Act::HeldGainTypedThenCancel) {
                 EXPECT_EQ(std::vector<uint16_t>(now.begin() + std::ptrdiff_t(before), now.end()), std::vector<uint16_t>());
             }
             const std::vector<GyroSettings> after = records();

@@ -286,7 +286,9 @@ inline std::vector<Finding> Check(const QWidget* root, const std::vector<const Q
         if (!NeededWidth(w, need)) continue;
         const QRect visible = VisiblePart(w, root);
         const QString shown = Shown(need.text);
-        if (visible.width() < need.needed)
+        // A control that draws a cut text with a mark, the whole of it in its tooltip, is read.
+        const bool elided = w->property("elidesText").toBool() && w->toolTip() == need.text;
+        if (visible.width() < need.needed && !elided)
             out.push_back({Describe(w, shown), "shows " + std::to_string(std::max(0, visible.width())) +
                                                    " px of the " + std::to_string(need.needed) + " its text needs"});
         else if (need.heightNeeded > 0 && visible.height() < need.heightNeeded)

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTabBar>
 #include <QTest>
 #include <QTextLayout>
 
+#include <cstddef>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -26,8 +28,10 @@
 #include "platform/format.h"
 #include "platform/gui/statusbar.h"
 #include "platform/gui/xlistctrl.h"
+#include "platform/utf.h"
 #include "programtest.h"
 #include "readwhole.h"
+#include "setup/newmodeldlg.h"
 #include "simdevice.h"
 #include "simmux.h"
 #include "simmuxsensors.h"
@@ -39,6 +43,15 @@ namespace {
 // with the change that mends it; until then its findings are printed, not failed.
 const std::set<std::string> kStillCut = {
 };
+
+// A label as wide as one can be: as many of the widest letter as the label record holds.
+const std::string kLongestLabel(CLineEdit::kMaxChars, 'W');
+
+void SetLabel(LabelRecord& label, const std::string& text) {
+    Utf8ToUtf16Field(text, reinterpret_cast<char*>(&label) + offsetof(LabelRecord, Name), sizeof label.Name / 2);
+}
+
+constexpr int kSyncBeyondNote = 1163;  // the curve dialog's note of limits held beyond its sliders
 
 // The smallest screen in use, and what a window manager's frame takes around a window.
 constexpr QSize kSmallestScreen(1024, 700);
@@ -364,6 +377,24 @@ TEST_F(ReadWhole, DevicePagesAfterAnUnplug) {
 // The dialogs: each opens within the smallest screen; the resizable ones read whole at their
 // minimum size, the others at their own.
 void ReadWhole::CheckDialogs(const std::string& shotSuffix) {
+    // The longest labels a user can give (the widest letter, as many as a label holds), and
+    // limits and gains held beyond what the sliders and limits show, so that the notes show.
+    device.With([](sim::State& s) {
+        for (SetupData* image : {&s.Rx.Setup, &s.Tx.Setup}) {
+            for (LabelRecord& label : image->Servoname) SetLabel(label, kLongestLabel);
+            for (LabelRecord& label : image->Channelname) SetLabel(label, kLongestLabel);
+        }
+        s.Rx.Setup.SyncCurrentlimit = 0xFFFF;
+        s.Rx.Setup.SyncDistancelimit = 0x7FFF;
+        for (GyroSettings& g : s.Rx.Setup.GyroSettings) {
+            g.KpHigh = 1000;
+            g.KdLow = -5;
+        }
+    });
+    // File names as long as a path takes, in folders as deep.
+    const std::string folder = "/" + std::string(120, 'W') + "/" + std::string(120, 'W') + "/";
+    for (const char* key : {"AliasesFileName", "SettingsFileName", "VocFileName", "HFileName"})
+        profile.WriteProfileString("Path", key, folder + std::string(250, 'W') + ".txt");
     RunProgram([&](CVorlantaDlg& dlg) {
         Start(dlg);
         if (HasFatalFailure()) return;
@@ -401,6 +432,15 @@ void ReadWhole::CheckDialogs(const std::string& shotSuffix) {
                     if (list->horizontalHeader()->length() > list->viewport()->width())
                         found.push_back({"servo list", "columns need " + std::to_string(list->horizontalHeader()->length()) +
                                                            " px, shows " + std::to_string(list->viewport()->width())});
+                    // The receiver that synchronises notes the limits it holds beyond the sliders.
+                    if (curve->m_Model.SyncPossible()) {
+                        EXPECT_NE(curve->GetDlgItemText(kSyncBeyondNote), "") << language;
+                    }
+                }
+                // Beside a device too, the new model's types shown are chosen: OK takes them.
+                if (auto* newModel = dynamic_cast<CNewModel*>(&d)) {
+                    EXPECT_GE(newModel->Item<QComboBox>(IDC_NEWMODEL_RX_TYPE)->currentIndex(), 0) << language;
+                    EXPECT_TRUE(newModel->GetDlgItem(IDOK)->isEnabled()) << language;
                 }
                 Shot(d, name + "_" + language + shotSuffix);
                 d.hide();
@@ -427,7 +467,7 @@ void ReadWhole::CheckDialogs(const std::string& shotSuffix) {
             confirm.DoModal();
             CLineEdit label(&matrix);
             label.m_strTitle = app.Phrase(51003);
-            label.m_strText = label.m_strDefault = "Servo 12";
+            label.m_strText = label.m_strDefault = kLongestLabel;
             script.AnswerModal(check);
             label.DoModal();
             CSVSettings csv(&dlg);
@@ -449,11 +489,13 @@ void ReadWhole::CheckDialogs(const std::string& shotSuffix) {
 
 TEST_F(ReadWhole, EveryDialogInBothLanguages) { CheckDialogs(""); }
 
-// A receiver whose gyros 2 to 4 are heading-lock ones and whose banks take the other voltages:
-// the gyro settings are filled in and the voltage radios say other texts.
+// A receiver whose gyros 2 to 4 are heading-lock ones, whose banks take the other voltages and
+// that synchronises servos: the gyro settings are filled in, the voltage radios say other texts
+// and the synchronisation box notes the limits held beyond its sliders.
 TEST_F(ReadWhole, EveryDialogWithTheOtherReceiver) {
     device.With([](sim::State& s) {
         s.Rx.Hardware.DeviceType = 0xC025;
+        s.Rx.Hardware.CurrentSensors = 2;
         for (int g = 2; g < 5; ++g) s.Rx.Hardware.GyroTypes[g] = 2;
     });
     CheckDialogs("_other");

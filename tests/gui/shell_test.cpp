@@ -596,38 +596,63 @@ TEST_F(ShellTest, NothingToSaveBeforeAModelExists) {
     }));
 }
 
+// The new-model dialog opens on the first type of each list, chosen as shown: OK takes them as
+// they are, or the types the user picks; in either language.
 TEST_F(ShellTest, NewModelOfTheChosenTypes) {
     ShipAll();
+    struct Case {
+        const char* name;
+        uint32_t language;
+        int pick;  // the receiver list's entry picked, or -1 for none
+    };
+    const Case cases[] = {
+        {"nothing picked, German", ID_LANGUAGE_FIRST, -1},
+        {"nothing picked, English", ID_LANGUAGE_FIRST + 1, -1},
+        {"the third picked", ID_LANGUAGE_FIRST + 1, 2},
+    };
     EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
-        script.AnswerModal([&](QDialog& d) {
-            auto& dialog = static_cast<CNewModel&>(d);
-            auto* rx = dialog.Item<QComboBox>(IDC_NEWMODEL_RX_TYPE);
-            int valid = 0;
-            for (const RxTypeRecord& r : app.m_RxTypes) valid += r.Valid;
-            EXPECT_EQ(rx->count(), valid);
-            EXPECT_EQ(rx->currentIndex(), 0);
-            EXPECT_FALSE(dialog.GetDlgItem(IDOK)->isEnabled());
-            rx->setCurrentIndex(2);
-            emit rx->activated(2);
-            EXPECT_TRUE(dialog.GetDlgItem(IDOK)->isEnabled());
-            dialog.Command(IDOK);
-            return IDCANCEL;  // not taken: OK ended the dialog
-        });
-        dlg.Command(ID_FILE_NEW);
-        EXPECT_EQ(app.m_bModelOpen, 1);
-        EXPECT_EQ(app.m_bModified, 0);
-        EXPECT_EQ(app.m_pRxType, &app.m_RxTypes[2]);
-        EXPECT_EQ(app.m_strModelPath, Phrase(13100));
-        EXPECT_TRUE(FindMenuCommand(dlg.Menu(), ID_FILE_CLOSE)->isEnabled());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            dlg.Command(c.language);
+            int row = -1;
+            script.AnswerModal([&](QDialog& d) {
+                auto& dialog = static_cast<CNewModel&>(d);
+                auto* rx = dialog.Item<QComboBox>(IDC_NEWMODEL_RX_TYPE);
+                auto* tx = dialog.Item<QComboBox>(IDC_NEWMODEL_TX_TYPE);
+                int valid = 0;
+                for (const RxTypeRecord& r : app.m_RxTypes) valid += r.Valid;
+                EXPECT_EQ(rx->count(), valid);
+                EXPECT_EQ(rx->currentIndex(), 0);
+                EXPECT_EQ(tx->currentIndex(), 0);
+                EXPECT_TRUE(dialog.GetDlgItem(IDOK)->isEnabled());
+                if (c.pick >= 0) {
+                    rx->setCurrentIndex(c.pick);
+                    emit rx->activated(c.pick);
+                    EXPECT_TRUE(dialog.GetDlgItem(IDOK)->isEnabled());
+                }
+                row = rx->currentData().toInt();
+                dialog.Command(IDOK);
+                return IDCANCEL;  // not taken: OK ended the dialog
+            });
+            dlg.Command(ID_FILE_NEW);
+            EXPECT_EQ(app.m_bModelOpen, 1);
+            EXPECT_EQ(app.m_bModified, 0);
+            ASSERT_GE(row, 0);
+            EXPECT_EQ(app.m_pRxType, &app.m_RxTypes[row]);
+            EXPECT_EQ(app.m_strModelPath, Phrase(13100));
+            EXPECT_TRUE(FindMenuCommand(dlg.Menu(), ID_FILE_CLOSE)->isEnabled());
+        }
     }));
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(profile.GetProfileBinary("Setup", "NewModelPos", bytes));
     EXPECT_EQ(bytes.size(), WindowPlacement::kSize);
 }
 
+// Without a transmitter type to choose, OK stays greyed and Enter makes no model.
 TEST_F(ShellTest, EnterWhileNewModelsOkIsGreyedMakesNoModel) {
     ShipAll();
     EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+        for (auto& type : app.m_TxTypes) type.Valid = 0;
         script.AnswerModal([&](QDialog& d) {
             EXPECT_FALSE(static_cast<CNewModel&>(d).GetDlgItem(IDOK)->isEnabled());
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);

@@ -69,8 +69,10 @@ TEST_F(CurveDialog, ScriptedRunOfTheFixedValue) {
     dlg->SetServoAndChannel(5, 16);
     script.AnswerModal([&](QDialog&) {
         EXPECT_TRUE(dlg->isMaximized());
-        // 7 stored ints: the defaults, grown to the headings and cells.
-        EXPECT_EQ(dlg->m_pServoList->GetColumnWidth(0), std::max(60, dlg->m_pServoList->ColumnTextWidth(0)));
+        // 7 stored ints: the defaults, grown to the headings and cells; the names' column only
+        // as far as the smallest screen leaves it, a name it cuts whole in its tooltip.
+        EXPECT_GE(dlg->m_pServoList->GetColumnWidth(0), 60);
+        EXPECT_EQ(dlg->m_pServoList->item(0, 0)->toolTip().toStdString(), dlg->m_pServoList->GetItemText(0, 0));
         EXPECT_EQ(dlg->m_pServoList->GetColumnWidth(7), std::max(80, dlg->m_pServoList->ColumnTextWidth(7)));
         EXPECT_EQ(dlg->m_pServoList->GetItemCount(), 1);
         EXPECT_EQ(dlg->m_nCurveItem, kItemFixedValue);

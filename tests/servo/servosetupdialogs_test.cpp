@@ -50,6 +50,29 @@ TEST(GyroClamps, EachGainToItsPair) {
     EXPECT_EQ(r.AccGain, 1000);
 }
 
+// Gains held beyond their limits are named with the value held, above and below apart; a gain
+// the user changed is no longer held.
+TEST(GyroClamps, NoteOfGainsHeldBeyond) {
+    GyroPresetLimits limits;
+    limits.Kd = {10, 20};
+    const HeldGainTexts texts{"more: %s", "less: %s", "%s (%s) %d", {"Kp", "Ki", "Kd"}, {"0 %", "100 %"}};
+    const GyroSettings inside{0, 512, 0, 512, 10, 20, 1000, 1000};
+    struct Case {
+        const char* name;
+        GyroSettings held;
+        unsigned touched;
+        const char* note;
+    } cases[] = {
+        {"all inside, at the limits", inside, 0, ""},
+        {"one above", {0, 1000, 0, 512, 10, 20, 0, 0}, 0, "more: Kp (100 %) 1000"},
+        {"above and below", {0, 1000, 0, 513, 9, -5, 0, 0}, 0,
+         "more: Kp (100 %) 1000, Ki (100 %) 513\nless: Kd (0 %) 9, Kd (100 %) -5"},
+        {"the one above changed by the user", {0, 1000, 0, 512, 9, 20, 0, 0}, 1u << 3, "less: Kd (0 %) 9"},
+        {"all changed", {0, 1000, 0, 513, 9, -5, 0, 0}, 0x3F, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HeldGainsNote(c.held, limits, c.touched, texts), c.note) << c.name;
+}
+
 TEST(GyroPresets, GapsAndMatching) {
     GyroPreset presets[32];
     for (int n : {0, 1, 3}) {

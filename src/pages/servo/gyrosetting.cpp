@@ -33,9 +33,12 @@ struct GyroNames {
     GyroNames() {
         for (int g = 0; g < 3; ++g)
             for (int r = 0; r < CGyrosetting::kRows; ++r) names.push_back(kRowNames[r] + std::to_string(g + 1));
-        for (int g = 0; g < 3; ++g)
+        for (int g = 0; g < 3; ++g) names.push_back("txtGyroBeyond" + std::to_string(g + 1));
+        for (int g = 0; g < 3; ++g) {
             for (int r = 0; r < CGyrosetting::kRows; ++r)
                 items.push_back({names[size_t(g * CGyrosetting::kRows + r)].c_str(), uint32_t(CGyrosetting::kIds[r][g])});
+            items.push_back({names[size_t(3 * CGyrosetting::kRows + g)].c_str(), uint32_t(CGyrosetting::kNoteIds[g])});
+        }
         items.push_back({"bt_OK", IDOK});
         items.push_back({"bt_Cancel", IDCANCEL});
         items.push_back({"", 0});
@@ -69,6 +72,7 @@ void CGyrosetting::BuildControls() {
         AddControl(kIds[ROW_VALUE][g], new QLabel, x + 80, 84, 40, 8);
         auto* slider = AddControl(kIds[ROW_SLIDER][g], new TrackBar, x + 4, 96, 116, 16);
         slider->SetOnCommit([this, g](int position) { OnSliderCommit(g, position); });
+        AddControl(kNoteIds[g], new QLabel, x + 4, 116, 116, 40)->setWordWrap(true);
         // The text follows a drag; the gain changes at the release.
         connect(slider, &QSlider::sliderMoved, this, [this, g](int position) {
             SetDlgItemText(kIds[ROW_VALUE][g], ServoSetup::AccGainText(ServoSetup::AccGainFromSlider(position)));
@@ -135,6 +139,28 @@ void CGyrosetting::UpdateControls() {
         const int match = enabled ? ServoSetup::MatchPreset(record, items, app.m_GyroPresets) : -1;
         box->setCurrentIndex(match >= 0 ? match : box->count() - 1);
     }
+    UpdateNotes();
+}
+
+void CGyrosetting::UpdateNotes() {
+    CVorlantaApp& app = TheApp();
+    ServoSetup::HeldGainTexts texts{app.Phrase(50277), app.Phrase(56400), app.Phrase(56401),
+                                    {app.Phrase(54057), app.Phrase(54058), app.Phrase(54059)},
+                                    {app.Phrase(54055), app.Phrase(54056)}};
+    // Measured as the dialog at its smallest shows them: the minimum height grows by what the
+    // longest note lacks there.
+    FitMinimumSize(minimumWidth(), 0);
+    ArrangeFrame(minimumWidth(), minimumHeight());
+    int missing = 0;
+    for (int g = 0; g < 3; ++g) {
+        std::string note;
+        if (IsGyroEnabled(g))
+            note = ServoSetup::HeldGainsNote(app.m_RxSetupData.GyroSettings[g], app.m_GyroPresetLimits, m_Touched[g], texts);
+        SetDlgItemText(kNoteIds[g], note);
+        auto* label = Item<QLabel>(kNoteIds[g]);
+        if (!note.empty()) missing = std::max(missing, label->heightForWidth(label->width()) - label->height());
+    }
+    FitMinimumSize(minimumWidth(), minimumHeight() + missing);  // and arranged at its size again
 }
 
 void CGyrosetting::OnPresetChosen(int gyro) {

@@ -21,6 +21,8 @@ public:
         {1354, 1367, 1380}, {1355, 1368, 1381}, {1290, 1292, 1294}, {1121, 1123, 1125},
     };
     enum Row { ROW_FRAME = 0, ROW_PRESETS = 1, ROW_VALUE = 14, ROW_SLIDER = 15 };
+    // Ours: per gyro, the note of gains the receiver holds beyond the limits.
+    static constexpr int kNoteIds[3] = {1382, 1383, 1384};
     // The six gain edits' rows, in the order of ServoSetup::GainField.
     static constexpr int kGainRows[6] = {6, 7, 8, 10, 11, 12};
 
@@ -28,6 +30,8 @@ public:
     ~CGyrosetting() override;
 
     void UpdateControls();
+    // The notes of gains held beyond the limits, for the gyros that show their gains.
+    void UpdateNotes();
     void OnPresetChosen(int gyro);
     void OnSliderCommit(int gyro, int position);
     void OnGainEditDone();

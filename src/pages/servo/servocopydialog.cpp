@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
 #include <vector>
@@ -67,6 +68,12 @@ bool CServoCopyDialog::OnInitDialog() {
     for (int s = 0; s < servos; ++s) CVorlantaApp::AddComboItem(m_pSource, model.GetServoName(s, true, true), s, false);
     m_pSource->setCurrentIndex(m_nSourceServo < m_pSource->count() ? m_nSourceServo : (m_pSource->count() ? 0 : -1));
     OnSourceChanged();
+    // Nor narrower than the servo names, in the list and in the source's box: the longest a
+    // label holds shows whole.
+    const int scrollBar = m_pDestinations->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pDestinations);
+    const int names = std::max(m_pSource->sizeHint().width(),
+                               m_pDestinations->sizeHintForColumn(0) + 2 * m_pDestinations->frameWidth() + scrollBar);
+    FitMinimumSize(std::max(minimumWidth(), names + 2 * kLayoutInset), 0);
     EnableDlgItem(IDOK, false);
     return true;
 }

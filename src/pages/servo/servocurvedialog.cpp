@@ -81,6 +81,10 @@ const int kSyncControls[] = {IDC_SYNC_SETTINGS, IDC_LBL_CURR, IDC_TXT_CURR, IDC_
 const int kColumnPhrases[8] = {50210, 50211, 50214, 50500, 50509, 50213, 50215, 50216};
 const int kDefaultWidths[8] = {60, 120, 40, 100, 40, 40, 50, 80};
 constexpr int kComboRows = 7;
+// The smallest screen in use, less what a window manager's frame takes: the dialog opens
+// within it with any names the user gave.
+constexpr int kSmallestScreenWidth = 1024;
+constexpr int kWindowFrameWidth = 20;
 constexpr int kSyncPeriodMs = 500;
 constexpr uint32_t kSyncErrorCurrent = 1u << 27, kSyncErrorDistance = 1u << 28;
 
@@ -130,7 +134,7 @@ void CServoCurveGraph::mouseReleaseEvent(QMouseEvent* event) {
 // The dialog ----------------------------------------------------------------------------------
 
 CServoCurveDialog::CServoCurveDialog(QWidget* parent)
-    : CServoSetupDialog(IDD, "ServoConfig", "CurveWindowPos", 750, 550, true, parent), m_Model(TheApp()) {
+    : CServoSetupDialog(IDD, "ServoConfig", "CurveWindowPos", 750, 568, true, parent), m_Model(TheApp()) {
     m_pSyncTimer = new QTimer(this);
     m_pSyncTimer->setInterval(kSyncPeriodMs);
     connect(m_pSyncTimer, &QTimer::timeout, this, [this] { OnSyncTimer(); });
@@ -142,7 +146,7 @@ CServoCurveDialog::~CServoCurveDialog() = default;
 void CServoCurveDialog::SetServoAndChannel(int output, int channel) { m_Model.SetServoAndChannel(output, channel); }
 
 void CServoCurveDialog::BuildControls() {
-    resize(750, 550);
+    resize(750, 568);  // the synchronisation box keeps two lines for its note
     // Frames first, so that the controls inside them lie above them.
     for (int id : {IDC_FRM_SERVOS, IDC_FRM_SYNC, IDC_FRM_CURVE, IDC_FRM_GYRO_A, IDC_FRM_GYRO_B, IDC_FRM_SEQ,
                    IDC_FRM_SEL_CURVE})
@@ -151,6 +155,8 @@ void CServoCurveDialog::BuildControls() {
     auto* presets = AddControl(IDC_SYNC_SETTINGS, new QComboBox, 0, 0, 10, 10);
     for (int id : {IDC_LBL_CURR, IDC_TXT_CURR, IDC_LBL_DIST, IDC_TXT_DIST, IDC_TXT_SYNC_BEYOND, IDC_POS_X, IDC_POS_Y})
         AddControl(id, new QLabel, 0, 0, 10, 10);
+    // The note of limits held beyond the sliders takes two lines in the fixed-width box.
+    Item<QLabel>(IDC_TXT_SYNC_BEYOND)->setWordWrap(true);
     auto* current = AddControl(IDC_SLD_CURR, new TrackBar, 0, 0, 10, 10);
     auto* distance = AddControl(IDC_SLD_DIST, new TrackBar, 0, 0, 10, 10);
     for (int id : {int(IDC_BT_SYNC), int(IDC_BT_SYNC_RESET), int(IDC_INV_CHANNEL), int(IDC_INV_SERVO), int(IDC_RESET_CURVE), int(IDC_TAKE_FAILSAFE),
@@ -322,6 +328,8 @@ void CServoCurveDialog::FillServoList(int channel, bool select) {
     const std::vector<ServoListRow>& rows = m_Model.Rows();
     for (int r = 0; r < int(rows.size()); ++r) {
         m_pServoList->InsertItem(r, rows[r].cells[0].text);
+        // A name wider than its column is cut; the tooltip keeps it whole.
+        m_pServoList->SetItemToolTip(r, 0, rows[r].cells[0].text);
         m_pServoList->SetItemData(r, uint32_t(rows[r].output));
         for (int c = 1; c < 8; ++c) {
             const ServoListCell& cell = rows[r].cells[c];
@@ -335,8 +343,12 @@ void CServoCurveDialog::FillServoList(int channel, bool select) {
     }
     // Every column shows its heading and cells whole: one sized by the user keeps its width
     // as far as its texts allow, for a row or a language that came after.
-    for (int c = 0; c < m_pServoList->GetColumnCount(); ++c)
-            m_pServoList->SetColumnWidth(c, std::max(m_pServoList->GetColumnWidth(c), m_pServoList->ColumnTextWidth(c)));
+    // The names' column grows only as far as the smallest screen leaves it.
+    for (int c = 0; c < m_pServoList->GetColumnCount(); ++c) {
+        const int text = m_pServoList->ColumnTextWidth(c);
+        const int grown = c == 0 ? std::min(text, NameColumnMost()) : text;
+        m_pServoList->SetColumnWidth(c, std::max(m_pServoList->GetColumnWidth(c), grown));
+    }
     FitListColumns();
     if (outputRow >= 0) {
         if (select)
@@ -347,18 +359,29 @@ void CServoCurveDialog::FillServoList(int channel, bool select) {
     m_bFilling = false;
 }
 
-// The dialog is never so narrow that the list hides a column at its own width (the wider of
-// its default and its texts), with room for the frame and, when the rows need it, a vertical
+// The list's width without its names' column: every other column at its own width (the
+// wider of its default and its texts), the frame and, when the rows need it, a vertical
 // scroll bar.
-void CServoCurveDialog::FitListColumns() {
-    int columns = 0;
-    for (int c = 0; c < m_pServoList->GetColumnCount() && c < 8; ++c)
-        columns += std::max(kDefaultWidths[c], m_pServoList->ColumnTextWidth(c));
-    int list = columns + 2 * m_pServoList->frameWidth();
+int CServoCurveDialog::ListWidthBesideNames() const {
+    int list = 2 * m_pServoList->frameWidth();
+    for (int c = 1; c < m_pServoList->GetColumnCount() && c < 8; ++c)
+        list += std::max(kDefaultWidths[c], m_pServoList->ColumnTextWidth(c));
     const int rowsHeight = m_pServoList->horizontalHeader()->height() + m_pServoList->verticalHeader()->length();
     if (rowsHeight > m_pServoList->height() - 2 * m_pServoList->frameWidth())
         list += m_pServoList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pServoList);
-    FitMinimumSize(width() - m_pServoList->width() + list, 0);
+    return list;
+}
+
+int CServoCurveDialog::NameColumnMost() const {
+    const int besideList = width() - m_pServoList->width();
+    return std::max(kDefaultWidths[0], kSmallestScreenWidth - kWindowFrameWidth - besideList - ListWidthBesideNames());
+}
+
+// The dialog is never so narrow that the list hides a column at its own width; the names'
+// column counts only as wide as the smallest screen leaves it.
+void CServoCurveDialog::FitListColumns() {
+    const int names = std::min(std::max(kDefaultWidths[0], m_pServoList->ColumnTextWidth(0)), NameColumnMost());
+    FitMinimumSize(width() - m_pServoList->width() + ListWidthBesideNames() + names, 0);
 }
 
 void CServoCurveDialog::SelectServoRow(int row) {

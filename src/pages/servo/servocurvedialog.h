@@ -119,6 +119,9 @@ private:
     void FillCombo(QComboBox* box, const std::vector<ComboEntry>& entries, int selected);
     void AfterGyroEdit();
     void FitListColumns();
+    int ListWidthBesideNames() const;
+    // The widest the names' column may be for the dialog to fit the smallest screen.
+    int NameColumnMost() const;
     // The servo list, the graph and the reset button as the setup takes edits or not; the
     // other controls follow the model's own rules.
     void EnableEditing();

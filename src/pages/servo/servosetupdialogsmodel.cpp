@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "app/programoptions.h"
 #include "platform/format.h"
@@ -69,6 +70,26 @@ void ClampGyroRecord(GyroSettings& record, const GyroPresetLimits& limits) {
         value = ClampGain(value, GainLimits(limits, i));
         std::memcpy(field, &value, sizeof value);
     }
+}
+
+std::string HeldGainsNote(const GyroSettings& held, const GyroPresetLimits& limits, unsigned touched,
+                          const HeldGainTexts& texts) {
+    alignas(int32_t) GyroSettings record;
+    std::memcpy(&record, &held, sizeof record);  // the record may lie packed in the image
+    std::string above, below;
+    for (int i = 0; i < 6; ++i) {
+        if (touched & (1u << i)) continue;
+        const int32_t value = *GainField(record, i);
+        const GyroLimitPair& pair = GainLimits(limits, i);
+        if (value >= pair.Low && value <= pair.High) continue;
+        std::string& list = value > pair.High ? above : below;
+        if (!list.empty()) list += ", ";
+        list += Format(texts.gain, texts.names[i % 3], texts.columns[i / 3], value);
+    }
+    std::string note;
+    if (!above.empty()) note = Format(texts.more, above);
+    if (!below.empty()) note += (note.empty() ? "" : "\n") + Format(texts.less, below);
+    return note;
 }
 
 std::vector<int> ValidPresets(const GyroPreset* presets, int count) {

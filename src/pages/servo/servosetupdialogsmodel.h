@@ -35,6 +35,19 @@ void ClampGyroRecord(GyroSettings& record, const GyroPresetLimits& limits);
 int32_t* GainField(GyroSettings& record, int index);
 const GyroLimitPair& GainLimits(const GyroPresetLimits& limits, int index);
 
+// The texts of the note on gains that the receiver holds beyond their limits.
+struct HeldGainTexts {
+    std::string more, less;  // "... %s": the gains held above, below their limits
+    std::string gain;        // "%s (%s) %d": a gain's name, its column and the value held
+    std::string names[3];    // Kp, Ki, Kd
+    std::string columns[2];  // the 0 % and the 100 % column
+};
+// The note for a record as the receiver holds it: each gain beyond its limits (and so shown
+// clamped) that the user has not changed (bit i of `touched` for GainField i). Empty when
+// every gain shows as held.
+std::string HeldGainsNote(const GyroSettings& held, const GyroPresetLimits& limits, unsigned touched,
+                          const HeldGainTexts& texts);
+
 // Numbers of the valid presets, ascending.
 std::vector<int> ValidPresets(const GyroPreset* presets, int count);
 // The index into `items` of the first preset equal to the record byte for byte, or -1.

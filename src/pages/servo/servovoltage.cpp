@@ -59,6 +59,9 @@ void CServoVoltage::BuildControls() {
         AddControl(kBankIds[b][0], new QGroupBox, x, y, 72, 82);
         auto* names = AddControl(kBankIds[b][1], new QPlainTextEdit, x + 4, y + 10, 64, 40);
         names->setReadOnly(true);
+        // The dialog is never smaller than the names need. A scroll bar shown while the box was
+        // still narrow would stay and break the names anew at the width it leaves.
+        names->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* group = new QButtonGroup(this);  // each bank's pair on its own
         group->addButton(AddControl(kBankIds[b][2], new QRadioButton, x + 4, y + 54, 64, 10));
         group->addButton(AddControl(kBankIds[b][3], new QRadioButton, x + 4, y + 66, 64, 10));
