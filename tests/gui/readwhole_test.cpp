@@ -389,6 +389,7 @@ void ReadWhole::CheckDialogs(const std::string& shotSuffix) {
         for (GyroSettings& g : s.Rx.Setup.GyroSettings) {
             g.KpHigh = 1000;
             g.KdLow = -5;
+            g.AccGain = g.AccGain2 = 100;
         }
     });
     // File names as long as a path takes, in folders as deep.

@@ -26,7 +26,8 @@ const char* const kPhrases =
     "[50501]\n1=No multiswitch\n2=Kein Multiswitch\n"
     "[50512]\n1=MS A %d\n2=MS A %d\n[50513]\n1=MS B %d\n2=MS B %d\n[50510]\n1=MS A all\n2=MS A alle\n"
     "[50272]\n1=%.0lf mA\n2=%.0lf mA\n[50274]\n1=%.1lf %%\n2=%.1lf %%\n"
-    "[50277]\n1=Receiver holds more: %s\n2=Empfänger hält mehr: %s\n";
+    "[50277]\n1=Receiver holds more: %s\n2=Empfänger hält mehr: %s\n"
+    "[56400]\n1=Receiver holds less: %s\n2=Empfänger hält weniger: %s\n";
 
 // An eight-servo receiver with two input slots per servo, 96 curves, gyro 0 (type 1) and gyro
 // 2 (type 2), current sensors; the editor's graph is 4097 pixels wide and high, so that one
@@ -492,6 +493,10 @@ TEST_F(Curve, SynchronisationLimitsAndRun) {
     EXPECT_EQ(+c.presets[c.presetSel].data, 3u);
     EXPECT_EQ(+c.currentPos, 500);
     EXPECT_EQ(m.SyncBeyondText(), "Receiver holds more: 6000 mA");
+    D().SyncDistancelimit = -128;
+    c = m.InitSync();
+    EXPECT_EQ(+c.distancePos, 0);
+    EXPECT_EQ(m.SyncBeyondText(), "Receiver holds more: 6000 mA\nReceiver holds less: -12.5 %");
     app.m_SyncSettings[3] = {};
     D().SyncDistancelimit = 512;
 

@@ -55,7 +55,7 @@ TEST(GyroClamps, EachGainToItsPair) {
 TEST(GyroClamps, NoteOfGainsHeldBeyond) {
     GyroPresetLimits limits;
     limits.Kd = {10, 20};
-    const HeldGainTexts texts{"more: %s", "less: %s", "%s (%s) %d", {"Kp", "Ki", "Kd"}, {"0 %", "100 %"}};
+    const HeldGainTexts texts{"more: %s", "less: %s", "%s (%s) %d", {"Kp", "Ki", "Kd"}, {"0 %", "100 %"}, "time"};
     const GyroSettings inside{0, 512, 0, 512, 10, 20, 1000, 1000};
     struct Case {
         const char* name;
@@ -69,6 +69,11 @@ TEST(GyroClamps, NoteOfGainsHeldBeyond) {
          "more: Kp (100 %) 1000, Ki (100 %) 513\nless: Kd (0 %) 9, Kd (100 %) -5"},
         {"the one above changed by the user", {0, 1000, 0, 512, 9, 20, 0, 0}, 1u << 3, "less: Kd (0 %) 9"},
         {"all changed", {0, 1000, 0, 513, 9, -5, 0, 0}, 0x3F, ""},
+        // The slider reaches 0.01 to 2.00 s; the least gain, 256, is 2.05 s.
+        {"acceleration time within reach", {0, 512, 0, 512, 10, 20, 2622, 2622}, 0, ""},
+        {"acceleration time beyond reach", {0, 512, 0, 512, 10, 20, 256, 256}, 0, "more: time 2.05"},
+        {"acceleration gain below the least", {0, 1000, 0, 512, 10, 20, 100, 100}, 0, "more: Kp (100 %) 1000, time 5.24"},
+        {"acceleration changed by the user", {0, 512, 0, 512, 10, 20, 100, 100}, 1u << 6, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(HeldGainsNote(c.held, limits, c.touched, texts), c.note) << c.name;
 }

@@ -146,7 +146,7 @@ void CGyrosetting::UpdateNotes() {
     CVorlantaApp& app = TheApp();
     ServoSetup::HeldGainTexts texts{app.Phrase(50277), app.Phrase(56400), app.Phrase(56401),
                                     {app.Phrase(54057), app.Phrase(54058), app.Phrase(54059)},
-                                    {app.Phrase(54055), app.Phrase(54056)}};
+                                    {app.Phrase(54055), app.Phrase(54056)}, app.Phrase(54060)};
     // Measured as the dialog at its smallest shows them: the minimum height grows by what the
     // longest note lacks there.
     FitMinimumSize(minimumWidth(), 0);

@@ -578,7 +578,11 @@ std::string ServoCurveModel::SyncBeyondText() const {
     if (image.SyncCurrentlimit > kSyncCurrentMax) held = CurrentLimitText(image.SyncCurrentlimit);
     if (image.SyncDistancelimit > kSyncDistanceMax)
         held += (held.empty() ? "" : ", ") + DistanceLimitText(image.SyncDistancelimit);
-    return held.empty() ? held : Format(Phrase(50277), held);
+    if (!held.empty()) held = Format(Phrase(50277), held);
+    // A travel limit below 0 shows at the slider's start.
+    if (image.SyncDistancelimit < 0)
+        held += (held.empty() ? "" : "\n") + Format(Phrase(56400), DistanceLimitText(image.SyncDistancelimit));
+    return held;
 }
 
 void ServoCurveModel::OnSyncPreset(uint32_t row, int& currentPos, int& distancePos) {

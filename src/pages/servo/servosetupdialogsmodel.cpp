@@ -86,6 +86,17 @@ std::string HeldGainsNote(const GyroSettings& held, const GyroPresetLimits& limi
         if (!list.empty()) list += ", ";
         list += Format(texts.gain, texts.names[i % 3], texts.columns[i / 3], value);
     }
+    // A gain of 0 has no time to show; the slider and its text show the least gain's.
+    if (!(touched & (1u << 6)) && record.AccGain > 0) {
+        const double held = 524288.0 / (double(record.AccGain) * 1000.0);
+        int low = 0, high = 0;
+        SliderRange(limits.Dm, low, high);
+        const int position = BoundedInt(held * 100.0 + 0.5);
+        if (position < low || position > high || record.AccGain < kMinAccGain) {
+            std::string& list = position > high || record.AccGain < kMinAccGain ? above : below;
+            list += (list.empty() ? "" : ", ") + texts.accel + Format(" %.2lf", held);
+        }
+    }
     std::string note;
     if (!above.empty()) note = Format(texts.more, above);
     if (!below.empty()) note += (note.empty() ? "" : "\n") + Format(texts.less, below);

@@ -41,9 +41,11 @@ struct HeldGainTexts {
     std::string gain;        // "%s (%s) %d": a gain's name, its column and the value held
     std::string names[3];    // Kp, Ki, Kd
     std::string columns[2];  // the 0 % and the 100 % column
+    std::string accel;       // the acceleration time's name
 };
 // The note for a record as the receiver holds it: each gain beyond its limits (and so shown
-// clamped) that the user has not changed (bit i of `touched` for GainField i). Empty when
+// clamped) that the user has not changed (bit i of `touched` for GainField i, bit 6 for the
+// acceleration gain, whose time is named when it lies beyond the slider's reach). Empty when
 // every gain shows as held.
 std::string HeldGainsNote(const GyroSettings& held, const GyroPresetLimits& limits, unsigned touched,
                           const HeldGainTexts& texts);
