@@ -27,6 +27,8 @@
 namespace {
 
 constexpr uint32_t kGrey = 0xA0A0A0;
+// Room around a label's text in its box: 2 pixels on each side.
+constexpr int kLabelRoom = 4;
 
 const ValueMenuRow kAddMenu[] = {
     {80500, 1, 0},     {0, 0, 0},         {80501, 2, 162}, {80502, 2, 163}, {80503, 2, 164},
@@ -165,6 +167,9 @@ bool Diag_2D::OnInitDialog() {
     m_AreaBelow = height() - m_pArea->geometry().bottom();
     m_LegendBelow = height() - m_pLegend->geometry().bottom();
     m_ScrollBelow = height() - m_pScroll->geometry().bottom();
+    m_LegendWidth = m_pLegend->width();
+    m_AreaGap = m_pArea->geometry().left() - m_pLegend->geometry().right();
+    m_ScrollGap = m_pScroll->geometry().left() - m_pLegend->geometry().right();
     m_Position = kInitialPlotPosition;
     m_Window = kInitialPlotWindow;
     m_bDragging = false;
@@ -193,6 +198,7 @@ void Diag_2D::UpdateScrollBar() {
 }
 
 void Diag_2D::RedrawPlot() {
+    PlaceLegend();
     if (m_pArea) m_pArea->Invalidate(false);
     if (m_pLegend) m_pLegend->Invalidate(false);
 }
@@ -212,7 +218,33 @@ void Diag_2D::resizeEvent(QResizeEvent* event) {
     bar.setRight(right - 1);
     bar.moveBottom(height() - m_ScrollBelow);
     m_pScroll->setGeometry(bar);
+    PlaceLegend();
     update();
+}
+
+void Diag_2D::PlaceLegend() {
+    if (!m_pLegend || m_LegendWidth == 0) return;
+    const QFontMetrics metrics(PlotFont(14));
+    int widest = metrics.horizontalAdvance(QString::fromStdString(TheApp().Phrase(80600)));
+    if (m_pParent) {
+        const CNavViewDialog* page = m_pParent->Page();
+        for (const int index : ApplyTenValueRule(m_Settings)) {
+            const std::string name = page->LogHeader().GetDisplayName(index, true, page->Texts());
+            widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(name)));
+        }
+    }
+    const int width = std::clamp(widest + kLabelRoom, m_LegendWidth, std::max(m_LegendWidth, this->width() / 2));
+    QRect legend = m_pLegend->geometry();
+    if (legend.width() == width) return;
+    legend.setWidth(width);
+    m_pLegend->setGeometry(legend);
+    QRect area = m_pArea->geometry();
+    area.setLeft(legend.right() + m_AreaGap);
+    m_pArea->setGeometry(area);
+    QRect bar = m_pScroll->geometry();
+    bar.setLeft(legend.right() + m_ScrollGap);
+    m_pScroll->setGeometry(bar);
+    m_pLegend->Invalidate(false);
 }
 
 void Diag_2D::OnScroll(ScrollAction action, int thumb) {
@@ -359,18 +391,25 @@ void Diag_2D::DrawLegend(QPainter& p, const QRect& r) {
     const QFont big = PlotFont(14);
     p.setFont(big);
     const QFontMetrics metrics(big);
+    // The title above its line, then one row per value, each as high as its coloured box.
+    const int titleHeight = metrics.height(), rowHeight = metrics.height() + 2;
+    m_LegendTexts.clear();
     p.setPen(Qt::black);
-    p.drawLine(r.left(), r.top() + 15, r.right(), r.top() + 15);
+    p.drawLine(r.left(), r.top() + titleHeight, r.right(), r.top() + titleHeight);
     p.setPen(palette().color(QPalette::ButtonText));
-    p.drawText(r.left() + 2, r.top() + metrics.ascent(), QString::fromStdString(TheApp().Phrase(80600)));
+    const QString title = QString::fromStdString(TheApp().Phrase(80600));
+    p.drawText(r.left() + 2, r.top() + metrics.ascent(), title);
+    m_LegendTexts.push_back({QRect(r.left(), r.top(), r.width(), titleHeight), title});
     if (!m_pParent) return;
     const CNavViewDialog* page = m_pParent->Page();
     for (size_t k = 0; k < shown.size(); ++k) {
-        const int y = r.top() + 15 + 14 * int(k);
-        p.fillRect(QRect(r.left(), y, r.width(), metrics.height() + 2), LineColour(int(k)));
+        const QRect box(r.left(), r.top() + titleHeight + 1 + rowHeight * int(k), r.width(), rowHeight);
+        p.fillRect(box, LineColour(int(k)));
         p.setPen(TextColour(int(k)));
-        const std::string name = page->LogHeader().GetDisplayName(shown[k], true, page->Texts());
-        p.drawText(r.left() + 2, y + 1 + metrics.ascent(), QString::fromStdString(name));
+        const QString name =
+            QString::fromStdString(page->LogHeader().GetDisplayName(shown[k], true, page->Texts()));
+        p.drawText(box.left() + 2, box.top() + 1 + metrics.ascent(), name);
+        m_LegendTexts.push_back({box, name});
     }
 }
 
@@ -380,7 +419,26 @@ void Diag_2D::DrawPlotArea(QPainter& p, const QRect& r) {
     p.drawRect(r.adjusted(0, 0, -1, -1));
     const std::vector<int> shown = ApplyTenValueRule(m_Settings);
     const int n = int(shown.size());
-    const PlotArea a = ComputePlotArea(r.left(), r.top(), r.right() + 1, r.bottom() + 1, n);
+    const CNavViewDialog* page = m_pParent ? m_pParent->Page() : nullptr;
+    const NavValueText* texts = page ? &page->Texts() : nullptr;
+    const NavSampleList* samples = page ? &page->Samples() : nullptr;
+    const bool hasSamples = samples && samples->NavSampleHead() && samples->NavSampleCount() != 0;
+    const QFont big = PlotFont(14), small = PlotFont(12);
+    const QFontMetrics smallMetrics(small);
+    // Each margin as wide as the longest range label it can show, values 0..4 left, 5..9 right.
+    int margins[2] = {kPlotValueMargin, kPlotValueMargin};
+    if (hasSamples) {
+        double lo[kNavValueCount], hi[kNavValueCount];
+        PlotRangeBounds(*samples, m_Settings, lo, hi);
+        for (int k = 0; k < n; ++k) {
+            const int index = shown[size_t(k)];
+            for (const double v : {lo[index], hi[index]}) {
+                const int width = smallMetrics.horizontalAdvance(QString::fromStdString(texts->FormatValue(index, v)));
+                margins[k < 5 ? 0 : 1] = std::max(margins[k < 5 ? 0 : 1], width + kLabelRoom);
+            }
+        }
+    }
+    const PlotArea a = ComputePlotArea(r.left(), r.top(), r.right() + 1, r.bottom() + 1, n, margins[0], margins[1]);
     m_PlotWidth = a.Width();
 
     p.setPen(Qt::black);
@@ -396,9 +454,6 @@ void Diag_2D::DrawPlotArea(QPainter& p, const QRect& r) {
     if (n >= 1) p.drawLine(a.xLeft, a.yBottom, a.xLeft, a.yTop);
     if (n >= 6) p.drawLine(a.xRight, a.yBottom, a.xRight, a.yTop);
 
-    const CNavViewDialog* page = m_pParent ? m_pParent->Page() : nullptr;
-    const NavValueText* texts = page ? &page->Texts() : nullptr;
-    const QFont big = PlotFont(14), small = PlotFont(12);
     p.setFont(big);
     const QFontMetrics bigMetrics(big);
     if (texts) {
@@ -419,54 +474,37 @@ void Diag_2D::DrawPlotArea(QPainter& p, const QRect& r) {
         p.setPen(Qt::black);
         p.drawText(rasterLeft, a.yBottom + 2 + bigMetrics.ascent(), raster);
     }
-    if (!page || n == 0 || a.Width() <= 0) return;
-    const NavSampleList& list = page->Samples();
-    if (!list.NavSampleHead() || list.NavSampleCount() == 0) return;
-
-    p.setFont(small);
-    const QFontMetrics smallMetrics(small);
-    double mins[kNavValueCount] = {}, maxs[kNavValueCount] = {};
+    m_RangeTexts.clear();
+    if (!page || n == 0 || a.Width() <= 0 || !hasSamples) {
+        m_Curves.clear();
+        return;
+    }
     const std::vector<NavSample*>& rows = page->TableModel()->Rows();
     auto sampleAt = [&rows](int64_t k) -> const NavSample* {
         return k >= 0 && k < int64_t(rows.size()) ? rows[size_t(k)] : nullptr;
     };
-    // Every curve is read before any is placed: the ranges (grouped, symmetric) need all the
-    // extremes, and the window's extremes come from the curves' own walk.
-    std::vector<CurveColumnValues> curves[kMaxPlotValues];
-    for (int k = 0; k < n; ++k) {
-        const int index = shown[size_t(k)];
-        CurveExtremes extremes{int64_t(m_Position) - m_Window / 2, int64_t(m_Position) + m_Window / 2, 0, 0};
-        ComputeCurveColumns(list, sampleAt, index, m_Position, m_Window, a, curves[k],
-                            m_Settings.RangeMode == 0 ? &extremes : nullptr);
-        mins[index] = extremes.min;
-        maxs[index] = extremes.max;
-    }
-    if (m_Settings.RangeMode != 0) {
-        const NavSampleData& lo = m_Settings.RangeMode == 1 ? list.NavMinValues() : list.NavPossibleMinValues();
-        const NavSampleData& hi = m_Settings.RangeMode == 1 ? list.NavMaxValues() : list.NavPossibleMaxValues();
-        std::copy(std::begin(lo.value), std::end(lo.value), mins);
-        std::copy(std::begin(hi.value), std::end(hi.value), maxs);
-    }
-    if (m_Settings.GroupByUnit) NavSampleList::MergeUnitGroupRanges(mins, maxs, m_Settings.Shown);
-    if (m_Settings.Symmetric) NavSampleList::MakeSymmetricRanges(mins, maxs);
+    ComputePlotCurves(*samples, sampleAt, m_Settings, shown, m_Position, m_Window, a, m_Curves);
 
+    p.setFont(small);
+    const int h = smallMetrics.height() + 1;
     std::vector<CurveColumn> columns;
     for (int k = 0; k < n; ++k) {
-        const int index = shown[size_t(k)];
-        const QString textMax = QString::fromStdString(texts->FormatValue(index, maxs[index]));
-        const QString textMin = QString::fromStdString(texts->FormatValue(index, mins[index]));
-        const int h = smallMetrics.height() + 1;
-        const int yMax = a.yTop + 12 * (k % 5), yMin = a.yBottom - 12 * (k % 5 + 1);
+        const PlotCurve& curve = m_Curves[size_t(k)];
+        const QString textMax = QString::fromStdString(texts->FormatValue(curve.index, curve.max));
+        const QString textMin = QString::fromStdString(texts->FormatValue(curve.index, curve.min));
+        // Labels one above the other, maxima from the top and minima from the bottom.
+        const int yMax = a.yTop + h * (k % 5), yMin = a.yBottom - h * (k % 5 + 1);
         const bool left = k < 5;
         const int boxLeft = left ? r.left() : a.xRight, boxRight = left ? a.xLeft + 1 : r.right() + 1;
         const int textX = left ? r.left() + 2 : a.xRight + 2;
         for (const auto& [y, text] : {std::pair{yMax, textMax}, std::pair{yMin, textMin}}) {
-            p.fillRect(QRect(boxLeft, y, boxRight - boxLeft, h), LineColour(k));
+            const QRect box(boxLeft, y, boxRight - boxLeft, h);
+            p.fillRect(box, LineColour(k));
             p.setPen(TextColour(k));
             p.drawText(textX, y + smallMetrics.ascent(), text);
+            m_RangeTexts.push_back({box, text});
         }
-
-        DrawCurve(p, curves[k], mins[index], maxs[index], a, QPen(LineColour(k), int(m_Settings.LineWidth) + 1),
+        DrawCurve(p, curve.columns, curve.min, curve.max, a, QPen(LineColour(k), int(m_Settings.LineWidth) + 1),
                   columns);
     }
 }

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
+#include <QString>
 
 #include <cstdint>
+#include <vector>
 
 #include "nav/navplot.h"
 #include "platform/gui/dialogbase.h"
@@ -63,6 +66,15 @@ public:
     QPoint m_DragStart;
     int32_t m_DragStartPosition = 0;
 
+    // What the last paint showed: the area's ranges and curves, and each text of the legend
+    // and the margins with the box it was drawn in.
+    struct DrawnText {
+        QRect box;
+        QString text;
+    };
+    std::vector<PlotCurve> m_Curves;
+    std::vector<DrawnText> m_LegendTexts, m_RangeTexts;
+
 protected:
     void BuildControls() override;
     bool OnInitDialog() override;
@@ -74,6 +86,8 @@ protected:
 private:
     void OnValueMenu(bool add);
     void ShowTableRow(bool select);
+    // The legend as wide as its longest name (at most half the plot), the area beside it.
+    void PlaceLegend();
 
     OwnerDrawWidget* m_pArea = nullptr;
     OwnerDrawWidget* m_pLegend = nullptr;
@@ -81,4 +95,6 @@ private:
     // Distances of the bottom edges of the plot area, legend and scroll bar from the
     // plot's bottom edge: they follow it when the page makes the plot taller.
     int m_AreaBelow = 0, m_LegendBelow = 0, m_ScrollBelow = 0;
+    // The legend's width as built, and the gaps from its right edge to the area and the bar.
+    int m_LegendWidth = 0, m_AreaGap = 0, m_ScrollGap = 0;
 };

@@ -16,7 +16,6 @@ constexpr int64_t kRasterSteps[] = {1,       2,       5,       10,      20,     
                                     1000,    2000,    5000,    10000,   20000,    30000,    60000,    120000,  300000,
                                     600000,  1200000, 1800000, 3600000, 7200000,  18000000, 36000000, 72000000, 180000000};
 
-constexpr int kValueMargin = 48;
 constexpr int kTimeLabelHeight = 16;
 constexpr int kLabelGap = 10;
 
@@ -111,9 +110,8 @@ std::vector<int> ApplyTenValueRule(PlotSettings& settings) {
     return shown;
 }
 
-PlotArea ComputePlotArea(int left, int top, int right, int bottom, int n) {
-    return {n >= 1 ? left + kValueMargin : left, n >= 6 ? right - kValueMargin : right, top,
-            bottom - kTimeLabelHeight};
+PlotArea ComputePlotArea(int left, int top, int right, int bottom, int n, int leftMargin, int rightMargin) {
+    return {n >= 1 ? left + leftMargin : left, n >= 6 ? right - rightMargin : right, top, bottom - kTimeLabelHeight};
 }
 
 bool TimeScrollStep(ScrollAction action, int64_t p, uint32_t w, int64_t e, int64_t thumb, int64_t& step) {
@@ -424,4 +422,46 @@ void ComputeCurveColumns(const NavSampleList& list, const std::function<const Na
         c.max = std::max(c.max, v);
         c.last = v;
     });
+}
+
+void ComputePlotCurves(const NavSampleList& list, const std::function<const NavSample*(int64_t)>& sampleAt,
+                       const PlotSettings& settings, const std::vector<int>& shown, int32_t position,
+                       uint32_t window, const PlotArea& area, std::vector<PlotCurve>& curves) {
+    curves.resize(shown.size());
+    double mins[kNavValueCount] = {}, maxs[kNavValueCount] = {};
+    // Every curve is read before any range is final: the ranges (grouped, symmetric) need all
+    // the extremes, and the window's extremes come from the curves' own walk.
+    for (size_t k = 0; k < shown.size(); ++k) {
+        const int index = shown[k];
+        CurveExtremes extremes{int64_t(position) - window / 2, int64_t(position) + window / 2, 0, 0};
+        curves[k].index = index;
+        ComputeCurveColumns(list, sampleAt, index, position, window, area, curves[k].columns,
+                            settings.RangeMode == 0 ? &extremes : nullptr);
+        mins[index] = extremes.min;
+        maxs[index] = extremes.max;
+    }
+    if (settings.RangeMode != 0) {
+        const NavSampleData& lo = settings.RangeMode == 1 ? list.NavMinValues() : list.NavPossibleMinValues();
+        const NavSampleData& hi = settings.RangeMode == 1 ? list.NavMaxValues() : list.NavPossibleMaxValues();
+        std::copy(std::begin(lo.value), std::end(lo.value), mins);
+        std::copy(std::begin(hi.value), std::end(hi.value), maxs);
+    }
+    if (settings.GroupByUnit) NavSampleList::MergeUnitGroupRanges(mins, maxs, settings.Shown);
+    if (settings.Symmetric) NavSampleList::MakeSymmetricRanges(mins, maxs);
+    for (PlotCurve& curve : curves) {
+        curve.min = mins[curve.index];
+        curve.max = maxs[curve.index];
+    }
+}
+
+void PlotRangeBounds(const NavSampleList& list, const PlotSettings& settings, double* mins, double* maxs) {
+    const NavSampleData& lo = settings.RangeMode == 2 ? list.NavPossibleMinValues() : list.NavMinValues();
+    const NavSampleData& hi = settings.RangeMode == 2 ? list.NavPossibleMaxValues() : list.NavMaxValues();
+    for (int i = 0; i < kNavValueCount; ++i) {
+        mins[i] = lo.value[i];
+        maxs[i] = hi.value[i];
+        NavSampleList::SettleWindowExtremes(mins[i], maxs[i]);
+    }
+    if (settings.GroupByUnit) NavSampleList::MergeUnitGroupRanges(mins, maxs, settings.Shown);
+    if (settings.Symmetric) NavSampleList::MakeSymmetricRanges(mins, maxs);
 }

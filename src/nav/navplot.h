@@ -72,9 +72,12 @@ struct PlotArea {
     int xLeft, xRight, yTop, yBottom;
     int Width() const { return xRight - xLeft; }
 };
+// The least room of a margin's range labels.
+constexpr int kPlotValueMargin = 48;
 // The plot area inside the item rectangle for n shown values: 16 pixels below for the time
-// labels, 48 left with a value, 48 right with six or more.
-PlotArea ComputePlotArea(int left, int top, int right, int bottom, int shownValues);
+// labels, the left margin with a value, the right one with six or more.
+PlotArea ComputePlotArea(int left, int top, int right, int bottom, int shownValues,
+                         int leftMargin = kPlotValueMargin, int rightMargin = kPlotValueMargin);
 
 // Scroll-bar actions of both scroll bars.
 enum class ScrollAction { LineBack, LineForward, PageBack, PageForward, Thumb };
@@ -145,3 +148,21 @@ void ComputeCurve(const NavSampleList& list, const std::function<const NavSample
 void ComputeCurveColumns(const NavSampleList& list, const std::function<const NavSample*(int64_t)>& sampleAt,
                          int index, int32_t position, uint32_t window, const PlotArea& area,
                          std::vector<CurveColumnValues>& columns, CurveExtremes* extremes = nullptr);
+
+// One shown value as a plot draws it: its range and its curve's pixel columns.
+struct PlotCurve {
+    int index = 0;
+    double min = 0, max = 0;
+    std::vector<CurveColumnValues> columns;
+};
+// The shown values' ranges and curves in the window around position (sampleAt as above): the
+// ranges by the settings' mode, merged by unit group and made symmetric as they ask. The
+// curves' storage is kept from call to call.
+void ComputePlotCurves(const NavSampleList& list, const std::function<const NavSample*(int64_t)>& sampleAt,
+                       const PlotSettings& settings, const std::vector<int>& shown, int32_t position,
+                       uint32_t window, const PlotArea& area, std::vector<PlotCurve>& curves);
+// The widest ranges a plot's labels can show wherever its window is: the log's extremes (the
+// possible ranges in mode 2), merged and made symmetric as the settings ask; 0 where there is
+// no value. No window's label is longer than these ends' texts (a window without the value
+// shows 0), so that margins fitted to them never cut a label and stay as the window moves.
+void PlotRangeBounds(const NavSampleList& list, const PlotSettings& settings, double* mins, double* maxs);

@@ -1,5 +1,6 @@
 #include "nav/navview2d.h"
 
+#include <QAbstractItemModel>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "nav/diag2d.h"
+#include "nav/navtablemodel.h"
 #include "nav/navviewdialog.h"
 #include "platform/profile.h"
 
@@ -51,6 +53,14 @@ bool CNavView2d::OnInitDialog() {
     if (m_Order.entry[0] == -1) m_Order.entry[0] = 0;
     m_MinPlotHeight = m_Plots[0]->height();
     LayoutPlots();
+    // The plots read the samples through the table's rows: whatever changes the rows (a read,
+    // Clear, a live second, a delete) changes what they show. A read may have painted them
+    // before its rows were in place.
+    if (QAbstractItemModel* rows = m_pPage ? m_pPage->TableModel() : nullptr) {
+        connect(rows, &QAbstractItemModel::modelReset, this, [this] { RepaintPlots(); });
+        connect(rows, &QAbstractItemModel::rowsInserted, this, [this] { RepaintPlots(); });
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] { RepaintPlots(); });
+    }
     return true;
 }
 

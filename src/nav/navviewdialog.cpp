@@ -448,6 +448,8 @@ void CNavViewDialog::OnSamplesChanged(NavSampleChange change) {
         break;
     case NavSampleChange::Cleared:
         m_p3dView->SetCursorSample(0);
+        // Clear recomputes no extents: the path's frame goes here.
+        m_p3dView->RenderScene();
         break;
     case NavSampleChange::Modified:
         m_p3dView->SetCursorSample(-1);
@@ -466,6 +468,8 @@ void CNavViewDialog::OnExtentsChanged() {
     if (!m_p3dView) return;
     m_p3dView->LayoutSamples();
     m_p3dView->UpdateElementRange();
+    // A live second extends the path also while the table's selection stays on an older row.
+    m_p3dView->RenderScene();
 }
 
 void CNavViewDialog::ShowStoreError(NavFileStatus status, const std::string& path, int systemError) {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
@@ -19,7 +20,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -75,8 +78,9 @@ struct SmallLog {
     std::unique_ptr<NavLogHeader> header = std::make_unique<NavLogHeader>();
     NavSampleList list;
 
-    // The second event comes lastTicks 4-ms steps into its second.
-    explicit SmallLog(int seconds, uint8_t lastTicks = 20) {
+    // The second event comes lastTicks 4-ms steps into its second; the altitude climbs a metre
+    // a second from altitude.
+    explicit SmallLog(int seconds, uint8_t lastTicks = 20, double altitude = 500) {
         HardwareInfo hw{};
         hw.DeviceType = kLogDevice;
         hw.Channels = 16;
@@ -107,7 +111,7 @@ struct SmallLog {
             auto b = navtest::EmptyBundle();
             navtest::FillTx(*b, 1325462400 + s);
             navtest::FillRx(*b, 1325462400 + s);
-            navtest::SetRxPosition(*b, 47.5 + s * 0.0001, 8.25, 500 + s, 36, 90);
+            navtest::SetRxPosition(*b, 47.5 + s * 0.0001, 8.25, altitude + s, 36, 90);
             if (s == 1) {
                 navtest::FillEvent(*b, 1325462400 + s, 26);
                 uint8_t* e = b->EventPacket + 9;
@@ -224,7 +228,9 @@ TEST_F(NavViewTest, OpensALogAndStoresItInEveryFormatAsTheWriterDoes) {
             plot->DrawPlotArea(painter, image.rect());
         }
         const QColor line = ColorFromRef(app.m_NavViewColors[1]);
-        const PlotArea area = ComputePlotArea(0, 0, 400, 160, 1);
+        // The left margin is as wide as the range labels need.
+        const PlotArea area = ComputePlotArea(0, 0, 400, 160, 1, image.width() - plot->m_PlotWidth);
+        EXPECT_GE(area.xLeft, kPlotValueMargin);
         const int middle = (area.xLeft + area.xRight) / 2;
         auto lineAt = [&](int x, int yFrom, int yTo) {
             for (int y = yFrom; y <= yTo; ++y)
@@ -1209,6 +1215,180 @@ TEST_F(NavViewTest, ReplacingOrClearingTheShownLogLeavesNoViewOnFreedSamples) {
             if (tab == 1 && page.View3d()->m_3DWindow->HasDevice()) {
                 open("track.gpx", IDC_NAV_OPEN, 4);
                 Shot(dlg, "nav_3d_after_replace");
+            }
+        }
+    });
+}
+
+// Open, Append and Clear, with live seconds arriving and without: every plot in use shows the
+// rows the table shows (its ranges are their extremes in its window, its curve ends where they
+// end, its scroll bar spans them), and the 3D view's frame holds every row. Run under xvfb-run
+// with VORLANTA_TEST_PLATFORM=xcb too, so that the 3D view draws with OpenGL.
+TEST_F(NavViewTest, EveryViewShowsTheRowsOfTheTableAfterOpenAppendAndClear) {
+    SmallLog flight(120), more(30, 20, 900);  // 500 to 619 m, then 900 to 929 m
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *flight.header, flight.list), NavFileStatus::Ok);
+    ASSERT_EQ(WriteNavFile(Path("more.nav"), *more.header, more.list), NavFileStatus::Ok);
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        NavTableModel* model = page.TableModel();
+        CNavView2d* view = page.View2d();
+        view->InsertPlot(view->m_Order.entry[0], false);
+        Diag_2D* plots[] = {view->Plot(view->m_Order.entry[0]), view->Plot(view->m_Order.entry[1])};
+        plots[0]->m_Settings.Shown[kNavGpsAltitude] = 1;
+        plots[1]->m_Settings.Shown[kNavNorth] = 1;
+        plots[1]->m_Settings.Shown[kNavGpsAltitude] = 1;
+        view->RepaintPlots();
+        QCoreApplication::processEvents();
+
+        uint32_t next = 1797000000;
+        auto liveSecond = [&] {
+            auto b = RxSecond(next++);
+            navtest::SetRxPosition(*b, 47.6, 8.3, 450, 15, 0);  // below every log
+            page.AppendLiveRecord(b.get());
+        };
+        // What the views showed at their last paint against the table's rows.
+        auto showsTheTable = [&](const std::string& step) {
+            SCOPED_TRACE(step);
+            QCoreApplication::processEvents();
+            const int rows = model->rowCount();
+            if (page.ViewTabs()->GetCurSel() == 1) {
+                CDirect3DWindow* window = page.View3d()->m_3DWindow;
+                if (window->HasDevice()) {
+                    EXPECT_EQ(window->m_Scene.m_Geometry.size(), size_t(rows) * kSampleVertices);
+                }
+                return;
+            }
+            for (Diag_2D* plot : plots) {
+                EXPECT_EQ(plot->Item<QScrollBar>(IDC_PLOT_SCROLL)->maximum(), rows);
+                if (rows == 0) {
+                    EXPECT_TRUE(plot->m_Curves.empty());
+                    continue;
+                }
+                const int64_t t0 = int64_t(plot->m_Position) - plot->m_Window / 2, end = t0 + plot->m_Window;
+                const int64_t first = std::max<int64_t>(0, t0 / 1000), last = std::min<int64_t>(rows - 1, end / 1000);
+                double low = NAN, high = NAN;
+                for (int64_t k = first; k <= last; ++k) {
+                    const double v = model->Sample(int(k))->value(kNavGpsAltitude);
+                    low = std::isnan(low) ? v : std::min(low, v);
+                    high = std::isnan(high) ? v : std::max(high, v);
+                }
+                const auto altitude = std::find_if(plot->m_Curves.begin(), plot->m_Curves.end(),
+                                                   [](const PlotCurve& c) { return c.index == kNavGpsAltitude; });
+                ASSERT_NE(altitude, plot->m_Curves.end());
+                EXPECT_EQ(altitude->min, low);
+                EXPECT_EQ(altitude->max, high);
+                // The curve ends at the last row's second, or at the window's end within it.
+                ASSERT_FALSE(altitude->columns.empty());
+                const int xLeft = plot->GetDlgItem(IDC_PLOT_AREA)->width() - plot->m_PlotWidth;  // one margin
+                const int64_t tEnd = end / 1000 <= rows - 1 ? end : last * 1000;
+                EXPECT_NEAR(altitude->columns.back().x, xLeft + double(plot->m_PlotWidth) * double(tEnd - t0) / plot->m_Window, 2.0);
+            }
+        };
+        auto load = [&](const char* name, int command) {
+            script.AnswerFileName(Path(name));
+            page.Command(command);
+        };
+
+        for (const int tab : {0, 1}) {  // the 2D plots, then the 3D view
+            page.ViewTabs()->SetCurSel(tab);
+            for (const bool live : {false, true}) {
+                SCOPED_TRACE(std::string(live ? "live" : "not live") + " on tab " + std::to_string(tab));
+                page.CheckDlgButton(IDC_NAV_LIVE, live);
+                page.Command(IDC_NAV_LIVE);
+                // Each command, then (when live) two seconds arriving after it.
+                const std::pair<const char*, std::function<void()>> steps[] = {
+                    {"open", [&] { load("flight.nav", IDC_NAV_OPEN); }},
+                    {"append", [&] { load("more.nav", IDC_NAV_APPEND); }},
+                    {"clear", [&] { page.Command(IDC_NAV_CLEAR); }},
+                    {"open again", [&] { load("more.nav", IDC_NAV_OPEN); }},
+                };
+                for (const auto& [name, command] : steps) {
+                    command();
+                    showsTheTable(name);
+                    if (!live) continue;
+                    for (int k = 0; k < 3; ++k) liveSecond();  // two seconds are logged, one is under way
+                    showsTheTable(std::string(name) + ", then live seconds");
+                }
+                page.Command(IDC_NAV_CLEAR);
+            }
+        }
+    });
+}
+
+// The legend and the range labels in the margins with the longest names a log can give (fifteen
+// wide letters) and the widest range texts, at the smallest screen, in both languages: no text
+// is cut and no box overlaps another.
+TEST_F(NavViewTest, PlotLegendAndRangesShowLongNamesWhole) {
+    SmallLog log(120);
+    const std::u16string wide(15, u'W');
+    for (int k = 0; k < 10; ++k) {  // servos 1 to 5 and channels 1 to 5
+        SetupToken& t = log.header->Tokens[k];
+        t = {};
+        t.ID = uint16_t(k < 5 ? 0x100 + k : 0x200 + k - 5);
+        std::memcpy(t.Data + 8, wide.data(), 2 * wide.size());
+        t.Length = 8 + 40;
+        uint8_t bytes[sizeof t];
+        std::memcpy(bytes, &t, sizeof t);
+        t.Crc = CalcCrc16(bytes + 2, t.Length - 2);
+    }
+    PutU16LE(log.header->SetupData.Data + 8, 10);
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        CNavView2d* view = page.View2d();
+        view->InsertPlot(view->m_Order.entry[0], false);
+        Diag_2D* names = view->Plot(view->m_Order.entry[0]);
+        Diag_2D* ranges = view->Plot(view->m_Order.entry[1]);
+        for (int k = 0; k < 5; ++k) {
+            names->m_Settings.Shown[kNavFirstServo + k] = 1;
+            names->m_Settings.Shown[kNavFirstChannel + k] = 1;
+        }
+        // Metres from the start, the log's and their possible ranges, in both margins.
+        for (const int value : {kNavNorth, kNavEast, kNavGpsAltitude, kNavDistance, kNavSpeed, kNavFirstServo})
+            ranges->m_Settings.Shown[value] = 1;
+        ranges->m_Settings.Symmetric = 1;
+        script.AnswerFileName(Path("flight.nav"));
+        page.Command(IDC_NAV_OPEN);
+
+        auto check = [&](Diag_2D* plot, const std::string& where) {
+            SCOPED_TRACE(where);
+            QCoreApplication::processEvents();
+            struct Part {
+                QWidget* widget;
+                const std::vector<Diag_2D::DrawnText>* texts;
+                int pixels;
+            };
+            for (const Part& part : {Part{plot->GetDlgItem(IDC_PLOT_LEGEND), &plot->m_LegendTexts, 14},
+                                     Part{plot->GetDlgItem(IDC_PLOT_AREA), &plot->m_RangeTexts, 12}}) {
+                QFont font(dlg.m_Font.family());
+                font.setPixelSize(part.pixels);
+                const QFontMetrics metrics(font);
+                const QRect inside = part.widget->rect();
+                for (size_t i = 0; i < part.texts->size(); ++i) {
+                    const Diag_2D::DrawnText& text = (*part.texts)[i];
+                    const std::string name = text.text.toStdString();
+                    EXPECT_TRUE(inside.contains(text.box)) << name;
+                    EXPECT_GE(text.box.width(), metrics.horizontalAdvance(text.text) + 4) << name;
+                    EXPECT_GE(text.box.height(), metrics.height()) << name;
+                    for (size_t j = 0; j < i; ++j)
+                        EXPECT_FALSE(text.box.intersects((*part.texts)[j].box)) << name << " over " << (*part.texts)[j].text.toStdString();
+                }
+            }
+        };
+        for (const char* language : {"en", "de"}) {
+            if (std::string(language) == "de") dlg.Command(ID_LANGUAGE_FIRST);
+            for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+                dlg.resize(size);
+                for (const uint32_t mode : {0u, 2u}) {
+                    ranges->m_Settings.RangeMode = mode;
+                    ranges->RedrawPlot();
+                    const std::string where = std::string(language) + " " + std::to_string(size.width()) + " mode " + std::to_string(mode);
+                    check(names, where + " names");
+                    EXPECT_EQ(names->m_LegendTexts.size(), 11u);
+                    check(ranges, where + " ranges");
+                    EXPECT_EQ(ranges->m_RangeTexts.size(), 12u);
+                    Shot(dlg, ("nav_plot_legend_" + std::string(language) + "_" + std::to_string(size.width()) + "_" + std::to_string(mode)).c_str());
+                }
             }
         }
     });

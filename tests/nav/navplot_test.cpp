@@ -305,3 +305,51 @@ TEST(NavPlot, CurveColumnsAndTheirExtremes) {
         }
     }
 }
+
+// A plot's margins are fitted to its range bounds: wherever the window lies and whatever the
+// range settings, each range it shows stays inside them (or is 0, a window without the value).
+TEST(NavPlot, RangesOfEveryWindowLieInsideTheBounds) {
+    NavSampleList list;
+    std::vector<NavSample*> rows;
+    uint32_t state = 11;
+    auto next = [&] { return state = state * 1103515245u + 12345u, int(state >> 16); };
+    for (int s = 0; s < 40; ++s) {
+        auto b = EmptyBundle();
+        FillRx(*b, 1000 + s);
+        b->RxPacket[8] = uint8_t(next() % 100);
+        if (s % 7 != 3)
+            for (int k = 0; k < 20; ++k) Put12(b->RxPacket + 35 + 24 * k, 0, next() % 2000 - 1500);
+        if (s % 5 != 2)
+            for (int i = 0; i < 1000; ++i) PutCurrent(b->RxPacket + 1755, i, unsigned(next() % 4000));
+        if (s > 30) b->HasRx = 0, FillTx(*b, 1000 + s);
+        rows.push_back(list.AppendBundle(*b));
+    }
+    list.RecalcExtents(nullptr);
+    auto at = [&](int64_t k) -> const NavSample* { return k >= 0 && k < 40 ? rows[size_t(k)] : nullptr; };
+    const PlotArea a{10, 210, 0, 100};
+    const std::vector<int> shown{2, 12, int(kNavFirstChannel), int(kNavTotalCurrent)};
+    std::vector<PlotCurve> curves;
+    for (uint32_t mode = 0; mode < 3; ++mode)
+        for (const uint8_t group : {0, 1})
+            for (const uint8_t symmetric : {0, 1}) {
+                PlotSettings settings;
+                for (int i : shown) settings.Shown[i] = 1;
+                settings.RangeMode = mode;
+                settings.GroupByUnit = group;
+                settings.Symmetric = symmetric;
+                double lo[kNavValueCount], hi[kNavValueCount];
+                PlotRangeBounds(list, settings, lo, hi);
+                for (const int32_t position : {0, 3500, 20000, 38700, 60000})
+                    for (const uint32_t window : {900u, 7000u, 640000u}) {
+                        SCOPED_TRACE(testing::Message() << "mode " << mode << " group " << int(group) << " symmetric "
+                                                        << int(symmetric) << " at " << position << " over " << window);
+                        ComputePlotCurves(list, at, settings, shown, position, window, a, curves);
+                        ASSERT_EQ(curves.size(), shown.size());
+                        for (const PlotCurve& c : curves) {
+                            for (const double v : {c.min, c.max})
+                                EXPECT_TRUE(v == 0 || (v >= lo[c.index] && v <= hi[c.index]))
+                                    << "value " << c.index << ": " << v << " outside " << lo[c.index] << ".." << hi[c.index];
+                        }
+                    }
+            }
+}
