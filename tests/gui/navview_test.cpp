@@ -1333,6 +1333,14 @@ TEST_F(NavViewTest, PlotLegendAndRangesShowLongNamesWhole) {
     }
     PutU16LE(log.header->SetupData.Data + 8, 10);
     ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
+    // A receiver whose setup gives the same labels to a live log.
+    sim::State state = sim::FreshKnownDevices();
+    for (int k = 0; k < 5; ++k)
+        for (LabelRecord* label : {&state.Rx.Setup.Servoname[k], &state.Rx.Setup.Channelname[k]}) {
+            std::fill(std::begin(label->Name), std::end(label->Name), u'\0');
+            std::copy(wide.begin(), wide.end(), label->Name);
+        }
+    sim::Device device{port, state};
     Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
         ShowNavTab(dlg);
         CNavView2d* view = page.View2d();
@@ -1390,6 +1398,29 @@ TEST_F(NavViewTest, PlotLegendAndRangesShowLongNamesWhole) {
                     Shot(dlg, ("nav_plot_legend_" + std::string(language) + "_" + std::to_string(size.width()) + "_" + std::to_string(mode)).c_str());
                 }
             }
+        }
+
+        // The receiver plugged in and its setup read: live seconds name their values by its labels.
+        ASSERT_TRUE(device.Plug());
+        ConnectReceiver(device, app);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_RxSetupData.Servoname[4].Name[14] == u'W'; }));
+        page.Command(IDC_NAV_CLEAR);
+        page.CheckDlgButton(IDC_NAV_LIVE, true);
+        page.Command(IDC_NAV_LIVE);
+        for (uint32_t t = 1797000000; t < 1797000004; ++t) {
+            auto b = RxSecond(t);
+            navtest::SetRxPosition(*b, 47.6, 8.3, 420 + t % 7, 15, 0);
+            page.AppendLiveRecord(b.get());
+        }
+        ASSERT_EQ(page.TableModel()->rowCount(), 3);
+        for (const auto& [language, name] : {std::pair{ID_LANGUAGE_FIRST + 1, "en"}, std::pair{ID_LANGUAGE_FIRST, "de"}}) {
+            dlg.Command(language);
+            dlg.resize(1024, 700);
+            check(names, std::string("live ") + name);
+            ASSERT_EQ(names->m_LegendTexts.size(), 11u);
+            EXPECT_EQ(names->m_LegendTexts[1].text.toStdString(), std::string(15, 'W'));
+            check(ranges, std::string("live ") + name);
+            Shot(dlg, (std::string("nav_plot_legend_live_") + name).c_str());
         }
     });
 }
