@@ -1295,7 +1295,7 @@ TEST_F(NavViewTest, EveryViewShowsTheRowsOfTheTableAfterOpenAppendAndClear) {
                 SCOPED_TRACE(std::string(live ? "live" : "not live") + " on tab " + std::to_string(tab));
                 page.CheckDlgButton(IDC_NAV_LIVE, live);
                 page.Command(IDC_NAV_LIVE);
-                // Each command, then (when live) two seconds arriving after it.
+                // Each command, then (when live) seconds arriving after it.
                 const std::pair<const char*, std::function<void()>> steps[] = {
                     {"open", [&] { load("flight.nav", IDC_NAV_OPEN); }},
                     {"append", [&] { load("more.nav", IDC_NAV_APPEND); }},
@@ -1306,7 +1306,7 @@ TEST_F(NavViewTest, EveryViewShowsTheRowsOfTheTableAfterOpenAppendAndClear) {
                     command();
                     showsTheTable(name);
                     if (!live) continue;
-                    for (int k = 0; k < 3; ++k) liveSecond();  // two seconds are logged, one is under way
+                    for (int k = 0; k < 3; ++k) liveSecond();  // the last one stays under way
                     showsTheTable(std::string(name) + ", then live seconds");
                 }
                 page.Command(IDC_NAV_CLEAR);
