@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
@@ -13,11 +14,15 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,6 +39,8 @@
 #include "platform/format.h"
 #include "platform/gui/statusbar.h"
 #include "platform/gui/trackbar.h"
+#include "platform/gui/xlistctrl.h"
+#include "platform/utf.h"
 #include "programtest.h"
 #include "readwhole.h"
 #include "simdevice.h"
@@ -314,6 +321,59 @@ TEST_F(PageNames, TheSynchronisationBoxWritesOnlyWhatTheUserMoves) {
             EXPECT_EQ(std::count(tokens.begin(), tokens.end(), uint16_t(0x0601)), 0);
             if (c.act == Act::Ok || c.act == Act::Cancel) {
                 EXPECT_EQ(tokens, std::vector<uint16_t>());
+            }
+        }
+        dlg.hide();
+    });
+}
+
+// Master and member of one group, named alike but for their end or their start, read apart in
+// the member's curve dialog at the smallest screen in either language: every column shows
+// without scrolling, and a name its column cuts keeps both its ends.
+TEST_F(PageNames, NamesThatDifferAtOneEndReadApartInTheCurveDialog) {
+    const std::pair<const char*, const char*> names[] = {
+        {"W\xc3\xb6lbklappe W-01", "W\xc3\xb6lbklappe W-02"},
+        {"01-W\xc3\xb6lbklappe W", "02-W\xc3\xb6lbklappe W"},
+        {"WWWWWWWWWWWWW01", "WWWWWWWWWWWWW02"},  // as wide as a name can be: cut
+        {"01WWWWWWWWWWWWW", "02WWWWWWWWWWWWW"},
+    };
+    RunProgram([&](CVorlantaDlg& dlg) {
+        Connect(dlg);
+        CServoMatrixDialog& matrix = dlg.m_ServoMatrixPage;
+        Show(dlg, matrix);
+        ASSERT_TRUE(PumpUntil([&] { return matrix.Grid()->width() > 500; }));
+        for (const uint32_t language : {kEnglish, kGerman}) {
+            dlg.Command(language);
+            for (size_t n = 0; n < std::size(names); ++n) {
+                const std::string suffix = std::to_string(n) + (language == kGerman ? "_de" : "_en");
+                SCOPED_TRACE(suffix);
+                for (const auto& [output, name] : {std::pair(1, names[n].first), std::pair(2, names[n].second)})
+                    Utf8ToUtf16Field(name, reinterpret_cast<char*>(&app.m_RxSetupData.Servoname[output]) + offsetof(LabelRecord, Name), 16);
+                script.AnswerModal([&](QDialog& d) {
+                    auto& curve = static_cast<CServoCurveDialog&>(d);
+                    d.setWindowState(Qt::WindowNoState);
+                    d.resize(d.minimumSize());
+                    Pump(10);
+                    EXPECT_LE(d.width() + 20, 1024);
+                    const CXListCtrl& list = *curve.m_pServoList;
+                    EXPECT_LE(list.horizontalHeader()->length(), list.viewport()->width());
+                    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
+                    // The names as the list draws them in their column.
+                    const int margin = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+                    std::vector<std::string> shown;
+                    for (int row = 0; row < list.GetItemCount(); ++row)
+                        shown.push_back(list.fontMetrics()
+                                            .elidedText(list.item(row, 0)->text(), list.textElideMode(), list.columnWidth(0) - margin)
+                                            .toStdString());
+                    EXPECT_EQ(shown.size(), 2u);
+                    if (shown.size() == 2) {
+                        EXPECT_NE(shown[0], shown[1]);
+                    }
+                    Shot(d, "curve_names_" + suffix);
+                    return IDCANCEL;
+                });
+                QTest::mouseClick(matrix.Grid(), Qt::RightButton, Qt::NoModifier, CellCentre(matrix, 2, 1));
+                Pump(5);
             }
         }
         dlg.hide();
