@@ -74,10 +74,11 @@ const ID_Match Matches[] = {
 // Controls that the fixed value has no use for.
 const int kFixedValueDisabled[] = {IDC_SYNC_SETTINGS, IDC_LBL_CURR, IDC_TXT_CURR, IDC_SLD_CURR, IDC_LBL_DIST,
                                    IDC_TXT_DIST, IDC_SLD_DIST, IDC_BT_SYNC, IDC_BT_SYNC_RESET, IDC_PBR_SYNC,
-                                   IDC_FRM_GYRO_A, IDC_FRM_SEQ};
-// The synchronisation box's controls.
+                                   IDC_TXT_SYNC_BEYOND, IDC_FRM_GYRO_A, IDC_FRM_SEQ};
+// The synchronisation box's controls; its note is greyed with them.
 const int kSyncControls[] = {IDC_SYNC_SETTINGS, IDC_LBL_CURR, IDC_TXT_CURR, IDC_SLD_CURR, IDC_LBL_DIST,
-                             IDC_TXT_DIST, IDC_SLD_DIST, IDC_BT_SYNC, IDC_BT_SYNC_RESET, IDC_PBR_SYNC};
+                             IDC_TXT_DIST, IDC_SLD_DIST, IDC_BT_SYNC, IDC_BT_SYNC_RESET, IDC_PBR_SYNC,
+                             IDC_TXT_SYNC_BEYOND};
 
 const int kColumnPhrases[8] = {50210, 50211, 50214, 50500, 50509, 50213, 50215, 50216};
 const int kDefaultWidths[8] = {60, 120, 40, 100, 40, 40, 50, 80};
@@ -582,7 +583,8 @@ bool CServoCurveDialog::IsSyncRunning() const { return m_pSyncTimer->isActive();
 
 void CServoCurveDialog::InitSync() {
     const SyncControls c = m_Model.InitSync();
-    for (int id : {IDC_LBL_CURR, IDC_LBL_DIST, IDC_TXT_CURR, IDC_TXT_DIST, IDC_PBR_SYNC}) EnableDlgItem(id, c.possible);
+    for (int id : {IDC_LBL_CURR, IDC_LBL_DIST, IDC_TXT_CURR, IDC_TXT_DIST, IDC_PBR_SYNC, IDC_TXT_SYNC_BEYOND})
+        EnableDlgItem(id, c.possible);
     auto* current = Item<TrackBar>(IDC_SLD_CURR);
     auto* distance = Item<TrackBar>(IDC_SLD_DIST);
     {
