@@ -454,9 +454,10 @@ TEST_F(PageNames, NotesKeepEachNumberWithItsUnit) {
 }
 
 // Master and member of one group, named alike but for their end or their start, read apart in
-// the member's curve dialog at the smallest screen in either language: every column shows
-// without scrolling, and a name its column cuts keeps both its ends.
-TEST_F(PageNames, NamesThatDifferAtOneEndReadApartInTheCurveDialog) {
+// the member's curve dialog and on the monitor at the smallest screen in either language: every
+// column of the dialog's list shows without scrolling, and a name cut to its room keeps both its
+// ends.
+TEST_F(PageNames, NamesThatDifferAtOneEndReadApart) {
     const std::pair<const char*, const char*> names[] = {
         {"W\xc3\xb6lbklappe W-01", "W\xc3\xb6lbklappe W-02"},
         {"01-W\xc3\xb6lbklappe W", "02-W\xc3\xb6lbklappe W"},
@@ -500,6 +501,21 @@ TEST_F(PageNames, NamesThatDifferAtOneEndReadApartInTheCurveDialog) {
                 });
                 QTest::mouseClick(matrix.Grid(), Qt::RightButton, Qt::NoModifier, CellCentre(matrix, 2, 1));
                 Pump(5);
+                // The monitor's name boxes of the two servos, at the smallest screen.
+                CMonitorDlg& monitor = dlg.m_MonitorPage;
+                dlg.resize(1024, 700);
+                Show(dlg, monitor);
+                monitor.Cell(1)->update();
+                monitor.Cell(2)->update();
+                const QImage first = monitor.Cell(1)->grab().toImage(), second = monitor.Cell(2)->grab().toImage();
+                ASSERT_TRUE(monitor.m_Layout.Valid);
+                const LiveRect& box = monitor.m_Layout.NameRect;
+                const QRect name(box.left, box.top, box.Width(), box.Height());
+                EXPECT_NE(first.copy(name), second.copy(name));
+                Shot(dlg, "monitor_names_" + suffix);
+                dlg.resize(1280, 800);
+                Show(dlg, matrix);
+                ASSERT_TRUE(PumpUntil([&] { return matrix.Grid()->width() > 500; }));
             }
         }
         dlg.hide();
