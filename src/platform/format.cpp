@@ -396,3 +396,13 @@ std::string LanguageCodeForLocale(std::string_view localeName) {
     const LocaleLanguage* row = FindLocaleLanguage(localeName);
     return row ? std::string(row->code) : std::string();
 }
+
+std::string NoBreakSpaces(std::string_view text) {
+    std::string joined;
+    joined.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == ' ') joined += kNoBreakSpace;
+        else joined += c;
+    }
+    return joined;
+}

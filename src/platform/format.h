@@ -88,6 +88,11 @@ std::string Format(std::string_view format, Args... args) {
     return FormatArgs(format, std::span<const FormatArg>(list.data(), list.size()));
 }
 
+// A text whose spaces do not break a wrapped line: a number with its unit ("29.3 %") stays
+// on one line. Each space becomes a no-break space (U+00A0).
+inline constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+std::string NoBreakSpaces(std::string_view text);
+
 // The decimal separator of numbers the user sees and types. It follows the language: start-up
 // and every language change set it from the language's locale name (phrase 3). '.' until set.
 void SetUiDecimalSeparator(char separator);

@@ -354,6 +354,34 @@ TEST_F(MuxBoardPage, ANameEditWritesTheNameAlone) {
     });
 }
 
+// Two boards named alike but for their end read apart at the smallest screen: a name too long
+// for its field is cut in its middle, whole in its tooltip.
+TEST_F(MuxBoardPage, LongBoardNamesThatDifferAtTheirEndReadApart) {
+    const std::string names[2] = {std::string(61, 'W') + "01", std::string(61, 'W') + "02"};
+    Bus([&](sim::MuxState& s) {
+        for (int b = 0; b < 2; ++b) Utf8ToUtf16Field(names[b], s.Boards[b].Setup.DevName, 64);
+    });
+    sim::MuxDevice boards(folder.muxPort, bus);
+    ASSERT_TRUE(boards.Plug());
+    Run([&](CVorlantaDlg& dlg, CMUXBoardDialog& page) {
+        dlg.resize(1024, 700);
+        QString shown[2];
+        for (uint8_t b = 0; b < 2; ++b) {
+            page.m_Tabs->Bar()->setCurrentIndex(b);
+            ASSERT_TRUE(PumpUntil([&] { return page.m_nBoard == b && ReadWhole(page.m_Board); }));
+            Pump(10);
+            const auto* name = page.Item<NotifyLabel>(IDC_MUX_NAME);
+            EXPECT_EQ(name->text().toStdString(), names[b]);
+            EXPECT_EQ(name->toolTip().toStdString(), names[b]);
+            shown[b] = name->ShownText();
+            EXPECT_NE(shown[b], name->text());
+            EXPECT_TRUE(shown[b].endsWith(QString::fromStdString(names[b].substr(names[b].size() - 2)))) << shown[b].toStdString();
+            Shoot(dlg, Format("muxboard_long_name_%d", int{b}).c_str());
+        }
+        EXPECT_NE(shown[0], shown[1]);
+    });
+}
+
 // Every read of the board reaches the page: the blocks of a retried read, and the factory setup
 // read back after restore defaults, which the next edit then leaves as it is.
 TEST_F(MuxBoardPage, ThePageShowsEveryReadOfTheBoard) {
@@ -1001,10 +1029,11 @@ TEST_F(MuxBoardPage, TheLongestValuesReadWholeAndTheListNeverScrollsSideways) {
                 EXPECT_EQ(sensors->GetItemText(5, 4), "4294967294 " + app.Phrase(150006).substr(5));
                 EXPECT_EQ(sensors->GetItemText(3, 4), "65534 mAh");
                 readsWhole({12});
-                // The name: cut, whole in its tooltip.
+                // The name: cut in its middle, whole in its tooltip.
                 EXPECT_EQ(page.GetDlgItemText(IDC_MUX_NAME), longName);
                 EXPECT_EQ(nameLabel->toolTip().toStdString(), longName);
-                EXPECT_TRUE(nameLabel->ShownText().endsWith(QChar(0x2026))) << nameLabel->ShownText().toStdString();
+                EXPECT_TRUE(nameLabel->ShownText().contains(QChar(0x2026))) << nameLabel->ShownText().toStdString();
+                EXPECT_NE(nameLabel->ShownText(), nameLabel->text());
                 Shoot(dlg, ("muxboard_longest_" + at).c_str());
                 sensors->scrollToBottom();
                 Pump(20);

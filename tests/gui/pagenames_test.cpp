@@ -2,10 +2,12 @@
 // as the receiver holds it, and one thing by one name on every page, in both languages: a
 // channel's failsafe type on the servo matrix and the servo monitor, the gyros of the gyro
 // dialog and of the matrix, the synchronisation groups, and the synchronisation box's limits.
+// Names alike but for one end read apart, and a wrapped note keeps a number with its unit.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
@@ -13,11 +15,17 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,6 +42,8 @@
 #include "platform/format.h"
 #include "platform/gui/statusbar.h"
 #include "platform/gui/trackbar.h"
+#include "platform/gui/xlistctrl.h"
+#include "platform/utf.h"
 #include "programtest.h"
 #include "readwhole.h"
 #include "simdevice.h"
@@ -119,6 +129,44 @@ protected:
 };
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The lines a wrapping label shows its text in at a width, a no-break space read as a space.
+std::vector<std::string> WrappedLines(const QLabel& label, int width) {
+    QString text = label.text();
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    std::vector<std::string> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QString shown = text.mid(line.textStart(), line.textLength());
+        shown.replace(QChar(0x00A0), QLatin1Char(' '));
+        lines.push_back(shown.trimmed().toStdString());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// Each piece lies whole within one line of a wrapping label, at the label's width and at every
+// narrower one down to the widest piece's.
+void ExpectPiecesWhole(const QLabel& label, const std::vector<std::string>& pieces) {
+    int widest = 0;
+    for (const std::string& piece : pieces)
+        widest = std::max(widest, label.fontMetrics().horizontalAdvance(QString::fromStdString(piece)));
+    for (int width = label.contentsRect().width(); width >= widest; width -= 3) {
+        const std::vector<std::string> lines = WrappedLines(label, width);
+        for (const std::string& piece : pieces) {
+            const bool whole = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return Contains(line, piece); });
+            std::string shown;
+            for (const std::string& line : lines) shown += "[" + line + "]";
+            EXPECT_TRUE(whole) << "\"" << piece << "\" broken at " << width << " px: " << shown;
+            if (!whole) return;
+        }
+    }
+}
 
 }  // namespace
 
@@ -277,7 +325,8 @@ TEST_F(PageNames, TheSynchronisationBoxWritesOnlyWhatTheUserMoves) {
                 EXPECT_EQ(std::make_pair(current->value(), curve.Item<TrackBar>(1122)->value()), std::make_pair(500, 256));
                 EXPECT_EQ(curve.GetDlgItemText(1160), curve.m_Model.CurrentLimitText(500));
                 EXPECT_EQ(curve.GetDlgItemText(1089), curve.m_Model.DistanceLimitText(256));
-                const std::string held = curve.m_Model.CurrentLimitText(600) + ", " + curve.m_Model.DistanceLimitText(300);
+                const std::string held = NoBreakSpaces(curve.m_Model.CurrentLimitText(600)) + ", " +
+                                         NoBreakSpaces(curve.m_Model.DistanceLimitText(300));
                 EXPECT_EQ(curve.GetDlgItemText(1163), Format(app.Phrase(50277), held));
                 // The note reads whole inside its box.
                 const std::vector<readwhole::Finding> found = readwhole::Check(&d);
@@ -298,7 +347,7 @@ TEST_F(PageNames, TheSynchronisationBoxWritesOnlyWhatTheUserMoves) {
                     case Act::CurrentSliderMoved:
                         current->setFocus();
                         QTest::keyClick(current, Qt::Key_Left);
-                        EXPECT_EQ(curve.GetDlgItemText(1163), Format(app.Phrase(50277), curve.m_Model.DistanceLimitText(300)));
+                        EXPECT_EQ(curve.GetDlgItemText(1163), Format(app.Phrase(50277), NoBreakSpaces(curve.m_Model.DistanceLimitText(300))));
                         return IDOK;
                 }
                 return IDCANCEL;
@@ -314,6 +363,159 @@ TEST_F(PageNames, TheSynchronisationBoxWritesOnlyWhatTheUserMoves) {
             EXPECT_EQ(std::count(tokens.begin(), tokens.end(), uint16_t(0x0601)), 0);
             if (c.act == Act::Ok || c.act == Act::Cancel) {
                 EXPECT_EQ(tokens, std::vector<uint16_t>());
+            }
+        }
+        dlg.hide();
+    });
+}
+
+// The notes of values held beyond the sliders wrap between values, never inside a number with
+// its unit, in either language and with the widest values a receiver can hold: the
+// synchronisation box's limits and the gyro dialog's gains. The synchronisation note is greyed
+// with its box while the servo is out of every group, and shows again when it rejoins.
+TEST_F(PageNames, NotesKeepEachNumberWithItsUnit) {
+    const std::pair<uint16_t, int16_t> limits[] = {{700, 300}, {0xFFFF, 0x7FFF}, {0xFFFF, -0x8000}};
+    RunProgram([&](CVorlantaDlg& dlg) {
+        Connect(dlg);
+        CServoMatrixDialog& matrix = dlg.m_ServoMatrixPage;
+        Show(dlg, matrix);
+        ASSERT_TRUE(PumpUntil([&] { return matrix.Grid()->width() > 500; }));
+        for (const uint32_t language : {kEnglish, kGerman}) {
+            dlg.Command(language);
+            for (const auto& [current, distance] : limits) {
+                SCOPED_TRACE(std::to_string(current) + ", " + std::to_string(distance));
+                app.m_RxSetupData.SyncCurrentlimit = current;
+                app.m_RxSetupData.SyncDistancelimit = distance;
+                const bool first = current == limits[0].first;
+                script.AnswerModal([&](QDialog& d) {
+                    auto& curve = static_cast<CServoCurveDialog&>(d);
+                    const auto* note = curve.Item<QLabel>(1163);
+                    ExpectPiecesWhole(*note, {curve.m_Model.CurrentLimitText(current), curve.m_Model.DistanceLimitText(distance)});
+                    const std::vector<readwhole::Finding> found = readwhole::Check(&d);
+                    EXPECT_TRUE(found.empty()) << readwhole::Report(found);
+                    Shot(d, "sync_note_" + std::to_string(current) + "_" + std::to_string(distance) +
+                                (language == kGerman ? "_de" : "_en"));
+                    if (!first) return IDCANCEL;
+                    // The member leaves its group and joins it again, as the user picks.
+                    CXListCtrl& list = *curve.m_pServoList;
+                    auto groupOf = [&](const std::string& group) {
+                        for (int row = 0; row < list.GetItemCount(); ++row) {
+                            if (list.GetItemData(row) != 2) continue;
+                            list.SetItemText(row, 1, group);
+                            list.Notify(CXListCtrl::Notice::ComboSelection, row, 1);
+                            Pump(5);
+                            return;
+                        }
+                        ADD_FAILURE() << "no row of output 2";
+                    };
+                    EXPECT_TRUE(note->isEnabled());
+                    const std::string member = list.GetItemText(list.GetCurSel(), 1);
+                    groupOf(app.Phrase(50200));
+                    EXPECT_FALSE(curve.GetDlgItem(1070)->isEnabled());
+                    EXPECT_FALSE(note->isEnabled());
+                    EXPECT_NE(note->text().toStdString(), "");
+                    Shot(d, std::string("sync_note_ungrouped") + (language == kGerman ? "_de" : "_en"));
+                    groupOf(member);
+                    EXPECT_TRUE(curve.GetDlgItem(1070)->isEnabled());
+                    EXPECT_TRUE(note->isEnabled());
+                    return IDCANCEL;
+                });
+                QTest::mouseClick(matrix.Grid(), Qt::RightButton, Qt::NoModifier, CellCentre(matrix, 2, 1));
+                Pump(5);
+            }
+            // Gains as far beyond the limits as a record holds them, and the least acceleration gain.
+            for (GyroSettings& g : app.m_RxSetupData.GyroSettings) {
+                g.KpHigh = INT32_MAX;
+                g.KdLow = INT32_MIN;
+                g.AccGain = g.AccGain2 = 1;
+            }
+            script.AnswerModal([&](QDialog& d) {
+                auto& gyros = static_cast<CGyrosetting&>(d);
+                const std::vector<std::string> pieces = {"Kp (100 %) 2147483647", "Kd (0 %) -2147483648",
+                                                         Format("(s) %.2lf", 524.288)};
+                for (int k = 0; k < 3; ++k) {
+                    SCOPED_TRACE("gyro " + std::to_string(k + 2));
+                    const auto* note = gyros.Item<QLabel>(CGyrosetting::kNoteIds[k]);
+                    for (const std::string& piece : pieces) {
+                        EXPECT_TRUE(Contains(note->text().replace(QChar(0x00A0), QLatin1Char(' ')).toStdString(), piece)) << piece;
+                    }
+                    ExpectPiecesWhole(*note, pieces);
+                }
+                const std::vector<readwhole::Finding> found = readwhole::Check(&d);
+                EXPECT_TRUE(found.empty()) << readwhole::Report(found);
+                Shot(d, std::string("gyro_notes_widest") + (language == kGerman ? "_de" : "_en"));
+                return IDCANCEL;
+            });
+            matrix.Command(CServoMatrixDialog::IDC_GYRO_SETTINGS);
+            Pump(5);
+        }
+        dlg.hide();
+    });
+}
+
+// Master and member of one group, named alike but for their end or their start, read apart in
+// the member's curve dialog and on the monitor at the smallest screen in either language: every
+// column of the dialog's list shows without scrolling, and a name cut to its room keeps both its
+// ends.
+TEST_F(PageNames, NamesThatDifferAtOneEndReadApart) {
+    const std::pair<const char*, const char*> names[] = {
+        {"W\xc3\xb6lbklappe W-01", "W\xc3\xb6lbklappe W-02"},
+        {"01-W\xc3\xb6lbklappe W", "02-W\xc3\xb6lbklappe W"},
+        {"WWWWWWWWWWWWW01", "WWWWWWWWWWWWW02"},  // as wide as a name can be: cut
+        {"01WWWWWWWWWWWWW", "02WWWWWWWWWWWWW"},
+    };
+    RunProgram([&](CVorlantaDlg& dlg) {
+        Connect(dlg);
+        CServoMatrixDialog& matrix = dlg.m_ServoMatrixPage;
+        Show(dlg, matrix);
+        ASSERT_TRUE(PumpUntil([&] { return matrix.Grid()->width() > 500; }));
+        for (const uint32_t language : {kEnglish, kGerman}) {
+            dlg.Command(language);
+            for (size_t n = 0; n < std::size(names); ++n) {
+                const std::string suffix = std::to_string(n) + (language == kGerman ? "_de" : "_en");
+                SCOPED_TRACE(suffix);
+                for (const auto& [output, name] : {std::pair(1, names[n].first), std::pair(2, names[n].second)})
+                    Utf8ToUtf16Field(name, reinterpret_cast<char*>(&app.m_RxSetupData.Servoname[output]) + offsetof(LabelRecord, Name), 16);
+                script.AnswerModal([&](QDialog& d) {
+                    auto& curve = static_cast<CServoCurveDialog&>(d);
+                    d.setWindowState(Qt::WindowNoState);
+                    d.resize(d.minimumSize());
+                    Pump(10);
+                    EXPECT_LE(d.width() + 20, 1024);
+                    const CXListCtrl& list = *curve.m_pServoList;
+                    EXPECT_LE(list.horizontalHeader()->length(), list.viewport()->width());
+                    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
+                    // The names as the list draws them in their column.
+                    const int margin = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+                    std::vector<std::string> shown;
+                    for (int row = 0; row < list.GetItemCount(); ++row)
+                        shown.push_back(list.fontMetrics()
+                                            .elidedText(list.item(row, 0)->text(), list.textElideMode(), list.columnWidth(0) - margin)
+                                            .toStdString());
+                    EXPECT_EQ(shown.size(), 2u);
+                    if (shown.size() == 2) {
+                        EXPECT_NE(shown[0], shown[1]);
+                    }
+                    Shot(d, "curve_names_" + suffix);
+                    return IDCANCEL;
+                });
+                QTest::mouseClick(matrix.Grid(), Qt::RightButton, Qt::NoModifier, CellCentre(matrix, 2, 1));
+                Pump(5);
+                // The monitor's name boxes of the two servos, at the smallest screen.
+                CMonitorDlg& monitor = dlg.m_MonitorPage;
+                dlg.resize(1024, 700);
+                Show(dlg, monitor);
+                monitor.Cell(1)->update();
+                monitor.Cell(2)->update();
+                const QImage first = monitor.Cell(1)->grab().toImage(), second = monitor.Cell(2)->grab().toImage();
+                ASSERT_TRUE(monitor.m_Layout.Valid);
+                const LiveRect& box = monitor.m_Layout.NameRect;
+                const QRect name(box.left, box.top, box.Width(), box.Height());
+                EXPECT_NE(first.copy(name), second.copy(name));
+                Shot(dlg, "monitor_names_" + suffix);
+                dlg.resize(1280, 800);
+                Show(dlg, matrix);
+                ASSERT_TRUE(PumpUntil([&] { return matrix.Grid()->width() > 500; }));
             }
         }
         dlg.hide();
@@ -361,7 +563,7 @@ TEST_F(PageNames, TheGyroDialogWritesOnlyWhatTheUserChanges) {
             const bool german = &c == cases;
             dlg.Command(german ? kGerman : kEnglish);
             const std::string note =
-                german ? "Empfänger hält mehr: Kp (100 %) 700" : "Receiver holds more: Kp (100 %) 700";
+                (german ? "Empfänger hält mehr: " : "Receiver holds more: ") + NoBreakSpaces("Kp (100 %) 700");
             ASSERT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending(); }));
             const std::vector<GyroSettings> held = records();
             const size_t before = written().size();

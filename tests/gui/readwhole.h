@@ -19,11 +19,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTextBoundaryFinder>
 #include <QTableView>
 #include <QTextEdit>
 #include <QPlainTextEdit>
@@ -105,11 +105,18 @@ inline QString ShownTextOf(const QWidget* w) {
     return {};
 }
 
-// The widest word of a wrapping text plus margin.
+// The widest piece of a wrapping text that a line may not break, plus margin: a word, or
+// words joined by no-break spaces.
 inline int LongestWord(const QFontMetrics& fm, const QString& text, int margin) {
-    int widest = 0;
-    for (const QString& word : Shown(text).split(QRegularExpression(QStringLiteral("\\s+"))))
-        widest = std::max(widest, fm.horizontalAdvance(word) + margin);
+    const QString shown = Shown(text);
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, shown);
+    int widest = 0, start = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at >= 0; at = breaks.toNextBoundary()) {
+        QString piece = shown.mid(start, at - start);
+        while (!piece.isEmpty() && (piece.back() == QLatin1Char(' ') || piece.back() == QLatin1Char('\n'))) piece.chop(1);
+        widest = std::max(widest, fm.horizontalAdvance(piece) + margin);
+        start = int(at);
+    }
     return widest;
 }
 

@@ -1,5 +1,5 @@
 // The platform stand-ins that need no display: placement record, profile, instance lock,
-// file filters.
+// file filters, column widths.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/columnwidth.h"
 #include "platform/dialogtypes.h"
 #include "platform/instancelock.h"
 #include "platform/profile.h"
@@ -176,4 +177,23 @@ TEST(FileFilter, ASavedNameWithoutExtensionTakesTheChosenFilters) {
         {"/t/", models, 0, "/t/"},
     };
     for (const Case& c : cases) EXPECT_EQ(SavePathForFilter(c.typed, c.filter, c.chosen, "def"), c.saved) << c.typed;
+}
+
+// Columns in a list's room: the others as wide as their texts, the names' column what they
+// leave (never below its least), room to spare back to the preferred widths from the left.
+TEST(ColumnWidths, NamesTakeWhatTheOthersLeave) {
+    struct Case {
+        const char* name;
+        std::vector<int> needed, preferred;
+        int room;
+        std::vector<int> widths;
+    } cases[] = {
+        {"all whole, the rest to the preferred", {100, 50, 40}, {80, 70, 60}, 300, {100, 70, 60}},
+        {"all whole, preferred narrower", {100, 50, 40}, {10, 10, 10}, 300, {100, 50, 40}},
+        {"names cut to the room left", {200, 50, 40}, {60, 120, 100}, 250, {160, 50, 40}},
+        {"names never below their least", {200, 50, 40}, {60, 120, 100}, 120, {60, 50, 40}},
+        {"a short name needs less than the least", {30, 50, 40}, {60, 120, 100}, 100, {30, 50, 40}},
+        {"one column", {200}, {60}, 150, {150}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FitColumnWidths(c.needed, c.preferred, c.room, 0, 60), c.widths) << c.name;
 }

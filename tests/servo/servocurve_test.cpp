@@ -484,7 +484,7 @@ TEST_F(Curve, SynchronisationLimitsAndRun) {
     EXPECT_EQ(Writes(), writes);
     EXPECT_EQ(m.CurrentLimitText(500), "5000 mA");
     EXPECT_EQ(m.DistanceLimitText(256), "25.0 %");
-    EXPECT_EQ(m.SyncBeyondText(), "Receiver holds more: 50.0 %");
+    EXPECT_EQ(m.SyncBeyondText(), "Receiver holds more: 50.0\u00A0%");
     // A preset whose limits the sliders cannot reach is still the one the receiver holds.
     app.m_SyncSettings[3] = {1, 50283, 6000.0, 25.0};
     D().SyncCurrentlimit = 600;
@@ -492,11 +492,11 @@ TEST_F(Curve, SynchronisationLimitsAndRun) {
     c = m.InitSync();
     EXPECT_EQ(+c.presets[c.presetSel].data, 3u);
     EXPECT_EQ(+c.currentPos, 500);
-    EXPECT_EQ(m.SyncBeyondText(), "Receiver holds more: 6000 mA");
+    EXPECT_EQ(m.SyncBeyondText(), "Receiver holds more: 6000\u00A0mA");
     D().SyncDistancelimit = -128;
     c = m.InitSync();
     EXPECT_EQ(+c.distancePos, 0);
-    EXPECT_EQ(m.SyncBeyondText(), "Receiver holds more: 6000 mA\nReceiver holds less: -12.5 %");
+    EXPECT_EQ(m.SyncBeyondText(), "Receiver holds more: 6000\u00A0mA\nReceiver holds less: -12.5\u00A0%");
     app.m_SyncSettings[3] = {};
     D().SyncDistancelimit = 512;
 

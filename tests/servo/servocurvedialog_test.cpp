@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -96,21 +97,23 @@ TEST_F(CurveDialog, ScriptedRunOfTheFixedValue) {
     EXPECT_EQ(widths.size(), 44u);
 }
 
-// Stored widths damaged beyond any screen or below 0: every column keeps a heading to drag.
-// A stored width narrower than the column's texts (sized for another language or before a
-// longer row came) grows to show them whole.
+// Stored widths damaged beyond any screen or below 0: every column keeps a heading to drag,
+// and all of them fit the list. A stored width narrower than the column's texts (sized for
+// another language or before a longer row came) grows to show them whole; the names' column
+// (here its heading alone) takes what the others leave.
 TEST_F(CurveDialog, DamagedStoredWidthsKeepEveryColumnInReach) {
     const int32_t damaged[8] = {INT32_MAX, -1, 0, INT32_MIN, 5, 3000, 70, 0x7FFFFFFF};
     profile.WriteProfileBinary("Setup", "CurveHeaderDetails", damaged, sizeof damaged);
     dlg->SetServoAndChannel(5, 16);
     script.AnswerModal([&](QDialog&) {
+        const CXListCtrl& list = *dlg->m_pServoList;
         for (int c = 0; c < 8; ++c) {
-            EXPECT_GE(dlg->m_pServoList->GetColumnWidth(c), 16) << c;
-            EXPECT_LE(dlg->m_pServoList->GetColumnWidth(c), 2048) << c;
-            EXPECT_GE(dlg->m_pServoList->GetColumnWidth(c), dlg->m_pServoList->ColumnTextWidth(c)) << c;
+            EXPECT_GE(list.GetColumnWidth(c), 16) << c;
+            if (c > 0) {
+                EXPECT_GE(list.GetColumnWidth(c), list.ColumnTextWidth(c)) << c;
+            }
         }
-        EXPECT_EQ(dlg->m_pServoList->GetColumnWidth(5), 2048);
-        EXPECT_EQ(dlg->m_pServoList->GetColumnWidth(6), std::max(70, dlg->m_pServoList->ColumnTextWidth(6)));
+        EXPECT_LE(list.horizontalHeader()->length(), list.GetClientWidth());
         return IDCANCEL;
     });
     dlg->DoModal();

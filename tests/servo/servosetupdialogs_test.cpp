@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/programoptions.h"
 #include "pages/servo/servosetupdialogsmodel.h"
@@ -50,8 +51,8 @@ TEST(GyroClamps, EachGainToItsPair) {
     EXPECT_EQ(r.AccGain, 1000);
 }
 
-// Gains held beyond their limits are named with the value held, above and below apart; a gain
-// the user changed is no longer held.
+// Gains held beyond their limits are named with the value held, above and below apart, each
+// one unbroken by a wrap; a gain the user changed is no longer held.
 TEST(GyroClamps, NoteOfGainsHeldBeyond) {
     GyroPresetLimits limits;
     limits.Kd = {10, 20};
@@ -64,18 +65,22 @@ TEST(GyroClamps, NoteOfGainsHeldBeyond) {
         const char* note;
     } cases[] = {
         {"all inside, at the limits", inside, 0, ""},
-        {"one above", {0, 1000, 0, 512, 10, 20, 0, 0}, 0, "more: Kp (100 %) 1000"},
+        {"one above", {0, 1000, 0, 512, 10, 20, 0, 0}, 0, "more: Kp_(100_%)_1000"},
         {"above and below", {0, 1000, 0, 513, 9, -5, 0, 0}, 0,
-         "more: Kp (100 %) 1000, Ki (100 %) 513\nless: Kd (0 %) 9, Kd (100 %) -5"},
-        {"the one above changed by the user", {0, 1000, 0, 512, 9, 20, 0, 0}, 1u << 3, "less: Kd (0 %) 9"},
+         "more: Kp_(100_%)_1000, Ki_(100_%)_513\nless: Kd_(0_%)_9, Kd_(100_%)_-5"},
+        {"the one above changed by the user", {0, 1000, 0, 512, 9, 20, 0, 0}, 1u << 3, "less: Kd_(0_%)_9"},
         {"all changed", {0, 1000, 0, 513, 9, -5, 0, 0}, 0x3F, ""},
         // The slider reaches 0.01 to 2.00 s; the least gain, 256, is 2.05 s.
         {"acceleration time within reach", {0, 512, 0, 512, 10, 20, 2622, 2622}, 0, ""},
-        {"acceleration time beyond reach", {0, 512, 0, 512, 10, 20, 256, 256}, 0, "more: time 2.05"},
-        {"acceleration gain below the least", {0, 1000, 0, 512, 10, 20, 100, 100}, 0, "more: Kp (100 %) 1000, time 5.24"},
+        {"acceleration time beyond reach", {0, 512, 0, 512, 10, 20, 256, 256}, 0, "more: time_2.05"},
+        {"acceleration gain below the least", {0, 1000, 0, 512, 10, 20, 100, 100}, 0, "more: Kp_(100_%)_1000, time_5.24"},
         {"acceleration changed by the user", {0, 512, 0, 512, 10, 20, 100, 100}, 1u << 6, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(HeldGainsNote(c.held, limits, c.touched, texts), c.note) << c.name;
+    for (const Case& c : cases) {
+        std::string note = c.note;  // "_": a no-break space, where a wrapped line may not end
+        for (size_t at = note.find('_'); at != std::string::npos; at = note.find('_', at)) note.replace(at, 1, kNoBreakSpace);
+        EXPECT_EQ(HeldGainsNote(c.held, limits, c.touched, texts), note) << c.name;
+    }
 }
 
 TEST(GyroPresets, GapsAndMatching) {

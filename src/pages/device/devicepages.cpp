@@ -76,7 +76,6 @@ LiveStatusView ReadLiveStatus(const uint8_t* p) {
 
 namespace {
 
-constexpr char kNoBreakSpace[] = "\u00A0";
 constexpr char kWordJoiner[] = "\u2060";
 
 // The fields of a formatted position, kept apart by ";", each made one unbreakable piece: a

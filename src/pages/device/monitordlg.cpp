@@ -195,10 +195,11 @@ QRect CMonitorDlg::Box(QPainter& p, const LiveRect& r, bool raised, const QBrush
     if (fill) p.fillRect(inner, *fill);
     if (!text.isEmpty()) {
         // A text too long for its box (a long servo name) is cut with an ellipsis, never drawn
-        // smaller: the status bar names the element under the mouse in full.
+        // smaller: the status bar names the element under the mouse in full. The cut is in the
+        // middle, since names often differ only at their start or their end.
         const QRect room = Q(MonitorBoxTextRoom(r));
         const QFontMetrics fm(p.font());
-        const QString shown = fm.horizontalAdvance(text) <= room.width() ? text : fm.elidedText(text, Qt::ElideRight, room.width());
+        const QString shown = fm.horizontalAdvance(text) <= room.width() ? text : fm.elidedText(text, Qt::ElideMiddle, room.width());
         DrawNotedText(p, room, Qt::AlignCenter, shown, drawn);
     }
     return inner;

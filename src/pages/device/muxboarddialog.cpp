@@ -204,6 +204,8 @@ bool CMUXBoardDialog::OnInitDialog() {
     UpdateTabImages();
     m_Tabs->lower();
     for (int id : {int(IDC_MUX_NAME), int(IDC_MUX_RPM)}) Item<NotifyLabel>(id)->SetNotify(true);
+    // Boards' names often differ only at their end: a long one is cut in its middle.
+    Item<NotifyLabel>(IDC_MUX_NAME)->SetElideMode(Qt::ElideMiddle);
     m_bInitialised = 1;
     UpdateSetupData();
     return true;

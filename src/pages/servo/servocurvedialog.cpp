@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "app/lang.h"
 #include "app/layout.h"
@@ -73,10 +74,11 @@ const ID_Match Matches[] = {
 // Controls that the fixed value has no use for.
 const int kFixedValueDisabled[] = {IDC_SYNC_SETTINGS, IDC_LBL_CURR, IDC_TXT_CURR, IDC_SLD_CURR, IDC_LBL_DIST,
                                    IDC_TXT_DIST, IDC_SLD_DIST, IDC_BT_SYNC, IDC_BT_SYNC_RESET, IDC_PBR_SYNC,
-                                   IDC_FRM_GYRO_A, IDC_FRM_SEQ};
-// The synchronisation box's controls.
+                                   IDC_TXT_SYNC_BEYOND, IDC_FRM_GYRO_A, IDC_FRM_SEQ};
+// The synchronisation box's controls; its note is greyed with them.
 const int kSyncControls[] = {IDC_SYNC_SETTINGS, IDC_LBL_CURR, IDC_TXT_CURR, IDC_SLD_CURR, IDC_LBL_DIST,
-                             IDC_TXT_DIST, IDC_SLD_DIST, IDC_BT_SYNC, IDC_BT_SYNC_RESET, IDC_PBR_SYNC};
+                             IDC_TXT_DIST, IDC_SLD_DIST, IDC_BT_SYNC, IDC_BT_SYNC_RESET, IDC_PBR_SYNC,
+                             IDC_TXT_SYNC_BEYOND};
 
 const int kColumnPhrases[8] = {50210, 50211, 50214, 50500, 50509, 50213, 50215, 50216};
 const int kDefaultWidths[8] = {60, 120, 40, 100, 40, 40, 50, 80};
@@ -155,6 +157,8 @@ void CServoCurveDialog::BuildControls() {
     auto* presets = AddControl(IDC_SYNC_SETTINGS, new QComboBox, 0, 0, 10, 10);
     for (int id : {IDC_LBL_CURR, IDC_TXT_CURR, IDC_LBL_DIST, IDC_TXT_DIST, IDC_TXT_SYNC_BEYOND, IDC_POS_X, IDC_POS_Y})
         AddControl(id, new QLabel, 0, 0, 10, 10);
+    // A name its column cuts keeps its start and its end: names often differ only at the end.
+    m_pServoList->setTextElideMode(Qt::ElideMiddle);
     // The note of limits held beyond the sliders takes two lines in the fixed-width box.
     Item<QLabel>(IDC_TXT_SYNC_BEYOND)->setWordWrap(true);
     auto* current = AddControl(IDC_SLD_CURR, new TrackBar, 0, 0, 10, 10);
@@ -278,6 +282,7 @@ bool CServoCurveDialog::OnInitDialog() {
     FillServoList(m_nChannel, true);
     m_bOpen = true;
     RestorePlacement();
+    FitColumnsToList();  // at the list's width as placed
     SetWindowText(TheApp().Phrase(1007));
     InitSync();
     return true;
@@ -341,15 +346,8 @@ void CServoCurveDialog::FillServoList(int channel, bool select) {
             }
         }
     }
-    // Every column shows its heading and cells whole: one sized by the user keeps its width
-    // as far as its texts allow, for a row or a language that came after.
-    // The names' column grows only as far as the smallest screen leaves it.
-    for (int c = 0; c < m_pServoList->GetColumnCount(); ++c) {
-        const int text = m_pServoList->ColumnTextWidth(c);
-        const int grown = c == 0 ? std::min(text, NameColumnMost()) : text;
-        m_pServoList->SetColumnWidth(c, std::max(m_pServoList->GetColumnWidth(c), grown));
-    }
     FitListColumns();
+    FitColumnsToList();
     if (outputRow >= 0) {
         if (select)
             SelectServoRow(outputRow);
@@ -359,13 +357,32 @@ void CServoCurveDialog::FillServoList(int channel, bool select) {
     m_bFilling = false;
 }
 
-// The list's width without its names' column: every other column at its own width (the
-// wider of its default and its texts), the frame and, when the rows need it, a vertical
-// scroll bar.
+// Every column shows its heading and cells whole, and all of them fit the list: the names'
+// column takes what the others leave, up to its longest name. A column sized by the user keeps
+// its width as far as the room allows, for a row or a language that came after.
+void CServoCurveDialog::FitColumnsToList() {
+    const int columns = m_pServoList->GetColumnCount();
+    if (columns == 0) return;
+    std::vector<int> needed(static_cast<size_t>(columns)), preferred(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+        needed[size_t(c)] = m_pServoList->ColumnTextWidth(c);
+        preferred[size_t(c)] = m_pServoList->GetColumnWidth(c);
+    }
+    const std::vector<int> widths =
+        FitColumnWidths(needed, preferred, m_pServoList->GetClientWidth(), 0, kDefaultWidths[0]);
+    for (int c = 0; c < columns; ++c) m_pServoList->SetColumnWidth(c, widths[size_t(c)]);
+}
+
+void CServoCurveDialog::resizeEvent(QResizeEvent* event) {
+    CServoSetupDialog::resizeEvent(event);
+    if (m_pServoList) FitColumnsToList();
+}
+
+// The list's width without its names' column: every other column as wide as its texts, the
+// frame and, when the rows need it, a vertical scroll bar.
 int CServoCurveDialog::ListWidthBesideNames() const {
     int list = 2 * m_pServoList->frameWidth();
-    for (int c = 1; c < m_pServoList->GetColumnCount() && c < 8; ++c)
-        list += std::max(kDefaultWidths[c], m_pServoList->ColumnTextWidth(c));
+    for (int c = 1; c < m_pServoList->GetColumnCount() && c < 8; ++c) list += m_pServoList->ColumnTextWidth(c);
     const int rowsHeight = m_pServoList->horizontalHeader()->height() + m_pServoList->verticalHeader()->length();
     if (rowsHeight > m_pServoList->height() - 2 * m_pServoList->frameWidth())
         list += m_pServoList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pServoList);
@@ -566,7 +583,8 @@ bool CServoCurveDialog::IsSyncRunning() const { return m_pSyncTimer->isActive();
 
 void CServoCurveDialog::InitSync() {
     const SyncControls c = m_Model.InitSync();
-    for (int id : {IDC_LBL_CURR, IDC_LBL_DIST, IDC_TXT_CURR, IDC_TXT_DIST, IDC_PBR_SYNC}) EnableDlgItem(id, c.possible);
+    for (int id : {IDC_LBL_CURR, IDC_LBL_DIST, IDC_TXT_CURR, IDC_TXT_DIST, IDC_PBR_SYNC, IDC_TXT_SYNC_BEYOND})
+        EnableDlgItem(id, c.possible);
     auto* current = Item<TrackBar>(IDC_SLD_CURR);
     auto* distance = Item<TrackBar>(IDC_SLD_DIST);
     {

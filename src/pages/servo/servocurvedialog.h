@@ -107,6 +107,7 @@ protected:
     bool OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void SaveWindowState();
@@ -119,6 +120,7 @@ private:
     void FillCombo(QComboBox* box, const std::vector<ComboEntry>& entries, int selected);
     void AfterGyroEdit();
     void FitListColumns();
+    void FitColumnsToList();
     int ListWidthBesideNames() const;
     // The widest the names' column may be for the dialog to fit the smallest screen.
     int NameColumnMost() const;

@@ -574,14 +574,16 @@ SyncControls ServoCurveModel::InitSync() {
 std::string ServoCurveModel::SyncBeyondText() const {
     if (!SyncPossible()) return {};
     const SetupData& image = m_app.m_RxSetupData;
+    // The note wraps in its box; a limit keeps its unit on its line.
     std::string held;
-    if (image.SyncCurrentlimit > kSyncCurrentMax) held = CurrentLimitText(image.SyncCurrentlimit);
+    if (image.SyncCurrentlimit > kSyncCurrentMax) held = NoBreakSpaces(CurrentLimitText(image.SyncCurrentlimit));
     if (image.SyncDistancelimit > kSyncDistanceMax)
-        held += (held.empty() ? "" : ", ") + DistanceLimitText(image.SyncDistancelimit);
+        held += (held.empty() ? "" : ", ") + NoBreakSpaces(DistanceLimitText(image.SyncDistancelimit));
     if (!held.empty()) held = Format(Phrase(50277), held);
     // A travel limit below 0 shows at the slider's start.
     if (image.SyncDistancelimit < 0)
-        held += (held.empty() ? "" : "\n") + Format(Phrase(56400), DistanceLimitText(image.SyncDistancelimit));
+        held += (held.empty() ? "" : "\n") +
+                Format(Phrase(56400), NoBreakSpaces(DistanceLimitText(image.SyncDistancelimit)));
     return held;
 }
 

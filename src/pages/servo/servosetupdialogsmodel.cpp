@@ -84,7 +84,8 @@ std::string HeldGainsNote(const GyroSettings& held, const GyroPresetLimits& limi
         if (value >= pair.Low && value <= pair.High) continue;
         std::string& list = value > pair.High ? above : below;
         if (!list.empty()) list += ", ";
-        list += Format(texts.gain, texts.names[i % 3], texts.columns[i / 3], value);
+        // The note wraps: a gain stays on one line with its column and the value held.
+        list += NoBreakSpaces(Format(texts.gain, texts.names[i % 3], texts.columns[i / 3], value));
     }
     // A gain of 0 has no time to show; the slider and its text show the least gain's.
     if (!(touched & (1u << 6)) && record.AccGain > 0) {
@@ -94,7 +95,7 @@ std::string HeldGainsNote(const GyroSettings& held, const GyroPresetLimits& limi
         const int position = BoundedInt(held * 100.0 + 0.5);
         if (position < low || position > high || record.AccGain < kMinAccGain) {
             std::string& list = position > high || record.AccGain < kMinAccGain ? above : below;
-            list += (list.empty() ? "" : ", ") + texts.accel + Format(" %.2lf", held);
+            list += (list.empty() ? "" : ", ") + texts.accel + std::string(kNoBreakSpace) + Format("%.2lf", held);
         }
     }
     std::string note;

@@ -27,7 +27,7 @@ QRect NotifyLabel::TextRect() const {
 
 QString NotifyLabel::ShownText() const {
     if (wordWrap()) return text();  // QLabel breaks it into lines
-    return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, TextRect().width()));
+    return fontMetrics().elidedText(text(), m_ElideMode, std::max(0, TextRect().width()));
 }
 
 void NotifyLabel::paintEvent(QPaintEvent* event) {

@@ -17,6 +17,8 @@ public:
 
     // The text as the label draws it at its present width.
     QString ShownText() const;
+    // Where a text too wide is cut: at its end unless set otherwise.
+    void SetElideMode(Qt::TextElideMode mode) { m_ElideMode = mode; }
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -26,5 +28,6 @@ private:
     QRect TextRect() const;
 
     bool m_bNotify = false;
+    Qt::TextElideMode m_ElideMode = Qt::ElideRight;
     std::function<void()> m_OnDoubleClick;
 };
