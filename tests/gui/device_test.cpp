@@ -1502,6 +1502,88 @@ TEST_F(MatrixDialogDeviceTest, AYesWhoseDeviceIsAwaySendsNothingAndSaysSo) {
     });
 }
 
+// A notice that a device is not connected ends once that device is back, with no key or click
+// and however long its hold would last: it would say what is no longer true. Away and back
+// alone behind the interface, or with the interface unplugged and plugged again.
+TEST_F(MatrixDialogDeviceTest, ANoticeThatADeviceIsAwayEndsWhenItIsBack) {
+    struct Case {
+        const char* name;
+        bool tx;      // the device taken away
+        bool unplug;  // with the whole interface
+        int phrase, namePhrase;
+        std::function<void(CVorlantaDlg&)> act;  // gives the notice while the device is away
+    };
+    // Yes to a question, given once the device is away.
+    const auto yes = [this](bool tx, bool unplug, int answer, std::function<void(CVorlantaDlg&)> ask) {
+        return [=, this](CVorlantaDlg& dlg) {
+            script.AnswerMessageBox([=, this] {
+                if (unplug) device.Unplug();
+                else device.SetUnitPresent(tx, false);
+                EXPECT_TRUE(PumpUntil([&] { return !(tx ? app.m_bTxConnected : app.m_bRxConnected); }));
+                return answer;
+            });
+            ask(dlg);
+        };
+    };
+    const auto reset = [](CVorlantaDlg& dlg) { dlg.m_ServoMatrixPage.Command(CServoMatrixDialog::IDC_RESET); };
+    const auto rxDefaults = [](CVorlantaDlg& dlg) { dlg.m_RxPage.Command(IDC_RX_DEFAULTS); };
+    const auto txDefaults = [](CVorlantaDlg& dlg) { dlg.m_TxPage.Command(IDC_TX_DEFAULTS); };
+    const auto scanMode = [](CVorlantaDlg& dlg) { dlg.m_RFUsagePage.Command(IDC_RF_SCANMODE); };
+    const MatrixDialog first = Dialogs().front();
+    const auto matrixOk = [&](CVorlantaDlg& dlg) {
+        EXPECT_TRUE(Open(dlg.m_ServoMatrixPage, first, [&](QDialog& d) {
+            ReceiverAway();
+            static_cast<CDialogBase&>(d).Command(IDOK);
+        }));
+    };
+    const Case cases[] = {
+        {"servo matrix reset", false, false, 56200, 50051, yes(false, false, IDOK, reset)},
+        {"receiver factory settings", false, false, 56200, 20100, yes(false, false, IDYES, rxDefaults)},
+        {"receiver factory settings, unplugged", false, true, 56200, 20100, yes(false, true, IDYES, rxDefaults)},
+        {"transmitter factory settings", true, false, 56201, 60100, yes(true, false, IDYES, txDefaults)},
+        {"scan mode, unplugged", true, true, 56201, 70050, yes(true, true, IDYES, scanMode)},
+        {"a matrix dialog's OK", false, false, 50058, first.namePhrase, matrixOk},
+    };
+    const auto settled = [&] {
+        return app.m_bTxConnected && app.m_bRxConnected && !app.m_Comm.IsRxWritePending() &&
+               !app.m_Comm.IsTxWritePending();
+    };
+    const auto pane = [](CVorlantaDlg& dlg) { return dlg.StatusBar()->GetPaneText(1); };
+    Run([&](CVorlantaDlg& dlg) {
+        UseNoticeClock(dlg);  // the clock stands: no hold ends by time
+        Connect(dlg);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (!app.m_bTxConnected || !app.m_bRxConnected) {
+                ASSERT_TRUE(device.SendSystemInfo());
+            }
+            ASSERT_TRUE(PumpUntil(settled));
+            const std::string notice = Notice(c.phrase, c.namePhrase);
+            c.act(dlg);
+            ASSERT_TRUE(PumpUntil([&] { return pane(dlg) == notice; })) << pane(dlg);
+            // The other device back changes nothing of it.
+            if (!c.unplug) {
+                device.SetUnitPresent(!c.tx, false);
+                ASSERT_TRUE(PumpUntil([&] { return !(c.tx ? app.m_bRxConnected : app.m_bTxConnected); }));
+                device.SetUnitPresent(!c.tx, true);
+                ASSERT_TRUE(PumpUntil([&] { return c.tx ? app.m_bRxConnected : app.m_bTxConnected; }));
+                Pump(50);
+                EXPECT_EQ(pane(dlg), notice);
+            }
+            if (c.unplug) {
+                ASSERT_TRUE(device.Plug());
+                ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+                ASSERT_TRUE(device.SendSystemInfo());
+            } else {
+                device.SetUnitPresent(c.tx, true);
+            }
+            ASSERT_TRUE(PumpUntil([&] { return c.tx ? app.m_bTxConnected : app.m_bRxConnected; }));
+            EXPECT_TRUE(PumpUntil([&] { return pane(dlg) != notice; })) << pane(dlg);
+            EXPECT_FALSE(dlg.m_ErrorPane.Holding());
+        }
+    });
+}
+
 // The sum signal on a receiver that carries one: across a gap OK writes the choice once;
 // with the receiver gone at OK nothing is written; another receiver closes the dialog.
 TEST_F(MatrixDialogDeviceTest, SumSignalAcrossAGapAnAbsenceAndAnotherReceiver) {
