@@ -7,7 +7,8 @@
 // warning is shown at once, above a notice that holds the pane; notices come one after the
 // other, each with a hold of its own. The last routine text written meanwhile is kept and
 // shown when the hold ends. A warning read stays above it until what it warns of ends, and
-// ends then, read or not: it would say what is no longer true.
+// ends then, read or not: it would say what is no longer true. So does a notice that a device
+// is not connected, once that device is back.
 #pragma once
 
 #include <cstdint>

@@ -161,7 +161,8 @@ ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path, const
     line(std::string(kImageKey) + imageText + "\"");
     if (!ImageLineHolds(app.m_strModelImagePath, imageText)) {
         std::string whole(kWholeImageKey);
-        AppendHex(whole, reinterpret_cast<const uint8_t*>(app.m_strModelImagePath.data()), app.m_strModelImagePath.size());
+        const std::string& path = app.m_strModelImagePath;
+        AppendHex(whole, reinterpret_cast<const uint8_t*>(path.data()), path.size());
         line(whole);
     }
     line("Description: " + EncodeDescription(Utf8ToUtf16(described)));

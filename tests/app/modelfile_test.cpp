@@ -233,7 +233,8 @@ TEST_F(ModelFiles, PicturePathsComeBackAsChosen) {
          "Image: \"/home/pilot/Fl\xfcgel/\x80.jpg\"\r\nDescription: ", nullptr},
         {"CJK", "/home/pilot/\xe5\x86\x99\xe7\x9c\x9f/a.jpg", "Image: \"/home/pilot/?\?/a.jpg\"\r\n",
          "ImageUtf8: 2F686F6D652F70696C6F742FE58699E79C9F2F612E6A7067\r\nDescription: "},
-        {"double quote", "/home/\"x\".jpg", "Image: \"/home/?x?.jpg\"\r\n", "ImageUtf8: 2F686F6D652F2278222E6A7067\r\n"},
+        {"double quote", "/home/\"x\".jpg", "Image: \"/home/?x?.jpg\"\r\n",
+         "ImageUtf8: 2F686F6D652F2278222E6A7067\r\n"},
         {"line break", "/home/a\nb.jpg", "Image: \"/home/a?b.jpg\"\r\n", "ImageUtf8: 2F686F6D652F610A622E6A7067\r\n"},
         {"broken UTF-8", "/home/\xff.jpg", "Image: \"/home/?.jpg\"\r\n", "ImageUtf8: 2F686F6D652FFF2E6A7067\r\n"},
     };
