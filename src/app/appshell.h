@@ -24,6 +24,8 @@ public:
     virtual void ShowStatusWarning(const StatusText& warning) = 0;
     // What the warning warned of has ended: it goes, read or not.
     virtual void EndStatusWarning(const StatusText& warning) = 0;
+    // The device (AbsentDevice) is connected: the notices that said it was not go.
+    virtual void DeviceBack(int device) = 0;
     virtual void SetProgress(int percent) = 0;
 };
 

@@ -7,13 +7,19 @@
 #include "platform/gui/dialogs.h"
 
 namespace {
-void Tell(int phrase, int namePhrase) {
-    if (IAppShell* shell = TheApp().Shell()) shell->ShowStatusNotice(StatusText::Naming(phrase, namePhrase));
+void Tell(int phrase, int namePhrase, int absentDevice = kNoDeviceAbsent) {
+    if (IAppShell* shell = TheApp().Shell())
+        shell->ShowStatusNotice(StatusText::Naming(phrase, namePhrase, absentDevice));
 }
 
-// goneAtYes: 0 when yes can act now, else the notice that nothing was done.
+// Yes given while the device is away: the notice that nothing was done, and the device.
+struct Gone {
+    int phrase = 0;  // 0 when yes can act now
+    int device = kNoDeviceAbsent;
+};
+
 int Ask(QWidget* owner, const std::string& text, unsigned flags, const std::function<bool()>& stillAsked,
-        const std::function<int()>& endedPhrase, const std::function<int()>& goneAtYes, int namePhrase) {
+        const std::function<int()>& endedPhrase, const std::function<Gone()>& goneAtYes, int namePhrase) {
     CVorlantaApp& app = TheApp();
     const int answer = AskWhile(owner, text, app.Phrase(1002), flags, stillAsked);
     if (answer == IDENDED) {
@@ -21,8 +27,8 @@ int Ask(QWidget* owner, const std::string& text, unsigned flags, const std::func
         return answer;
     }
     if (answer != IDYES && answer != IDOK) return answer;
-    if (const int gone = goneAtYes()) {
-        Tell(gone, namePhrase);
+    if (const Gone gone = goneAtYes(); gone.phrase) {
+        Tell(gone.phrase, namePhrase, gone.device);
         return IDENDED;
     }
     return answer;
@@ -35,11 +41,14 @@ int AskAboutDevices(QWidget* owner, int textPhrase, unsigned flags, unsigned dev
     question.Open(app, devices);
     return Ask(owner, app.Phrase(textPhrase), flags, [&] { return question.StillAsked(app); },
                [&] { return question.EndedPhrase(); },
-               [&] { return question.MayAct(app) ? 0 : question.GonePhrase(); }, namePhrase);
+               [&] { return question.MayAct(app) ? Gone{} : Gone{question.GonePhrase(), question.GoneDevice()}; },
+               namePhrase);
 }
 
 int AskAbout(QWidget* owner, const std::string& text, unsigned flags, const std::function<bool()>& stillAsked,
-             int endedPhrase, const std::function<bool()>& connected, int gonePhrase, int namePhrase) {
+             int endedPhrase, const std::function<bool()>& connected, int gonePhrase, int absentDevice,
+             int namePhrase) {
     return Ask(owner, text, flags, stillAsked, [endedPhrase] { return endedPhrase; },
-               [&connected, gonePhrase] { return connected() ? 0 : gonePhrase; }, namePhrase);
+               [&connected, gonePhrase, absentDevice] { return connected() ? Gone{} : Gone{gonePhrase, absentDevice}; },
+               namePhrase);
 }

@@ -14,6 +14,7 @@ int AskAboutDevices(QWidget* owner, int textPhrase, unsigned flags, unsigned dev
 
 // The same about anything else: stillAsked says whether it is still there, endedPhrase the
 // notice (its %s the name) once it is not; connected whether yes can act on it now, gonePhrase
-// the notice when it cannot.
+// the notice when it cannot, which ends once absentDevice (AbsentDevice) is back.
 int AskAbout(QWidget* owner, const std::string& text, unsigned flags, const std::function<bool()>& stillAsked,
-             int endedPhrase, const std::function<bool()>& connected, int gonePhrase, int namePhrase);
+             int endedPhrase, const std::function<bool()>& connected, int gonePhrase, int absentDevice,
+             int namePhrase);

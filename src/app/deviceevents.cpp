@@ -408,6 +408,10 @@ void DeviceEvents::ShowNotice(int phraseId) {
     if (IAppShell* shell = m_App.Shell()) shell->ShowStatusNotice({phraseId});
 }
 
+void DeviceEvents::TellBack(int device) {
+    if (IAppShell* shell = m_App.Shell()) shell->DeviceBack(device);
+}
+
 void DeviceEvents::OnCommEvent(uint32_t code, uint32_t mask) {
     Trace("Commevent %08x,%08x\n", code, mask);
     CheckReplaced();
@@ -452,6 +456,7 @@ void DeviceEvents::OnTransmitterRead(uint32_t mask, uint32_t epoch) {
         // The first complete read: the transmitter's data is taken without a question.
         app.m_bTxConnected = 1;
         app.m_TxDeviceEpoch = epoch;
+        TellBack(kTransmitterAbsent);
         link.RevertEdits(true, false);
         app.m_TxHardwareInfo = *link.GetTxHardwareInfo();
         app.m_TxProductionData = *link.GetTxProductionData();
@@ -477,6 +482,7 @@ void DeviceEvents::OnReceiverRead(uint32_t epoch) {
     // Set first: reads that arrive while the dialog is open start no second reconciliation.
     app.m_bRxConnected = 1;
     app.m_RxDeviceEpoch = epoch;
+    TellBack(kReceiverAbsent);
     link.RevertEdits(false, true);
     app.m_RxConnectedSerial = link.GetRxProductionData()->Serial;
 
@@ -502,6 +508,7 @@ void DeviceEvents::OnReceiverRead(uint32_t epoch) {
         // The same receiver went and came back while asked about: the answer is for it.
         if (!app.m_bRxConnected) {
             app.m_bRxConnected = 1;
+            TellBack(kReceiverAbsent);
             link.RevertEdits(false, true);
         }
     }

@@ -137,6 +137,8 @@ private:
     void ForgetConnection(bool tx, bool rx);
     // A notice in the error pane that the user has to read (an edit was lost).
     void ShowNotice(int phraseId);
+    // The device (AbsentDevice) counts as connected: what said it was not is no longer true.
+    void TellBack(int device);
     // The transmitter behind the link has a firmware too old for this program: the warning
     // stays until that transmitter is gone or one that this program works with is read.
     void OnFirmwareTooOld();

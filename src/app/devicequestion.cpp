@@ -1,5 +1,6 @@
 #include "app/devicequestion.h"
 
+#include "app/statusnotice.h"
 #include "app/vorlantaapp.h"
 
 namespace {
@@ -45,6 +46,12 @@ int DeviceQuestion::EndedPhrase() const {
     if (!m_bTransmitterReplaced) return 0;
     // Asked with no transmitter there, none was replaced: one was read in its place.
     return m_bOnTransmitter ? kAnotherTransmitterPhrase : kTransmitterSetupReplacedPhrase;
+}
+
+int DeviceQuestion::GoneDevice() const {
+    return m_GonePhrase == kReceiverGonePhrase      ? kReceiverAbsent
+           : m_GonePhrase == kTransmitterGonePhrase ? kTransmitterAbsent
+                                                    : kNoDeviceAbsent;
 }
 
 bool DeviceQuestion::MayAct(const CVorlantaApp& app) {

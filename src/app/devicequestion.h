@@ -31,6 +31,8 @@ public:
     bool MayAct(const CVorlantaApp& app);
     // The status notice that nothing was done, its %s the question's name; 0 once MayAct said yes.
     int GonePhrase() const { return m_GonePhrase; }
+    // The device (AbsentDevice) that notice says is away.
+    int GoneDevice() const;
 
 private:
     unsigned m_Devices = 0;

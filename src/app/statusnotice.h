@@ -7,7 +7,8 @@
 // warning is shown at once, above a notice that holds the pane; notices come one after the
 // other, each with a hold of its own. The last routine text written meanwhile is kept and
 // shown when the hold ends. A warning read stays above it until what it warns of ends, and
-// ends then, read or not: it would say what is no longer true.
+// ends then, read or not: it would say what is no longer true. So does a notice that a device
+// is not connected, once that device is back.
 #pragma once
 
 #include <cstdint>
@@ -17,15 +18,26 @@
 #include <utility>
 #include <vector>
 
+// A device whose absence a notice states: once the device is back the notice would say what
+// is no longer true, and it ends.
+enum AbsentDevice : int {
+    kNoDeviceAbsent = 0,
+    kReceiverAbsent = 1,
+    kTransmitterAbsent = 2,
+    kMuxBoardAbsent = 16,  // plus the board's index
+};
+constexpr int AbsentMuxBoard(int board) { return kMuxBoardAbsent + board; }
+
 // A text of the status bar: a phrase, in the current language, its %d filled with number or
 // its %s with the text of another phrase; or, with phrase 0, a text of no phrase.
 struct StatusText {
     StatusText() = default;
     StatusText(int phraseId, std::optional<int> value = std::nullopt) : phrase(phraseId), number(value) {}
     explicit StatusText(std::string plain) : text(std::move(plain)) {}
-    static StatusText Naming(int phraseId, int namePhraseId) {
+    static StatusText Naming(int phraseId, int namePhraseId, int absentDevice = kNoDeviceAbsent) {
         StatusText naming(phraseId);
         naming.namePhrase = namePhraseId;
+        naming.absent = absentDevice;
         return naming;
     }
 
@@ -33,6 +45,7 @@ struct StatusText {
     std::optional<int> number;
     int namePhrase = 0;
     std::string text;
+    int absent = kNoDeviceAbsent;  // the device whose absence it states
     bool operator==(const StatusText&) const = default;
 };
 
@@ -49,6 +62,9 @@ public:
     bool EndWarning(const StatusText& warning);
     // A key, mouse button or wheel turn anywhere in the program: it ends a hold that has been read.
     bool OnUserInput(uint64_t nowMs);
+    // The device is back: the notices that state its absence end, shown, waiting or read; a
+    // notice waiting behind one of them takes the pane with a hold of its own.
+    bool EndAbsence(int device, uint64_t nowMs);
 
     // The texts the pane shows, one a line from the top: warnings first.
     const std::vector<StatusText>& Shown() const { return m_Shown; }

@@ -97,6 +97,10 @@ public:
 
     // The data half of New: opens a new, unmodified model of the chosen type rows.
     void ApplyNewModel(int rxRow, int txRow);
+    // The type rows New offers first: those of the receiver and the transmitter connected,
+    // so that the model it makes is one for them; -1 without such a device or row.
+    int ConnectedRxTypeRow();
+    int ConnectedTxTypeRow();
     // Configuration import from a log's header. The first valid receiver type row of the
     // log's device, or null when the header lacks a section or tokens.
     RxTypeRecord* FindImportType(const NavLogHeader& header);

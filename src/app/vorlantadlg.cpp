@@ -281,6 +281,10 @@ void CVorlantaDlg::EndStatusWarning(const StatusText& warning) {
     if (m_ErrorPane.EndWarning(warning)) ShowErrorPane();
 }
 
+void CVorlantaDlg::DeviceBack(int device) {
+    if (m_ErrorPane.EndAbsence(device, m_NoticeClock())) ShowErrorPane();
+}
+
 void CVorlantaDlg::ShowErrorPane() {
     if (!m_StatusBar) return;
     std::string lines;

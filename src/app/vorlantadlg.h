@@ -71,6 +71,7 @@ public:
     void ShowStatusNotice(const StatusText& notice) override;
     void ShowStatusWarning(const StatusText& warning) override;
     void EndStatusWarning(const StatusText& warning) override;
+    void DeviceBack(int device) override;
     void SetProgress(int percent) override;
     void UpdateFileMenu();
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "app/vorlantaapp.h"
@@ -71,6 +72,21 @@ bool IsLocalPath(std::string_view path) {
     const bool driveLetter = colon == 1 && std::isalpha(static_cast<unsigned char>(path[0]));
     return driveLetter;
 }
+
+// The picture path's line holds Windows-1252 between double quotes, as every reader of model
+// files takes it. A path it cannot hold (a character outside the code page, a double quote or
+// a line break) is written there with '?' in those places, and also whole, as the hex of its
+// UTF-8 bytes, in a line of its own that those readers skip.
+constexpr std::string_view kImageKey = "Image: \"";
+constexpr std::string_view kWholeImageKey = "ImageUtf8: ";
+
+std::string ImageLineText(std::string_view path) {
+    std::string text = Utf8ToCp1252(path);
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '"' || c == '\r' || c == '\n'; }, '?');
+    return text;
+}
+
+bool ImageLineHolds(std::string_view path, std::string_view lineText) { return Cp1252ToUtf8(lineText) == path; }
 
 using LineReader = FileLineReader;
 
@@ -141,7 +157,14 @@ ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path, const
     line("RxType: " + Utf8ToCp1252(app.GetRxTypeName(app.m_RxHardwareInfo.DeviceType)));
     line("TxType: " + Utf8ToCp1252(app.GetTxTypeName(app.m_TxHardwareInfo.DeviceType)));
     line("Serial: " + std::to_string(static_cast<int64_t>(app.m_RxProductionData.Serial)));
-    line("Image: \"" + Utf8ToCp1252(app.m_strModelImagePath) + "\"");
+    const std::string imageText = ImageLineText(app.m_strModelImagePath);
+    line(std::string(kImageKey) + imageText + "\"");
+    if (!ImageLineHolds(app.m_strModelImagePath, imageText)) {
+        std::string whole(kWholeImageKey);
+        const std::string& path = app.m_strModelImagePath;
+        AppendHex(whole, reinterpret_cast<const uint8_t*>(path.data()), path.size());
+        line(whole);
+    }
     line("Description: " + EncodeDescription(Utf8ToUtf16(described)));
     std::string hex;
     AppendHex(hex, reinterpret_cast<const uint8_t*>(&app.m_RxDynamicData), sizeof(DynamicData));
@@ -271,6 +294,7 @@ ModelFileStatus ReadModelFile(CVorlantaApp& app, const std::string& path, bool a
 
     // Pass 2: the contents.
     SetupData* section = nullptr;
+    std::optional<std::string> imageText, wholeImage;
     size_t bytesSoFar = 0;
     lineNumber = 0;
     auto badLine = [&] {
@@ -286,14 +310,22 @@ ModelFileStatus ReadModelFile(CVorlantaApp& app, const std::string& path, bool a
             int64_t serial = 0;
             if (!scan.Int(serial)) badLine();
             else if (!app.m_bRxConnected) app.m_RxProductionData.Serial = serial;
-        } else if (StartsWith(l, "Image: \"")) {
-            const size_t close = l.find('"', 8);
+        } else if (StartsWith(l, kImageKey)) {
+            const size_t close = l.find('"', kImageKey.size());
             if (close == std::string::npos) {
                 badLine();
             } else {
-                const std::string picture = Cp1252ToUtf8(l.substr(8, close - 8));
+                imageText = l.substr(kImageKey.size(), close - kImageKey.size());
+                const std::string picture = Cp1252ToUtf8(*imageText);
                 app.m_strModelImagePath = IsLocalPath(picture) ? picture : std::string();
             }
+        } else if (StartsWith(l, kWholeImageKey)) {
+            // A line that is not whole hex is not the path: the Image line stands.
+            const std::string hexText = TrimSpace(std::string_view(l).substr(kWholeImageKey.size()));
+            std::string path(hexText.size() / 2, '\0');
+            if (hexText.size() % 2 == 0 &&
+                ReadHexBytes(hexText, reinterpret_cast<uint8_t*>(path.data()), path.size()) == path.size())
+                wholeImage = std::move(path);
         } else if (StartsWith(l, "Description: ")) {
             app.m_strDescription = Utf16ToUtf8(DecodeDescription(std::string_view(l).substr(13)));
         } else if (StartsWith(l, "RxDData: ") || StartsWith(l, "TxDData: ")) {
@@ -321,6 +353,11 @@ ModelFileStatus ReadModelFile(CVorlantaApp& app, const std::string& path, bool a
             }
         }
     }
+
+    // The whole path counts only beside the Image line it was written with: a program that
+    // knows only that line may have changed it since.
+    if (wholeImage && imageText && ImageLineText(*wholeImage) == *imageText)
+        app.m_strModelImagePath = IsLocalPath(*wholeImage) ? *wholeImage : std::string();
 
     if (status == ModelFileStatus::Good && file.Error()) {
         status = ModelFileStatus::CannotRead;

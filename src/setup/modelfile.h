@@ -1,5 +1,6 @@
 // Model files ("kst"): text lines with the receiver and transmitter types, the serial number,
 // picture path, description and dynamic data, then the two setup images as hex token records.
+// A picture path that its Windows-1252 line cannot hold is also kept whole in a line of its own.
 // These are the file halves of the application's Save and Open; the file dialogs and the
 // error boxes are the shell's.
 #pragma once

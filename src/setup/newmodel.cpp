@@ -33,7 +33,24 @@ void ApplyReceiverFamilyDefaults(SetupData& image, uint16_t type) {
     image.SumServoConfig = preset;
 }
 
+// The last valid row of the device type, the row a device of that type takes when it is read.
+template <typename Row, size_t N>
+int LastRowOfType(const Row (&rows)[N], uint16_t type) {
+    for (int i = int(N) - 1; i >= 0; --i)
+        if (rows[i].Valid && rows[i].Hardware.DeviceType == type) return i;
+    return -1;
+}
+
 }  // namespace
+
+// The device's own type as the link read it: the model's type may have been chosen otherwise.
+int CVorlantaApp::ConnectedRxTypeRow() {
+    return m_bRxConnected ? LastRowOfType(m_RxTypes, m_Comm.GetRxHardwareInfo()->DeviceType) : -1;
+}
+
+int CVorlantaApp::ConnectedTxTypeRow() {
+    return m_bTxConnected ? LastRowOfType(m_TxTypes, m_Comm.GetTxHardwareInfo()->DeviceType) : -1;
+}
 
 void CVorlantaApp::ApplyNewModel(int rxRow, int txRow) {
     m_strModelPath = Phrase(13100);

@@ -217,6 +217,71 @@ TEST_F(ModelFiles, PicturesAreLocalFilesOnly) {
     }
 }
 
+// The picture path comes back as chosen. One that the Image line holds in Windows-1252 is
+// written there as before and nowhere else; any other is written there with '?' where the line
+// cannot hold it, and whole in a line that other readers of model files skip.
+TEST_F(ModelFiles, PicturePathsComeBackAsChosen) {
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string imageLine;  // as the file holds it
+        const char* whole;      // the line beside it, or null
+    };
+    const Case cases[] = {
+        {"ASCII", "/home/pilot/glider.jpg", "Image: \"/home/pilot/glider.jpg\"\r\nDescription: ", nullptr},
+        {"umlaut and euro sign", "/home/pilot/Fl\xc3\xbcgel/\xe2\x82\xac.jpg",
+         "Image: \"/home/pilot/Fl\xfcgel/\x80.jpg\"\r\nDescription: ", nullptr},
+        {"CJK", "/home/pilot/\xe5\x86\x99\xe7\x9c\x9f/a.jpg", "Image: \"/home/pilot/?\?/a.jpg\"\r\n",
+         "ImageUtf8: 2F686F6D652F70696C6F742FE58699E79C9F2F612E6A7067\r\nDescription: "},
+        {"double quote", "/home/\"x\".jpg", "Image: \"/home/?x?.jpg\"\r\n",
+         "ImageUtf8: 2F686F6D652F2278222E6A7067\r\n"},
+        {"line break", "/home/a\nb.jpg", "Image: \"/home/a?b.jpg\"\r\n", "ImageUtf8: 2F686F6D652F610A622E6A7067\r\n"},
+        {"broken UTF-8", "/home/\xff.jpg", "Image: \"/home/?.jpg\"\r\n", "ImageUtf8: 2F686F6D652FFF2E6A7067\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.ApplyNewModel(0, 0);
+        app.m_strModelImagePath = c.path;
+        ASSERT_EQ(WriteModelFile(app, Path("m.kst")), ModelFileStatus::Good);
+        const std::string text = Read(Path("m.kst"));
+        EXPECT_NE(text.find(c.imageLine + (c.whole ? c.whole : "")), std::string::npos) << text;
+        EXPECT_EQ(text.find("ImageUtf8: ") != std::string::npos, c.whole != nullptr);
+        app.m_strModelImagePath = "before";
+        ASSERT_EQ(ReadModelFile(app, Path("m.kst"), true), ModelFileStatus::Good);
+        EXPECT_EQ(app.m_strModelImagePath, c.path);
+    }
+
+    // The whole path is read beside the Image line it was written with, wherever it stands; once
+    // a program that knows only the Image line has changed that, or when it is not whole hex, the
+    // Image line stands.
+    app.ApplyNewModel(0, 0);
+    ASSERT_EQ(WriteModelFile(app, Path("m.kst")), ModelFileStatus::Good);
+    const std::string text = Read(Path("m.kst"));
+    const std::string image = "Image: \"./kestrova.jpg\"\r\n";
+    const size_t at = text.find(image);
+    ASSERT_NE(at, std::string::npos);
+    const std::string cjk = "ImageUtf8: 2F686F6D652F70696C6F742FE58699E79C9F2F612E6A7067\r\n";
+    const std::pair<std::string, std::string> files[] = {
+        {"Image: \"/home/pilot/?\?/a.jpg\"\r\n", "/home/pilot/\xe5\x86\x99\xe7\x9c\x9f/a.jpg"},
+        {"Image: \"/home/pilot/b.jpg\"\r\n", "/home/pilot/b.jpg"},
+    };
+    for (const auto& [imageLine, expected] : files) {
+        std::string t = text;
+        t.replace(at, image.size(), imageLine);
+        t.insert(t.find("RxConfig:"), cjk);
+        Write(Path("m.kst"), t);
+        ASSERT_EQ(ReadModelFile(app, Path("m.kst"), true), ModelFileStatus::Good);
+        EXPECT_EQ(app.m_strModelImagePath, expected);
+    }
+    for (const char* broken : {"ImageUtf8: 2F686F6D652\r\n", "ImageUtf8: 2F686F6D65XX\r\n"}) {
+        std::string t = text;
+        t.replace(at, image.size(), "Image: \"/home/???\"\r\n" + std::string(broken));
+        Write(Path("m.kst"), t);
+        ASSERT_EQ(ReadModelFile(app, Path("m.kst"), true), ModelFileStatus::Good);
+        EXPECT_EQ(app.m_strModelImagePath, "/home/???");
+    }
+}
+
 TEST_F(ModelFiles, AFailedWriteKeepsTheOldFileAndTheModifiedMark) {
     app.ApplyNewModel(0, 0);
     const std::string path = Path("keep.kst");

@@ -188,3 +188,75 @@ TEST(StatusNotices, WarningsAreShownAtOnceAndHeldBesideTheNotices) {
         }
     }
 }
+
+// A notice that a device is away ends once that device is back, whether it holds the pane,
+// waits its turn or stays after its hold has been read: it would say what is no longer true.
+// The notices of other devices and of anything else, and the warnings, stay.
+TEST(StatusNotices, ANoticeThatADeviceIsAwayEndsWhenItIsBack) {
+    const StatusText rxAway = StatusText::Naming(56200, 50051, kReceiverAbsent);
+    const StatusText txAway = StatusText::Naming(56201, 60100, kTransmitterAbsent);
+    const StatusText boardAway = StatusText::Naming(56202, 130060, AbsentMuxBoard(1));
+    enum Kind { Routine, Warning, Notice, Input, Back };
+    struct Step {
+        Kind kind;
+        uint64_t at;
+        Texts shown;  // after the step
+        bool holding;
+        StatusText text = {};
+        int device = kNoDeviceAbsent;  // of Back
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"holding the pane: the next in turn takes it with a hold of its own",
+         {{Routine, 0, {kChecked}, false, kChecked},
+          {Notice, 1000, {rxAway}, true, rxAway},
+          {Notice, 1100, {rxAway}, true, kRxLost},
+          {Routine, 1200, {rxAway}, true, kCleared},
+          {Back, 2000, {rxAway}, true, {}, kTransmitterAbsent},
+          {Back, 2000, {rxAway}, true, {}, AbsentMuxBoard(0)},
+          {Back, 2000, {kRxLost}, true, {}, kReceiverAbsent},
+          {Input, 2000 + kNoticeReadMs - 1, {kRxLost}, true},
+          {Input, 2000 + kNoticeReadMs, {kCleared}, false}}},
+        {"waiting its turn: never shown",
+         {{Routine, 0, {kChecked}, false, kChecked},
+          {Notice, 0, {kTxLost}, true, kTxLost},
+          {Notice, 10, {kTxLost}, true, txAway},
+          {Back, 20, {kTxLost}, true, {}, kTransmitterAbsent},
+          {Input, kNoticeReadMs, {kTxLost}, false},  // read, and nothing written since
+          {Routine, kNoticeReadMs + 1, {kChecked}, false, kChecked}}},
+        {"read and staying: the text before it comes back",
+         {{Routine, 0, {kChecked}, false, kChecked},
+          {Notice, 0, {boardAway}, true, boardAway},
+          {Input, kNoticeReadMs, {boardAway}, false},
+          {Back, kNoticeReadMs + 1, {boardAway}, false, {}, AbsentMuxBoard(0)},
+          {Back, kNoticeReadMs + 1, {kChecked}, false, {}, AbsentMuxBoard(1)}}},
+        {"beside a warning",
+         {{Warning, 0, {kFirmwareOld}, true, kFirmwareOld},
+          {Notice, 10, {kFirmwareOld, rxAway}, true, rxAway},
+          {Back, 20, {kFirmwareOld}, true, {}, kReceiverAbsent},
+          {Routine, 30, {kFirmwareOld}, true, kChecked}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatusNotices pane;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            SCOPED_TRACE(i);
+            const Texts before = pane.Shown();
+            bool changed = false;
+            switch (step.kind) {
+                case Routine: changed = pane.SetRoutine(step.text); break;
+                case Warning: changed = pane.ShowWarning(step.text, step.at); break;
+                case Notice: changed = pane.ShowNotice(step.text, step.at); break;
+                case Input: changed = pane.OnUserInput(step.at); break;
+                case Back: changed = pane.EndAbsence(step.device, step.at); break;
+            }
+            EXPECT_EQ(pane.Shown(), step.shown);
+            EXPECT_EQ(changed, before != step.shown);
+            EXPECT_EQ(pane.Holding(), step.holding);
+        }
+    }
+}

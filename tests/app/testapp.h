@@ -19,6 +19,7 @@ struct RecordingShell : IAppShell {
     std::string title, info, error;
     int errorPhrase = 0, progress = 0;
     std::vector<StatusText> notices, warnings, endedWarnings;
+    std::vector<int> devicesBack;
     void SetWindowTitle(const std::string& t) override { title = t; }
     void SetStatusInfo(const std::string& t) override { info = t; }
     bool StatusInfoCut() const override { return false; }
@@ -28,6 +29,7 @@ struct RecordingShell : IAppShell {
     void ShowStatusNotice(const StatusText& n) override { notices.push_back(n); }
     void ShowStatusWarning(const StatusText& w) override { warnings.push_back(w); }
     void EndStatusWarning(const StatusText& w) override { endedWarnings.push_back(w); }
+    void DeviceBack(int device) override { devicesBack.push_back(device); }
     void SetProgress(int p) override { progress = p; }
 };
 

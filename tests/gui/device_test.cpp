@@ -2,10 +2,12 @@
 // and opens a model, and reconciles the model with the receiver when it comes back.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
@@ -330,6 +332,99 @@ INSTANTIATE_TEST_SUITE_P(Commands, ModelTakenOnTheReceiver, ::testing::Values(ID
                          [](const ::testing::TestParamInfo<uint32_t>& info) {
                              return std::string(info.param == ID_FILE_OPEN ? "Open" : "New");
                          });
+
+// A receiver "TARVO R16 pro" and a transmitter "TARVO T24", neither the first row of its list,
+// the receiver holding a warning voltage that no new model has.
+class NewModelForTheDevices : public DeviceTest {
+protected:
+    void SetUp() override {
+        device.With([](sim::State& s) {
+            RxTypeRecord pro;
+            DeviceTypeTables::ParseRxTypeOptions(&pro, "C025,16,5,11222,2,256,1,1,0123456789ABCDEF--------------,1,2");
+            s.Rx.Hardware = pro.Hardware;
+            s.Rx.Setup.WarningAccu = 5000;
+            s.Tx.Hardware.DeviceType = 0xD020;
+        });
+        DeviceTest::SetUp();
+    }
+};
+
+// File > New, agreed to, then Return: the dialog starts on the connected devices' types, so the
+// model is made for them and their own type's defaults go to the receiver; without a device it
+// starts on the first rows. A type picked on purpose is still the one made.
+TEST_F(NewModelForTheDevices, ReturnMakesTheModelOfTheConnectedTypes) {
+    struct Case {
+        const char* name;
+        bool tx, rx;          // connected
+        const char* pick;     // receiver type picked on purpose, or null
+        const char* shownRx;  // chosen as the dialog opens
+        const char* shownTx;
+        const char* madeRx;  // the model's types
+        const char* madeTx;
+        int servos;             // the matrix's
+        uint16_t warningAccu;   // the new model's, on the receiver when connected
+    };
+    const Case cases[] = {
+        {"both", true, true, nullptr, "TARVO R16 pro", "TARVO T24", "TARVO R16 pro", "TARVO T24", 16, 6000},
+        {"both, another receiver type picked", true, true, "TARVO R6 compact", "TARVO R16 pro", "TARVO T24",
+         "TARVO R6 compact", "TARVO T24", 6, 4600},
+        // The receiver's own type again, though the model is of the one picked before.
+        {"receiver alone", false, true, nullptr, "TARVO R16 pro", "TARVO T16", "TARVO R16 pro", "TARVO T16", 16, 6000},
+        {"transmitter alone", true, false, nullptr, "TARVO R6 compact", "TARVO T24", "TARVO R6 compact", "TARVO T24", 6,
+         4600},
+        {"neither", false, false, nullptr, "TARVO R6 compact", "TARVO T16", "TARVO R6 compact", "TARVO T16", 6, 4600},
+    };
+    Run([&](CVorlantaDlg& dlg) {
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            device.SetUnitPresent(true, c.tx);
+            device.SetUnitPresent(false, c.rx);
+            ASSERT_TRUE(PumpUntil([&] {
+                return (app.m_bTxConnected != 0) == c.tx && (app.m_bRxConnected != 0) == c.rx;
+            }));
+            const size_t boxes = script.messageBoxes.size();
+            if (c.tx || c.rx) script.AnswerMessageBox(IDOK);  // the devices' settings are to be replaced
+            std::string shownRx, shownTx;
+            bool okEnabled = false;
+            script.AnswerModal([&](QDialog& d) {
+                auto& dialog = static_cast<CNewModel&>(d);
+                auto* rx = dialog.Item<QComboBox>(IDC_NEWMODEL_RX_TYPE);
+                shownRx = rx->currentText().toStdString();
+                shownTx = dialog.Item<QComboBox>(IDC_NEWMODEL_TX_TYPE)->currentText().toStdString();
+                okEnabled = dialog.GetDlgItem(IDOK)->isEnabled();
+                d.show();
+                if (c.pick) {
+                    const int index = rx->findText(c.pick);
+                    rx->setCurrentIndex(index);
+                    emit rx->activated(index);
+                }
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(&d, &enter);
+                return IDCANCEL;  // not taken: Return ended the dialog
+            });
+            dlg.Command(ID_FILE_NEW);
+            EXPECT_EQ(script.messageBoxes.size(), boxes + (c.tx || c.rx ? 1 : 0));
+            EXPECT_EQ(shownRx, c.shownRx);
+            EXPECT_EQ(shownTx, c.shownTx);
+            EXPECT_TRUE(okEnabled);
+            ASSERT_EQ(app.m_bModelOpen, 1);
+            ASSERT_NE(app.m_pRxType, nullptr);
+            EXPECT_EQ(app.m_pRxType->Name, c.madeRx);
+            EXPECT_EQ(app.GetTxTypeName(app.m_TxHardwareInfo.DeviceType), c.madeTx);
+            EXPECT_EQ(+app.m_RxSetupData.WarningAccu, c.warningAccu);
+            const std::string title = dlg.windowTitle().toStdString();
+            EXPECT_EQ(title.find(std::string("Rx: ") + c.madeRx) != std::string::npos, c.rx) << title;
+            EXPECT_EQ(title.find(std::string("Tx: ") + c.madeTx) != std::string::npos, c.tx) << title;
+            EXPECT_TRUE(dlg.m_ServoMatrixPage.IsOutputAvailable(c.servos - 1));
+            EXPECT_FALSE(dlg.m_ServoMatrixPage.IsOutputAvailable(c.servos));
+            if (c.rx) {
+                EXPECT_TRUE(PumpUntil([&] { return DeviceRxSetup().WarningAccu == c.warningAccu; }));
+            }
+            EXPECT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending() && !app.m_Comm.IsTxWritePending(); }));
+        }
+    });
+}
 
 // The setup check runs at every paint of the servo matrix, on the working image also when that
 // is no one's: its verdict is told only while a receiver is connected or a model is open. With
@@ -1403,6 +1498,88 @@ TEST_F(MatrixDialogDeviceTest, AYesWhoseDeviceIsAwaySendsNothingAndSaysSo) {
                     if (q.undo) q.undo(dlg);
                 }
             }
+        }
+    });
+}
+
+// A notice that a device is not connected ends once that device is back, with no key or click
+// and however long its hold would last: it would say what is no longer true. Away and back
+// alone behind the interface, or with the interface unplugged and plugged again.
+TEST_F(MatrixDialogDeviceTest, ANoticeThatADeviceIsAwayEndsWhenItIsBack) {
+    struct Case {
+        const char* name;
+        bool tx;      // the device taken away
+        bool unplug;  // with the whole interface
+        int phrase, namePhrase;
+        std::function<void(CVorlantaDlg&)> act;  // gives the notice while the device is away
+    };
+    // Yes to a question, given once the device is away.
+    const auto yes = [this](bool tx, bool unplug, int answer, std::function<void(CVorlantaDlg&)> ask) {
+        return [=, this](CVorlantaDlg& dlg) {
+            script.AnswerMessageBox([=, this] {
+                if (unplug) device.Unplug();
+                else device.SetUnitPresent(tx, false);
+                EXPECT_TRUE(PumpUntil([&] { return !(tx ? app.m_bTxConnected : app.m_bRxConnected); }));
+                return answer;
+            });
+            ask(dlg);
+        };
+    };
+    const auto reset = [](CVorlantaDlg& dlg) { dlg.m_ServoMatrixPage.Command(CServoMatrixDialog::IDC_RESET); };
+    const auto rxDefaults = [](CVorlantaDlg& dlg) { dlg.m_RxPage.Command(IDC_RX_DEFAULTS); };
+    const auto txDefaults = [](CVorlantaDlg& dlg) { dlg.m_TxPage.Command(IDC_TX_DEFAULTS); };
+    const auto scanMode = [](CVorlantaDlg& dlg) { dlg.m_RFUsagePage.Command(IDC_RF_SCANMODE); };
+    const MatrixDialog first = Dialogs().front();
+    const auto matrixOk = [&](CVorlantaDlg& dlg) {
+        EXPECT_TRUE(Open(dlg.m_ServoMatrixPage, first, [&](QDialog& d) {
+            ReceiverAway();
+            static_cast<CDialogBase&>(d).Command(IDOK);
+        }));
+    };
+    const Case cases[] = {
+        {"servo matrix reset", false, false, 56200, 50051, yes(false, false, IDOK, reset)},
+        {"receiver factory settings", false, false, 56200, 20100, yes(false, false, IDYES, rxDefaults)},
+        {"receiver factory settings, unplugged", false, true, 56200, 20100, yes(false, true, IDYES, rxDefaults)},
+        {"transmitter factory settings", true, false, 56201, 60100, yes(true, false, IDYES, txDefaults)},
+        {"scan mode, unplugged", true, true, 56201, 70050, yes(true, true, IDYES, scanMode)},
+        {"a matrix dialog's OK", false, false, 50058, first.namePhrase, matrixOk},
+    };
+    const auto settled = [&] {
+        return app.m_bTxConnected && app.m_bRxConnected && !app.m_Comm.IsRxWritePending() &&
+               !app.m_Comm.IsTxWritePending();
+    };
+    const auto pane = [](CVorlantaDlg& dlg) { return dlg.StatusBar()->GetPaneText(1); };
+    Run([&](CVorlantaDlg& dlg) {
+        UseNoticeClock(dlg);  // the clock stands: no hold ends by time
+        Connect(dlg);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (!app.m_bTxConnected || !app.m_bRxConnected) {
+                ASSERT_TRUE(device.SendSystemInfo());
+            }
+            ASSERT_TRUE(PumpUntil(settled));
+            const std::string notice = Notice(c.phrase, c.namePhrase);
+            c.act(dlg);
+            ASSERT_TRUE(PumpUntil([&] { return pane(dlg) == notice; })) << pane(dlg);
+            // The other device back changes nothing of it.
+            if (!c.unplug) {
+                device.SetUnitPresent(!c.tx, false);
+                ASSERT_TRUE(PumpUntil([&] { return !(c.tx ? app.m_bRxConnected : app.m_bTxConnected); }));
+                device.SetUnitPresent(!c.tx, true);
+                ASSERT_TRUE(PumpUntil([&] { return c.tx ? app.m_bRxConnected : app.m_bTxConnected; }));
+                Pump(50);
+                EXPECT_EQ(pane(dlg), notice);
+            }
+            if (c.unplug) {
+                ASSERT_TRUE(device.Plug());
+                ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+                ASSERT_TRUE(device.SendSystemInfo());
+            } else {
+                device.SetUnitPresent(c.tx, true);
+            }
+            ASSERT_TRUE(PumpUntil([&] { return c.tx ? app.m_bTxConnected : app.m_bRxConnected; }));
+            EXPECT_TRUE(PumpUntil([&] { return pane(dlg) != notice; })) << pane(dlg);
+            EXPECT_FALSE(dlg.m_ErrorPane.Holding());
         }
     });
 }

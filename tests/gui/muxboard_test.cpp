@@ -637,6 +637,36 @@ TEST_F(MuxBoardPage, AYesWhoseBoardIsAwaySendsNothingAndSaysSo) {
     });
 }
 
+// The notice that nothing was done because the board is away ends once that board is back,
+// with no key or click and however long its hold would last.
+TEST_F(MuxBoardPage, ANoticeThatTheBoardIsAwayEndsWhenItIsBack) {
+    sim::MuxDevice boards(folder.muxPort, bus);
+    ASSERT_TRUE(boards.Plug());
+    const std::pair<int, int> questions[] = {{IDC_MUX_DEFAULTS, 130060}, {IDC_MUX_UPDATE, 130070}};
+    Run([&](CVorlantaDlg& dlg, CMUXBoardDialog& page) {
+        dlg.m_NoticeClock = [] { return uint64_t(1000000); };  // no hold ends by time
+        const auto pane = [&] { return dlg.StatusBar()->GetPaneText(1); };
+        ASSERT_TRUE(PumpUntil([&] { return ReadWhole(*page.m_Comm.GetBoardData(1)); }));
+        page.m_Tabs->Bar()->setCurrentIndex(1);
+        ASSERT_EQ(page.m_nBoard, 1u);
+        for (const auto& [button, namePhrase] : questions) {
+            SCOPED_TRACE(button);
+            ASSERT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board) && WritesDone(page, 1); }));
+            script.AnswerMessageBox([&] {
+                Bus([](sim::MuxState& s) { s.BoardCount = 1; });
+                EXPECT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_ABSENT; }));
+                return IDYES;
+            });
+            page.Command(uint32_t(button));
+            const std::string notice = Format(app.Phrase(56202), app.Phrase(namePhrase));
+            ASSERT_EQ(pane(), notice);
+            Bus([](sim::MuxState& s) { s.BoardCount = 2; });
+            EXPECT_TRUE(PumpUntil([&] { return pane() != notice; })) << pane();
+            EXPECT_FALSE(dlg.m_ErrorPane.Holding());
+        }
+    });
+}
+
 // A board that goes away while an edit waits for it: the user is told that the edit is not
 // written, and the board, back again, keeps what it held and the page shows it.
 TEST_F(MuxBoardPage, AnEditWaitingForABoardThatGoesAwayIsDroppedAndTheUserTold) {

@@ -413,10 +413,12 @@ TEST_F(ServoPage, OkWhileTheReceiverIsAwayTakesNothingUnlessAModelHoldsIt) {
             dialog.open();
             EXPECT_EQ(std::memcmp(before.get(), &d, sizeof d) == 0, !model);
             EXPECT_TRUE(link.writes.empty());
+            // The notice says the receiver is away, and ends when it is back.
+            const std::vector<StatusText> notices{StatusText::Naming(50058, dialog.name, kReceiverAbsent)};
             if (model)
                 EXPECT_TRUE(shell.notices.empty());
             else
-                EXPECT_EQ(shell.notices, std::vector<StatusText>{StatusText::Naming(50058, dialog.name)});
+                EXPECT_EQ(shell.notices, notices);
         }
     }
 }

@@ -438,6 +438,7 @@ void CMUXBoardDialog::ForgetGoneBoards() {
         const uint32_t bit = MeasSenderOfBoard(b);
         if (m_Comm.GetBoardData(b)->Status != BOARD_ABSENT) {
             m_BoardsSeen |= bit;
+            if (IAppShell* shell = app.Shell()) shell->DeviceBack(AbsentMuxBoard(b));
         } else if (m_BoardsSeen & bit) {
             m_BoardsSeen &= ~bit;
             gone |= bit;
@@ -576,7 +577,7 @@ int CMUXBoardDialog::AskAboutBoard(int textPhrase, int namePhrase) {
     // Away, it takes nothing; back, it is the one asked about unless stillAsked has said otherwise.
     auto connected = [&] { return m_Board.Status != BOARD_ABSENT; };
     return AskAbout(this, TheApp().Phrase(textPhrase), MB_YESNO | MB_ICONWARNING, stillAsked, kAnotherBoardPhrase,
-                    connected, kBoardGonePhrase, namePhrase);
+                    connected, kBoardGonePhrase, AbsentMuxBoard(int(m_nBoard)), namePhrase);
 }
 
 void CMUXBoardDialog::OnUpdate() {

@@ -1,5 +1,6 @@
 #include "pages/servo/receivereditorsession.h"
 
+#include "app/statusnotice.h"
 #include "app/vorlantaapp.h"
 
 ReceiverOwner ImageOwner(const CVorlantaApp& app) {
@@ -18,6 +19,10 @@ int NotWrittenPhrase(NotWrittenCause cause) {
         case NotWrittenCause::None: break;
     }
     return 0;
+}
+
+int NotWrittenAbsence(NotWrittenCause cause) {
+    return cause == NotWrittenCause::NotConnected ? kReceiverAbsent : kNoDeviceAbsent;
 }
 
 void ReceiverEditorSession::Open(const CVorlantaApp& app) {

@@ -31,6 +31,8 @@ enum class NotWrittenCause {
 
 // The status notice for a cause, its %s the dialog's name; 0 for None.
 int NotWrittenPhrase(NotWrittenCause cause);
+// The device (AbsentDevice) whose absence that notice states.
+int NotWrittenAbsence(NotWrittenCause cause);
 
 class ReceiverEditorSession {
 public:

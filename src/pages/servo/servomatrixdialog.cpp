@@ -160,7 +160,8 @@ bool CServoMatrixDialog::TakesChoices(int namePhrase) {
 void CServoMatrixDialog::TellNotWritten(int namePhrase) {
     const int phrase = NotWrittenPhrase(m_Session.Cause());
     if (!phrase) return;
-    if (IAppShell* shell = TheApp().Shell()) shell->ShowStatusNotice(StatusText::Naming(phrase, namePhrase));
+    if (IAppShell* shell = TheApp().Shell())
+        shell->ShowStatusNotice(StatusText::Naming(phrase, namePhrase, NotWrittenAbsence(m_Session.Cause())));
 }
 
 void CServoMatrixDialog::Invalidate(bool erase) {
