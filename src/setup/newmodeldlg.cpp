@@ -26,14 +26,15 @@ const ID_Match Matches[] = {
     {IDC_NEWMODEL_RX_LABEL, 13001}, {IDC_NEWMODEL_TX_LABEL, 13002}, {IDOK, 13098}, {IDCANCEL, 13099}, {0, 0},
 };
 
-// The row chosen at the start is the connected device's, else the first.
+// The row chosen at the start is the connected device's, else the first. A connected device
+// whose type the list lacks gets none: any row would be another type's setup written into it.
 template <typename Row, size_t N>
-void FillTypes(QComboBox* box, Row (&rows)[N], int connectedRow) {
+void FillTypes(QComboBox* box, Row (&rows)[N], bool deviceConnected, int connectedRow) {
     box->clear();
     for (size_t i = 0; i < N; ++i)
         if (rows[i].Valid) CVorlantaApp::AddComboItem(box, rows[i].Name, i, false);
-    const int connected = connectedRow >= 0 ? box->findData(connectedRow) : -1;
-    box->setCurrentIndex(connected >= 0 ? connected : box->count() > 0 ? 0 : -1);
+    if (deviceConnected) box->setCurrentIndex(connectedRow >= 0 ? box->findData(connectedRow) : -1);
+    else box->setCurrentIndex(box->count() > 0 ? 0 : -1);
 }
 }  // namespace
 
@@ -63,8 +64,8 @@ bool CNewModel::OnInitDialog() {
     UpdateLanguageData();
     RestoreWindowPlacement(*this, "Setup", "NewModelPos");
     SetWindowText(TheApp().Phrase(1010));
-    FillTypes(m_RxTypeCombo, TheApp().m_RxTypes, TheApp().ConnectedRxTypeRow());
-    FillTypes(m_TxTypeCombo, TheApp().m_TxTypes, TheApp().ConnectedTxTypeRow());
+    FillTypes(m_RxTypeCombo, TheApp().m_RxTypes, TheApp().m_bRxConnected, TheApp().ConnectedRxTypeRow());
+    FillTypes(m_TxTypeCombo, TheApp().m_TxTypes, TheApp().m_bTxConnected, TheApp().ConnectedTxTypeRow());
     // Never narrower than the longest type name and the row of buttons as the layout gives
     // them (two of 90 pixels, 6 apart, 4 from the edges).
     const int widest = std::max({m_RxTypeCombo->sizeHint().width(), m_TxTypeCombo->sizeHint().width(), 90 + 6 + 90});

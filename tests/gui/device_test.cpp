@@ -426,6 +426,53 @@ TEST_F(NewModelForTheDevices, ReturnMakesTheModelOfTheConnectedTypes) {
     });
 }
 
+// A connected receiver whose type no row of the list has: the dialog chooses no receiver type,
+// so Return makes no model and writes nothing; a type picked on purpose is still made.
+TEST_F(NewModelForTheDevices, ReturnMakesNoModelForAReceiverOfATypeNotListed) {
+    Run([&](CVorlantaDlg& dlg) {
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        device.SetUnitPresent(true, true);
+        device.SetUnitPresent(false, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_bTxConnected; }));
+        for (auto& type : app.m_RxTypes)
+            if (type.Hardware.DeviceType == app.m_Comm.GetRxHardwareInfo()->DeviceType) type.Valid = 0;
+        for (const bool pick : {false, true}) {
+            SCOPED_TRACE(pick ? "picked" : "Return alone");
+            script.AnswerMessageBox(IDOK);  // the devices' settings are to be replaced
+            int shown = 0;
+            bool okEnabled = true;
+            script.AnswerModal([&](QDialog& d) {
+                auto& dialog = static_cast<CNewModel&>(d);
+                auto* rx = dialog.Item<QComboBox>(IDC_NEWMODEL_RX_TYPE);
+                shown = rx->currentIndex();
+                okEnabled = dialog.GetDlgItem(IDOK)->isEnabled();
+                d.show();
+                if (pick) {
+                    const int index = rx->findText("TARVO R6 compact");
+                    rx->setCurrentIndex(index);
+                    emit rx->activated(index);
+                }
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(&d, &enter);
+                return IDCANCEL;  // still open without a pick: the user leaves it
+            });
+            dlg.Command(ID_FILE_NEW);
+            EXPECT_EQ(shown, -1);
+            EXPECT_FALSE(okEnabled);
+            EXPECT_EQ(app.m_bModelOpen, pick ? 1 : 0);
+            if (!pick) {
+                Pump(50);
+                EXPECT_FALSE(app.m_Comm.IsRxWritePending());
+                EXPECT_EQ(+DeviceRxSetup().WarningAccu, 5000);
+            } else {
+                ASSERT_NE(app.m_pRxType, nullptr);
+                EXPECT_EQ(app.m_pRxType->Name, std::string("TARVO R6 compact"));
+                EXPECT_TRUE(PumpUntil([&] { return DeviceRxSetup().WarningAccu == 4600; }));
+            }
+        }
+    });
+}
+
 // The setup check runs at every paint of the servo matrix, on the working image also when that
 // is no one's: its verdict is told only while a receiver is connected or a model is open. With
 // no device, while the receiver is away, and once the model is closed with it away, the error
