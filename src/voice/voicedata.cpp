@@ -42,7 +42,13 @@ const char* VoiceWavFault(const uint8_t* h) {
 // " (reason)" for a message of the generator.
 std::string Because(const std::string& reason) { return " (" + reason + ")"; }
 
-std::string SystemReason(int error) { return Because(std::strerror(error ? error : EIO)); }
+std::string SystemReason(int error) {
+    // The writer's own reason for a pipe or device that took nothing.
+    if (error == EAGAIN)
+        return Because("the program reading the pipe, or the device, took no bytes for " +
+                       std::to_string(kStalledWriteMs / 1000) + " seconds");
+    return Because(std::strerror(error ? error : EIO));
+}
 
 void Appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Appendf(std::string& out, const char* format, ...) {
