@@ -1027,6 +1027,12 @@ TEST_F(NavViewTest, StoreWritesTheFormatOfTheChosenFilter) {
         ASSERT_EQ(page.LogHeader().StoreFile(Path("core.kml"), "kml", page.Samples(), {}, page.Texts()),
                   NavFileStatus::Ok);
         EXPECT_EQ(navtest::ReadAll(Path("track.kml")), navtest::ReadAll(Path("core.kml")));
+        EXPECT_EQ(script.fileDialogs.back().replaceAsked, "");
+        // Stored again, the question is about the file written.
+        script.AnswerFileName(Path("track"), 2);
+        page.Command(IDC_NAV_STORE);
+        EXPECT_EQ(script.fileDialogs.back().replaceAsked, Path("track.kml"));
+        EXPECT_FALSE(fs::exists(Path("track")));
 
         // A typed extension wins over the filter.
         script.AnswerFileName(Path("track.gpx"), 2);
