@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -172,13 +173,16 @@ bool ReplacingFile::WriteOut(const char* data, size_t n) {
             return false;
         }
     }
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(kStalledWriteMs);
     while (n > 0) {
         const ssize_t done = ::write(m_fd, data, n);
         if (done < 0 && errno == EINTR) continue;
         if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // A full pipe or device: wait for room, but not for a reader that takes nothing.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
             pollfd room{m_fd, POLLOUT, 0};
-            const int ready = ::poll(&room, 1, kStalledWriteMs);
+            const int ready = left > 0 ? ::poll(&room, 1, int(left)) : 0;
             if (ready < 0 && errno == EINTR) continue;
             if (ready == 0) errno = EAGAIN;
             if (ready <= 0) {
@@ -193,6 +197,7 @@ bool ReplacingFile::WriteOut(const char* data, size_t n) {
         }
         data += done;
         n -= static_cast<size_t>(done);
+        giveUp = Clock::now() + std::chrono::milliseconds(kStalledWriteMs);
     }
     return true;
 }
