@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -67,6 +68,11 @@ public:
             auto* box = qobject_cast<QMessageBox*>(&window);
             ASSERT_NE(box, nullptr);
             boxes.push_back(box->text().toStdString());
+            if (const char* shots = std::getenv("VORLANTA_SCREENSHOTS")) {
+                const QString name = QStringLiteral("%1/real_box_%2").arg(shots).arg(boxes.size());
+                box->grab().save(name + ".png");
+                if (box->parentWidget()) box->parentWidget()->grab().save(name + "_owner.png");
+            }
             QPointer<QWidget> owner = box->parentWidget();
             box->button(button)->click();
             if (next && owner)
