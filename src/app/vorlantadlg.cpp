@@ -446,7 +446,8 @@ void CVorlantaDlg::OnFileSave() {
 
 void CVorlantaDlg::OnVoiceGenerator() {
     CGenerateVoiceDataDlg dialog(m_VoicePage.m_VoicePool, TheApp().m_Comm, this);
-    dialog.SetOnPoolChanged([this](const std::string& vocPath) { m_VoicePage.ShowGeneratedPool(vocPath); });
+    dialog.SetOnPoolChanged(
+        [this](const std::string& vocPath, VoiceFileWrite voc) { m_VoicePage.ShowGeneratedPool(vocPath, voc); });
     dialog.DoModal();
 }
 

@@ -58,20 +58,22 @@ std::string FileDialogFilter(const std::string& filter) {
     return out;
 }
 
-std::string SavePathForFilter(const std::string& path, const std::string& filter, int chosenFilter,
-                              const std::string& defaultExtension) {
-    const size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty() || (name.find('.') != std::string::npos && name.back() != '.')) return path;
-    std::string extension = defaultExtension;
+std::string SaveExtensionForFilter(const std::string& filter, int chosenFilter, const std::string& defaultExtension) {
     const std::vector<FileFilter> filters = ParseFileFilter(filter);
     if (chosenFilter >= 0 && size_t(chosenFilter) < filters.size())
         for (const std::string& pattern : filters[size_t(chosenFilter)].patterns)
             if (pattern.size() > 2 && pattern.compare(0, 2, "*.") == 0 &&
-                pattern.find_first_of("*?", 2) == std::string::npos) {
-                extension = pattern.substr(2);
-                break;
-            }
-    if (extension.empty()) return path;
-    return name.back() == '.' ? path + extension : path + "." + extension;
+                pattern.find_first_of("*?", 2) == std::string::npos)
+                return pattern.substr(2);
+    return defaultExtension;
+}
+
+std::string SavePathForFilter(const std::string& path, const std::string& filter, int chosenFilter,
+                              const std::string& defaultExtension) {
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // A name with a dot anywhere is taken as typed, as the file dialog takes it.
+    if (name.empty() || name.find('.') != std::string::npos) return path;
+    const std::string extension = SaveExtensionForFilter(filter, chosenFilter, defaultExtension);
+    return extension.empty() ? path : path + "." + extension;
 }

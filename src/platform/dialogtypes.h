@@ -38,8 +38,12 @@ std::vector<FileFilter> ParseFileFilter(const std::string& filter);
 // extension are listed as well.
 std::string FileDialogFilter(const std::string& filter);
 
-// The name a save dialog gives back: a file name without extension takes the extension of
-// the filter the user chose (index into ParseFileFilter, from its first "*.ext" pattern),
-// else defaultExtension (a filter such as "*.*" names none).
+// The extension a save dialog gives a name typed without one: that of the filter the user
+// chose (index into ParseFileFilter, from its first "*.ext" pattern), else defaultExtension
+// (a filter such as "*.*" names none).
+std::string SaveExtensionForFilter(const std::string& filter, int chosenFilter, const std::string& defaultExtension);
+
+// The name a save dialog gives back, as the file dialog forms it before it asks whether to
+// replace a file: a file name without a dot takes SaveExtensionForFilter's extension.
 std::string SavePathForFilter(const std::string& path, const std::string& filter, int chosenFilter,
                               const std::string& defaultExtension);

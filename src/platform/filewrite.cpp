@@ -1,10 +1,13 @@
 #include "platform/filewrite.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -43,8 +46,9 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A name beside target no longer than the folder allows: as long as the target's own name
-// may be, the target's name is cut to fit (never inside a UTF-8 character).
+// A name beside target no longer than the folder and the system allow: as long as the
+// target's own name may be, and its path no longer than a path may be; the target's name is
+// cut to fit (never inside a UTF-8 character). Empty when not even the suffix fits.
 std::string TempName(const std::string& target, unsigned number) {
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -52,6 +56,9 @@ std::string TempName(const std::string& target, unsigned number) {
     const std::string suffix = ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(number);
     long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
     if (limit <= 0) limit = NAME_MAX;
+    // PATH_MAX counts the terminating zero.
+    if (folder.size() + suffix.size() >= size_t(PATH_MAX)) return {};
+    limit = std::min<long>(limit, long(size_t(PATH_MAX) - 1 - folder.size()));
     size_t keep = name.size();
     if (keep + suffix.size() > size_t(limit)) {
         keep = size_t(limit) > suffix.size() ? size_t(limit) - suffix.size() : 0;
@@ -65,6 +72,10 @@ int CreateTempBeside(const std::string& target, std::string& name) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = TempName(target, counter++);
+        if (name.empty()) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -92,18 +103,19 @@ void ReplacingFile::Fail(int error) {
 }
 
 bool ReplacingFile::OpenInPlace(bool regular) {
-    // Not blocking: a pipe without a reader fails at once (ENXIO) rather than waiting for one.
+    // Not blocking: a pipe without a reader fails at once (ENXIO) rather than waiting for one,
+    // and a write waits for room only as long as WriteOut allows.
     m_fd = ::open(m_target.c_str(), O_WRONLY | (regular ? 0 : O_NONBLOCK) | O_NOCTTY | O_CLOEXEC);
     if (m_fd < 0) return false;
-    const int flags = ::fcntl(m_fd, F_GETFL);
-    if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int error = errno;
-        ::close(m_fd);
-        m_fd = -1;
-        errno = error;
-        return false;
-    }
     m_inPlaceFile = regular;
+    return true;
+}
+
+bool ReplacingFile::CreateInPlace() {
+    m_fd = ::open(m_target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (m_fd < 0) return false;
+    m_inPlaceFile = true;
+    m_created = true;
     return true;
 }
 
@@ -111,6 +123,7 @@ bool ReplacingFile::Open(const std::string& path) {
     Discard();
     m_error = 0;
     m_inPlaceFile = false;
+    m_created = false;
     m_cut = false;
     auto failed = [this](int error) {
         Fail(error);
@@ -133,9 +146,14 @@ bool ReplacingFile::Open(const std::string& path) {
             if (m_fd < 0) {
                 const int error = errno;
                 m_temp.clear();
-                // A folder that takes no new file of ours, holding a file we may write.
-                if (!exists || (error != EACCES && error != EPERM)) return failed(error);
-                if (!OpenInPlace(true)) return failed(errno);
+                if (error == ENAMETOOLONG) {
+                    // No new name beside a path this long: written where it is.
+                    if (!(exists ? OpenInPlace(true) : CreateInPlace())) return failed(errno);
+                } else {
+                    // A folder that takes no new file of ours, holding a file we may write.
+                    if (!exists || (error != EACCES && error != EPERM)) return failed(error);
+                    if (!OpenInPlace(true)) return failed(errno);
+                }
             } else if (exists) {
                 ::fchmod(m_fd, old.st_mode & 07777);
             }
@@ -148,22 +166,38 @@ bool ReplacingFile::Open(const std::string& path) {
 
 bool ReplacingFile::WriteOut(const char* data, size_t n) {
     // A file written in place keeps what it held until the first bytes go out.
-    if (m_inPlaceFile && !m_cut) {
+    if (m_inPlaceFile && !m_created && !m_cut) {
         m_cut = true;
         if (::ftruncate(m_fd, 0) != 0) {
             Fail(errno);
             return false;
         }
     }
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(kStalledWriteMs);
     while (n > 0) {
         const ssize_t done = ::write(m_fd, data, n);
         if (done < 0 && errno == EINTR) continue;
+        if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A full pipe or device: wait for room, but not for a reader that takes nothing.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
+            pollfd room{m_fd, POLLOUT, 0};
+            const int ready = left > 0 ? ::poll(&room, 1, int(left)) : 0;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) errno = EAGAIN;
+            if (ready <= 0) {
+                Fail(errno);
+                return false;
+            }
+            continue;  // room, or an end that the next write reports
+        }
         if (done <= 0) {
             Fail(done == 0 ? ENOSPC : errno);
             return false;
         }
         data += done;
         n -= static_cast<size_t>(done);
+        giveUp = Clock::now() + std::chrono::milliseconds(kStalledWriteMs);
     }
     return true;
 }
@@ -211,15 +245,22 @@ bool ReplacingFile::Commit() {
         ok = false;
     }
     if (!ok && !m_temp.empty()) ::unlink(m_temp.c_str());
+    // A file made in place goes again, as a new one beside it would.
+    if (!ok && m_created) ::unlink(m_target.c_str());
     m_temp.clear();
+    m_created = false;
     return ok;
 }
 
 void ReplacingFile::Discard() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        if (m_created) ::unlink(m_target.c_str());
+    }
     m_fd = -1;
     if (!m_temp.empty()) ::unlink(m_temp.c_str());
     m_temp.clear();
+    m_created = false;
     m_used = 0;
 }
 

@@ -8,15 +8,22 @@
 #include <memory>
 #include <string>
 
+// How long a write waits for a pipe or device to take bytes: a reader that takes none for so
+// long fails the write, so that the caller's window is not held by it.
+constexpr int kStalledWriteMs = 2000;
+
 // A file written whole or not at all. Open creates a new file beside the target; Write
 // gathers the bytes in a buffer; Commit writes the rest, flushes the file to disk and renames
 // it over the target. A failed write, open or commit, or an object destroyed before Commit,
 // removes the new file and leaves the target as it was. A symlinked target stays a link: the
 // file it names (through a chain of links, and whether or not it exists yet) is replaced,
 // with its permissions. A target the user may not write is refused as writing it would be.
-// Two targets cannot be replaced and are written in place: one that is no regular file (a
-// device, a pipe: one without a reader fails at once), and a file whose folder takes no new
-// file of the user's while the file itself may be written; a failed write can cut that one.
+// Targets that cannot be replaced are written in place: one that is no regular file (a device,
+// a pipe: one without a reader fails at once, and one whose reader takes no bytes for
+// kStalledWriteMs fails with EAGAIN), a file whose folder takes no new file of the user's while
+// the file itself may be written, and a file whose path leaves no room for a new name beside
+// it; a failed write can cut such a file. A new file of such a path is made in place and
+// removed again when writing it fails.
 class ReplacingFile {
 public:
     ReplacingFile() = default;
@@ -45,6 +52,7 @@ private:
     bool Flush();
     bool WriteOut(const char* data, size_t n);
     bool OpenInPlace(bool regular);
+    bool CreateInPlace();
 
     int m_fd = -1;
     std::string m_target;
@@ -53,6 +61,7 @@ private:
     size_t m_used = 0;
     int m_error = 0;
     bool m_inPlaceFile = false;  // a regular file written in place: flushed to disk as a new one is
+    bool m_created = false;  // a new file made in place: removed unless committed
     bool m_cut = false;
 };
 

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/filewrite.h"
+#include "platform/format.h"
+
 namespace {
 struct ErrorPhrase {
     int error;
@@ -17,6 +20,8 @@ constexpr ErrorPhrase kErrorPhrases[] = {
 }  // namespace
 
 std::string SystemErrorText(int error, const std::function<std::string(int)>& phrase) {
+    // Only a write to a pipe or device that took nothing for so long fails with it.
+    if (error == EAGAIN) return Format(phrase(56500), unsigned(kStalledWriteMs / 1000));
     for (const ErrorPhrase& e : kErrorPhrases)
         if (e.error == error) return phrase(e.phrase);
     return std::strerror(error);

@@ -187,8 +187,9 @@ void CGenerateVoiceDataDlg::OnGenerateVoiceFiles() {
     EnableDlgItem(IDOK, false);
     BoxMessages messages(this);
     const uint32_t revision = m_Pool.Revision();
-    GenerateVoiceFiles(m_Paths, m_Aliases, m_Pool, messages);
-    if (m_Pool.Revision() != revision && m_OnPoolChanged) m_OnPoolChanged(m_Paths.voc);
+    VoiceFileWrite voc = VoiceFileWrite::Failed;
+    GenerateVoiceFiles(m_Paths, m_Aliases, m_Pool, messages, &voc);
+    if (m_Pool.Revision() != revision && m_OnPoolChanged) m_OnPoolChanged(m_Paths.voc, voc);
     EnablePlayButtons();
     EnableDlgItem(IDOK, true);
 }

@@ -55,8 +55,8 @@ public:
     void OnPlayAllActions();
     void OnTestTarget();
 
-    // Told after a generation changed the pool, with the voice file it wrote.
-    void SetOnPoolChanged(std::function<void(const std::string& vocPath)> onChanged) {
+    // Told after a generation changed the pool, with its voice file and what that now holds.
+    void SetOnPoolChanged(std::function<void(const std::string& vocPath, VoiceFileWrite voc)> onChanged) {
         m_OnPoolChanged = std::move(onChanged);
     }
 
@@ -83,5 +83,5 @@ private:
     CPCComm& m_Comm;
     VoiceAliases m_Aliases;
     VoicePaths m_Paths;
-    std::function<void(const std::string&)> m_OnPoolChanged;
+    std::function<void(const std::string&, VoiceFileWrite)> m_OnPoolChanged;
 };

@@ -42,7 +42,13 @@ const char* VoiceWavFault(const uint8_t* h) {
 // " (reason)" for a message of the generator.
 std::string Because(const std::string& reason) { return " (" + reason + ")"; }
 
-std::string SystemReason(int error) { return Because(std::strerror(error ? error : EIO)); }
+std::string SystemReason(int error) {
+    // The writer's own reason for a pipe or device that took nothing.
+    if (error == EAGAIN)
+        return Because("the program reading the pipe, or the device, took no bytes for " +
+                       std::to_string(kStalledWriteMs / 1000) + " seconds");
+    return Because(std::strerror(error ? error : EIO));
+}
 
 void Appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Appendf(std::string& out, const char* format, ...) {
@@ -74,16 +80,23 @@ void AppendBytes(std::string& out, const uint8_t* p, size_t count) {
 }
 
 // Replaces the file at path whole, or leaves it as it was.
-bool WriteFile(const std::string& path, const char* data, size_t size, IVoiceMessages& messages) {
+VoiceFileWrite WriteFile(const std::string& path, const char* data, size_t size, IVoiceMessages& messages) {
     ReplacingFile file;
     const bool opened = file.Open(path);
-    if (opened && file.Write(data, size) && file.Commit()) return true;
+    if (opened && file.Write(data, size) && file.Commit()) return VoiceFileWrite::Written;
     std::string text = (opened ? "Can't write file:" : "Can't open file:") + path;
-    if (file.WroteInPlace()) text += ", the file there before may be cut short";
-    else if (ReplacedFileKept(path)) text += ", the file there before is kept as it was";
-    else if (opened) text += ", nothing was written";
+    VoiceFileWrite outcome = VoiceFileWrite::Failed;
+    if (file.WroteInPlace()) {
+        text += ", the file there before may be cut short";
+        outcome = VoiceFileWrite::Cut;
+    } else if (ReplacedFileKept(path)) {
+        text += ", the file there before is kept as it was";
+        outcome = VoiceFileWrite::Kept;
+    } else if (opened) {
+        text += ", nothing was written";
+    }
     messages.Error(text + SystemReason(file.Error()));
-    return false;
+    return outcome;
 }
 }  // namespace
 
@@ -198,9 +211,12 @@ uint32_t BuildVoiceData(const VoiceSettings& s, std::vector<uint8_t>& image, IVo
     return total;
 }
 
-bool WriteVoiceFile(const std::string& path, const std::vector<uint8_t>& image, IVoiceMessages& messages) {
+bool WriteVoiceFile(const std::string& path, const std::vector<uint8_t>& image, IVoiceMessages& messages,
+                    VoiceFileWrite* outcome) {
     const size_t size = image.size() >= 4 ? std::min<size_t>(GetU32LE(image.data()), image.size()) : 0;
-    return WriteFile(path, reinterpret_cast<const char*>(image.data()), size, messages);
+    const VoiceFileWrite written = WriteFile(path, reinterpret_cast<const char*>(image.data()), size, messages);
+    if (outcome) *outcome = written;
+    return written == VoiceFileWrite::Written;
 }
 
 std::string VoiceHeaderText(const std::vector<uint8_t>& image, const VoiceSettings& s) {
@@ -323,5 +339,5 @@ std::string VoiceHeaderText(const std::vector<uint8_t>& image, const VoiceSettin
 bool WriteVoiceHeaderFile(const std::string& path, const std::vector<uint8_t>& image, const VoiceSettings& settings,
                           IVoiceMessages& messages) {
     const std::string text = VoiceHeaderText(image, settings);
-    return WriteFile(path, text.data(), text.size(), messages);
+    return WriteFile(path, text.data(), text.size(), messages) == VoiceFileWrite::Written;
 }

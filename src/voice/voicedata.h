@@ -72,10 +72,20 @@ struct VoiceSettings {
 // a sound file is missing, short, of the wrong format or does not fit the build buffer.
 uint32_t BuildVoiceData(const VoiceSettings& settings, std::vector<uint8_t>& image, IVoiceMessages& messages);
 
+// What a write left at a voice file's path.
+enum class VoiceFileWrite {
+    Written,
+    Kept,    // failed; the file there before is kept as it was
+    Cut,     // failed while written in place; the file there before may be cut short
+    Failed,  // failed; no file there before, or a device or pipe
+};
+
 // The ".voc" file: exactly TotalLength bytes, replacing a file of that name whole or not at
 // all. False after a message when the file cannot be opened, written or closed; a file that
 // was there is then kept as it was, unless it had to be written in place (the message says so).
-bool WriteVoiceFile(const std::string& path, const std::vector<uint8_t>& image, IVoiceMessages& messages);
+// outcome, when given, says which.
+bool WriteVoiceFile(const std::string& path, const std::vector<uint8_t>& image, IVoiceMessages& messages,
+                    VoiceFileWrite* outcome = nullptr);
 
 // The C header text of an image with the comments and m, n of its model (Windows-1252, CR LF).
 std::string VoiceHeaderText(const std::vector<uint8_t>& image, const VoiceSettings& settings);

@@ -60,8 +60,8 @@ void CVoiceDialog::UpdateLanguageData() {
     ShowFileStatus();
 }
 
-void CVoiceDialog::ShowGeneratedPool(const std::string& vocPath) {
-    m_FileStatus = GeneratedPoolStatus(m_VoicePool, vocPath);
+void CVoiceDialog::ShowGeneratedPool(const std::string& vocPath, VoiceFileWrite voc) {
+    m_FileStatus = GeneratedPoolStatus(m_VoicePool, vocPath, voc);
     ShowFileStatus();
 }
 

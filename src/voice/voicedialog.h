@@ -23,8 +23,8 @@ public:
     void LoadLayout() override;
 
     const VoiceFileStatus& FileStatus() const { return m_FileStatus; }
-    // The generator has loaded the pool from vocPath or emptied it.
-    void ShowGeneratedPool(const std::string& vocPath);
+    // The generator has loaded the pool, with what it wrote to vocPath, or emptied it.
+    void ShowGeneratedPool(const std::string& vocPath, VoiceFileWrite voc);
 
     CVoicePool m_VoicePool;
 

@@ -71,8 +71,9 @@ VoiceFileStatus LoadVoiceFile(CVoicePool& pool, const std::string* files, int co
     return status;
 }
 
-VoiceFileStatus GeneratedPoolStatus(const CVoicePool& pool, const std::string& vocPath) {
+VoiceFileStatus GeneratedPoolStatus(const CVoicePool& pool, const std::string& vocPath, VoiceFileWrite voc) {
     if (!pool.IsLoaded()) return {VoiceFileState::Emptied, std::string(), 0, {}};
+    if (voc != VoiceFileWrite::Written) return {VoiceFileState::NotWritten, vocPath, 0, {}, voc};
     return {VoiceFileState::Loaded, vocPath, 0, {}};
 }
 
@@ -85,6 +86,12 @@ std::string VoiceFileStatusText(const VoiceFileStatus& status, const CVoicePool&
         return status.path + "\n" + phrase(170104);
     case VoiceFileState::Refused: return status.path + "\n" + Format(phrase(170105), RefusalReason(status.check, phrase));
     case VoiceFileState::Emptied: return phrase(170106);
+    case VoiceFileState::NotWritten: {
+        const int which = status.write == VoiceFileWrite::Kept  ? 56501
+                          : status.write == VoiceFileWrite::Cut ? 56502
+                                                                : 56503;
+        return status.path + "\n" + Format(phrase(which), pool.PhraseCount(), pool.VoiceActionCount());
+    }
     case VoiceFileState::Loaded: break;
     }
     return status.path + "\n" + Format(phrase(170102), pool.PhraseCount(), pool.VoiceActionCount());

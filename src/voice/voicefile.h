@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "voice/voicedata.h"
 #include "voice/voicepool.h"
 
 enum class VoiceFileState {
@@ -13,6 +14,7 @@ enum class VoiceFileState {
     Refused,    // the pool refused its bytes
     Loaded,
     Emptied,    // a failed generation emptied the pool
+    NotWritten, // the pool holds a generation that its file does not
 };
 
 struct VoiceFileStatus {
@@ -20,6 +22,7 @@ struct VoiceFileStatus {
     std::string path;      // as opened
     int systemError = 0;   // NotFound: why it could not be opened
     VoiceImageCheck check;  // Refused: why
+    VoiceFileWrite write = VoiceFileWrite::Written;  // NotWritten: what the file holds instead
 };
 
 // Empties the pool, then loads the file of the language index from files (count entries; any
@@ -27,11 +30,11 @@ struct VoiceFileStatus {
 VoiceFileStatus LoadVoiceFile(CVoicePool& pool, const std::string* files, int count, int language,
                               const std::string& layoutFile);
 
-// The pool as the generator left it: loaded from the voice file it wrote, or emptied by a
-// failed build.
-VoiceFileStatus GeneratedPoolStatus(const CVoicePool& pool, const std::string& vocPath);
+// The pool as the generator left it: loaded from the voice file it wrote, loaded with an image
+// that the file does not hold (voc says what it holds), or emptied by a failed build.
+VoiceFileStatus GeneratedPoolStatus(const CVoicePool& pool, const std::string& vocPath, VoiceFileWrite voc);
 
 // The page's text: the path on one line, the state below it with its reason (phrases
-// 170102 to 170114).
+// 170102 to 170114, 56501 to 56503).
 std::string VoiceFileStatusText(const VoiceFileStatus& status, const CVoicePool& pool,
                                 const std::function<std::string(int)>& phrase);

@@ -247,7 +247,9 @@ bool ReadVoiceList(const std::string& path, const VoiceAliases& aliases, VoiceSe
     return true;
 }
 
-bool GenerateVoiceFiles(const VoicePaths& paths, VoiceAliases& aliases, CVoicePool& pool, IVoiceMessages& messages) {
+bool GenerateVoiceFiles(const VoicePaths& paths, VoiceAliases& aliases, CVoicePool& pool, IVoiceMessages& messages,
+                        VoiceFileWrite* voc) {
+    if (voc) *voc = VoiceFileWrite::Failed;
     {
         pugi::xml_document doc;
         if (!LoadListDocument(doc, paths.list, messages)) return false;
@@ -258,7 +260,7 @@ bool GenerateVoiceFiles(const VoicePaths& paths, VoiceAliases& aliases, CVoicePo
     if (!ReadVoiceList(paths.list, aliases, settings, messages)) return false;
     std::vector<uint8_t> image;
     if (BuildVoiceData(settings, image, messages) == 0) return false;
-    WriteVoiceFile(paths.voc, image, messages);
+    WriteVoiceFile(paths.voc, image, messages, voc);
     WriteVoiceHeaderFile(paths.header, image, settings, messages);
     if (!pool.Load(image.data(), image.size())) {
         messages.Error("The voice data (" + std::to_string(image.size()) + " bytes) is larger than the " +

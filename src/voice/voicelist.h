@@ -33,8 +33,10 @@ struct VoicePaths {
 };
 
 // One generation: aliases and phrase list read, image built, both files written and the
-// image loaded into the pool (emptied first). True when the pool holds the new image.
-bool GenerateVoiceFiles(const VoicePaths& paths, VoiceAliases& aliases, CVoicePool& pool, IVoiceMessages& messages);
+// image loaded into the pool (emptied first). True when the pool holds the new image; voc,
+// when given, says what the voice file's path holds (Failed when nothing was built).
+bool GenerateVoiceFiles(const VoicePaths& paths, VoiceAliases& aliases, CVoicePool& pool, IVoiceMessages& messages,
+                        VoiceFileWrite* voc = nullptr);
 
 // "%hi" of the text after the alias lookup; 0 when it holds no number.
 uint16_t ParseVoiceId(const VoiceAliases& aliases, std::string_view text, bool* wasAlias = nullptr);

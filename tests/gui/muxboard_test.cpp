@@ -20,6 +20,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "app/lang.h"
@@ -704,6 +705,18 @@ TEST_F(MuxBoardPage, FilesGoToABoardThatIsThere) {
         script.AnswerFileName(file);
         page.OnSave();
         ASSERT_TRUE(fs::exists(file));
+        // A failed save says so and keeps the board's file, which the next save offers.
+        std::ofstream(folder.dir / "notafolder") << "a file where a folder should be";
+        const std::string failing = (folder.dir / "notafolder" / "board.mux").string();
+        const size_t boxes = script.messageBoxes.size();
+        script.AnswerFileName(failing);
+        page.OnSave();
+        ASSERT_EQ(script.messageBoxes.size(), boxes + 1);
+        EXPECT_NE(script.messageBoxes.back().text.find(failing), std::string::npos) << script.messageBoxes.back().text;
+        EXPECT_EQ(page.m_strFileName, file);
+        script.AnswerFileName(std::nullopt);
+        page.OnSave();
+        EXPECT_EQ(script.fileDialogs.back().initialPath, file);
         Bus([](sim::MuxState& s) { s.Boards[0].Setup.RPMDivide = 7; });
 
         boards.Unplug();

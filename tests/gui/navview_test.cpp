@@ -17,7 +17,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1031,6 +1033,12 @@ TEST_F(NavViewTest, StoreWritesTheFormatOfTheChosenFilter) {
         ASSERT_EQ(page.LogHeader().StoreFile(Path("core.kml"), "kml", page.Samples(), {}, page.Texts()),
                   NavFileStatus::Ok);
         EXPECT_EQ(navtest::ReadAll(Path("track.kml")), navtest::ReadAll(Path("core.kml")));
+        EXPECT_EQ(script.fileDialogs.back().replaceAsked, "");
+        // Stored again, the question is about the file written.
+        script.AnswerFileName(Path("track"), 2);
+        page.Command(IDC_NAV_STORE);
+        EXPECT_EQ(script.fileDialogs.back().replaceAsked, Path("track.kml"));
+        EXPECT_FALSE(fs::exists(Path("track")));
 
         // A typed extension wins over the filter.
         script.AnswerFileName(Path("track.gpx"), 2);
@@ -1065,6 +1073,39 @@ TEST_F(NavViewTest, AFailedStoreSaysWhatIsOnTheDisk) {
         EXPECT_EQ(navtest::ReadAll(Path("earlier.kml")), "earlier export\r\n");
         EXPECT_FALSE(fs::exists(Path("new.kml")));
     });
+}
+
+// A pipe whose reader takes nothing: the store gives up after its bounded wait and says why,
+// the pipe stays a pipe, and the page takes the next store.
+TEST_F(NavViewTest, AStoreToAPipeThatIsNotReadEndsWithItsReason) {
+    SmallLog log(60);
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *log.header, log.list), NavFileStatus::Ok);
+    const std::string pipe = Path("pipe.nav");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // The smallest pipe, so that the log's export does not fit.
+    ASSERT_GT(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+    Run([&](CVorlantaDlg&, CNavViewDialog& page) {
+        script.AnswerFileName(Path("flight.nav"));
+        page.Command(IDC_NAV_OPEN);
+        ASSERT_EQ(page.TableModel()->rowCount(), 60);
+        const size_t boxes = script.messageBoxes.size();
+        script.AnswerFileName(pipe);
+        page.Command(IDC_NAV_STORE);
+        ASSERT_EQ(script.messageBoxes.size(), boxes + 1);
+        const auto phrase = [&](int id) { return app.Phrase(id); };
+        EXPECT_EQ(script.messageBoxes.back().text,
+                  Format(app.Phrase(kNavWriteFailedReasonPhrase), pipe, SystemErrorText(EAGAIN, phrase)));
+        EXPECT_EQ(SystemErrorText(EAGAIN, phrase), Format(app.Phrase(56500), 2u));
+        EXPECT_TRUE(fs::is_fifo(pipe));
+        EXPECT_TRUE(page.GetDlgItem(IDC_NAV_STORE)->isEnabled());
+        script.AnswerFileName(Path("after.nav"));
+        page.Command(IDC_NAV_STORE);
+        EXPECT_EQ(script.messageBoxes.size(), boxes + 1);
+        EXPECT_GT(fs::file_size(Path("after.nav")), 4096u);
+    });
+    ::close(reader);
 }
 
 // Every heading and cell of the flight log and of its event list keeps the style's margins to

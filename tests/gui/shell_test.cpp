@@ -47,8 +47,10 @@
 #include "platform/gui/tabctrl.h"
 #include "platform/profile.h"
 #include "platform/windowplacement.h"
+#include "setup/modelfile.h"
 #include "setup/newmodeldlg.h"
 #include "programtest.h"
+#include "realwindows.h"
 #include "shiptestutil.h"
 
 namespace fs = std::filesystem;
@@ -579,6 +581,42 @@ TEST_F(ShellTest, AFailedOrCancelledSaveKeepsTheModel) {
         EXPECT_EQ(app.m_bModelOpen, 0);
         EXPECT_EQ(app.m_bModified, 0);
         EXPECT_TRUE(script.fileDialogs.empty());
+    }));
+}
+
+// Save through Qt's dialog as a user meets it: "victim" typed where victim.kst exists asks
+// about victim.kst; No writes nothing, Yes writes the model there and nowhere else.
+TEST_F(ShellTest, SaveWritesTheFileTheDialogAskedAbout) {
+    ShipAll();
+    const fs::path victim = dir / "cwd" / "victim.kst";
+    std::ofstream(victim) << "earlier";
+    const std::string earlier = (dir / "cwd" / "glider.kst").string();
+    auto text = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    EXPECT_TRUE(Start([&](CVorlantaDlg& dlg) {
+        app.m_bModelOpen = 1;
+        app.m_strModelPath = earlier;
+        RealWindows windows;
+        windows.Then([](QWidget& w) { RealWindows::TypeAndSave(w, "victim"); });
+        windows.Then(windows.Answer(QMessageBox::No, [](QWidget& w) { static_cast<QDialog&>(w).reject(); }));
+        dlg.Command(ID_FILE_SAVE);
+        EXPECT_EQ(text(victim), "earlier");
+        EXPECT_EQ(app.m_strModelPath, earlier);
+
+        windows.Then([](QWidget& w) { RealWindows::TypeAndSave(w, "victim"); });
+        windows.Then(windows.Answer(QMessageBox::Yes));
+        dlg.Command(ID_FILE_SAVE);
+        EXPECT_TRUE(windows.Done());
+        EXPECT_EQ(app.m_strModelPath, victim.string());
+        ASSERT_EQ(WriteModelFile(app, (dir / "model.kst").string(), nullptr), ModelFileStatus::Good);
+        EXPECT_EQ(text(victim), text(dir / "model.kst"));
+        EXPECT_FALSE(fs::exists(dir / "cwd" / "victim"));
+        ASSERT_EQ(windows.boxes.size(), 2u);
+        for (const std::string& box : windows.boxes) EXPECT_NE(box.find("victim.kst"), std::string::npos) << box;
     }));
 }
 

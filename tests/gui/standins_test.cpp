@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "app/stabctrl.h"
@@ -19,6 +20,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/settingsprofile.h"
 #include "platform/gui/trackbar.h"
+#include "realwindows.h"
 
 namespace {
 
@@ -257,6 +259,82 @@ TEST(ScriptedDialogs, AnswersAndDefaults) {
     script.AnswerColor(0x00112233);
     EXPECT_EQ(AskColor(nullptr, 0), std::optional<uint32_t>(0x00112233));
     EXPECT_FALSE(AskColor(nullptr, 0));
+}
+
+// A name typed without its extension is the name with it: the replace question, and the
+// name given back, are about the file written. Scripted first, then through Qt's own dialog as
+// a user meets it, in both languages.
+class SaveDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("vorlanta_savedlg_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+        for (const char* name : {"victim.kst", "full", "track.kml", "track.kst"}) std::ofstream(dir / name) << "earlier";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string In(const char* name) const { return (dir / name).string(); }
+
+    const std::string filter = "Models (*.kst)|*.kst|Tracks (*.kml)|*.kml|All files (*.*)|*.*||";
+    std::filesystem::path dir;
+};
+
+TEST_F(SaveDialogs, TheScriptAsksAboutTheNameWithItsExtension) {
+    DialogScript script;
+    struct Case {
+        const char* typed;
+        int filter;
+        const char* saved;
+        const char* asked;  // the replace question's file, none when empty
+    };
+    const Case cases[] = {
+        {"victim", 0, "victim.kst", "victim.kst"},
+        {"full", 0, "full.kst", ""},  // only the name without extension exists
+        {"full", 2, "full.kst", ""},  // "All files" names none: the default
+        {"track", 1, "track.kml", "track.kml"},
+        {"full.", 0, "full.", ""},  // a dot typed: taken as typed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        script.AnswerFileName(In(c.typed), c.filter);
+        EXPECT_EQ(AskFileName(nullptr, true, "", filter, dir.string(), "kst"), In(c.saved));
+        EXPECT_EQ(script.fileDialogs.back().replaceAsked, *c.asked ? In(c.asked) : "");
+    }
+}
+
+TEST_F(SaveDialogs, QtsDialogAsksAboutTheNameItGivesBack) {
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(LoadPlatformTranslations(language));
+        RealWindows windows;
+        // "victim": asked about victim.kst; No keeps the dialog, typed again and Yes.
+        windows.Then([](QWidget& w) { RealWindows::TypeAndSave(w, "victim"); });
+        windows.Then(windows.Answer(QMessageBox::No, [](QWidget& w) { RealWindows::TypeAndSave(w, "victim"); }));
+        windows.Then(windows.Answer(QMessageBox::Yes));
+        EXPECT_EQ(AskFileName(nullptr, true, "", filter, In("start.kst"), "kst"), In("victim.kst"));
+        EXPECT_TRUE(windows.Done());
+        ASSERT_EQ(windows.boxes.size(), 2u);
+        EXPECT_EQ(windows.boxes[0], windows.boxes[1]);
+        EXPECT_NE(windows.boxes[0].find("victim.kst"), std::string::npos) << windows.boxes[0];
+        EXPECT_EQ(windows.boxes[0].find("already exists") == std::string::npos, std::string(language) == "de")
+            << windows.boxes[0];
+
+        // "full" exists without an extension: full.kst does not, so nothing is asked.
+        windows.boxes.clear();
+        windows.Then([](QWidget& w) { RealWindows::TypeAndSave(w, "full"); });
+        EXPECT_EQ(AskFileName(nullptr, true, "", filter, dir.string(), "kst"), In("full.kst"));
+        // The filter chosen after the name was typed gives the extension; "All files" the default.
+        windows.Then([](QWidget& w) { RealWindows::TypeAndSave(w, "track", 1); });
+        windows.Then(windows.Answer(QMessageBox::Yes));
+        EXPECT_EQ(AskFileName(nullptr, true, "", filter, dir.string(), "kst"), In("track.kml"));
+        windows.Then([](QWidget& w) { RealWindows::TypeAndSave(w, "full", 2); });
+        EXPECT_EQ(AskFileName(nullptr, true, "", filter, dir.string(), "kst"), In("full.kst"));
+        EXPECT_TRUE(windows.Done());
+        EXPECT_EQ(windows.boxes.size(), 1u);
+        EXPECT_NE(windows.boxes[0].find("track.kml"), std::string::npos) << windows.boxes[0];
+    }
+    LoadPlatformTranslations("en");
 }
 
 TEST(TrackBar, CommitsUserChangesOnly) {

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "app/lang.h"
+#include "filesizelimit.h"
 #include "app/menuresources.h"
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
@@ -207,6 +208,39 @@ TEST_F(VoiceGuiTest, GeneratorBuildsTheVoiceDataAndPlaysItOnThePc) {
         });
         EXPECT_FALSE(fs::exists(paths.voc));
         EXPECT_FALSE(pool.IsLoaded());
+    });
+}
+
+// A generation whose voice file cannot be written: the page names the file and says that the
+// loaded voice data is not in it, and what the file holds: the earlier one kept, or none made.
+TEST_F(VoiceGuiTest, APageAfterAFailedWriteSaysWhatTheFileHolds) {
+    VoicePaths paths = MakeFixture(folder.dir / "fixture");
+    WriteFile(paths.voc, "earlier voice data");
+    const std::string fresh = (folder.dir / "fresh.voc").string();
+    Run([&](CVorlantaDlg& dlg) {
+        RunGenerator(dlg, [&](CGenerateVoiceDataDlg& gen) {
+            for (const auto& [voc, phrase] : {std::pair<std::string, int>{paths.voc, 56501}, {fresh, 56503}}) {
+                SCOPED_TRACE(voc);
+                paths.voc = voc;
+                script.messageBoxes.clear();
+                {
+                    FileSizeLimit fullDisk(100);
+                    Generate(gen, paths);
+                }
+                EXPECT_EQ(script.messageBoxes.size(), 2u);  // the voice file and the header
+                EXPECT_TRUE(gen.GetDlgItem(IDC_VOICEGEN_PLAY_PHRASE)->isEnabled());
+                EXPECT_EQ(dlg.m_VoicePage.GetDlgItemText(IDC_VOICE_FILE_STATE),
+                          voc + "\n" + Format(app.Phrase(phrase), 13u, 2u));
+            }
+            EXPECT_EQ(ReadFile(folder.dir / "fixture" / "VoiceData.voc"), "earlier voice data");
+            EXPECT_FALSE(fs::exists(fresh));
+            // Written, the page says loaded from it.
+            script.messageBoxes.clear();
+            Generate(gen, paths);
+            EXPECT_TRUE(script.messageBoxes.empty());
+            EXPECT_EQ(dlg.m_VoicePage.GetDlgItemText(IDC_VOICE_FILE_STATE),
+                      fresh + "\nLoaded: 13 phrases, 2 voice actions");
+        });
     });
 }
 

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -195,6 +197,25 @@ TEST_F(ReplacingFiles, TargetsAsTheSystemPresentsThem) {
     };
     auto mode = [](const fs::path& p) { return unsigned(fs::status(p).permissions() & fs::perms::all); };
     auto entries = [](const fs::path& folder) { return std::distance(fs::directory_iterator(folder), {}); };
+    // A file of a name nameLength bytes long in folders deep enough that its path is
+    // pathLength bytes long.
+    auto deep = [&](size_t pathLength, size_t nameLength) {
+        fs::path folder = dir;
+        size_t need = pathLength - nameLength - 1 - folder.string().size();
+        while (need > 0) {
+            size_t part = std::min<size_t>(need - 1, 200);
+            if (need - 1 - part == 1) part -= 10;  // no slash left without a name after it
+            folder /= std::string(part, 'd');
+            need -= part + 1;
+        }
+        fs::create_directories(folder);
+        const fs::path file = folder / std::string(nameLength, 'f');
+        EXPECT_EQ(file.string().size(), pathLength);
+        return file;
+    };
+    const size_t longest = PATH_MAX - 1;  // PATH_MAX counts the terminating zero
+    fs::path longPath;
+    int reader = -1;  // the pipe's reader that never reads
 
     struct Row {
         const char* what;
@@ -316,6 +337,51 @@ TEST_F(ReplacingFiles, TargetsAsTheSystemPresentsThem) {
          }},
         {"a full device", {}, [] { return std::string("/dev/full"); }, "new", {false, ENOSPC, false},
          [] { EXPECT_TRUE(fs::is_character_file("/dev/full")); }},
+        {"a path as long as a path may be, replaced: in place", {},
+         [&] {
+             longPath = deep(longest, 3);  // no room for a new name beside it
+             make(longPath, "earlier contents", 0640);
+             return longPath.string();
+         },
+         "new", {true, 0, true},
+         [&] {
+             EXPECT_EQ(Text(longPath.string()), "new");
+             EXPECT_EQ(mode(longPath), 0640u);
+             EXPECT_EQ(entries(longPath.parent_path()), 1);
+         }},
+        {"the same path, new", {}, [&] { return (longPath = deep(longest, 1)).string(); }, "new", {true, 0, false},
+         [&] {
+             EXPECT_EQ(Text(longPath.string()), "new");
+             EXPECT_EQ(entries(longPath.parent_path()), 1);
+         }},
+        {"the same path, new, beyond the file-size limit: nothing left", {.fileSizeLimit = 10},
+         [&] { return (longPath = deep(longest, 1)).string(); }, large, {false, EFBIG, false},
+         [&] { EXPECT_EQ(entries(longPath.parent_path()), 0); }},
+        {"a long path whose name is cut for the new one: replaced", {},
+         [&] {
+             longPath = deep(longest - 5, 100);
+             make(longPath, "earlier contents", 0640);
+             return longPath.string();
+         },
+         "new", {true, 0, false},
+         [&] {
+             EXPECT_EQ(Text(longPath.string()), "new");
+             EXPECT_EQ(mode(longPath), 0640u);
+             EXPECT_EQ(entries(longPath.parent_path()), 1);
+         }},
+        {"a pipe whose reader never reads: given up", {},
+         [&] {
+             ::mkfifo((dir / "pipe").c_str(), 0600);
+             reader = ::open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
+             return (dir / "pipe").string();
+         },
+         large, {false, EAGAIN, false},
+         [&] {
+             EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+             EXPECT_EQ(entries(dir), 2);
+             ::close(reader);
+             reader = -1;
+         }},
         {"a pipe without a reader", {},
          [&] {
              ::mkfifo((dir / "pipe").c_str(), 0600);
@@ -332,8 +398,10 @@ TEST_F(ReplacingFiles, TargetsAsTheSystemPresentsThem) {
         TearDown();
         SetUp();
         const std::string target = row.prepare();
+        ChildSetting setting = row.setting;
+        if (reader >= 0) setting.closeFd = reader;
         const ChildEnd<Outcome> child =
-            RunAsProgram<Outcome>(row.setting, [&] { return WriteAsProgram(target, row.bytes); });
+            RunAsProgram<Outcome>(setting, [&] { return WriteAsProgram(target, row.bytes); });
         EXPECT_EQ(child.signal, 0);
         EXPECT_EQ(child.value, row.outcome);
         row.disk();

@@ -169,9 +169,10 @@ TEST(FileFilter, ASavedNameWithoutExtensionTakesTheChosenFilters) {
     const Case cases[] = {
         {"/t/flight", store, 2, "/t/flight.kml"},
         {"/t/flight", store, 0, "/t/flight.igc"},
-        {"/t/flight.", store, 2, "/t/flight.kml"},
+        {"/t/flight.", store, 2, "/t/flight."},  // a dot anywhere: as typed, as the dialog takes it
         {"/t/flight.gpx", store, 2, "/t/flight.gpx"},  // the typed extension wins
         {"/t/my.logs/flight", store, 1, "/t/my.logs/flight.nav"},
+        {"/t/v1.2", store, 1, "/t/v1.2"},
         {"/t/m", models, 1, "/t/m.def"},   // "*.*" names no extension: the default
         {"/t/m", models, -1, "/t/m.def"},  // no filter known
         {"/t/", models, 0, "/t/"},

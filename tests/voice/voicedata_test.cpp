@@ -199,24 +199,29 @@ TEST(VoiceData, FailedWritesAreReported) {
         std::string path;
         rlim_t limit;
         std::string text;
+        VoiceFileWrite outcome;
     } cases[] = {
-        {"/dev/full", RLIM_INFINITY, "Can't write file:/dev/full, nothing was written" + reason(ENOSPC)},
+        {"/dev/full", RLIM_INFINITY, "Can't write file:/dev/full, nothing was written" + reason(ENOSPC),
+         VoiceFileWrite::Failed},
         {"/nonexistent/dir/VoiceData.voc", RLIM_INFINITY,
-         "Can't open file:/nonexistent/dir/VoiceData.voc" + reason(ENOENT)},
-        {earlier, 10, "Can't write file:" + earlier + ", the file there before is kept as it was" + reason(EFBIG)},
-        {fresh, 10, "Can't write file:" + fresh + ", nothing was written" + reason(EFBIG)},
+         "Can't open file:/nonexistent/dir/VoiceData.voc" + reason(ENOENT), VoiceFileWrite::Failed},
+        {earlier, 10, "Can't write file:" + earlier + ", the file there before is kept as it was" + reason(EFBIG),
+         VoiceFileWrite::Kept},
+        {fresh, 10, "Can't write file:" + fresh + ", nothing was written" + reason(EFBIG), VoiceFileWrite::Failed},
     };
     for (const Case& c : cases) {
         m.texts.clear();
         bool voc, header;
+        VoiceFileWrite outcome = VoiceFileWrite::Written;
         {
             FileSizeLimit fullDisk(c.limit);
-            voc = WriteVoiceFile(c.path, img, m);
+            voc = WriteVoiceFile(c.path, img, m, &outcome);
             header = WriteVoiceHeaderFile(c.path, img, VoiceSettings{}, m);
         }
         EXPECT_FALSE(voc);
         EXPECT_FALSE(header);
         EXPECT_EQ(m.texts, std::vector<std::string>(2, c.text));
+        EXPECT_EQ(outcome, c.outcome) << c.path;
     }
     EXPECT_EQ(ReadFile(earlier), "earlier voice data");
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.dir), {}), 1);
@@ -237,18 +242,20 @@ TEST(VoiceData, AFailedWriteInPlaceSaysTheFileMayBeCut) {
     fs::permissions(locked, fs::perms(0555));
     struct End {
         bool written;
+        VoiceFileWrite outcome;
         char text[512];
     };
     const ChildEnd<End> child = RunAsProgram<End>({.unprivileged = true, .fileSizeLimit = 10}, [&] {
         End end{};
         Messages messages;
-        end.written = WriteVoiceFile(path, img, messages);
+        end.written = WriteVoiceFile(path, img, messages, &end.outcome);
         if (messages.texts.size() == 1) std::snprintf(end.text, sizeof end.text, "%s", messages.texts[0].c_str());
         return end;
     });
     fs::permissions(locked, fs::perms(0755));
     ASSERT_TRUE(child.value);
     EXPECT_FALSE(child.value->written);
+    EXPECT_EQ(child.value->outcome, VoiceFileWrite::Cut);
     EXPECT_EQ(std::string(child.value->text),
               "Can't write file:" + path + ", the file there before may be cut short (" + std::strerror(EFBIG) + ")");
     EXPECT_EQ(fs::file_size(path), 10u);

@@ -591,6 +591,7 @@ void CMUXBoardDialog::SetProgress(int percent) {
 
 void CMUXBoardDialog::SaveMuxFile(bool askName) {
     CVorlantaApp& app = TheApp();
+    const std::string earlierName = m_strFileName;
     if (askName || m_strFileName.empty()) {
         const std::string start = m_strFileName.empty() ? app.m_strConfigPath : m_strFileName;
         std::optional<std::string> path = AskFileName(this, true, std::string(), app.Phrase(130401), start, "mux");
@@ -602,7 +603,10 @@ void CMUXBoardDialog::SaveMuxFile(bool askName) {
     const MuxFileStatus status =
         WriteMuxFile(m_strFileName, typeName, static_cast<int64_t>(m_Board.ProductionData.Serial), m_Board.SetupData,
                      [this](int percent) { SetProgress(percent); }, &fault);
-    if (status != MuxFileStatus::Good) ShowMuxFileError(status, fault);
+    if (status == MuxFileStatus::Good) return;
+    ShowMuxFileError(status, fault);
+    // The next save offers the board's own file, not the one that failed.
+    m_strFileName = earlierName;
 }
 
 void CMUXBoardDialog::ShowMuxFileError(MuxFileStatus status, const SetupFileFault& fault) {

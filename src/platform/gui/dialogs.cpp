@@ -13,6 +13,7 @@
 #include "platform/gui/drawing.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 DialogScript* g_script = nullptr;
@@ -47,6 +48,10 @@ DialogScript::DialogScript() : m_pPrevious(g_script) { g_script = this; }
 DialogScript::~DialogScript() { g_script = m_pPrevious; }
 
 DialogScript* DialogScript::Active() { return g_script; }
+
+UnscriptedDialogs::UnscriptedDialogs() : m_pPaused(g_script) { g_script = nullptr; }
+
+UnscriptedDialogs::~UnscriptedDialogs() { g_script = m_pPaused; }
 
 void DialogScript::DropAnswers() {
     m_MessageBoxAnswers.clear();
@@ -155,23 +160,62 @@ int RunModalDialog(QDialog& dialog) {
     return dialog.exec();
 }
 
+namespace {
+// The file dialog for saving: the name typed without extension gets that of the filter chosen
+// at the moment the user accepts, before the dialog's own replace question, so that the
+// question is about the file written. Qt's own dialog: a platform's native one would ask about
+// the name as typed.
+class SaveFileDialog : public QFileDialog {
+public:
+    SaveFileDialog(QWidget* owner, const QString& caption, const QString& start, const std::string& filter,
+                   const std::string& defaultExtension)
+        : QFileDialog(owner, caption, start, QString::fromStdString(FileDialogFilter(filter))),
+          m_Filter(filter),
+          m_DefaultExtension(defaultExtension) {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+        setDefaultSuffix(Suffix());
+    }
+
+    void accept() override {
+        setDefaultSuffix(Suffix());
+        QFileDialog::accept();
+    }
+
+private:
+    QString Suffix() const {
+        const int chosen = static_cast<int>(nameFilters().indexOf(selectedNameFilter()));
+        return QString::fromStdString(SaveExtensionForFilter(m_Filter, chosen, m_DefaultExtension));
+    }
+
+    std::string m_Filter, m_DefaultExtension;
+};
+}  // namespace
+
 std::optional<std::string> AskFileName(QWidget* owner, bool save, const std::string& title, const std::string& filter,
                                        const std::string& initialPath, const std::string& defaultExtension) {
     if (DialogScript* script = DialogScript::Active()) {
-        script->fileDialogs.push_back({save, title, filter, initialPath});
+        script->fileDialogs.push_back({save, title, filter, initialPath, {}});
         auto [path, chosen] = Take(script->m_FileAnswers, std::pair<std::optional<std::string>, int>());
         if (!path || !save) return path;
-        return SavePathForFilter(*path, filter, chosen, defaultExtension);
+        std::string named = SavePathForFilter(*path, filter, chosen, defaultExtension);
+        std::error_code ec;
+        if (std::filesystem::exists(named, ec)) script->fileDialogs.back().replaceAsked = named;
+        return named;
     }
-    const QString qtFilter = QString::fromStdString(FileDialogFilter(filter));
     const QString caption = QString::fromStdString(title), start = QString::fromStdString(initialPath);
-    QString selected;
-    const QString path = save ? QFileDialog::getSaveFileName(owner, caption, start, qtFilter, &selected)
-                              : QFileDialog::getOpenFileName(owner, caption, start, qtFilter);
-    if (path.isEmpty()) return std::nullopt;
-    if (!save) return path.toStdString();
-    const int chosen = static_cast<int>(qtFilter.split(";;").indexOf(selected));
-    return SavePathForFilter(path.toStdString(), filter, chosen, defaultExtension);
+    if (!save) {
+        const QString path =
+            QFileDialog::getOpenFileName(owner, caption, start, QString::fromStdString(FileDialogFilter(filter)));
+        if (path.isEmpty()) return std::nullopt;
+        return path.toStdString();
+    }
+    SaveFileDialog dialog(owner, caption, start, filter, defaultExtension);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty()) return std::nullopt;
+    return files.front().toStdString();
 }
 
 std::optional<uint32_t> AskColor(QWidget* owner, uint32_t initial) {

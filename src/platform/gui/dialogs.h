@@ -30,6 +30,9 @@ struct MessageBoxRecord {
 struct FileDialogRecord {
     bool save = false;
     std::string title, filter, initialPath;
+    // The name a save dialog asked whether to replace, as the user confirmed it; empty when
+    // it asked nothing.
+    std::string replaceAsked;
 };
 
 class DialogScript {
@@ -52,7 +55,8 @@ public:
     // Runs with the modal dialog after its initialisation; returns the end code unless the
     // handler ends the dialog itself.
     void AnswerModal(ModalHandler handler) { m_ModalHandlers.push_back(std::move(handler)); }
-    // The name typed and, for saving, the filter chosen (the dialog starts with the first).
+    // The name typed and, for saving, the filter chosen (the dialog starts with the first). A
+    // saved name that exists, once it has its extension, is confirmed in the replace question.
     void AnswerFileName(std::optional<std::string> path, int filter = 0) {
         m_FileAnswers.push_back({std::move(path), filter});
     }
@@ -84,6 +88,19 @@ private:
     std::deque<uint32_t> m_PopupAnswers;
 };
 
+// While it lives, no script is active and the helpers show real windows (a test that drives
+// them as a user does); the script before it is active again afterwards.
+class UnscriptedDialogs {
+public:
+    UnscriptedDialogs();
+    ~UnscriptedDialogs();
+    UnscriptedDialogs(const UnscriptedDialogs&) = delete;
+    UnscriptedDialogs& operator=(const UnscriptedDialogs&) = delete;
+
+private:
+    DialogScript* m_pPaused;
+};
+
 // A message box with MB_* buttons and icon; returns IDOK, IDCANCEL, IDYES or IDNO. Without
 // an owner the box stands alone. Unscripted default: the "no" answer of its buttons (IDOK for
 // MB_OK, IDCANCEL for OK/Cancel and Yes/No/Cancel, IDNO for Yes/No).
@@ -111,8 +128,9 @@ int RunModalDialog(QDialog& dialog);
 
 // A file dialog with a "Description|patterns||" filter; the chosen path, or none when the
 // user cancels. For saving, a name without extension gets the chosen filter's extension, or
-// defaultExtension (without the dot) when that filter names none. Unscripted default:
-// cancelled.
+// defaultExtension (without the dot) when that filter names none, before the dialog asks
+// whether to replace the file of that name: the name returned is the one the user confirmed.
+// Unscripted default: cancelled.
 std::optional<std::string> AskFileName(QWidget* owner, bool save, const std::string& title, const std::string& filter,
                                        const std::string& initialPath, const std::string& defaultExtension = "");
 
