@@ -434,6 +434,7 @@ TEST_F(NewModelForTheDevices, ReturnMakesNoModelForAReceiverOfATypeNotListed) {
         device.SetUnitPresent(true, true);
         device.SetUnitPresent(false, true);
         ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_bTxConnected; }));
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending() && !app.m_Comm.IsTxWritePending(); }));
         for (auto& type : app.m_RxTypes)
             if (type.Hardware.DeviceType == app.m_Comm.GetRxHardwareInfo()->DeviceType) type.Valid = 0;
         for (const bool pick : {false, true}) {
