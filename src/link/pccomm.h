@@ -141,6 +141,9 @@ struct DeviceIdentity {
     bool IdentToConfirm = false;
     uint32_t IdentsOwed = 0;
     std::optional<uint64_t> ToldForIt;
+    // Its ident was confirmed so, late: the interface may still tell one of the devices before,
+    // so another ident told for it is weighed by its serial, read again, not taken at its word.
+    bool IdentToldLate = false;
 };
 
 struct VersionBlock {

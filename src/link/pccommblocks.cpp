@@ -308,6 +308,7 @@ void CPCComm::ConfirmToldIdent(bool tx) {
     if (!identity.IdentToConfirm || identity.Ident || !identity.ToldForIt) return;
     identity.Ident = identity.ToldForIt;
     identity.IdentToConfirm = false;
+    identity.IdentToldLate = true;
 }
 
 void CPCComm::Reverify(bool tx) {
@@ -353,17 +354,20 @@ void CPCComm::ObserveSystemIdents(const SystemInfo& info) {
         std::optional<uint64_t>& told = tx ? m_TxToldIdent : m_RxToldIdent;
         // A device found to be another by its serial has told no ident of its own yet: one
         // other than the interface told before may be its own, told late, or yet another
-        // device's. Its serial decides, read after this ident was told.
-        if (!identity.Ident && told && *told != ident) {
+        // device's. Its serial decides, read after this ident was told. So too for one whose
+        // ident was confirmed so: the interface may still tell one of the devices before it.
+        const bool late = identity.Ident && identity.IdentToldLate;
+        if ((!identity.Ident || late) && told && *told != ident) {
             if (identity.IdentToConfirm) {
                 // The ident of the first device found by its serial whose ident was not told.
                 identity.ToldForIt = identity.IdentsOwed == 1 ? std::optional(ident) : std::nullopt;
                 if (identity.IdentsOwed > 0) --identity.IdentsOwed;
             }
             if (HoldsBlocks(tx)) Reverify(tx);
-            else if (identity.IdentToConfirm) MarkForReading(tx ? m_TxDynamic : m_RxDynamic);
+            else if (identity.IdentToConfirm || late) MarkForReading(tx ? m_TxDynamic : m_RxDynamic);
         }
         told = ident;
+        if (late && *identity.Ident != ident) return;
         if (ObserveIdentity(tx, IdentityField::System, ident) == IdentityMatch::Same) identity.IdentMatched = true;
     };
     // An absent device's ident says nothing of the one whose blocks are kept.

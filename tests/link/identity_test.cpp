@@ -70,6 +70,25 @@ protected:
     // Whole reads of the device that the link took, told by their hardware info: a request sent
     // again after its reply came too late for a loaded machine is no second read.
     size_t Reads(bool tx) { return sink.Count(WM_COMM_EVENT, COMMEVENT_BLOCK_READ, (tx ? BLOCK_TX : BLOCK_RX) | BLOCK_HARDWARE); }
+    // Receiver B (bIdent) comes after a gap in place of A, found by its serial while the
+    // interface still names A; confirmed: B's ident told, and its serial read after it. The
+    // link holds B whole, its news taken, its work copy B's. Returns A's ident.
+    uint64_t BringLateReceiver(const sim::Unit& b, uint64_t bIdent, bool confirmed) {
+        const uint64_t aIdent = device->With([](sim::State& s) { return s.Info.RxIdent; });
+        const uint32_t before = link->DeviceEpoch(false);
+        device->SetUnitPresent(false, false);
+        device->ReplaceUnit(false, b, aIdent, false);
+        device->SetUnitPresent(false, true);
+        EXPECT_TRUE(WaitUntil([&] { return link->DeviceEpoch(false) == before + 1 && link->IsLoaded(0x7E); }));
+        if (confirmed) {
+            const size_t reads = DynamicReads();
+            EXPECT_TRUE(device->TellIdent(false, bIdent));
+            EXPECT_TRUE(WaitUntil([&] { return DynamicReads() > reads && link->IsLoaded(0x7E); }));
+        }
+        link->TakeReplacementNews(false);
+        link->RevertEdits(false, true);
+        return aIdent;
+    }
 };
 
 using Swap = sim::Device::Swap;
@@ -263,23 +282,11 @@ TEST_P(WriteWhileNamed, StopsBeforeItsNextRequestOnlyForAnotherReceiver) {
     timing.ReplyTimeoutPercent = 400;
     timing.SwapReportMs = 60000;
     StartFullyRead(timing);
-    const uint64_t aIdent = device->With([](sim::State& s) { return s.Info.RxIdent; });
     const uint64_t bIdent = kOtherIdent, cIdent = kOtherIdent + 1;
     const sim::Unit b = device->With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, bIdent); });
     const sim::Unit other = device->With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, cIdent); });
-
-    const uint32_t before = link->DeviceEpoch(false);
-    device->SetUnitPresent(false, false);
-    device->ReplaceUnit(false, b, aIdent, false);
-    device->SetUnitPresent(false, true);
-    ASSERT_TRUE(WaitUntil([&] { return link->DeviceEpoch(false) == before + 1 && link->IsLoaded(0x7E); }));
-    if (c.confirmed) {
-        const size_t reads = DynamicReads();
-        ASSERT_TRUE(device->TellIdent(false, bIdent));
-        ASSERT_TRUE(WaitUntil([&] { return DynamicReads() > reads && link->IsLoaded(0x7E); }));
-    }
-    link->TakeReplacementNews(false);
-    link->RevertEdits(false, true);
+    const uint64_t aIdent = BringLateReceiver(b, bIdent, c.confirmed);
+    if (HasFailure()) return;
 
     const uint32_t epoch = link->DeviceEpoch(false);
     const uint64_t named = c.named == 'A' ? aIdent : c.named == 'B' ? bIdent : cIdent;
@@ -324,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(IdentChains, WriteWhileNamed,
                          ::testing::Values(NamedDuringWrite{"B confirmed, C named", true, 'C'},
                                            NamedDuringWrite{"B unconfirmed, C named", false, 'C'},
                                            NamedDuringWrite{"B unconfirmed, its own ident told late", false, 'B'},
-                                           NamedDuringWrite{"B unconfirmed, A named again", false, 'A'}));
+                                           NamedDuringWrite{"B unconfirmed, A named again", false, 'A'},
+                                           NamedDuringWrite{"B confirmed, A named again", true, 'A'}));
 
 // A write casts doubt on a swap only while it may have reached the new device: not once the
 // device has told again who it is, not when it sent nothing, not when the device that came
