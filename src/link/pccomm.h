@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +111,10 @@ struct DeviceBlock {
     // The fields the GUI thread changed, as it changed them: the worker writes them over
     // Current, so that a read while they wait (or while a failed write waits) stays.
     PendingEdits<T> Edits;
+    // Setup images: the tokens (ascending ids) sent to the device without its acknowledgement.
+    // It may hold what was sent or what it held before, so each goes out again with the next
+    // write, whatever Current says; a read of the block or an acknowledgement settles it.
+    std::vector<uint16_t> Unacknowledged;
     uint32_t ReadGeneration = 0;  // counts re-markings, so that a read that raced one does not count
 };
 
@@ -322,8 +327,9 @@ protected:
 
     // Setup token transfer.
     bool ReadSetupData(uint8_t dest, const HardwareInfo* hw, SetupData* out);
+    // Writes the tokens that differ from oldImage, and those in resend (ascending ids).
     bool WriteSetupData(uint8_t dest, const HardwareInfo* hw, bool flag, const SetupData* newImage,
-                        SetupData* oldImage);
+                        SetupData* oldImage, std::span<const uint16_t> resend = {});
     bool ReadTokens(uint8_t dest, uint32_t count, uint16_t* ids, SetupToken* slots);
     bool WriteTokens(uint8_t dest, uint32_t count, SetupToken* records, bool flag);
     void PostTransferProgress(uint16_t percent);
@@ -342,6 +348,10 @@ protected:
     bool WriteMayGoOn();
     // A write to the device of this cycle's steps was acknowledged.
     void NoteWritten();
+    // Setup tokens of the device of this cycle's steps, as one request carries them: going out,
+    // they are unacknowledged; acknowledged, what the device holds.
+    void NoteTokensSent(const SetupToken* slots, size_t count);
+    void NoteTokensAcknowledged(const SetupToken* slots, size_t count);
 
     CommFrame m_TxFrame{};
     CommFrame m_ReplyFrame{};

@@ -1,4 +1,5 @@
 // The device blocks: requests from the GUI thread, accessors and the record commands.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -7,6 +8,7 @@
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
+#include "setup/tokens.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ template <typename T>
 void ClearBlock(DeviceBlock<T>& block) {
     block.bWriteRequest.store(false, std::memory_order_release);
     block.Edits.Clear();
+    block.Unacknowledged.clear();
     block.bLoaded.store(false, std::memory_order_release);
     ++block.ReadGeneration;
 }
@@ -61,6 +64,8 @@ bool EditsChange(const DeviceBlock<T>& block) {
 // The same for a setup image, over the tokens the device carries: a slot it has no token for
 // (a curve beyond its count) is never sent.
 bool SetupEditsChange(const DeviceBlock<SetupData>& setup, const DeviceBlock<HardwareInfo>& hardware, SetupRole role) {
+    // A token sent without an acknowledgement may still differ on the device from what is shown.
+    if (!setup.Unacknowledged.empty()) return true;
     if (setup.Edits.Empty()) return false;
     if (!setup.bLoaded.load(std::memory_order_acquire) || !hardware.bLoaded.load(std::memory_order_acquire)) return true;
     auto image = std::make_unique<SetupData>(setup.Current);
@@ -417,6 +422,28 @@ void CPCComm::NoteWritten() {
     // Acknowledged once another device had taken the place of the one written to: by that one.
     if (WriteAbandoned()) News(m_WritingTx).fetch_or(NEWS_WRITES_IN_DOUBT, std::memory_order_acq_rel);
     else (m_WritingTx ? m_TxIdentity : m_RxIdentity).LastWriteUs = MonotonicUs();
+}
+
+void CPCComm::NoteTokensSent(const SetupToken* slots, size_t count) {
+    std::lock_guard lock(m_BlockMutex);
+    if (WriteAbandoned()) return;
+    std::vector<uint16_t>& unacknowledged = (m_WritingTx ? m_TxSetup : m_RxSetup).Unacknowledged;
+    for (size_t i = 0; i < count; ++i) {
+        const auto at = std::lower_bound(unacknowledged.begin(), unacknowledged.end(), slots[i].ID);
+        if (at == unacknowledged.end() || *at != slots[i].ID) unacknowledged.insert(at, slots[i].ID);
+    }
+}
+
+void CPCComm::NoteTokensAcknowledged(const SetupToken* slots, size_t count) {
+    std::lock_guard lock(m_BlockMutex);
+    // Acknowledged by another device in its place: its blocks are read whole anyway.
+    if (WriteAbandoned()) return;
+    DeviceBlock<SetupData>& setup = m_WritingTx ? m_TxSetup : m_RxSetup;
+    for (size_t i = 0; i < count; ++i) {
+        PlaceTokenSlot(slots[i], setup.Current);
+        const auto at = std::lower_bound(setup.Unacknowledged.begin(), setup.Unacknowledged.end(), slots[i].ID);
+        if (at != setup.Unacknowledged.end() && *at == slots[i].ID) setup.Unacknowledged.erase(at);
+    }
 }
 
 const VersionInfo* CPCComm::GetRxVersion() {

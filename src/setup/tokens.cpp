@@ -107,11 +107,12 @@ size_t SplitWireTokenRecords(const uint8_t* data, size_t len, SetupToken* slots,
 }
 
 std::vector<SetupToken> BuildChangedWireRecords(const std::vector<uint16_t>& ids, const SetupData& newImage,
-                                                const SetupData& oldImage) {
+                                                const SetupData& oldImage, std::span<const uint16_t> resend) {
     std::vector<SetupToken> records;
     for (uint16_t id : ids) {
         const SetupTokenDescriptor* row = FindSetupToken(id);
-        if (!row || !TokenDiffers(*row, newImage, oldImage)) continue;
+        if (!row) continue;
+        if (!TokenDiffers(*row, newImage, oldImage) && !std::binary_search(resend.begin(), resend.end(), id)) continue;
         // The longest wire record (144 bytes) is longer than a slot; its tail is fill.
         uint8_t wire[160];
         const size_t length = BuildWireTokenRecord(newImage, id, wire, sizeof wire);

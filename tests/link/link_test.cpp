@@ -416,7 +416,8 @@ TEST_F(Link, VanishingMidReadLeavesNothingHalfAppliedAndReconnectingReadsAgain) 
     EXPECT_EQ(+link->GetRxSetupData()->WarningAccu, 3900);
 }
 
-TEST_F(Link, VanishingMidWriteSendsTheSameDifferencesAfterReconnecting) {
+// What the receiver acknowledged before it vanished is not sent again once it is back.
+TEST_F(Link, VanishingMidWriteSendsWhatWasNotAcknowledgedAfterReconnecting) {
     StartFullyRead();
     SetupData& rx = *link->GetRxSetupData();
     for (int s = 0; s < 8; ++s) rx.Servoname[s].Textcolor = 0x00102030u + s;  // 8 records of 48 bytes: two requests
@@ -430,8 +431,8 @@ TEST_F(Link, VanishingMidWriteSendsTheSameDifferencesAfterReconnecting) {
     ASSERT_TRUE(device->Plug());
     ASSERT_TRUE(WaitUntil([&] { return DeviceSetupIs(false, rx); }));
     const auto written = device->With([](sim::State& s) { return s.WrittenTokens; });
-    EXPECT_EQ(std::set<uint16_t>(written.begin() + firstAttempt, written.end()),
-              (std::set<uint16_t>{0x0100, 0x0101, 0x0102, 0x0103, 0x0104, 0x0105, 0x0106, 0x0107}));
+    EXPECT_EQ(std::vector<uint16_t>(written.begin() + firstAttempt, written.end()),
+              (std::vector<uint16_t>{0x0105, 0x0106, 0x0107}));
 }
 
 TEST_F(Link, UnpluggedAndPluggedAgainReadsVersionsAndDynamicDataAgain) {
