@@ -489,6 +489,8 @@ CPCComm::Step CPCComm::WriteStep(DeviceBlock<T>& block, bool compareFirst, Set s
     {
         std::lock_guard lock(m_BlockMutex);
         block.Current = *copy;
+        // Acknowledged whole: it holds what was sent.
+        block.Unacknowledged.clear();
         // An edit handed over while the write ran is still to be sent.
         block.Edits.ForgetSent(*copy);
         if (block.Edits.Empty()) block.bWriteRequest.store(false, std::memory_order_release);
@@ -618,6 +620,7 @@ CPCComm::Step CPCComm::RunDeviceSteps(bool tx) {
     if (step != Step::Continue) return step;
     return WriteStep(dynamic, true, [&](const DynamicData& in) {
         Trace("%s", tx ? "dd-tx\n" : "dd-rx\n");
+        NoteRecordSent(dynamic);
         return SetDynamicData(dest, &in);
     });
 }

@@ -98,6 +98,9 @@ struct LinkTiming {
     uint32_t SwapReportMs = 2000;
 };
 
+// DeviceBlock::Unacknowledged of a record written whole: no token has this id.
+constexpr uint16_t kWholeRecord = 0xFFFF;
+
 // One data block of a device: the device's contents and the application's copy. Flags are
 // changed under the link's block lock and may be read without it.
 template <typename T>
@@ -111,9 +114,10 @@ struct DeviceBlock {
     // The fields the GUI thread changed, as it changed them: the worker writes them over
     // Current, so that a read while they wait (or while a failed write waits) stays.
     PendingEdits<T> Edits;
-    // Setup images: the tokens (ascending ids) sent to the device without its acknowledgement.
-    // It may hold what was sent or what it held before, so each goes out again with the next
-    // write, whatever Current says; a read of the block or an acknowledgement settles it.
+    // What was sent to the device without its acknowledgement: setup images, the tokens
+    // (ascending ids); dynamic data, written whole, kWholeRecord. It may hold what was sent or
+    // what it held before, so each goes out again with the next write, whatever Current says;
+    // a read of the block or an acknowledgement settles it.
     std::vector<uint16_t> Unacknowledged;
     uint32_t ReadGeneration = 0;  // counts re-markings, so that a read that raced one does not count
 };
@@ -352,6 +356,8 @@ protected:
     // they are unacknowledged; acknowledged, what the device holds.
     void NoteTokensSent(const SetupToken* slots, size_t count);
     void NoteTokensAcknowledged(const SetupToken* slots, size_t count);
+    // Dynamic data going out whole: unacknowledged until the write of it succeeds.
+    void NoteRecordSent(DeviceBlock<DynamicData>& block);
 
     CommFrame m_TxFrame{};
     CommFrame m_ReplyFrame{};

@@ -54,6 +54,8 @@ void HandOver(DeviceBlock<T>& block, bool tx) {
 // would find; with nothing read to compare with, they count.
 template <typename T>
 bool EditsChange(const DeviceBlock<T>& block) {
+    // A write sent without an acknowledgement may still differ on the device from what is shown.
+    if (!block.Unacknowledged.empty()) return true;
     if (block.Edits.Empty()) return false;
     if (!block.bLoaded.load(std::memory_order_acquire)) return true;
     auto image = std::make_unique<T>(block.Current);
@@ -427,11 +429,7 @@ void CPCComm::NoteWritten() {
 void CPCComm::NoteTokensSent(const SetupToken* slots, size_t count) {
     std::lock_guard lock(m_BlockMutex);
     if (WriteAbandoned()) return;
-    std::vector<uint16_t>& unacknowledged = (m_WritingTx ? m_TxSetup : m_RxSetup).Unacknowledged;
-    for (size_t i = 0; i < count; ++i) {
-        const auto at = std::lower_bound(unacknowledged.begin(), unacknowledged.end(), slots[i].ID);
-        if (at == unacknowledged.end() || *at != slots[i].ID) unacknowledged.insert(at, slots[i].ID);
-    }
+    ::NoteTokensSent((m_WritingTx ? m_TxSetup : m_RxSetup).Unacknowledged, slots, count);
 }
 
 void CPCComm::NoteTokensAcknowledged(const SetupToken* slots, size_t count) {
@@ -439,11 +437,13 @@ void CPCComm::NoteTokensAcknowledged(const SetupToken* slots, size_t count) {
     // Acknowledged by another device in its place: its blocks are read whole anyway.
     if (WriteAbandoned()) return;
     DeviceBlock<SetupData>& setup = m_WritingTx ? m_TxSetup : m_RxSetup;
-    for (size_t i = 0; i < count; ++i) {
-        PlaceTokenSlot(slots[i], setup.Current);
-        const auto at = std::lower_bound(setup.Unacknowledged.begin(), setup.Unacknowledged.end(), slots[i].ID);
-        if (at != setup.Unacknowledged.end() && *at == slots[i].ID) setup.Unacknowledged.erase(at);
-    }
+    ::NoteTokensAcknowledged(setup.Unacknowledged, slots, count, setup.Current);
+}
+
+void CPCComm::NoteRecordSent(DeviceBlock<DynamicData>& block) {
+    std::lock_guard lock(m_BlockMutex);
+    if (WriteAbandoned()) return;
+    block.Unacknowledged.assign(1, kWholeRecord);
 }
 
 const VersionInfo* CPCComm::GetRxVersion() {

@@ -151,6 +151,22 @@ bool PlaceTokenSlot(const SetupToken& slot, SetupData& image) {
     return PutTokenData(image, slot.ID, slot.Data);
 }
 
+void NoteTokensSent(std::vector<uint16_t>& unacknowledged, const SetupToken* slots, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const auto at = std::lower_bound(unacknowledged.begin(), unacknowledged.end(), slots[i].ID);
+        if (at == unacknowledged.end() || *at != slots[i].ID) unacknowledged.insert(at, slots[i].ID);
+    }
+}
+
+void NoteTokensAcknowledged(std::vector<uint16_t>& unacknowledged, const SetupToken* slots, size_t count,
+                            SetupData& held) {
+    for (size_t i = 0; i < count; ++i) {
+        PlaceTokenSlot(slots[i], held);
+        const auto at = std::lower_bound(unacknowledged.begin(), unacknowledged.end(), slots[i].ID);
+        if (at != unacknowledged.end() && *at == slots[i].ID) unacknowledged.erase(at);
+    }
+}
+
 std::vector<uint16_t> BuildRxTokenList(const HardwareInfo& hw) {
     const bool fixed = IsFixedSixteenServoReceiver(hw.DeviceType);
     const unsigned servos = fixed ? 16 : std::min<unsigned>(hw.Servos, 30);

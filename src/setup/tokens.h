@@ -66,6 +66,13 @@ uint16_t PackWireRecords(SetupToken* records, uint32_t count, uint8_t* out, size
 // Lays a slot's data over the image at its token's offset; ignored and unknown ids are skipped.
 bool PlaceTokenSlot(const SetupToken& slot, SetupData& image);
 
+// The tokens (ascending ids) sent to a device without its acknowledgement, as one request
+// carries them: going out, they join unacknowledged; acknowledged, they leave it and are laid
+// over held, the image of what the device holds.
+void NoteTokensSent(std::vector<uint16_t>& unacknowledged, const SetupToken* slots, size_t count);
+void NoteTokensAcknowledged(std::vector<uint16_t>& unacknowledged, const SetupToken* slots, size_t count,
+                            SetupData& held);
+
 // Ascending ids of the tokens a receiver or transmitter of this hardware carries.
 std::vector<uint16_t> BuildRxTokenList(const HardwareInfo& hw);
 std::vector<uint16_t> BuildTxTokenList(const HardwareInfo& hw);
