@@ -221,12 +221,14 @@ void PrintTo(const LostReply& c, std::ostream* os) { *os << c.what; }
 class DynamicDataUnacknowledged : public Link, public ::testing::WithParamInterface<LostReply> {};
 
 TEST_P(DynamicDataUnacknowledged, AValueSetBackGoesOutAgain) {
-    StartFullyRead();
+    LinkTiming timing = FastTiming();
+    timing.ReplyTimeoutPercent = 100;  // no reply waited for too briefly on a busy machine
+    StartFullyRead(timing);
     DynamicData& work = *link->GetRxDynamicData();
     const int16_t read = work.FailSafeValues[0];
     const uint32_t epoch = link->DeviceEpoch(false);
-    // Later by 50 ms than the 250 ms the link waits.
-    device->AddFault({CMD_SET_DYNAMIC_DATA, 0, 1, GetParam().fault, 300});
+    // Later by 50 ms than the 500 ms the link waits.
+    device->AddFault({CMD_SET_DYNAMIC_DATA, 0, 1, GetParam().fault, 550});
     std::mutex window;  // the window's side acts on one thread at a time, as the GUI thread does
     std::atomic<bool> setBack{false};
     device->OnRequest(sim::kRx, CMD_SET_DYNAMIC_DATA, 0, [&](const sim::Request&) {

@@ -301,7 +301,9 @@ class MuxWriteStopped : public MuxLink, public ::testing::WithParamInterface<Mux
 TEST_P(MuxWriteStopped, SendsAgainWhatTheBoardMayNotHold) {
     const MuxSetBack& c = GetParam();
     const std::vector<uint16_t> firstBatch = {0x0003, 0x0010, 0x2000, 0x2001, 0x2002};
-    StartOwnPort(1);
+    MuxLinkTiming timing = FastMuxTiming();
+    timing.ReplyTimeoutPercent = 100;  // 750 ms for a batch: none retried for a busy machine
+    StartOwnPort(1, timing);
     ASSERT_TRUE(WaitUntil([&] { return Ready(0); }));
     boards->AddFault({CMD_WRITE_TOKENS, 1, 4, sim::Fault::Corrupt});
 
