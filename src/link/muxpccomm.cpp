@@ -161,6 +161,8 @@ void CMUXPCComm::SetBoardData(int board, const MuxBoardRecord* record, uint32_t 
 void CMUXPCComm::DropWrites(MuxBoardSlot& slot) {
     slot.WriteRequest = 0;
     slot.SetupEdits.Clear();
+    // Its setup is read before anything is written to it again.
+    slot.Unacknowledged.clear();
 }
 
 void CMUXPCComm::RequestRead(uint8_t board, uint32_t mask) {
@@ -507,6 +509,8 @@ bool CMUXPCComm::ReadBlock(int board, uint32_t bit) {
             if (!ReadSetupData(b, &slot.Current.HardwareInfo, m_WorkImage.get())) return false;
             std::lock_guard lock(m_BlockMutex);
             slot.Current.SetupData = *m_WorkImage;
+            // What it holds now, whatever reached it.
+            slot.Unacknowledged.clear();
             return true;
         }
         default:
@@ -541,14 +545,17 @@ bool CMUXPCComm::WriteBlock(int board, uint32_t bit) {
     // over while the write ran is written in a later pass.
     switch (bit) {
         case MUXBLOCK_SETUP: {
+            std::vector<uint16_t> resend;
             {
                 // The page's edits over what the board holds now, whatever was read since they
-                // were made; a write that failed is tried again the same way.
+                // were made or a failed write had acknowledged; what that write sent without an
+                // acknowledgement goes out again.
                 std::lock_guard lock(m_BlockMutex);
                 *m_WorkImage = slot.Current.SetupData;
                 slot.SetupEdits.ApplyTo(*m_WorkImage);
+                resend = slot.Unacknowledged;
             }
-            if (!WriteSetupData(b, &slot.Current.HardwareInfo, m_WorkImage.get(), &slot.Current.SetupData))
+            if (!WriteSetupData(b, &slot.Current.HardwareInfo, m_WorkImage.get(), &slot.Current.SetupData, resend))
                 return false;
             std::lock_guard lock(m_BlockMutex);
             slot.Current.SetupData = *m_WorkImage;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +82,10 @@ struct MuxBoardSlot {
     // The setup tokens the page changed, as it changed them: a write lays them over what the
     // board holds then, so a read in between is never undone by the page's older copy.
     PendingEdits<::SetupData> SetupEdits;
+    // The setup tokens (ascending ids) sent to the board without its acknowledgement. It may
+    // hold what was sent or what it held before, so each goes out again with the next write,
+    // whatever Current says; a read of its setup or an acknowledgement settles it.
+    std::vector<uint16_t> Unacknowledged;
     uint32_t ReadRequest = 0;
     uint32_t WriteRequest = 0;
 };
@@ -203,9 +208,11 @@ protected:
     bool GetProductionData(uint8_t board, MuxProductionData* out);
     bool SetProductionData(uint8_t board, MuxProductionData* block);
     bool ReadSetupData(uint8_t board, const MuxHardwareInfo* hw, ::SetupData* out);
+    // Writes the tokens that differ from oldImage, and those in resend (ascending ids).
     bool WriteSetupData(uint8_t board, const MuxHardwareInfo* hw, const ::SetupData* newImage,
-                        const ::SetupData* oldImage);
+                        const ::SetupData* oldImage, std::span<const uint16_t> resend = {});
     bool ReadTokens(uint8_t board, uint32_t count, uint16_t* ids, SetupToken* slots);
+    // Each batch the board acknowledges is laid over its Current setup at once.
     bool WriteTokens(uint8_t board, uint32_t count, SetupToken* records);
     void PostTransferProgress(uint32_t) {}  // this link reports no progress
 

@@ -10,6 +10,7 @@
 #include "platform/trace.h"
 #include "setup/crc16.h"
 #include "setup/defaultsetup.h"
+#include "setup/tokens.h"
 #include "setup/tokentable.h"
 
 namespace {
@@ -122,8 +123,8 @@ bool CMUXPCComm::ReadSetupData(uint8_t board, const MuxHardwareInfo* hw, ::Setup
 }
 
 bool CMUXPCComm::WriteSetupData(uint8_t board, const MuxHardwareInfo* hw, const ::SetupData* newImage,
-                                const ::SetupData* oldImage) {
-    std::vector<SetupToken> records = BuildChangedWireRecords(BuildTokenList(hw), *newImage, *oldImage);
+                                const ::SetupData* oldImage, std::span<const uint16_t> resend) {
+    std::vector<SetupToken> records = BuildChangedWireRecords(BuildTokenList(hw), *newImage, *oldImage, resend);
     if (records.empty()) return true;
     return WriteTokens(board, static_cast<uint32_t>(records.size()), records.data());
 }
@@ -196,6 +197,13 @@ bool CMUXPCComm::WriteTokens(uint8_t board, uint32_t count, SetupToken* records)
         if (n == 0) return true;
         m_TxFrame.Length = static_cast<uint16_t>(MUX_FRAME_OVERHEAD + 2 + used);
         PutU16LE(m_TxFrame.Data, n);
+        std::vector<SetupToken> carried(n);
+        carried.resize(SplitWireTokenRecords(m_TxFrame.Data + 2, used, carried.data(), n));
+        MuxBoardSlot& slot = (*m_Boards)[board];
+        {
+            std::lock_guard lock(m_BlockMutex);
+            NoteTokensSent(slot.Unacknowledged, carried.data(), carried.size());
+        }
 
         bool ok = false;
         for (int attempt = 0; attempt < kTokenWriteTries && !Stopping() && !ok; ++attempt)
@@ -205,5 +213,7 @@ bool CMUXPCComm::WriteTokens(uint8_t board, uint32_t count, SetupToken* records)
             return false;
         }
         Trace("Token stored: Cnt=%i, Size=%i\n", int{n}, static_cast<int>(used));
+        std::lock_guard lock(m_BlockMutex);
+        NoteTokensAcknowledged(slot.Unacknowledged, carried.data(), carried.size(), slot.Current.SetupData);
     }
 }

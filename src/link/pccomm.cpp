@@ -405,6 +405,8 @@ CPCComm::Step CPCComm::ReadStep(DeviceBlock<T>& block, uint32_t mask, const char
     {
         std::lock_guard lock(m_BlockMutex);
         block.Current = *record;
+        // What it holds now, whatever reached it.
+        block.Unacknowledged.clear();
         // Re-marked while the read ran: what came may be stale, so the block is read again,
         // and it confirms nothing.
         CheckIdentity((mask & BLOCK_TX) != 0, *record, generation == block.ReadGeneration);
@@ -475,7 +477,7 @@ CPCComm::Step CPCComm::WriteStep(DeviceBlock<T>& block, bool compareFirst, Set s
         std::lock_guard lock(m_BlockMutex);
         *copy = block.Current;
         block.Edits.ApplyTo(*copy);
-        if (compareFirst && std::memcmp(copy.get(), &block.Current, sizeof(T)) == 0) {
+        if (compareFirst && block.Unacknowledged.empty() && std::memcmp(copy.get(), &block.Current, sizeof(T)) == 0) {
             block.bWriteRequest.store(false, std::memory_order_release);
             block.Edits.Clear();
             return Step::Continue;
@@ -487,6 +489,8 @@ CPCComm::Step CPCComm::WriteStep(DeviceBlock<T>& block, bool compareFirst, Set s
     {
         std::lock_guard lock(m_BlockMutex);
         block.Current = *copy;
+        // Acknowledged whole: it holds what was sent.
+        block.Unacknowledged.clear();
         // An edit handed over while the write ran is still to be sent.
         block.Edits.ForgetSent(*copy);
         if (block.Edits.Empty()) block.bWriteRequest.store(false, std::memory_order_release);
@@ -519,7 +523,12 @@ CPCComm::Step CPCComm::SetupStep(bool tx) {
     return WriteStep(setup, true, [&](const SetupData& image) {
         Trace("%s", tx ? "sd-tx\n" : "sd-rx\n");
         auto old = std::make_unique<SetupData>(setup.Current);
-        return WriteSetupData(dest, &hw, true, &image, old.get());
+        std::vector<uint16_t> resend;
+        {
+            std::lock_guard lock(m_BlockMutex);
+            resend = setup.Unacknowledged;
+        }
+        return WriteSetupData(dest, &hw, true, &image, old.get(), resend);
     });
 }
 
@@ -611,6 +620,7 @@ CPCComm::Step CPCComm::RunDeviceSteps(bool tx) {
     if (step != Step::Continue) return step;
     return WriteStep(dynamic, true, [&](const DynamicData& in) {
         Trace("%s", tx ? "dd-tx\n" : "dd-rx\n");
+        NoteRecordSent(dynamic);
         return SetDynamicData(dest, &in);
     });
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,6 +98,9 @@ struct LinkTiming {
     uint32_t SwapReportMs = 2000;
 };
 
+// DeviceBlock::Unacknowledged of a record written whole: no token has this id.
+constexpr uint16_t kWholeRecord = 0xFFFF;
+
 // One data block of a device: the device's contents and the application's copy. Flags are
 // changed under the link's block lock and may be read without it.
 template <typename T>
@@ -110,6 +114,11 @@ struct DeviceBlock {
     // The fields the GUI thread changed, as it changed them: the worker writes them over
     // Current, so that a read while they wait (or while a failed write waits) stays.
     PendingEdits<T> Edits;
+    // What was sent to the device without its acknowledgement: setup images, the tokens
+    // (ascending ids); dynamic data, written whole, kWholeRecord. It may hold what was sent or
+    // what it held before, so each goes out again with the next write, whatever Current says;
+    // a read of the block or an acknowledgement settles it.
+    std::vector<uint16_t> Unacknowledged;
     uint32_t ReadGeneration = 0;  // counts re-markings, so that a read that raced one does not count
 };
 
@@ -141,6 +150,9 @@ struct DeviceIdentity {
     bool IdentToConfirm = false;
     uint32_t IdentsOwed = 0;
     std::optional<uint64_t> ToldForIt;
+    // Its ident was confirmed so, late: the interface may still tell one of the devices before,
+    // so another ident told for it is weighed by its serial, read again, not taken at its word.
+    bool IdentToldLate = false;
 };
 
 struct VersionBlock {
@@ -319,8 +331,9 @@ protected:
 
     // Setup token transfer.
     bool ReadSetupData(uint8_t dest, const HardwareInfo* hw, SetupData* out);
+    // Writes the tokens that differ from oldImage, and those in resend (ascending ids).
     bool WriteSetupData(uint8_t dest, const HardwareInfo* hw, bool flag, const SetupData* newImage,
-                        SetupData* oldImage);
+                        SetupData* oldImage, std::span<const uint16_t> resend = {});
     bool ReadTokens(uint8_t dest, uint32_t count, uint16_t* ids, SetupToken* slots);
     bool WriteTokens(uint8_t dest, uint32_t count, SetupToken* records, bool flag);
     void PostTransferProgress(uint16_t percent);
@@ -339,6 +352,12 @@ protected:
     bool WriteMayGoOn();
     // A write to the device of this cycle's steps was acknowledged.
     void NoteWritten();
+    // Setup tokens of the device of this cycle's steps, as one request carries them: going out,
+    // they are unacknowledged; acknowledged, what the device holds.
+    void NoteTokensSent(const SetupToken* slots, size_t count);
+    void NoteTokensAcknowledged(const SetupToken* slots, size_t count);
+    // Dynamic data going out whole: unacknowledged until the write of it succeeds.
+    void NoteRecordSent(DeviceBlock<DynamicData>& block);
 
     CommFrame m_TxFrame{};
     CommFrame m_ReplyFrame{};

@@ -1,4 +1,5 @@
 // The device blocks: requests from the GUI thread, accessors and the record commands.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -7,6 +8,7 @@
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
+#include "setup/tokens.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ template <typename T>
 void ClearBlock(DeviceBlock<T>& block) {
     block.bWriteRequest.store(false, std::memory_order_release);
     block.Edits.Clear();
+    block.Unacknowledged.clear();
     block.bLoaded.store(false, std::memory_order_release);
     ++block.ReadGeneration;
 }
@@ -51,6 +54,8 @@ void HandOver(DeviceBlock<T>& block, bool tx) {
 // would find; with nothing read to compare with, they count.
 template <typename T>
 bool EditsChange(const DeviceBlock<T>& block) {
+    // A write sent without an acknowledgement may still differ on the device from what is shown.
+    if (!block.Unacknowledged.empty()) return true;
     if (block.Edits.Empty()) return false;
     if (!block.bLoaded.load(std::memory_order_acquire)) return true;
     auto image = std::make_unique<T>(block.Current);
@@ -61,6 +66,8 @@ bool EditsChange(const DeviceBlock<T>& block) {
 // The same for a setup image, over the tokens the device carries: a slot it has no token for
 // (a curve beyond its count) is never sent.
 bool SetupEditsChange(const DeviceBlock<SetupData>& setup, const DeviceBlock<HardwareInfo>& hardware, SetupRole role) {
+    // A token sent without an acknowledgement may still differ on the device from what is shown.
+    if (!setup.Unacknowledged.empty()) return true;
     if (setup.Edits.Empty()) return false;
     if (!setup.bLoaded.load(std::memory_order_acquire) || !hardware.bLoaded.load(std::memory_order_acquire)) return true;
     auto image = std::make_unique<SetupData>(setup.Current);
@@ -308,6 +315,7 @@ void CPCComm::ConfirmToldIdent(bool tx) {
     if (!identity.IdentToConfirm || identity.Ident || !identity.ToldForIt) return;
     identity.Ident = identity.ToldForIt;
     identity.IdentToConfirm = false;
+    identity.IdentToldLate = true;
 }
 
 void CPCComm::Reverify(bool tx) {
@@ -353,17 +361,20 @@ void CPCComm::ObserveSystemIdents(const SystemInfo& info) {
         std::optional<uint64_t>& told = tx ? m_TxToldIdent : m_RxToldIdent;
         // A device found to be another by its serial has told no ident of its own yet: one
         // other than the interface told before may be its own, told late, or yet another
-        // device's. Its serial decides, read after this ident was told.
-        if (!identity.Ident && told && *told != ident) {
+        // device's. Its serial decides, read after this ident was told. So too for one whose
+        // ident was confirmed so: the interface may still tell one of the devices before it.
+        const bool late = identity.Ident && identity.IdentToldLate;
+        if ((!identity.Ident || late) && told && *told != ident) {
             if (identity.IdentToConfirm) {
                 // The ident of the first device found by its serial whose ident was not told.
                 identity.ToldForIt = identity.IdentsOwed == 1 ? std::optional(ident) : std::nullopt;
                 if (identity.IdentsOwed > 0) --identity.IdentsOwed;
             }
             if (HoldsBlocks(tx)) Reverify(tx);
-            else if (identity.IdentToConfirm) MarkForReading(tx ? m_TxDynamic : m_RxDynamic);
+            else if (identity.IdentToConfirm || late) MarkForReading(tx ? m_TxDynamic : m_RxDynamic);
         }
         told = ident;
+        if (late && *identity.Ident != ident) return;
         if (ObserveIdentity(tx, IdentityField::System, ident) == IdentityMatch::Same) identity.IdentMatched = true;
     };
     // An absent device's ident says nothing of the one whose blocks are kept.
@@ -413,6 +424,26 @@ void CPCComm::NoteWritten() {
     // Acknowledged once another device had taken the place of the one written to: by that one.
     if (WriteAbandoned()) News(m_WritingTx).fetch_or(NEWS_WRITES_IN_DOUBT, std::memory_order_acq_rel);
     else (m_WritingTx ? m_TxIdentity : m_RxIdentity).LastWriteUs = MonotonicUs();
+}
+
+void CPCComm::NoteTokensSent(const SetupToken* slots, size_t count) {
+    std::lock_guard lock(m_BlockMutex);
+    if (WriteAbandoned()) return;
+    ::NoteTokensSent((m_WritingTx ? m_TxSetup : m_RxSetup).Unacknowledged, slots, count);
+}
+
+void CPCComm::NoteTokensAcknowledged(const SetupToken* slots, size_t count) {
+    std::lock_guard lock(m_BlockMutex);
+    // Acknowledged by another device in its place: its blocks are read whole anyway.
+    if (WriteAbandoned()) return;
+    DeviceBlock<SetupData>& setup = m_WritingTx ? m_TxSetup : m_RxSetup;
+    ::NoteTokensAcknowledged(setup.Unacknowledged, slots, count, setup.Current);
+}
+
+void CPCComm::NoteRecordSent(DeviceBlock<DynamicData>& block) {
+    std::lock_guard lock(m_BlockMutex);
+    if (WriteAbandoned()) return;
+    block.Unacknowledged.assign(1, kWholeRecord);
 }
 
 const VersionInfo* CPCComm::GetRxVersion() {

@@ -46,10 +46,10 @@ bool CPCComm::ReadSetupData(uint8_t dest, const HardwareInfo* hw, SetupData* out
 }
 
 bool CPCComm::WriteSetupData(uint8_t dest, const HardwareInfo* hw, bool flag, const SetupData* newImage,
-                             SetupData* oldImage) {
+                             SetupData* oldImage, std::span<const uint16_t> resend) {
     std::vector<uint16_t> ids;
     if (!ListForAddress(dest, *hw, ids)) return false;
-    std::vector<SetupToken> records = BuildChangedWireRecords(ids, *newImage, *oldImage);
+    std::vector<SetupToken> records = BuildChangedWireRecords(ids, *newImage, *oldImage, resend);
     if (records.empty()) return true;
     if (!WriteTokens(dest, static_cast<uint32_t>(records.size()), records.data(), flag)) return false;
     *oldImage = *newImage;
@@ -152,6 +152,8 @@ bool CPCComm::WriteTokens(uint8_t dest, uint32_t count, SetupToken* records, boo
         m_TxFrame.Length = static_cast<uint16_t>(FRAME_OVERHEAD + 4 + used);
         PutU16LE(m_TxFrame.Data, n);
         PutU16LE(m_TxFrame.Data + 2, flag ? 1 : 0);
+        std::vector<SetupToken> carried(n);
+        carried.resize(SplitWireTokenRecords(m_TxFrame.Data + 4, used, carried.data(), n));
 
         bool ok = false;
         bool goesOn = true;
@@ -159,9 +161,11 @@ bool CPCComm::WriteTokens(uint8_t dest, uint32_t count, SetupToken* records, boo
             // Each request, and each try of it, reaches only the device the write was meant for.
             goesOn = WriteMayGoOn();
             if (!goesOn) break;
+            NoteTokensSent(carried.data(), carried.size());
             if (TxRxFrame(timeout) && m_ReplyFrame.Cmd == CMD_WRITE_TOKENS) {
                 Trace("Token stored: Cnt=%i, Size=%i\n", int{n}, static_cast<int>(used));
                 NoteWritten();
+                NoteTokensAcknowledged(carried.data(), carried.size());
                 ok = true;
                 break;
             }

@@ -107,11 +107,12 @@ size_t SplitWireTokenRecords(const uint8_t* data, size_t len, SetupToken* slots,
 }
 
 std::vector<SetupToken> BuildChangedWireRecords(const std::vector<uint16_t>& ids, const SetupData& newImage,
-                                                const SetupData& oldImage) {
+                                                const SetupData& oldImage, std::span<const uint16_t> resend) {
     std::vector<SetupToken> records;
     for (uint16_t id : ids) {
         const SetupTokenDescriptor* row = FindSetupToken(id);
-        if (!row || !TokenDiffers(*row, newImage, oldImage)) continue;
+        if (!row) continue;
+        if (!TokenDiffers(*row, newImage, oldImage) && !std::binary_search(resend.begin(), resend.end(), id)) continue;
         // The longest wire record (144 bytes) is longer than a slot; its tail is fill.
         uint8_t wire[160];
         const size_t length = BuildWireTokenRecord(newImage, id, wire, sizeof wire);
@@ -148,6 +149,22 @@ uint16_t PackWireRecords(SetupToken* records, uint32_t count, uint8_t* out, size
 bool PlaceTokenSlot(const SetupToken& slot, SetupData& image) {
     if (IsIgnoredTokenId(slot.ID)) return false;
     return PutTokenData(image, slot.ID, slot.Data);
+}
+
+void NoteTokensSent(std::vector<uint16_t>& unacknowledged, const SetupToken* slots, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const auto at = std::lower_bound(unacknowledged.begin(), unacknowledged.end(), slots[i].ID);
+        if (at == unacknowledged.end() || *at != slots[i].ID) unacknowledged.insert(at, slots[i].ID);
+    }
+}
+
+void NoteTokensAcknowledged(std::vector<uint16_t>& unacknowledged, const SetupToken* slots, size_t count,
+                            SetupData& held) {
+    for (size_t i = 0; i < count; ++i) {
+        PlaceTokenSlot(slots[i], held);
+        const auto at = std::lower_bound(unacknowledged.begin(), unacknowledged.end(), slots[i].ID);
+        if (at != unacknowledged.end() && *at == slots[i].ID) unacknowledged.erase(at);
+    }
 }
 
 std::vector<uint16_t> BuildRxTokenList(const HardwareInfo& hw) {

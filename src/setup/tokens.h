@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 struct SetupData;
@@ -51,9 +52,10 @@ size_t BuildWireTokenRecord(const SetupData& image, uint16_t id, uint8_t* out, s
 size_t SplitWireTokenRecords(const uint8_t* data, size_t len, SetupToken* slots, size_t maxCount);
 
 // Wire records (each in a slot, its fill beyond 136 bytes dropped) of the listed tokens whose
-// bytes differ between the two images, in list order.
+// bytes differ between the two images, and of those listed in resend (ascending ids) whatever
+// their bytes, in list order.
 std::vector<SetupToken> BuildChangedWireRecords(const std::vector<uint16_t>& ids, const SetupData& newImage,
-                                                const SetupData& oldImage);
+                                                const SetupData& oldImage, std::span<const uint16_t> resend = {});
 
 // Packs the wire records not yet sent (ID at most 0xFF00) that fit into budget bytes, in
 // order, into out, each at its full Length (fill beyond the slot written as 0), and marks
@@ -63,6 +65,13 @@ uint16_t PackWireRecords(SetupToken* records, uint32_t count, uint8_t* out, size
 
 // Lays a slot's data over the image at its token's offset; ignored and unknown ids are skipped.
 bool PlaceTokenSlot(const SetupToken& slot, SetupData& image);
+
+// The tokens (ascending ids) sent to a device without its acknowledgement, as one request
+// carries them: going out, they join unacknowledged; acknowledged, they leave it and are laid
+// over held, the image of what the device holds.
+void NoteTokensSent(std::vector<uint16_t>& unacknowledged, const SetupToken* slots, size_t count);
+void NoteTokensAcknowledged(std::vector<uint16_t>& unacknowledged, const SetupToken* slots, size_t count,
+                            SetupData& held);
 
 // Ascending ids of the tokens a receiver or transmitter of this hardware carries.
 std::vector<uint16_t> BuildRxTokenList(const HardwareInfo& hw);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -70,6 +72,25 @@ protected:
     // Whole reads of the device that the link took, told by their hardware info: a request sent
     // again after its reply came too late for a loaded machine is no second read.
     size_t Reads(bool tx) { return sink.Count(WM_COMM_EVENT, COMMEVENT_BLOCK_READ, (tx ? BLOCK_TX : BLOCK_RX) | BLOCK_HARDWARE); }
+    // Receiver B (bIdent) comes after a gap in place of A, found by its serial while the
+    // interface still names A; confirmed: B's ident told, and its serial read after it. The
+    // link holds B whole, its news taken, its work copy B's. Returns A's ident.
+    uint64_t BringLateReceiver(const sim::Unit& b, uint64_t bIdent, bool confirmed) {
+        const uint64_t aIdent = device->With([](sim::State& s) { return s.Info.RxIdent; });
+        const uint32_t before = link->DeviceEpoch(false);
+        device->SetUnitPresent(false, false);
+        device->ReplaceUnit(false, b, aIdent, false);
+        device->SetUnitPresent(false, true);
+        EXPECT_TRUE(WaitUntil([&] { return link->DeviceEpoch(false) == before + 1 && link->IsLoaded(0x7E); }));
+        if (confirmed) {
+            const size_t reads = DynamicReads();
+            EXPECT_TRUE(device->TellIdent(false, bIdent));
+            EXPECT_TRUE(WaitUntil([&] { return DynamicReads() > reads && link->IsLoaded(0x7E); }));
+        }
+        link->TakeReplacementNews(false);
+        link->RevertEdits(false, true);
+        return aIdent;
+    }
 };
 
 using Swap = sim::Device::Swap;
@@ -263,23 +284,11 @@ TEST_P(WriteWhileNamed, StopsBeforeItsNextRequestOnlyForAnotherReceiver) {
     timing.ReplyTimeoutPercent = 400;
     timing.SwapReportMs = 60000;
     StartFullyRead(timing);
-    const uint64_t aIdent = device->With([](sim::State& s) { return s.Info.RxIdent; });
     const uint64_t bIdent = kOtherIdent, cIdent = kOtherIdent + 1;
     const sim::Unit b = device->With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, bIdent); });
     const sim::Unit other = device->With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, cIdent); });
-
-    const uint32_t before = link->DeviceEpoch(false);
-    device->SetUnitPresent(false, false);
-    device->ReplaceUnit(false, b, aIdent, false);
-    device->SetUnitPresent(false, true);
-    ASSERT_TRUE(WaitUntil([&] { return link->DeviceEpoch(false) == before + 1 && link->IsLoaded(0x7E); }));
-    if (c.confirmed) {
-        const size_t reads = DynamicReads();
-        ASSERT_TRUE(device->TellIdent(false, bIdent));
-        ASSERT_TRUE(WaitUntil([&] { return DynamicReads() > reads && link->IsLoaded(0x7E); }));
-    }
-    link->TakeReplacementNews(false);
-    link->RevertEdits(false, true);
+    const uint64_t aIdent = BringLateReceiver(b, bIdent, c.confirmed);
+    if (HasFailure()) return;
 
     const uint32_t epoch = link->DeviceEpoch(false);
     const uint64_t named = c.named == 'A' ? aIdent : c.named == 'B' ? bIdent : cIdent;
@@ -324,7 +333,131 @@ INSTANTIATE_TEST_SUITE_P(IdentChains, WriteWhileNamed,
                          ::testing::Values(NamedDuringWrite{"B confirmed, C named", true, 'C'},
                                            NamedDuringWrite{"B unconfirmed, C named", false, 'C'},
                                            NamedDuringWrite{"B unconfirmed, its own ident told late", false, 'B'},
-                                           NamedDuringWrite{"B unconfirmed, A named again", false, 'A'}));
+                                           NamedDuringWrite{"B unconfirmed, A named again", false, 'A'},
+                                           NamedDuringWrite{"B confirmed, A named again", true, 'A'}));
+
+// A write of every curve stops before its next request, after its sixth, while the receiver
+// may be another, and goes on once its serial shows the same one; the user sets curve 0 back to
+// what the receiver held before, before, at or after the stop. What goes to the receiver then
+// is what it may not hold: the curves not yet sent or acknowledged, and curve 0 again. It ends
+// holding what the window shows, each curve sent once but curve 0 twice, and nothing is told.
+// Named during the write is the ident of the receiver before, after the late one's was
+// confirmed. With the sixth request's reply lost too, its curves are sent twice, and the first
+// of them is the one set back: the receiver took it, so its old value goes out again.
+enum class StopCause { Gap, SerialReadLost, SerialReadCorrupt, IdentNamed };
+enum class SetBack { Before, AtTheStop, After };
+
+struct StoppedWrite {
+    const char* what;
+    StopCause cause;
+    SetBack setBack;
+    bool replyLost = false;
+};
+
+// The token ids a write request carries.
+std::vector<uint16_t> CarriedTokens(const sim::Request& request) {
+    std::vector<SetupToken> slots(request.Data.size() / kTokenHeaderSize);
+    if (request.Data.size() < 4) return {};
+    slots.resize(SplitWireTokenRecords(request.Data.data() + 4, request.Data.size() - 4, slots.data(), slots.size()));
+    std::vector<uint16_t> ids;
+    for (const SetupToken& slot : slots) ids.push_back(slot.ID);
+    return ids;
+}
+
+void PrintTo(const StoppedWrite& c, std::ostream* os) { *os << c.what; }
+
+class WriteStopped : public Identity, public ::testing::WithParamInterface<StoppedWrite> {};
+
+TEST_P(WriteStopped, SendsAgainWhatTheReceiverMayNotHold) {
+    const StoppedWrite& c = GetParam();
+    constexpr uint32_t kStopAfter = 6;
+    LinkTiming timing = FastTiming();
+    // No reply waited for too briefly on a busy machine; a lost one waited for 2.5 s at most.
+    timing.ReplyTimeoutPercent = c.replyLost ? 100 : 400;
+    StartFullyRead(timing);
+    if (c.cause == StopCause::IdentNamed) {
+        const sim::Unit b = device->With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, kOtherIdent); });
+        const uint64_t aIdent = BringLateReceiver(b, kOtherIdent, true);
+        if (HasFailure()) return;
+        device->NameDuringWrite(false, aIdent, kStopAfter - 1);
+    }
+    const bool serialLost = c.cause == StopCause::SerialReadLost || c.cause == StopCause::SerialReadCorrupt;
+    if (c.cause == StopCause::Gap) device->GapDuringWrite(false, kStopAfter - 1, 300);
+    if (serialLost)
+        device->GapDuringWrite(false, kStopAfter - 1, 0,
+                               c.cause == StopCause::SerialReadLost ? sim::Fault::Drop : sim::Fault::Corrupt);
+
+    if (c.replyLost) device->AddFault({CMD_WRITE_TOKENS, kStopAfter - 1, 1, sim::Fault::Corrupt});
+
+    const uint32_t epoch = link->DeviceEpoch(false);
+    const sim::Unit held = device->With([](sim::State& s) { return s.Rx; });
+    SetupData& work = *link->GetRxSetupData();
+    std::atomic<bool> setBack{false};
+    std::vector<uint16_t> again{0x1000};  // sent twice: curve 0, or the tokens whose reply was lost
+    size_t curve = 0;
+    std::mutex window;  // the window's side acts on one thread at a time, as the GUI thread does
+    auto setCurveBack = [&](const sim::Request& request) {
+        std::lock_guard lock(window);
+        if (c.replyLost) {
+            again = CarriedTokens(request);
+            curve = again.empty() ? 0 : again.front() - 0x1000u;
+        }
+        work.Curve[curve] = held.Setup.Curve[curve];
+        link->RequestWrite(BLOCK_SETUP | BLOCK_RX, epoch);
+        setBack = true;
+    };
+    if (c.setBack == SetBack::Before) device->OnRequest(sim::kRx, CMD_WRITE_TOKENS, 2, setCurveBack);
+    if (c.setBack == SetBack::AtTheStop) device->OnRequest(sim::kRx, CMD_WRITE_TOKENS, kStopAfter - 1, setCurveBack);
+    // As its serial is read again; a read that is lost is followed by another.
+    if (c.setBack == SetBack::After) device->OnRequest(sim::kRx, CMD_GET_DYNAMIC_DATA, serialLost ? 1 : 0, setCurveBack);
+
+    SetupData wanted;
+    {
+        std::lock_guard lock(window);
+        EditEveryCurve(work);
+        wanted = work;
+        link->RequestWrite(BLOCK_SETUP | BLOCK_RX, epoch);
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return setBack && device->RequestsBeforeWriteEvent() > 0 && !link->IsRxWritePending() && link->IsLoaded(0x7E);
+    }));
+    ASSERT_EQ(again.size(), c.replyLost ? 3u : 1u);
+    wanted.Curve[curve] = held.Setup.Curve[curve];
+
+    const sim::Unit now = device->With([](sim::State& s) { return s.Rx; });
+    EXPECT_TRUE(SameSetup(false, now.Setup, wanted));
+    EXPECT_EQ(link->DeviceEpoch(false), epoch);
+    EXPECT_EQ(link->TakeReplacementNews(false), 0u);
+    link->RevertEdits(false, true);
+    EXPECT_TRUE(SameSetup(false, *link->GetRxSetupData(), wanted));
+
+    std::vector<uint16_t> expected = again;
+    for (uint16_t id : BuildRxTokenList(held.Hardware))
+        if (id >= 0x1000 && id <= 0x10FF) expected.push_back(id);
+    std::sort(expected.begin(), expected.end());
+    std::vector<uint16_t> sent(now.WrittenTokens.begin() + static_cast<ptrdiff_t>(held.WrittenTokens.size()),
+                               now.WrittenTokens.end());
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StopsAndSetBacks, WriteStopped,
+    ::testing::Values(StoppedWrite{"gap, set back before", StopCause::Gap, SetBack::Before},
+                      StoppedWrite{"gap, set back at the stop", StopCause::Gap, SetBack::AtTheStop},
+                      StoppedWrite{"gap, set back after", StopCause::Gap, SetBack::After},
+                      StoppedWrite{"serial read lost, set back before", StopCause::SerialReadLost, SetBack::Before},
+                      StoppedWrite{"serial read lost, set back at the stop", StopCause::SerialReadLost, SetBack::AtTheStop},
+                      StoppedWrite{"serial read lost, set back after", StopCause::SerialReadLost, SetBack::After},
+                      StoppedWrite{"serial read corrupt, set back before", StopCause::SerialReadCorrupt, SetBack::Before},
+                      StoppedWrite{"serial read corrupt, set back at the stop", StopCause::SerialReadCorrupt,
+                                   SetBack::AtTheStop},
+                      StoppedWrite{"serial read corrupt, set back after", StopCause::SerialReadCorrupt, SetBack::After},
+                      StoppedWrite{"ident named, set back before", StopCause::IdentNamed, SetBack::Before},
+                      StoppedWrite{"ident named, set back at the stop", StopCause::IdentNamed, SetBack::AtTheStop},
+                      StoppedWrite{"ident named, set back after", StopCause::IdentNamed, SetBack::After},
+                      StoppedWrite{"serial read lost, the stop's reply lost, a curve of it set back at the stop",
+                                   StopCause::SerialReadLost, SetBack::AtTheStop, true}));
 
 // A write casts doubt on a swap only while it may have reached the new device: not once the
 // device has told again who it is, not when it sent nothing, not when the device that came

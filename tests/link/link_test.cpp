@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <ostream>
 #include <set>
 #include <thread>
 
@@ -205,6 +207,53 @@ TEST_F(Link, AWaitingWriteLaysOnlyItsEditsOverWhatWasReadMeanwhile) {
     link->RevertEdits(true, false);
     EXPECT_EQ(std::memcmp(link->GetTxDynamicData(), &held, sizeof held), 0);
 }
+
+// A write of dynamic data whose acknowledgement is lost (its reply corrupt, or later than the
+// link waits) may have reached the device. The user sets the value back to what was read while
+// the link waits: it goes out again, once, and the device ends holding what the window shows.
+struct LostReply {
+    const char* what;
+    sim::Fault fault;
+};
+
+void PrintTo(const LostReply& c, std::ostream* os) { *os << c.what; }
+
+class DynamicDataUnacknowledged : public Link, public ::testing::WithParamInterface<LostReply> {};
+
+TEST_P(DynamicDataUnacknowledged, AValueSetBackGoesOutAgain) {
+    LinkTiming timing = FastTiming();
+    timing.ReplyTimeoutPercent = 100;  // no reply waited for too briefly on a busy machine
+    StartFullyRead(timing);
+    DynamicData& work = *link->GetRxDynamicData();
+    const int16_t read = work.FailSafeValues[0];
+    const uint32_t epoch = link->DeviceEpoch(false);
+    // Later by 50 ms than the 500 ms the link waits.
+    device->AddFault({CMD_SET_DYNAMIC_DATA, 0, 1, GetParam().fault, 550});
+    std::mutex window;  // the window's side acts on one thread at a time, as the GUI thread does
+    std::atomic<bool> setBack{false};
+    device->OnRequest(sim::kRx, CMD_SET_DYNAMIC_DATA, 0, [&](const sim::Request&) {
+        std::lock_guard lock(window);
+        work.FailSafeValues[0] = read;
+        link->RequestWrite(BLOCK_RX | BLOCK_DYNAMIC, epoch);
+        setBack = true;
+    });
+    {
+        std::lock_guard lock(window);
+        work.FailSafeValues[0] = static_cast<int16_t>(read + 100);
+        link->RequestWrite(BLOCK_RX | BLOCK_DYNAMIC, epoch);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return setBack && !link->IsRxWritePending(); }));
+    EXPECT_EQ(device->With([](sim::State& s) { return +s.Rx.Dynamic.FailSafeValues[0]; }), read);
+    EXPECT_EQ(CountRequests(CMD_SET_DYNAMIC_DATA), 2u);
+    EXPECT_EQ(link->TakeReplacementNews(false), 0u);
+    std::lock_guard lock(window);
+    link->RevertEdits(false, true);
+    EXPECT_EQ(work.FailSafeValues[0], read);
+}
+
+INSTANTIATE_TEST_SUITE_P(LostReplies, DynamicDataUnacknowledged,
+                         ::testing::Values(LostReply{"reply corrupt", sim::Fault::Corrupt},
+                                           LostReply{"reply late", sim::Fault::Delay}));
 
 // A reset drops the edits still waiting for the device: none of them reaches the reset device.
 TEST_F(Link, ARestoreOfFactorySettingsDropsTheEditsWaitingForTheDevice) {
@@ -416,7 +465,8 @@ TEST_F(Link, VanishingMidReadLeavesNothingHalfAppliedAndReconnectingReadsAgain) 
     EXPECT_EQ(+link->GetRxSetupData()->WarningAccu, 3900);
 }
 
-TEST_F(Link, VanishingMidWriteSendsTheSameDifferencesAfterReconnecting) {
+// What the receiver acknowledged before it vanished is not sent again once it is back.
+TEST_F(Link, VanishingMidWriteSendsWhatWasNotAcknowledgedAfterReconnecting) {
     StartFullyRead();
     SetupData& rx = *link->GetRxSetupData();
     for (int s = 0; s < 8; ++s) rx.Servoname[s].Textcolor = 0x00102030u + s;  // 8 records of 48 bytes: two requests
@@ -430,8 +480,8 @@ TEST_F(Link, VanishingMidWriteSendsTheSameDifferencesAfterReconnecting) {
     ASSERT_TRUE(device->Plug());
     ASSERT_TRUE(WaitUntil([&] { return DeviceSetupIs(false, rx); }));
     const auto written = device->With([](sim::State& s) { return s.WrittenTokens; });
-    EXPECT_EQ(std::set<uint16_t>(written.begin() + firstAttempt, written.end()),
-              (std::set<uint16_t>{0x0100, 0x0101, 0x0102, 0x0103, 0x0104, 0x0105, 0x0106, 0x0107}));
+    EXPECT_EQ(std::vector<uint16_t>(written.begin() + firstAttempt, written.end()),
+              (std::vector<uint16_t>{0x0105, 0x0106, 0x0107}));
 }
 
 TEST_F(Link, UnpluggedAndPluggedAgainReadsVersionsAndDynamicDataAgain) {

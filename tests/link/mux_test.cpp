@@ -4,10 +4,13 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <ostream>
 #include <set>
 #include <thread>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "platform/bytes.h"
 #include "platform/messages.h"
 #include "setup/defaultsetup.h"
+#include "setup/tokentable.h"
 #include "simmux.h"
 
 namespace {
@@ -278,6 +282,75 @@ TEST_F(MuxLink, AWaitingEditGoesOverWhatWasReadMeanwhile) {
     ASSERT_TRUE(WaitUntil([&] { return Ready(0) && CountBoardRequests(CMD_WRITE_TOKENS, 0) == 5; }));
     ExpectRecordOfBoard(0);
 }
+
+// A write of every MUX token goes in two batches: the second's replies are lost on all four
+// tries (the board takes it each time), so the write stops and goes on in a later pass. The
+// user sets a token back to what the board held before, as the first batch goes out or at the
+// stop's last try. What goes to the board then is what it may not hold: the second batch, and
+// the token set back when the first batch carried it. It ends holding what the page shows.
+struct MuxSetBack {
+    const char* what;
+    uint16_t token;
+    uint32_t writesBefore;  // the write requests before the one the user acts on
+};
+
+void PrintTo(const MuxSetBack& c, std::ostream* os) { *os << c.what; }
+
+class MuxWriteStopped : public MuxLink, public ::testing::WithParamInterface<MuxSetBack> {};
+
+TEST_P(MuxWriteStopped, SendsAgainWhatTheBoardMayNotHold) {
+    const MuxSetBack& c = GetParam();
+    const std::vector<uint16_t> firstBatch = {0x0003, 0x0010, 0x2000, 0x2001, 0x2002};
+    MuxLinkTiming timing = FastMuxTiming();
+    timing.ReplyTimeoutPercent = 100;  // 750 ms for a batch: none retried for a busy machine
+    StartOwnPort(1, timing);
+    ASSERT_TRUE(WaitUntil([&] { return Ready(0); }));
+    boards->AddFault({CMD_WRITE_TOKENS, 1, 4, sim::Fault::Corrupt});
+
+    const auto held = std::make_unique<MuxBoardRecord>(*mux->GetBoardData(0));
+    auto record = std::make_unique<MuxBoardRecord>(*held);
+    std::vector<uint16_t> secondBatch;
+    for (uint16_t id : CMUXPCComm::BuildTokenList(nullptr)) {
+        uint8_t bytes[128];
+        ASSERT_TRUE(TakeTokenData(record->SetupData, id, bytes));
+        for (uint8_t& byte : bytes) byte ^= 0x24;
+        ASSERT_TRUE(PutTokenData(record->SetupData, id, bytes));
+        if (std::find(firstBatch.begin(), firstBatch.end(), id) == firstBatch.end()) secondBatch.push_back(id);
+    }
+    std::mutex page;  // the page's side acts on one thread at a time, as the GUI thread does
+    std::atomic<bool> setBack{false};
+    boards->OnRequest(CMD_WRITE_TOKENS, 0, c.writesBefore, [&](const sim::MuxRequest&) {
+        std::lock_guard lock(page);
+        uint8_t bytes[128];
+        TakeTokenData(held->SetupData, c.token, bytes);
+        PutTokenData(record->SetupData, c.token, bytes);
+        mux->SetBoardData(0, record.get(), MUXBLOCK_SETUP);
+        setBack = true;
+    });
+    {
+        std::lock_guard lock(page);
+        mux->SetBoardData(0, record.get(), MUXBLOCK_SETUP);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return setBack && !mux->IsWritePending(0) && Ready(0); }));
+
+    std::lock_guard lock(page);
+    EXPECT_TRUE(SameImage(bus->With([](sim::MuxState& s) { return s.Boards[0].Setup; }), record->SetupData));
+    EXPECT_TRUE(SameImage(mux->GetBoardData(0)->SetupData, record->SetupData));
+    // The stopped write sent both batches, the second four times; then only what may be missing.
+    std::vector<uint16_t> again;
+    const auto written = bus->With([](sim::MuxState& s) { return s.WrittenTokens; });
+    ASSERT_EQ(written.size(), firstBatch.size() + 4 * secondBatch.size() + secondBatch.size() + (c.token < 0x2003 ? 1 : 0));
+    for (size_t i = firstBatch.size() + 4 * secondBatch.size(); i < written.size(); ++i) again.push_back(written[i].second);
+    std::vector<uint16_t> expected = secondBatch;
+    if (c.token < 0x2003) expected.insert(expected.begin(), c.token);
+    EXPECT_EQ(again, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(SetBacks, MuxWriteStopped,
+                         ::testing::Values(MuxSetBack{"a token of the second batch, at the stop", 0x2003, 4},
+                                           MuxSetBack{"a token of the first batch, at the stop", 0x0010, 4},
+                                           MuxSetBack{"a token of the second batch, as the first goes out", 0x2003, 0},
+                                           MuxSetBack{"a token of the first batch, as it goes out", 0x0010, 0}));
 
 // A reset drops the edit still waiting for the board: the board keeps its factory settings.
 TEST_F(MuxLink, ARestoreOfFactorySettingsDropsTheEditWaitingForTheBoard) {

@@ -254,29 +254,47 @@ void Device::HandleFrame(int master, const uint8_t* frame, size_t length) {
     request.Cmd = Get16(frame + 3);
     request.Data.assign(frame + 7, frame + length - 2);
 
+    std::vector<std::function<void(const Request&)>> actions;
+    {
+        std::lock_guard lock(m_StateMutex);
+        for (auto it = m_RequestActions.begin(); it != m_RequestActions.end();) {
+            if (it->Dest != request.Dest || it->Cmd != request.Cmd) {
+                ++it;
+            } else if (it->Skip > 0) {
+                --it->Skip;
+                ++it;
+            } else {
+                actions.push_back(std::move(it->Action));
+                it = m_RequestActions.erase(it);
+            }
+        }
+    }
+    for (const auto& action : actions) action(request);
+
     std::vector<uint8_t> reply;
     uint16_t replyCmd = request.Cmd;
     bool faulted = false;
     FaultRule fault;
     bool answer;
-    std::optional<SystemInfo> tellFirst;
+    std::vector<SystemInfo> tellFirst;
     {
         std::lock_guard lock(m_StateMutex);
-        if (SwapOnWrite(request)) tellFirst = m_State.Info;
+        if (SwapOnWrite(request)) tellFirst.push_back(m_State.Info);
         faulted = TakeFault(m_Faults, request.Cmd, fault);
         // A dropped request, or one the device vanished with, never reaches the device.
         const bool lost = faulted && (fault.Kind == Fault::Drop || fault.Kind == Fault::Vanish);
         answer = !lost && Answer(request, reply, replyCmd);
         request.Answered = answer;
         m_State.Requests.push_back(request);
+        GapOnWrite(request, tellFirst);
     }
     if (faulted && fault.Kind == Fault::Vanish) {
         Vanish();
         return;
     }
-    if (tellFirst) {
+    for (const SystemInfo& told : tellFirst) {
         uint8_t info[sizeof(SystemInfo)];
-        WriteSystemInfo(*tellFirst, info);
+        WriteSystemInfo(told, info);
         SendFrame(kUsb, ASYNC_SYSTEM_INFO, info, sizeof info);
     }
     if (!answer) return;
@@ -434,16 +452,22 @@ void Device::ReplaceUnit(bool tx, const Unit& unit, uint64_t ident, bool announc
     if (announce) SendSystemInfo();
 }
 
+void Device::SetPresentLocked(bool tx, bool present) {
+    State& s = m_State;
+    Unit& unit = tx ? s.Tx : s.Rx;
+    unit.Present = present;
+    // Behind the USB interface: the radio link carries both or the one on USB alone.
+    const bool txThere = s.Tx.Present, rxThere = s.Rx.Present;
+    const uint64_t txIdent = s.Info.TxIdent ? s.Info.TxIdent : static_cast<uint64_t>(s.Tx.Dynamic.TxSerial);
+    const uint64_t rxIdent = s.Info.RxIdent ? s.Info.RxIdent : static_cast<uint64_t>(s.Rx.Dynamic.RxSerial);
+    s.Info = MakeSystemInfo(txThere, rxThere, txIdent, rxIdent);
+}
+
 void Device::SetUnitPresent(bool tx, bool present) {
-    With([&](State& s) {
-        Unit& unit = tx ? s.Tx : s.Rx;
-        unit.Present = present;
-        // Behind the USB interface: the radio link carries both or the one on USB alone.
-        const bool txThere = s.Tx.Present, rxThere = s.Rx.Present;
-        const uint64_t txIdent = s.Info.TxIdent ? s.Info.TxIdent : static_cast<uint64_t>(s.Tx.Dynamic.TxSerial);
-        const uint64_t rxIdent = s.Info.RxIdent ? s.Info.RxIdent : static_cast<uint64_t>(s.Rx.Dynamic.RxSerial);
-        s.Info = MakeSystemInfo(txThere, rxThere, txIdent, rxIdent);
-    });
+    {
+        std::lock_guard lock(m_StateMutex);
+        SetPresentLocked(tx, present);
+    }
     SendSystemInfo();
 }
 
@@ -496,6 +520,21 @@ void Device::NameDuringWrite(bool tx, uint64_t ident, uint32_t writesBefore, con
     m_LateSwap.WritesBefore = writesBefore;
 }
 
+void Device::GapDuringWrite(bool tx, uint32_t writesBefore, uint32_t gapMs, std::optional<Fault> serialRead) {
+    std::lock_guard lock(m_StateMutex);
+    m_Gap = WriteGap{};
+    m_Gap.Armed = true;
+    m_Gap.Tx = tx;
+    m_Gap.WritesBefore = writesBefore;
+    m_Gap.GapMs = gapMs;
+    m_Gap.SerialRead = serialRead;
+}
+
+void Device::OnRequest(uint8_t dest, uint16_t cmd, uint32_t skip, std::function<void(const Request&)> action) {
+    std::lock_guard lock(m_StateMutex);
+    m_RequestActions.push_back({dest, cmd, skip, std::move(action)});
+}
+
 size_t Device::RequestsAtLateReport() {
     std::lock_guard lock(m_StateMutex);
     return m_LateSwap.RequestsAtReport;
@@ -524,11 +563,39 @@ bool Device::SwapOnWrite(const Request& request) {
     return false;
 }
 
+void Device::GapOnWrite(const Request& request, std::vector<SystemInfo>& told) {
+    WriteGap& gap = m_Gap;
+    if (!gap.Armed || request.Cmd != 0x0111 || request.Dest != (gap.Tx ? kTx : kRx)) return;
+    if (gap.WritesBefore > 0) {
+        --gap.WritesBefore;
+        return;
+    }
+    gap.Armed = false;
+    m_LateSwap.RequestsBefore = m_State.Requests.size() - 1;
+    SetPresentLocked(gap.Tx, false);
+    told.push_back(m_State.Info);
+    gap.Away = true;
+    gap.BackAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(gap.GapMs);
+    if (gap.GapMs > 0) return;
+    gap.Away = false;
+    SetPresentLocked(gap.Tx, true);
+    told.push_back(m_State.Info);
+    if (gap.SerialRead) m_Faults.push_back({0x0140, 0, 1, *gap.SerialRead});
+}
+
 void Device::Tick() {
     using namespace std::chrono;
     std::vector<std::pair<uint16_t, std::vector<uint8_t>>> out;
     {
         std::lock_guard lock(m_StateMutex);
+        if (m_Gap.Away && steady_clock::now() >= m_Gap.BackAt) {
+            m_Gap.Away = false;
+            SetPresentLocked(m_Gap.Tx, true);
+            if (m_Gap.SerialRead) m_Faults.push_back({0x0140, 0, 1, *m_Gap.SerialRead});
+            std::vector<uint8_t> info(sizeof(SystemInfo));
+            WriteSystemInfo(m_State.Info, info.data());
+            out.push_back({ASYNC_SYSTEM_INFO, std::move(info)});
+        }
         if (!m_LateSwap.Reported && steady_clock::now() - m_LateSwap.SwappedAt >= milliseconds(m_LateSwap.ReportAfterMs)) {
             m_LateSwap.Reported = true;
             m_LateSwap.RequestsAtReport = m_State.Requests.size();

@@ -204,10 +204,19 @@ public:
     // follows writesBefore others arrives, and tells so before it answers that request; with a
     // unit, that unit has taken the device's place then, and answers it.
     void NameDuringWrite(bool tx, uint64_t ident, uint32_t writesBefore, const Unit* unit = nullptr);
+    // The transmitter or receiver leaves the radio link as the write request to it that follows
+    // writesBefore others is carried out, and the interface tells so before it answers; gapMs
+    // later (0: at once, also before that answer) it is back, and told so. With a fault, the
+    // first read of dynamic data (the device's serial) after it is back meets it.
+    void GapDuringWrite(bool tx, uint32_t writesBefore, uint32_t gapMs, std::optional<Fault> serialRead = std::nullopt);
+    // Runs action once, as the request of this code to this address that follows skip others
+    // arrives, before that request is carried out: what the user does at that moment. It runs
+    // on the simulator's thread, while the link waits for the reply.
+    void OnRequest(uint8_t dest, uint16_t cmd, uint32_t skip, std::function<void(const Request&)> action);
     // The requests received when the interface told of that swap; 0 until it has.
     size_t RequestsAtLateReport();
-    // The requests received before the one that the swap or naming during a write waited for;
-    // 0 until it has come.
+    // The requests received before the one that the swap, naming or gap during a write waited
+    // for; 0 until it has come.
     size_t RequestsBeforeWriteEvent();
 
 private:
@@ -218,6 +227,11 @@ private:
     // State lock held: the swap during a write, when this request is the one it waits for;
     // true when the interface is to tell of it before the reply.
     bool SwapOnWrite(const Request& request);
+    // State lock held: the gap during a write, when this request is the one it waits for; what
+    // the interface tells before the reply goes to told.
+    void GapOnWrite(const Request& request, std::vector<SystemInfo>& told);
+    // State lock held: the unit comes or goes, and the system info says so (the caller tells it).
+    void SetPresentLocked(bool tx, bool present);
 
     std::mutex m_StateMutex;
     State m_State;
@@ -233,6 +247,20 @@ private:
         std::chrono::steady_clock::time_point SwappedAt;
         size_t RequestsBefore = 0, RequestsAtReport = 0;
     } m_LateSwap;
+    struct WriteGap {
+        bool Armed = false, Away = false;
+        bool Tx = false;
+        uint32_t WritesBefore = 0, GapMs = 0;
+        std::optional<Fault> SerialRead;
+        std::chrono::steady_clock::time_point BackAt;
+    } m_Gap;
+    struct RequestAction {
+        uint8_t Dest = 0;
+        uint16_t Cmd = 0;
+        uint32_t Skip = 0;
+        std::function<void(const Request&)> Action;
+    };
+    std::vector<RequestAction> m_RequestActions;
 };
 
 }  // namespace sim

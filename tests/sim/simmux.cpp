@@ -163,6 +163,11 @@ void MuxDevice::ClearFaults() {
     m_Faults.clear();
 }
 
+void MuxDevice::OnRequest(uint16_t cmd, uint8_t board, uint32_t skip, std::function<void(const MuxRequest&)> action) {
+    std::lock_guard lock(m_FaultMutex);
+    m_RequestActions.push_back({cmd, board, skip, std::move(action)});
+}
+
 bool MuxDevice::SendFrame(uint16_t cmd, uint8_t board, const uint8_t* data, size_t length) {
     const std::vector<uint8_t> frame = BuildMuxFrame(kMux, kPc, cmd, board, data, length);
     return SendRaw(frame.data(), frame.size());
@@ -184,6 +189,23 @@ void MuxDevice::HandleFrame(int master, const uint8_t* frame, size_t length) {
     request.Board = frame[7];
     request.Data.assign(frame + kMuxHeader, frame + length - 2);
     request.FrameLength = length;
+
+    std::vector<std::function<void(const MuxRequest&)>> actions;
+    {
+        std::lock_guard lock(m_FaultMutex);
+        for (auto it = m_RequestActions.begin(); it != m_RequestActions.end();) {
+            if (it->Cmd != request.Cmd || it->Board != request.Board) {
+                ++it;
+            } else if (it->Skip > 0) {
+                --it->Skip;
+                ++it;
+            } else {
+                actions.push_back(std::move(it->Action));
+                it = m_RequestActions.erase(it);
+            }
+        }
+    }
+    for (const auto& action : actions) action(request);
 
     FaultRule fault;
     bool faulted;

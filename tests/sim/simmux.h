@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -92,6 +93,10 @@ public:
     void ClearFaults();
     // How often the board count is sent unasked; 0: never.
     void SetKeepAlive(uint32_t ms) { m_KeepAliveMs = ms; }
+    // Runs action once, as the request of this code to this board that follows skip others
+    // arrives, before that request is carried out: what the user does at that moment. It runs
+    // on the boards' thread, while the link waits for the reply.
+    void OnRequest(uint16_t cmd, uint8_t board, uint32_t skip, std::function<void(const MuxRequest&)> action);
 
     // Unsolicited traffic, from any thread.
     bool SendFrame(uint16_t cmd, uint8_t board, const uint8_t* data, size_t length);
@@ -105,6 +110,13 @@ private:
     std::shared_ptr<MuxBus> m_Bus;
     std::mutex m_FaultMutex;
     std::vector<FaultRule> m_Faults;
+    struct RequestAction {
+        uint16_t Cmd = 0;
+        uint8_t Board = 0;
+        uint32_t Skip = 0;
+        std::function<void(const MuxRequest&)> Action;
+    };
+    std::vector<RequestAction> m_RequestActions;  // under m_FaultMutex
     std::atomic<uint32_t> m_KeepAliveMs{100};
     std::chrono::steady_clock::time_point m_NextKeepAlive;  // serving thread only
 };
