@@ -1,5 +1,6 @@
 #include "platform/gui/dialogs.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -180,6 +181,11 @@ public:
 
     void accept() override {
         setDefaultSuffix(Suffix());
+        // The dialog gives back a listed file it marked while the name was typed, under the
+        // filter chosen then: the name in the field, as the user sees it, is the one meant. A
+        // file clicked in the list stands there whole.
+        if (auto* files = findChild<QAbstractItemView*>(QStringLiteral("listView")))
+            if (files->selectionModel()) files->selectionModel()->clearSelection();
         QFileDialog::accept();
     }
 
