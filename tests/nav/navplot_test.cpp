@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "nav/navplot.h"
 #include "nav/navsamplelist.h"
@@ -249,25 +251,37 @@ TEST(NavPlot, CurvePointsAndEmptyRanges) {
     EXPECT_TRUE(points.empty());  // no width
 }
 
+namespace {
+
+// A log of pseudo-random seconds from the seed: the channels from -offset, some seconds without
+// channels or currents, and those txAlone names from the transmitter alone.
+std::vector<NavSample*> RandomLog(NavSampleList& list, int seconds, uint32_t seed, int offset,
+                                  const std::function<bool(int)>& txAlone) {
+    std::vector<NavSample*> rows;
+    uint32_t state = seed;
+    auto next = [&] { return state = state * 1103515245u + 12345u, int(state >> 16); };
+    for (int s = 0; s < seconds; ++s) {
+        auto b = EmptyBundle();
+        FillRx(*b, 1000 + s);
+        b->RxPacket[8] = uint8_t(next() % 100);
+        if (s % 7 != 3)
+            for (int k = 0; k < 20; ++k) Put12(b->RxPacket + 35 + 24 * k, 0, next() % 2000 - offset);
+        if (s % 5 != 2)
+            for (int i = 0; i < 1000; ++i) PutCurrent(b->RxPacket + 1755, i, unsigned(next() % 4000));
+        if (txAlone(s)) b->HasRx = 0, FillTx(*b, 1000 + s);
+        rows.push_back(list.AppendBundle(*b));
+    }
+    return rows;
+}
+
+}  // namespace
+
 // The plot reads each curve as pixel columns and folds the window's extremes on the same walk:
 // the same columns as the curve's points and the same extremes as the list's own window walk,
 // over gaps, partial seconds and the list's end.
 TEST(NavPlot, CurveColumnsAndTheirExtremes) {
     NavSampleList list;
-    std::vector<NavSample*> rows;
-    uint32_t state = 7;
-    auto next = [&] { return state = state * 1103515245u + 12345u, int(state >> 16); };
-    for (int s = 0; s < 60; ++s) {
-        auto b = EmptyBundle();
-        FillRx(*b, 1000 + s);
-        b->RxPacket[8] = uint8_t(next() % 100);
-        if (s % 7 != 3)
-            for (int k = 0; k < 20; ++k) Put12(b->RxPacket + 35 + 24 * k, 0, next() % 2000 - 1000);
-        if (s % 5 != 2)
-            for (int i = 0; i < 1000; ++i) PutCurrent(b->RxPacket + 1755, i, unsigned(next() % 4000));
-        if (s % 11 == 4) b->HasRx = 0, FillTx(*b, 1000 + s);
-        rows.push_back(list.AppendBundle(*b));
-    }
+    const std::vector<NavSample*> rows = RandomLog(list, 60, 7, 1000, [](int s) { return s % 11 == 4; });
     list.RecalcExtents(nullptr);
     auto at = [&](int64_t k) -> const NavSample* { return k >= 0 && k < 60 ? rows[size_t(k)] : nullptr; };
     const PlotArea a{10, 310, 0, 100};
@@ -310,20 +324,7 @@ TEST(NavPlot, CurveColumnsAndTheirExtremes) {
 // range settings, each range it shows stays inside them (or is 0, a window without the value).
 TEST(NavPlot, RangesOfEveryWindowLieInsideTheBounds) {
     NavSampleList list;
-    std::vector<NavSample*> rows;
-    uint32_t state = 11;
-    auto next = [&] { return state = state * 1103515245u + 12345u, int(state >> 16); };
-    for (int s = 0; s < 40; ++s) {
-        auto b = EmptyBundle();
-        FillRx(*b, 1000 + s);
-        b->RxPacket[8] = uint8_t(next() % 100);
-        if (s % 7 != 3)
-            for (int k = 0; k < 20; ++k) Put12(b->RxPacket + 35 + 24 * k, 0, next() % 2000 - 1500);
-        if (s % 5 != 2)
-            for (int i = 0; i < 1000; ++i) PutCurrent(b->RxPacket + 1755, i, unsigned(next() % 4000));
-        if (s > 30) b->HasRx = 0, FillTx(*b, 1000 + s);
-        rows.push_back(list.AppendBundle(*b));
-    }
+    const std::vector<NavSample*> rows = RandomLog(list, 40, 11, 1500, [](int s) { return s > 30; });
     list.RecalcExtents(nullptr);
     auto at = [&](int64_t k) -> const NavSample* { return k >= 0 && k < 40 ? rows[size_t(k)] : nullptr; };
     const PlotArea a{10, 210, 0, 100};

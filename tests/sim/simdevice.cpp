@@ -9,6 +9,7 @@
 #include "setup/defaultsetup.h"
 #include "setup/tokens.h"
 #include "setup/tokentable.h"
+#include "requestactions.h"
 #include "simrecords.h"
 
 namespace sim {
@@ -257,17 +258,8 @@ void Device::HandleFrame(int master, const uint8_t* frame, size_t length) {
     std::vector<std::function<void(const Request&)>> actions;
     {
         std::lock_guard lock(m_StateMutex);
-        for (auto it = m_RequestActions.begin(); it != m_RequestActions.end();) {
-            if (it->Dest != request.Dest || it->Cmd != request.Cmd) {
-                ++it;
-            } else if (it->Skip > 0) {
-                --it->Skip;
-                ++it;
-            } else {
-                actions.push_back(std::move(it->Action));
-                it = m_RequestActions.erase(it);
-            }
-        }
+        actions = TakeDueActions(m_RequestActions,
+                                 [&](const RequestAction& a) { return a.Dest == request.Dest && a.Cmd == request.Cmd; });
     }
     for (const auto& action : actions) action(request);
 

@@ -11,6 +11,7 @@
 #include "setup/defaultsetup.h"
 #include "setup/tokens.h"
 #include "setup/tokentable.h"
+#include "requestactions.h"
 
 namespace sim {
 
@@ -193,17 +194,8 @@ void MuxDevice::HandleFrame(int master, const uint8_t* frame, size_t length) {
     std::vector<std::function<void(const MuxRequest&)>> actions;
     {
         std::lock_guard lock(m_FaultMutex);
-        for (auto it = m_RequestActions.begin(); it != m_RequestActions.end();) {
-            if (it->Cmd != request.Cmd || it->Board != request.Board) {
-                ++it;
-            } else if (it->Skip > 0) {
-                --it->Skip;
-                ++it;
-            } else {
-                actions.push_back(std::move(it->Action));
-                it = m_RequestActions.erase(it);
-            }
-        }
+        actions = TakeDueActions(m_RequestActions,
+                                 [&](const RequestAction& a) { return a.Cmd == request.Cmd && a.Board == request.Board; });
     }
     for (const auto& action : actions) action(request);
 
