@@ -501,7 +501,7 @@ void NavSampleList::MakeSymmetricRanges(double* min, double* max) {
         if (std::isnan(a)) a = b;
         if (std::isnan(b)) b = a;
         const double m = std::fabs(a) > std::fabs(b) ? std::fabs(a) : std::fabs(b);
-        min[row.index] = -m;
+        min[row.index] = 0.0 - m;  // a range of nothing reads "0.0", not "-0.0"
         max[row.index] = m;
     }
 }

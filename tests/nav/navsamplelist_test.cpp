@@ -379,7 +379,10 @@ TEST(NavSampleList, SymmetricAndGroupedRanges) {
     mn[24] = kNaN, mx[24] = -5;  // channel 2: min takes max
     mn[76] = -1, mx[76] = 500;   // GPS altitude: not symmetric
     mn[71] = 20, mx[71] = -20;   // tie goes to |max|
+    mn[26] = 0, mx[26] = 0;      // channel 4: no minus before the zero
     NavSampleList::MakeSymmetricRanges(mn, mx);
+    EXPECT_EQ(mn[26], 0);
+    EXPECT_FALSE(std::signbit(mn[26]));
     EXPECT_EQ(mn[23], -30);
     EXPECT_EQ(mx[23], 30);
     EXPECT_EQ(mn[24], -5);
