@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cmath>
 #include <chrono>
 #include <cstring>
@@ -1377,10 +1378,9 @@ TEST_F(NavViewTest, PlotLegendAndRangesShowLongNamesWhole) {
     // A receiver whose setup gives the same labels to a live log.
     sim::State state = sim::FreshKnownDevices();
     for (int k = 0; k < 5; ++k)
-        for (LabelRecord* label : {&state.Rx.Setup.Servoname[k], &state.Rx.Setup.Channelname[k]}) {
-            std::fill(std::begin(label->Name), std::end(label->Name), u'\0');
-            std::copy(wide.begin(), wide.end(), label->Name);
-        }
+        for (LabelRecord* label : {&state.Rx.Setup.Servoname[k], &state.Rx.Setup.Channelname[k]})
+            // Through its bytes: a packed name may lie at an odd address.
+            Utf16ToUtf16Field(wide, reinterpret_cast<char*>(label) + offsetof(LabelRecord, Name), 16);
     sim::Device device{port, state};
     Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
         ShowNavTab(dlg);
