@@ -271,7 +271,9 @@ protected:
               ("vorlanta_savedlg_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
-        for (const char* name : {"victim.kst", "full", "track.kml", "track.kst"}) std::ofstream(dir / name) << "earlier";
+        std::filesystem::create_directories(dir / "sub");
+        for (const char* name : {"victim.kst", "full", "track.kml", "track.kst", "sub/listed.kst"})
+            std::ofstream(dir / name) << "earlier";
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string In(const char* name) const { return (dir / name).string(); }
@@ -333,6 +335,36 @@ TEST_F(SaveDialogs, QtsDialogAsksAboutTheNameItGivesBack) {
         EXPECT_TRUE(windows.Done());
         EXPECT_EQ(windows.boxes.size(), 1u);
         EXPECT_NE(windows.boxes[0].find("track.kml"), std::string::npos) << windows.boxes[0];
+
+        // A folder chosen in the list and Save pressed: the dialog opens it, and the name typed
+        // there is saved in it.
+        windows.Then([&](QWidget& w) {
+            auto* dialog = qobject_cast<QFileDialog*>(&w);
+            ASSERT_NE(dialog, nullptr);
+            auto* files = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            ASSERT_NE(files, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return files->model()->rowCount(files->rootIndex()) > 0; }, 60000));
+            QModelIndex folder;
+            for (int row = 0; row < files->model()->rowCount(files->rootIndex()); ++row) {
+                const QModelIndex at = files->model()->index(row, 0, files->rootIndex());
+                if (at.data().toString() == QStringLiteral("sub")) folder = at;
+            }
+            ASSERT_TRUE(folder.isValid());
+            files->setFocus();
+            files->selectionModel()->select(folder, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            ASSERT_NE(buttons, nullptr);
+            buttons->button(QDialogButtonBox::Save)->click();
+            QMetaObject::invokeMethod(
+                dialog,
+                [this, dialog] {
+                    EXPECT_EQ(dialog->directory().absolutePath().toStdString(), In("sub"));
+                    RealWindows::TypeAndSave(*dialog, "inner");
+                },
+                Qt::QueuedConnection);
+        });
+        EXPECT_EQ(AskFileName(nullptr, true, "", filter, dir.string(), "kst"), In("sub/inner.kst"));
+        EXPECT_TRUE(windows.Done());
     }
     LoadPlatformTranslations("en");
 }

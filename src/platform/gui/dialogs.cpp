@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -183,9 +186,17 @@ public:
         setDefaultSuffix(Suffix());
         // The dialog gives back a listed file it marked while the name was typed, under the
         // filter chosen then: the name in the field, as the user sees it, is the one meant. A
-        // file clicked in the list stands there whole.
-        if (auto* files = findChild<QAbstractItemView*>(QStringLiteral("listView")))
-            if (files->selectionModel()) files->selectionModel()->clearSelection();
+        // file clicked in the list stands there whole. A folder chosen is opened, as before.
+        if (auto* files = findChild<QAbstractItemView*>(QStringLiteral("listView"))) {
+            QItemSelectionModel* marked = files->selectionModel();
+            const auto isFolder = [](const QModelIndex& row) {
+                return QFileInfo(row.data(QFileSystemModel::FilePathRole).toString()).isDir();
+            };
+            if (marked) {
+                const QModelIndexList rows = marked->selectedRows();
+                if (std::none_of(rows.begin(), rows.end(), isFolder)) marked->clearSelection();
+            }
+        }
         QFileDialog::accept();
     }
 
