@@ -462,9 +462,10 @@ TEST_F(NewModelForTheDevices, ReturnMakesNoModelForAReceiverOfATypeNotListed) {
             EXPECT_FALSE(okEnabled);
             EXPECT_EQ(app.m_bModelOpen, pick ? 1 : 0);
             if (!pick) {
-                Pump(50);
-                EXPECT_FALSE(app.m_Comm.IsRxWritePending());
+                // Whatever the link still writes of its own has landed: no new setup among it.
+                EXPECT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending(); }));
                 EXPECT_EQ(+DeviceRxSetup().WarningAccu, 5000);
+                EXPECT_EQ(+app.m_RxSetupData.WarningAccu, 5000);
             } else {
                 ASSERT_NE(app.m_pRxType, nullptr);
                 EXPECT_EQ(app.m_pRxType->Name, std::string("TARVO R6 compact"));
