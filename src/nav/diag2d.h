@@ -67,10 +67,11 @@ public:
     int32_t m_DragStartPosition = 0;
 
     // What the last paint showed: the area's ranges and curves, and each text of the legend
-    // and the margins with the box it was drawn in.
+    // and the margins with the box it was drawn in and its font's size.
     struct DrawnText {
         QRect box;
         QString text;
+        int pixels;
     };
     std::vector<PlotCurve> m_Curves;
     std::vector<DrawnText> m_LegendTexts, m_RangeTexts;

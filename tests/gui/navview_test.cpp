@@ -1358,8 +1358,8 @@ TEST_F(NavViewTest, EveryViewShowsTheRowsOfTheTableAfterOpenAppendAndClear) {
 }
 
 // The legend and the range labels in the margins with the longest names a log can give (fifteen
-// wide letters) and the widest range texts, at the smallest screen, in both languages: no text
-// is cut and no box overlaps another.
+// wide letters) and the widest range texts, at the smallest screen, in both languages, with
+// three plots at their least height: no text is cut, none is small, and no box overlaps another.
 TEST_F(NavViewTest, PlotLegendAndRangesShowLongNamesWhole) {
     SmallLog log(120);
     const std::u16string wide(15, u'W');
@@ -1386,8 +1386,10 @@ TEST_F(NavViewTest, PlotLegendAndRangesShowLongNamesWhole) {
         ShowNavTab(dlg);
         CNavView2d* view = page.View2d();
         view->InsertPlot(view->m_Order.entry[0], false);
+        view->InsertPlot(view->m_Order.entry[1], false);
         Diag_2D* names = view->Plot(view->m_Order.entry[0]);
         Diag_2D* ranges = view->Plot(view->m_Order.entry[1]);
+        view->Plot(view->m_Order.entry[2])->m_Settings.Shown[kNavGpsAltitude] = 1;
         for (int k = 0; k < 5; ++k) {
             names->m_Settings.Shown[kNavFirstServo + k] = 1;
             names->m_Settings.Shown[kNavFirstChannel + k] = 1;
@@ -1405,17 +1407,17 @@ TEST_F(NavViewTest, PlotLegendAndRangesShowLongNamesWhole) {
             struct Part {
                 QWidget* widget;
                 const std::vector<Diag_2D::DrawnText>* texts;
-                int pixels;
             };
-            for (const Part& part : {Part{plot->GetDlgItem(IDC_PLOT_LEGEND), &plot->m_LegendTexts, 14},
-                                     Part{plot->GetDlgItem(IDC_PLOT_AREA), &plot->m_RangeTexts, 12}}) {
-                QFont font(dlg.m_Font.family());
-                font.setPixelSize(part.pixels);
-                const QFontMetrics metrics(font);
+            for (const Part& part : {Part{plot->GetDlgItem(IDC_PLOT_LEGEND), &plot->m_LegendTexts},
+                                     Part{plot->GetDlgItem(IDC_PLOT_AREA), &plot->m_RangeTexts}}) {
                 const QRect inside = part.widget->rect();
                 for (size_t i = 0; i < part.texts->size(); ++i) {
                     const Diag_2D::DrawnText& text = (*part.texts)[i];
                     const std::string name = text.text.toStdString();
+                    QFont font(dlg.m_Font.family());
+                    font.setPixelSize(text.pixels);
+                    const QFontMetrics metrics(font);
+                    EXPECT_GE(text.pixels, 11) << name;
                     EXPECT_TRUE(inside.contains(text.box)) << name;
                     EXPECT_GE(text.box.width(), metrics.horizontalAdvance(text.text) + 4) << name;
                     EXPECT_GE(text.box.height(), metrics.height()) << name;
