@@ -218,6 +218,30 @@ void Diag_2D::RedrawPlot() {
     if (m_pLegend) m_pLegend->Invalidate(false);
 }
 
+// A live second costs the plot only what it changes: the scroll range always, the area only
+// when the new rows (or the old last row, whose curve now runs on into them) lie in the window,
+// or when they moved what the area takes from the whole log.
+void Diag_2D::OnRowsAppended(int first, int last) {
+    UpdateScrollBar();
+    if (!m_pArea) return;
+    const int64_t from = int64_t(m_Position) - m_Window / 2, to = from + m_Window;
+    const bool inWindow = int64_t(first - 1) * 1000 <= to && int64_t(last) * 1000 + 999 >= from;
+    if (inWindow || !(CurrentLogState() == m_PaintedLog)) m_pArea->Invalidate(false);
+}
+
+Diag_2D::LogState Diag_2D::CurrentLogState() {
+    LogState state;
+    const NavSampleList* list = m_pParent ? &m_pParent->Page()->Samples() : nullptr;
+    if (!list) return state;
+    for (const int index : ApplyTenValueRule(m_Settings))
+        for (const NavSampleData* values : {&list->NavMinValues(), &list->NavMaxValues(),
+                                            &list->NavPossibleMinValues(), &list->NavPossibleMaxValues()})
+            state.extremes.push_back(values->value[index]);
+    state.start = list->NavStartSample();
+    state.firstFix = list->NavFirstFixSample();
+    return state;
+}
+
 void Diag_2D::resizeEvent(QResizeEvent* event) {
     CDialogBase::resizeEvent(event);
     if (!m_pArea) return;
@@ -456,6 +480,7 @@ void Diag_2D::DrawPlotArea(QPainter& p, const QRect& r) {
     }
     const PlotArea a = ComputePlotArea(r.left(), r.top(), r.right() + 1, r.bottom() + 1, n, margins[0], margins[1]);
     m_PlotWidth = a.Width();
+    m_PaintedLog = CurrentLogState();
 
     p.setPen(Qt::black);
     p.drawLine(r.left(), a.yBottom, r.right(), a.yBottom);
