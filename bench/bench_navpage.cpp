@@ -17,6 +17,10 @@
 //   gpx:    the same flight's GPX track (as the GPX export writes it) opened through the page
 //           as the log was, beside the core reader alone (median of eleven); then the memory
 //           resident with it
+//   live:   live seconds handed to the page with the log open, three plots at its start and
+//           the selection on its first row, each followed by the event loop's paints; the floor
+//           is the same with the events' tab shown in place of the plots' (all the page does but
+//           the plots' share). The median of 21 turns' ratios
 //
 //   bench_navpage [seconds]     (default 36000; offscreen unless QT_QPA_PLATFORM names a platform)
 #include <QApplication>
@@ -42,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "app/stabctrl.h"
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
@@ -67,6 +72,9 @@ constexpr int kOpenRuns = 7;
 constexpr int kGpxOpenRuns = 11;
 // A plot takes milliseconds: many turns, so that a moment of other load misses one of them.
 constexpr int kPlotRuns = 25;
+// Live seconds: turns of the plots' tab shown and of the events' tab, so many seconds in each.
+constexpr int kLiveRuns = 21;
+constexpr int kLiveSeconds = 25;
 
 using Clock = std::chrono::steady_clock;
 
@@ -473,6 +481,64 @@ int main(int argc, char** argv) {
                     "%zu points)%s\n",
                     trackKb / 1024.0, trackMb, trackLimitMb, gpxPoints, trackMb <= trackLimitMb ? "" : "  OVER");
         g_checks.Note("gpx open: resident memory with the track shown", trackMb <= trackLimitMb);
+
+        // Live seconds with the ten-hour log open: each second handed to the page as the link
+        // hands it, then the event loop with its paints. The plots' tab shown, three plots at the
+        // log's start (their window holds no new row) and the table's selection on its first
+        // row; the floor is the same with the events' tab shown, where the page does all but
+        // the plots' share of a second. The two take turns on the same growing log.
+        {
+            openAsUser();
+            CNavView2d* view = page.View2d();
+            while (view->m_Order.UsedSlots() < 3) view->InsertPlot(view->m_Order.entry[0], false);
+            // The first plot with ten values, as many as a plot shows.
+            for (int k = 0; k < 5; ++k) plot->m_Settings.Shown[kNavFirstChannel + k] = 1;
+            Diag_2D* second = view->Plot(view->m_Order.entry[1]);
+            Diag_2D* third = view->Plot(view->m_Order.entry[2]);
+            for (int i : {kNavGpsAltitude, kNavSpeed, kNavNorth}) second->m_Settings.Shown[i] = 1;
+            for (int i : {14, 21, 80}) third->m_Settings.Shown[i] = 1;
+            third->m_Settings.RangeMode = 1;  // the log's extremes
+            view->SetWindowAll(kInitialPlotWindow);
+            table->selectRow(0);
+            page.CheckDlgButton(IDC_NAV_LIVE, true);
+            page.Command(IDC_NAV_LIVE);
+            // The seconds after the log's end, each a second like the log's.
+            std::vector<std::unique_ptr<PacketBundle>> bundles;
+            for (uint32_t k = 0; k <= 2 * kLiveRuns * kLiveSeconds; ++k) {
+                bundles.push_back(std::make_unique<PacketBundle>());
+                FillSecond(*bundles.back(), 1400000000 + seconds + k, seconds + k);
+            }
+            size_t liveNext = 0;
+            const auto liveSeconds = [&] {
+                for (int i = 0; i < kLiveSeconds; ++i) {
+                    page.AppendLiveRecord(bundles[liveNext++].get());
+                    QCoreApplication::processEvents();
+                }
+            };
+            page.AppendLiveRecord(bundles[liveNext++].get());  // under way: appended with the next
+            const auto showView = [&](int tab) {
+                page.ViewTabs()->SetCurSel(tab);
+                QCoreApplication::processEvents();
+            };
+            std::vector<Step> plotsShown, eventsShown;
+            for (int run = 0; run < kLiveRuns; ++run) {
+                showView(2);
+                eventsShown.push_back(Measure(run == 0 ? "floor: live seconds, events shown" : "floor again", liveSeconds));
+                showView(0);
+                plotsShown.push_back(Measure(run == 0 ? "live seconds, ten-hour log open, plots shown" : "live again",
+                                             [&] { SlowedWork(liveSeconds); }));
+            }
+            std::vector<double> secondMs;
+            for (const Step& step : plotsShown) secondMs.push_back(step.cpuSeconds * 1e3 / kLiveSeconds);
+            std::printf("  %d rows; a live second with the plots shown: %.2f ms of CPU time (median)\n",
+                        page.TableModel()->rowCount(), BenchMedian(secondMs));
+            // A row away from the plots' window costs them their scroll bars: 1.05 to 1.07 in four
+            // runs beside other work (16 to 19 ms a second, most of it the log's recount); a second
+            // 30 % slower measured 1.33 to 1.45, and plots that repaint at every row 1.41 and 1.49.
+            CompareTurns("live second, ten-hour log open", plotsShown, eventsShown, 1.2);
+            page.CheckDlgButton(IDC_NAV_LIVE, false);
+            page.Command(IDC_NAV_LIVE);
+        }
 
         // Clear gives the log's memory back: what stays is the program's own.
         page.Command(IDC_NAV_CLEAR);

@@ -51,6 +51,21 @@ QFont PlotFont(int pixels) {
     return font;
 }
 
+constexpr int kLegendPixels = 14;
+// The least legend font, a pixel below the range labels' and still read with ease.
+constexpr int kLegendLeastPixels = 11;
+
+// The legend's font: its own 14 pixels where the title and a row per value fit the legend's
+// height, else the largest that fits (a plot at its least height with ten values), never
+// below the least.
+QFont LegendFont(int height, int rows) {
+    for (int pixels = kLegendPixels; pixels > kLegendLeastPixels; --pixels) {
+        const QFontMetrics metrics(PlotFont(pixels));
+        if (metrics.height() + 1 + rows * (metrics.height() + 2) <= height) return PlotFont(pixels);
+    }
+    return PlotFont(kLegendLeastPixels);
+}
+
 // A curve's pixel column: the first, highest, lowest and last of its points there (twenty to a
 // column).
 struct CurveColumn {
@@ -203,6 +218,30 @@ void Diag_2D::RedrawPlot() {
     if (m_pLegend) m_pLegend->Invalidate(false);
 }
 
+// A live second costs the plot only what it changes: the scroll range always, the area only
+// when the new rows (or the old last row, whose curve now runs on into them) lie in the window,
+// or when they moved what the area takes from the whole log.
+void Diag_2D::OnRowsAppended(int first, int last) {
+    UpdateScrollBar();
+    if (!m_pArea) return;
+    const int64_t from = int64_t(m_Position) - m_Window / 2, to = from + m_Window;
+    const bool inWindow = int64_t(first - 1) * 1000 <= to && int64_t(last) * 1000 + 999 >= from;
+    if (inWindow || !(CurrentLogState() == m_PaintedLog)) m_pArea->Invalidate(false);
+}
+
+Diag_2D::LogState Diag_2D::CurrentLogState() {
+    LogState state;
+    const NavSampleList* list = m_pParent ? &m_pParent->Page()->Samples() : nullptr;
+    if (!list) return state;
+    for (const int index : ApplyTenValueRule(m_Settings))
+        for (const NavSampleData* values : {&list->NavMinValues(), &list->NavMaxValues(),
+                                            &list->NavPossibleMinValues(), &list->NavPossibleMaxValues()})
+            state.extremes.push_back(values->value[index]);
+    state.start = list->NavStartSample();
+    state.firstFix = list->NavFirstFixSample();
+    return state;
+}
+
 void Diag_2D::resizeEvent(QResizeEvent* event) {
     CDialogBase::resizeEvent(event);
     if (!m_pArea) return;
@@ -224,11 +263,12 @@ void Diag_2D::resizeEvent(QResizeEvent* event) {
 
 void Diag_2D::PlaceLegend() {
     if (!m_pLegend || m_LegendWidth == 0) return;
-    const QFontMetrics metrics(PlotFont(14));
+    const std::vector<int> shown = ApplyTenValueRule(m_Settings);
+    const QFontMetrics metrics(LegendFont(m_pLegend->height(), int(shown.size())));
     int widest = metrics.horizontalAdvance(QString::fromStdString(TheApp().Phrase(80600)));
     if (m_pParent) {
         const CNavViewDialog* page = m_pParent->Page();
-        for (const int index : ApplyTenValueRule(m_Settings)) {
+        for (const int index : shown) {
             const std::string name = page->LogHeader().GetDisplayName(index, true, page->Texts());
             widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(name)));
         }
@@ -388,9 +428,9 @@ void Diag_2D::DrawLegend(QPainter& p, const QRect& r) {
     p.setPen(palette().color(QPalette::Button));
     p.drawRect(r.adjusted(0, 0, -1, -1));
     const std::vector<int> shown = ApplyTenValueRule(m_Settings);
-    const QFont big = PlotFont(14);
-    p.setFont(big);
-    const QFontMetrics metrics(big);
+    const QFont font = LegendFont(r.height(), int(shown.size()));
+    p.setFont(font);
+    const QFontMetrics metrics(font);
     // The title above its line, then one row per value, each as high as its coloured box.
     const int titleHeight = metrics.height(), rowHeight = metrics.height() + 2;
     m_LegendTexts.clear();
@@ -399,7 +439,7 @@ void Diag_2D::DrawLegend(QPainter& p, const QRect& r) {
     p.setPen(palette().color(QPalette::ButtonText));
     const QString title = QString::fromStdString(TheApp().Phrase(80600));
     p.drawText(r.left() + 2, r.top() + metrics.ascent(), title);
-    m_LegendTexts.push_back({QRect(r.left(), r.top(), r.width(), titleHeight), title});
+    m_LegendTexts.push_back({QRect(r.left(), r.top(), r.width(), titleHeight), title, font.pixelSize()});
     if (!m_pParent) return;
     const CNavViewDialog* page = m_pParent->Page();
     for (size_t k = 0; k < shown.size(); ++k) {
@@ -409,7 +449,7 @@ void Diag_2D::DrawLegend(QPainter& p, const QRect& r) {
         const QString name =
             QString::fromStdString(page->LogHeader().GetDisplayName(shown[k], true, page->Texts()));
         p.drawText(box.left() + 2, box.top() + 1 + metrics.ascent(), name);
-        m_LegendTexts.push_back({box, name});
+        m_LegendTexts.push_back({box, name, font.pixelSize()});
     }
 }
 
@@ -440,6 +480,7 @@ void Diag_2D::DrawPlotArea(QPainter& p, const QRect& r) {
     }
     const PlotArea a = ComputePlotArea(r.left(), r.top(), r.right() + 1, r.bottom() + 1, n, margins[0], margins[1]);
     m_PlotWidth = a.Width();
+    m_PaintedLog = CurrentLogState();
 
     p.setPen(Qt::black);
     p.drawLine(r.left(), a.yBottom, r.right(), a.yBottom);
@@ -502,7 +543,7 @@ void Diag_2D::DrawPlotArea(QPainter& p, const QRect& r) {
             p.fillRect(box, LineColour(k));
             p.setPen(TextColour(k));
             p.drawText(textX, y + smallMetrics.ascent(), text);
-            m_RangeTexts.push_back({box, text});
+            m_RangeTexts.push_back({box, text, small.pixelSize()});
         }
         DrawCurve(p, curve.columns, curve.min, curve.max, a, QPen(LineColour(k), int(m_Settings.LineWidth) + 1),
                   columns);

@@ -43,6 +43,8 @@ public:
     void SetWindow(uint32_t ms);
     void UpdateScrollBar();
     void RedrawPlot();
+    // Rows first..last were added behind the table's last row.
+    void OnRowsAppended(int first, int last);
 
     // The value menus and the settings menu; the command chosen in the scripted or real menu.
     void OnAddMenu();
@@ -67,13 +69,24 @@ public:
     int32_t m_DragStartPosition = 0;
 
     // What the last paint showed: the area's ranges and curves, and each text of the legend
-    // and the margins with the box it was drawn in.
+    // and the margins with the box it was drawn in and its font's size.
     struct DrawnText {
         QRect box;
         QString text;
+        int pixels;
     };
     std::vector<PlotCurve> m_Curves;
     std::vector<DrawnText> m_LegendTexts, m_RangeTexts;
+    // What the last paint of the area took from the whole log rather than from its window:
+    // the shown values' extremes and possible ranges (the ranges of modes 1 and 2, the
+    // margins' widths) and the samples that relative times and metres count from.
+    struct LogState {
+        std::vector<double> extremes;
+        const NavSample* start = nullptr;
+        const NavSample* firstFix = nullptr;
+        bool operator==(const LogState&) const = default;
+    };
+    LogState m_PaintedLog;
 
 protected:
     void BuildControls() override;
@@ -88,6 +101,7 @@ private:
     void ShowTableRow(bool select);
     // The legend as wide as its longest name (at most half the plot), the area beside it.
     void PlaceLegend();
+    LogState CurrentLogState();
 
     OwnerDrawWidget* m_pArea = nullptr;
     OwnerDrawWidget* m_pLegend = nullptr;

@@ -132,7 +132,22 @@ NavScene::NavScene() {
 }
 
 void NavScene::LayoutSamples(NavSampleList& list) {
-    if (list.Empty()) return;
+    if (list.Empty()) {
+        // The extents of the last log would keep its ground and compass around the camera,
+        // which has no sample to look at any more.
+        const NavScene fresh;
+        m_XMin = fresh.m_XMin;
+        m_XMax = fresh.m_XMax;
+        m_YMin = fresh.m_YMin;
+        m_YMax = fresh.m_YMax;
+        m_SceneSize = fresh.m_SceneSize;
+        m_Samples.clear();
+        m_Geometry.clear();
+        m_bTableStale = true;
+        m_bRebuild = true;
+        BuildScene();
+        return;
+    }
     // The frame's table of samples is taken on the same walk, so that drawing never has to
     // visit the records (each many kilobytes) again.
     const bool table = m_bHasDevice;

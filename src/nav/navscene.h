@@ -77,7 +77,7 @@ public:
     NavScene();
 
     // Positions of all samples, the extents and the scene size, then BuildScene. An empty
-    // list is not laid out.
+    // list leaves the scene as it is built at a fresh start: no ground, no compass, no path.
     void LayoutSamples(NavSampleList& list);
     // The extents part of it, from the list's extremes (values indexed as in a sample).
     void LayoutExtents(const double* minValues, const double* maxValues);

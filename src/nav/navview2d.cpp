@@ -58,7 +58,10 @@ bool CNavView2d::OnInitDialog() {
     // before its rows were in place.
     if (QAbstractItemModel* rows = m_pPage ? m_pPage->TableModel() : nullptr) {
         connect(rows, &QAbstractItemModel::modelReset, this, [this] { RepaintPlots(); });
-        connect(rows, &QAbstractItemModel::rowsInserted, this, [this] { RepaintPlots(); });
+        // The table only appends rows.
+        connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+            for (Diag_2D* plot : m_Plots) plot->OnRowsAppended(first, last);
+        });
         connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] { RepaintPlots(); });
     }
     return true;

@@ -251,7 +251,8 @@ void CNavView3d::UpdateElementRange() {
     if (row < 0) return;
     const std::string format = PhraseOf(NavValueTable[row].formatTextId);
     double low = 0, high = 0;
-    if (m_pSamples) {
+    // A cleared list keeps the extremes of its last samples.
+    if (m_pSamples && !m_pSamples->Empty()) {
         low = m_pSamples->NavMinValues().value[index];
         high = m_pSamples->NavMaxValues().value[index];
     }

@@ -448,7 +448,9 @@ void CNavViewDialog::OnSamplesChanged(NavSampleChange change) {
         break;
     case NavSampleChange::Cleared:
         m_p3dView->SetCursorSample(0);
-        // Clear recomputes no extents: the path's frame goes here.
+        // Clear recomputes no extents: the scene is laid out empty, as at a fresh start.
+        m_p3dView->LayoutSamples();
+        m_p3dView->UpdateElementRange();
         m_p3dView->RenderScene();
         break;
     case NavSampleChange::Modified:

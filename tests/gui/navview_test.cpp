@@ -1357,9 +1357,79 @@ TEST_F(NavViewTest, EveryViewShowsTheRowsOfTheTableAfterOpenAppendAndClear) {
     });
 }
 
+// Counts the paints of a widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
+
+// A live second costs a plot only what it changes: its scroll range always, its area when the
+// new row lies in its window or moves a range that follows the whole log.
+TEST_F(NavViewTest, ALiveSecondRepaintsAPlotOnlyWhereItChangesIt) {
+    SmallLog flight(120);  // 500 to 619 m
+    ASSERT_EQ(WriteNavFile(Path("flight.nav"), *flight.header, flight.list), NavFileStatus::Ok);
+    Run([&](CVorlantaDlg& dlg, CNavViewDialog& page) {
+        ShowNavTab(dlg);
+        CNavView2d* view = page.View2d();
+        view->InsertPlot(view->m_Order.entry[0], false);
+        Diag_2D* window = view->Plot(view->m_Order.entry[0]);  // the range of its window
+        Diag_2D* whole = view->Plot(view->m_Order.entry[1]);   // the range of the whole log
+        window->m_Settings.Shown[kNavGpsAltitude] = 1;
+        whole->m_Settings.Shown[kNavGpsAltitude] = 1;
+        whole->m_Settings.RangeMode = 1;
+        script.AnswerFileName(Path("flight.nav"));
+        page.Command(IDC_NAV_OPEN);
+        page.CheckDlgButton(IDC_NAV_LIVE, true);
+        page.Command(IDC_NAV_LIVE);
+        view->SetWindowAll(10000);
+        page.Table()->selectRow(0);  // the plots at the log's start; the selection stays there
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window->m_Position, 0);
+
+        PaintCount windowPaints(window->GetDlgItem(IDC_PLOT_AREA)), wholePaints(whole->GetDlgItem(IDC_PLOT_AREA));
+        uint32_t next = 1325462400 + 120;
+        // Each second is appended when the next one arrives.
+        auto liveSecond = [&](double altitude) {
+            auto b = RxSecond(next++);
+            navtest::SetRxPosition(*b, 47.505, 8.25, altitude, 36, 90);
+            page.AppendLiveRecord(b.get());
+            QCoreApplication::processEvents();
+        };
+        auto rowsAppended = [&](int count, const char* step) {
+            SCOPED_TRACE(step);
+            windowPaints.count = wholePaints.count = 0;
+            const int before = page.TableModel()->rowCount();
+            for (int k = 0; k < count; ++k) liveSecond(550);
+            ASSERT_EQ(page.TableModel()->rowCount(), before + count);
+            for (Diag_2D* plot : {window, whole})
+                EXPECT_EQ(plot->Item<QScrollBar>(IDC_PLOT_SCROLL)->maximum(), page.TableModel()->rowCount());
+        };
+
+        liveSecond(550);  // under way
+        rowsAppended(3, "rows behind the window, within the log's range");
+        EXPECT_EQ(windowPaints.count, 0);
+        EXPECT_EQ(wholePaints.count, 0);
+
+        liveSecond(900);  // the log's highest second, appended with the next one
+        rowsAppended(1, "a row above the log's range");
+        EXPECT_GT(wholePaints.count, 0);
+        EXPECT_EQ(whole->m_Curves.at(0).max, 900);
+
+        page.Table()->selectRow(page.TableModel()->rowCount() - 1);  // the window at the newest row
+        QCoreApplication::processEvents();
+        rowsAppended(1, "a row in the window");
+        EXPECT_GT(windowPaints.count, 0);
+    });
+}
+
 // The legend and the range labels in the margins with the longest names a log can give (fifteen
-// wide letters) and the widest range texts, at the smallest screen, in both languages: no text
-// is cut and no box overlaps another.
+// wide letters) and the widest range texts, at the smallest screen, in both languages, with
+// three plots at their least height: no text is cut, none is small, and no box overlaps another.
 TEST_F(NavViewTest, PlotLegendAndRangesShowLongNamesWhole) {
     SmallLog log(120);
     const std::u16string wide(15, u'W');
@@ -1386,8 +1456,10 @@ TEST_F(NavViewTest, PlotLegendAndRangesShowLongNamesWhole) {
         ShowNavTab(dlg);
         CNavView2d* view = page.View2d();
         view->InsertPlot(view->m_Order.entry[0], false);
+        view->InsertPlot(view->m_Order.entry[1], false);
         Diag_2D* names = view->Plot(view->m_Order.entry[0]);
         Diag_2D* ranges = view->Plot(view->m_Order.entry[1]);
+        view->Plot(view->m_Order.entry[2])->m_Settings.Shown[kNavGpsAltitude] = 1;
         for (int k = 0; k < 5; ++k) {
             names->m_Settings.Shown[kNavFirstServo + k] = 1;
             names->m_Settings.Shown[kNavFirstChannel + k] = 1;
@@ -1405,17 +1477,17 @@ TEST_F(NavViewTest, PlotLegendAndRangesShowLongNamesWhole) {
             struct Part {
                 QWidget* widget;
                 const std::vector<Diag_2D::DrawnText>* texts;
-                int pixels;
             };
-            for (const Part& part : {Part{plot->GetDlgItem(IDC_PLOT_LEGEND), &plot->m_LegendTexts, 14},
-                                     Part{plot->GetDlgItem(IDC_PLOT_AREA), &plot->m_RangeTexts, 12}}) {
-                QFont font(dlg.m_Font.family());
-                font.setPixelSize(part.pixels);
-                const QFontMetrics metrics(font);
+            for (const Part& part : {Part{plot->GetDlgItem(IDC_PLOT_LEGEND), &plot->m_LegendTexts},
+                                     Part{plot->GetDlgItem(IDC_PLOT_AREA), &plot->m_RangeTexts}}) {
                 const QRect inside = part.widget->rect();
                 for (size_t i = 0; i < part.texts->size(); ++i) {
                     const Diag_2D::DrawnText& text = (*part.texts)[i];
                     const std::string name = text.text.toStdString();
+                    QFont font(dlg.m_Font.family());
+                    font.setPixelSize(text.pixels);
+                    const QFontMetrics metrics(font);
+                    EXPECT_GE(text.pixels, 11) << name;
                     EXPECT_TRUE(inside.contains(text.box)) << name;
                     EXPECT_GE(text.box.width(), metrics.horizontalAdvance(text.text) + 4) << name;
                     EXPECT_GE(text.box.height(), metrics.height()) << name;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -364,12 +365,34 @@ TEST(NavScene, FrameDrawsWhatTheLinesAndTrackModeSay) {
     EXPECT_NE(scene.m_Geometry[11 * kSampleVertices + 4].colour, before);
     EXPECT_EQ(scene.m_Geometry[11 * kSampleVertices + 4].colour, 0xFF00FF00u);
 
-    // Cleared samples: nothing is drawn at the next frame.
+    // Cleared samples: nothing is drawn at the next frame, and once laid out the scene is
+    // the one of a fresh start (no ground or compass of the last log around the camera).
     list.ClearSamples();
     scene.SetCursorSample(0);
     scene.PrepareFrame(&list);
     EXPECT_TRUE(scene.m_Samples.empty());
     EXPECT_TRUE(scene.m_LineIndices.empty());
+    EXPECT_GT(scene.m_GroundTriangles[0], 0);
+    scene.LayoutSamples(list);
+    scene.PrepareFrame(&list);
+    NavScene fresh;
+    fresh.SetRasterSize(scene.m_RasterSize);
+    fresh.PrepareFrame(nullptr);
+    for (const auto& [cleared, start] : {std::pair{scene.m_XMin, fresh.m_XMin}, {scene.m_XMax, fresh.m_XMax},
+                                         {scene.m_YMin, fresh.m_YMin}, {scene.m_YMax, fresh.m_YMax},
+                                         {double(scene.m_SceneSize), double(fresh.m_SceneSize)}})
+        EXPECT_EQ(cleared, start);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(scene.m_GroundTriangles[k], fresh.m_GroundTriangles[k]);
+        EXPECT_EQ(scene.m_Ground[k].size(), fresh.m_Ground[k].size());
+    }
+    ASSERT_EQ(scene.m_Compass.size(), fresh.m_Compass.size());
+    for (size_t i = 0; i < scene.m_Compass.size(); ++i) {
+        EXPECT_EQ(scene.m_Compass[i].x, fresh.m_Compass[i].x);
+        EXPECT_EQ(scene.m_Compass[i].y, fresh.m_Compass[i].y);
+    }
+    EXPECT_EQ(std::memcmp(&scene.m_View, &fresh.m_View, sizeof fresh.m_View), 0);
+    EXPECT_TRUE(scene.m_Geometry.empty());
 }
 
 TEST(NavScene, NothingIsBuiltWithoutADevice) {

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "app/stabctrl.h"
 #include "app/startup.h"
@@ -150,9 +151,9 @@ TEST_F(NavView3dPicture, SmallLogAtKeyPixels) {
     EXPECT_GT(coloured, 1000);
 }
 
-// The running program: a log opened through the navigation page shows on its 3D tab; a row
-// chosen in the table moves the camera there, a drag turns the view.
-TEST(NavView3dProgram, AnOpenedLogShowsOnThe3dTab) {
+// The running program with no device, the navigation page's tab shown and a two-minute log
+// at navPath, flying north-east and climbing.
+void RunProgram(const std::function<void(CVorlantaDlg&, CNavViewDialog&, DialogScript&, const std::string&)>& body) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("vorlanta_nav3d_" + std::to_string(::getpid()));
     fs::create_directories(dir / "prog");
@@ -188,11 +189,27 @@ TEST(NavView3dProgram, AnOpenedLogShowsOnThe3dTab) {
         dlg.resize(1300, 850);
         dlg.show();
         QApplication::processEvents();
-        [&] {
         CNavViewDialog& page = dlg.m_NavViewPage;
         for (int i = 0; i < dlg.m_PageCount; ++i)
             if (dlg.m_Pages[i] == &page) dlg.TabCtrl()->SetCurSel(i);
         dlg.OnSelchangeTab();
+        body(dlg, page, script, navPath);
+        return IDCANCEL;
+    });
+    EXPECT_FALSE(app.InitInstance(env));
+    EXPECT_TRUE(ran);
+    app.m_Comm.Stop();
+    SetTheApp(nullptr);
+    SetAppProfile(nullptr);
+    unsetenv(LINK_PORT_ENV);
+    fs::remove_all(dir);
+}
+
+// A log opened through the navigation page shows on its 3D tab; a row chosen in the table
+// moves the camera there, a drag turns the view.
+TEST(NavView3dProgram, AnOpenedLogShowsOnThe3dTab) {
+    RunProgram([](CVorlantaDlg& dlg, CNavViewDialog& page, DialogScript& script, const std::string& navPath) {
+        const CVorlantaApp& app = TheApp();
         script.AnswerFileName(navPath);
         page.Command(IDC_NAV_OPEN);
         CNavView3d& view = *page.View3d();
@@ -267,16 +284,51 @@ TEST(NavView3dProgram, AnOpenedLogShowsOnThe3dTab) {
         EXPECT_FALSE(window.CameraTimerRunning());
         EXPECT_LE(std::fabs(AngleDiff(scene.m_Heading, scene.m_TargetHeading)), 2.0f);
         EXPECT_GT(scene.m_Heading, 90.0f);  // north-west in the scene's x = -east
-        }();
-        return IDCANCEL;
     });
-    EXPECT_FALSE(app.InitInstance(env));
-    EXPECT_TRUE(ran);
-    app.m_Comm.Stop();
-    SetTheApp(nullptr);
-    SetAppProfile(nullptr);
-    unsetenv(LINK_PORT_ENV);
-    fs::remove_all(dir);
+}
+
+// After Clear the 3D view shows what it shows at a fresh start, also after a tab switch and
+// when the log was cleared while another view was shown.
+TEST(NavView3dProgram, ClearShowsTheViewOfAFreshStart) {
+    RunProgram([](CVorlantaDlg& dlg, CNavViewDialog& page, DialogScript& script, const std::string& navPath) {
+        CDirect3DWindow& window = *page.View3d()->m_3DWindow;
+        const auto showTab = [&](int tab) {
+            page.ViewTabs()->Bar()->setCurrentIndex(tab);  // as a click on the tab
+            QApplication::processEvents();
+        };
+        const auto frame = [&] { return window.GrabBackBuffer().convertToFormat(QImage::Format_RGB32); };
+        showTab(1);
+        ASSERT_TRUE(window.HasDevice()) << "no OpenGL: run under xvfb-run";
+        CNavView3d& view = *page.View3d();
+        view.m_SourceCombo->setCurrentIndex(view.m_SourceCombo->findData(kNavGpsAltitude));
+        emit view.m_SourceCombo->activated(view.m_SourceCombo->currentIndex());
+        const QImage fresh = frame();
+        const std::string freshMin = view.m_strMin, freshMax = view.m_strMax;
+        for (const int clearedOn : {1, 0}) {
+            SCOPED_TRACE("cleared on view tab " + std::to_string(clearedOn));
+            script.AnswerFileName(navPath);
+            page.Command(IDC_NAV_OPEN);
+            QApplication::processEvents();
+            EXPECT_NE(frame(), fresh);
+            EXPECT_NE(view.m_strMax, freshMax);
+            showTab(clearedOn);
+            page.Command(IDC_NAV_CLEAR);
+            QApplication::processEvents();
+            showTab(1);
+            const QImage cleared = frame();
+            EXPECT_EQ(cleared, fresh);
+            EXPECT_EQ(view.m_strMin, freshMin);
+            EXPECT_EQ(view.m_strMax, freshMax);
+            // What the window shows, not only what a grab draws.
+            EXPECT_EQ(window.grab().toImage().convertToFormat(QImage::Format_RGB32).pixelColor(window.rect().center()),
+                      QColor(Qt::white));
+            dlg.grab().save(QString::fromStdString(std::string(VORLANTA_TEST_OUTPUT_DIR) + "/nav3d_cleared_" +
+                                                   std::to_string(clearedOn) + ".png"));
+            showTab(0);
+            showTab(1);
+            EXPECT_EQ(frame(), fresh);
+        }
+    });
 }
 
 }  // namespace
