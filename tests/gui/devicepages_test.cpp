@@ -499,6 +499,7 @@ TEST_F(DevicePages, WhatNeedsTheDeviceIsGreyedWhileItIsAway) {
             device.Unplug();
             ASSERT_TRUE(PumpUntil([&] { return !app.m_bTxConnected && !app.m_bRxConnected; }));
             Pump(50);
+            EXPECT_EQ(programtest::PaneReadingFault(dlg), "");
         };
         auto plug = [&] {
             ASSERT_TRUE(device.Plug());
