@@ -471,6 +471,86 @@ TEST_F(DevicePages, ReceiverPageShowsLiveStatusAndValuesAndRunsItsCommands) {
     });
 }
 
+// A device unplugged: what needs it (its readouts, binding, the battery test, the resets) is
+// greyed as if it had never been there, with a model saved or without one; the lists show no
+// choice without transmitter and model. Plugged back, all of it works again.
+TEST_F(DevicePages, WhatNeedsTheDeviceIsGreyedWhileItIsAway) {
+    Run([&](CVorlantaDlg& dlg) {
+        CTxDialog& tx = dlg.m_TxPage;
+        CRxDialog& rx = dlg.m_RxPage;
+        ShowTab(dlg, tx);
+        const std::vector<int> txOnly = {IDC_TX_BIND, IDC_TX_QUICKBIND, IDC_TX_DEFAULTS, IDC_TX_FW, IDC_TX_COUNTRY};
+        const std::vector<int> rxOnly = {IDC_RX_BATTEST, IDC_RX_DEFAULTS, IDC_RX_SLAVEMODE, IDC_RX_SERVOSYNC, IDC_RX_FW};
+        const std::vector<int> binding = {IDC_TX_BIND, IDC_TX_QUICKBIND, IDC_TX_DEFAULTS};
+        // The names of the controls among ids that are enabled (or greyed).
+        auto enabled = [](CDialogBase& page, const std::vector<int>& ids) {
+            std::string off;
+            for (int id : ids)
+                if (!page.GetDlgItem(id)->isEnabled()) off += std::to_string(id) + " ";
+            return off;
+        };
+        auto greyed = [](CDialogBase& page, const std::vector<int>& ids) {
+            std::string on;
+            for (int id : ids)
+                if (page.GetDlgItem(id)->isEnabled()) on += std::to_string(id) + " ";
+            return on;
+        };
+        auto unplug = [&] {
+            device.Unplug();
+            ASSERT_TRUE(PumpUntil([&] { return !app.m_bTxConnected && !app.m_bRxConnected; }));
+            Pump(50);
+            EXPECT_EQ(programtest::PaneReadingFault(dlg), "");
+        };
+        auto plug = [&] {
+            ASSERT_TRUE(device.Plug());
+            ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+            SendSystemInfo();
+            ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected && app.m_bRxConnected; }));
+        };
+        const auto setup = Sim([](sim::State& st) { return st.Tx.Setup; });
+        const int modulation = tx.cbModulation->findData(QVariant::fromValue<quintptr>(setup.Modulation));
+        ASSERT_GE(modulation, 0);
+        EXPECT_EQ(tx.cbModulation->currentIndex(), modulation);
+        EXPECT_EQ(enabled(tx, binding), "");
+
+        // Without a model.
+        unplug();
+        EXPECT_EQ(greyed(tx, binding), "");
+        for (QComboBox* box : {tx.cbModulation, tx.cbCountry, tx.cbBTMProtocol}) {
+            EXPECT_EQ(box->currentIndex(), -1) << box->objectName().toStdString();
+            EXPECT_EQ(box->currentText(), "");
+        }
+        Shoot(dlg, tx, "txbase_unplugged_nomodel");
+        plug();
+        EXPECT_EQ(enabled(tx, binding), "");
+        EXPECT_EQ(tx.cbModulation->currentIndex(), modulation);
+        EXPECT_GE(tx.cbCountry->currentIndex(), 0);
+
+        // With the devices' setup saved as a model: its settings stay editable.
+        const fs::path model = folder.dir / "saved.kst";
+        script.AnswerFileName(model.string());
+        dlg.Command(ID_FILE_SAVE);
+        ASSERT_EQ(app.m_bModelOpen, 1);
+        unplug();
+        EXPECT_EQ(greyed(tx, txOnly), "");
+        EXPECT_EQ(greyed(rx, rxOnly), "");
+        EXPECT_EQ(enabled(tx, {IDC_TX_MODULATION_LIST, IDC_TX_COUNTRY_LIST, IDC_TX_WARNACCU_SLIDER}), "");
+        EXPECT_EQ(enabled(rx, {IDC_RX_WARNACCU_SLIDER, IDC_RX_THRESHOLD_SLIDER, IDC_RX_SELECTPICT}), "");
+        EXPECT_EQ(tx.cbModulation->currentIndex(), modulation);  // the model's
+        // A click on the greyed button sends nothing and tells of no failure.
+        const size_t boxes = script.messageBoxes.size();
+        QTest::mouseClick(tx.GetDlgItem(IDC_TX_BIND), Qt::LeftButton);
+        EXPECT_EQ(script.messageBoxes.size(), boxes);
+        Shoot(dlg, tx, "txbase_unplugged_model");
+        plug();
+        EXPECT_EQ(enabled(tx, txOnly), "");
+        EXPECT_EQ(enabled(rx, rxOnly), "");
+        Click(tx, IDC_TX_BIND);
+        EXPECT_EQ(Boxes(60103), 0u);
+        EXPECT_EQ(Sim([](sim::State& st) { return st.Tx.Actions.size(); }), 1u);
+    });
+}
+
 TEST_F(DevicePages, BatteryTestResultsGoWithTheReceiver) {
     Sim([](sim::State& s) {
         s.Rx.BatteryTest[0] = 3712;
@@ -1055,9 +1135,18 @@ TEST_F(DevicePages, TheFocusStaysWhereTheUserHadItWhenAnotherReceiverComes) {
 // A language switch reaches the captions that were left in the template's words and the
 // readouts that show numbers: German commas on the receiver page at once.
 TEST_F(DevicePages, PagesFollowALanguageSwitch) {
+    Sim([](sim::State& s) {
+        s.Rx.BatteryTest[0] = 4970;
+        return s.Rx.BatteryTest[1] = 0x8000;
+    });
     Run([&](CVorlantaDlg& dlg) {
         CTxDialog& tx = dlg.m_TxPage;
         CRxDialog& rx = dlg.m_RxPage;
+        ShowTab(dlg, rx);
+        Click(rx, IDC_RX_BATTEST);
+        ASSERT_EQ(rx.GetDlgItemText(IDC_RX_BATTEST1), Format("%.2f V", 4.97));
+        // Every number a page shows is written with the decimal separator of the language.
+        auto separated = [](const std::string& text) { return text.find(UiDecimalSeparator()) != std::string::npos; };
         for (int language : {0, 1}) {  // German, English
             dlg.Command(ID_LANGUAGE_FIRST + language);
             SCOPED_TRACE(app.Phrase(3));
@@ -1066,7 +1155,37 @@ TEST_F(DevicePages, PagesFollowALanguageSwitch) {
             EXPECT_EQ(tx.GetDlgItemText(IDC_BTM_INIT), app.Phrase(62009));
             const int accu = rx.sldWarningAccu->value();
             EXPECT_EQ(rx.GetDlgItemText(IDC_RX_WARNACCU), Format("%.2lf V", accu / 10.0));
-            EXPECT_NE(rx.GetDlgItemText(IDC_RX_WARNACCU).find(UiDecimalSeparator()), std::string::npos);
+            EXPECT_TRUE(separated(rx.GetDlgItemText(IDC_RX_WARNACCU)));
+            // The battery test's results as measured, the one without a value as none.
+            EXPECT_EQ(rx.GetDlgItemText(IDC_RX_BATTEST1), Format("%.2f V", 4.97));
+            EXPECT_TRUE(separated(rx.GetDlgItemText(IDC_RX_BATTEST1)));
+            EXPECT_EQ(rx.GetDlgItemText(IDC_RX_BATTEST2), "---");
+        }
+
+        // Live values of both devices, then the devices gone: the values left greyed on the
+        // pages, and the readouts, follow the language too.
+        ShowTab(dlg, tx);
+        Send(ASYNC_MEASVALUES, sim::BuildValueList({sim::Value(0xFE03, 7100)}));
+        ASSERT_TRUE(PumpUntil([&] { return tx.GetDlgItemText(IDC_TX_ACCU) == Format("%.2f V", 7.1); }));
+        ShowTab(dlg, rx);
+        sim::LiveStatusValues status;
+        status.HasB = true;
+        status.B.Battery[0] = 4970;
+        Send(ASYNC_LIVE_STATUS, sim::BuildLiveStatus(status));
+        ASSERT_TRUE(PumpUntil([&] { return rx.GetDlgItemText(IDC_RX_AKKU1) == Format("%.2f V", 4.97); }));
+        device.Unplug();
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bTxConnected && !app.m_bRxConnected; }));
+        for (int language : {0, 1}) {
+            dlg.Command(ID_LANGUAGE_FIRST + language);
+            SCOPED_TRACE(app.Phrase(3));
+            EXPECT_EQ(tx.GetDlgItemText(IDC_TX_ACCU), Format("%.2f V", 7.1));
+            EXPECT_EQ(rx.GetDlgItemText(IDC_RX_AKKU1), Format("%.2f V", 4.97));
+            EXPECT_TRUE(separated(rx.GetDlgItemText(IDC_RX_AKKU1)));
+            EXPECT_EQ(tx.GetDlgItemText(IDC_TX_WARNACCU), WarningAccuText(tx.sldWarningAccu->value()));
+            EXPECT_TRUE(separated(tx.GetDlgItemText(IDC_TX_WARNACCU)));
+            EXPECT_EQ(rx.GetDlgItemText(IDC_RX_WARNACCU), WarningAccuText(rx.sldWarningAccu->value()));
+            EXPECT_EQ(dlg.m_RFUsagePage.GetDlgItemText(IDC_RF_SCANMODE), app.Phrase(70050));
+            for (QComboBox* box : {tx.cbModulation, tx.cbCountry, tx.cbBTMProtocol}) EXPECT_EQ(box->currentIndex(), -1);
         }
     });
 }

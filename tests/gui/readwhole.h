@@ -1,5 +1,5 @@
 // Does a window read whole? Walks the visible controls that show text and reports each text
-// wider than its control (measured in the control's own font, with the style's margins), each
+// (and each of the texts it shows by turns) wider than its control (measured in the control's own font, with the style's margins), each
 // control that its parents clip, each two sibling controls that cover each other, each control
 // that the edge of a sibling frame crosses and each that lies over a tab control's tabs. For
 // owner-drawn views, TextInRect checks the rectangles the core computes.
@@ -183,6 +183,29 @@ inline bool NeededWidth(const QWidget* w, Need& need) {
     return true;
 }
 
+// A control that shows texts by turns as its state changes names them all in its property
+// "stateTexts"; it must read whole with each. Each is shown in turn, measured, and the text
+// of the moment put back. Returns the need of the longest, false when there is none.
+inline bool NeededForStateTexts(const QWidget* w, Need& need) {
+    const QStringList texts = w->property("stateTexts").toStringList();
+    auto* label = qobject_cast<QLabel*>(const_cast<QWidget*>(w));
+    auto* button = qobject_cast<QAbstractButton*>(const_cast<QWidget*>(w));
+    if (texts.isEmpty() || (!label && !button)) return false;
+    const QString now = label ? label->text() : button->text();
+    auto show = [&](const QString& text) { label ? label->setText(text) : button->setText(text); };
+    bool any = false;
+    for (const QString& text : texts) {
+        show(text);
+        Need each;
+        if (NeededWidth(w, each) && (!any || each.needed > need.needed)) {
+            need = each;
+            any = true;
+        }
+    }
+    show(now);
+    return any;
+}
+
 // The controls whose rectangles must not cover each other's: everything but the containers
 // that are drawn behind their siblings (group boxes, frames) and the controls' own parts.
 inline bool TakesPlace(const QWidget* w) {
@@ -289,8 +312,10 @@ inline std::vector<Finding> Check(const QWidget* root, const std::vector<const Q
             }
             continue;
         }
-        Need need;
-        if (!NeededWidth(w, need)) continue;
+        Need need, longest;
+        const bool shows = NeededWidth(w, need);
+        if (NeededForStateTexts(w, longest) && (!shows || longest.needed > need.needed)) need = longest;
+        else if (!shows) continue;
         const QRect visible = VisiblePart(w, root);
         const QString shown = Shown(need.text);
         // A control that draws a cut text with a mark, the whole of it in its tooltip, is read.

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTextLayout>
@@ -36,6 +37,7 @@
 #include "simmux.h"
 #include "simmuxsensors.h"
 #include "simrecords.h"
+#include "simrfrecords.h"
 
 namespace {
 
@@ -371,6 +373,60 @@ TEST_F(ReadWhole, DevicePagesAfterAnUnplug) {
                 EXPECT_EQ(dlg.m_TxPage.GetDlgItemText(IDC_BTM_STATE), "") << at;
             }
         }
+    });
+}
+
+// The scan-mode button as a person uses it on the smallest screen, in German and English:
+// started (with the question answered), it names the end of scan mode whole, at the width it
+// had, also after a switch of language; ended, it names the start again.
+TEST_F(ReadWhole, ScanModeButtonReadsWholeInEveryState) {
+    device.With([](sim::State& s) {
+        s.Tx.StatusWord = 0x20000020u;
+        s.Tx.SendsStatusByte = true;
+        return s.Tx.StatusEveryMs = 50;
+    });
+    RunProgram([&](CVorlantaDlg& dlg) {
+        Start(dlg);
+        if (HasFatalFailure()) return;
+        CRFUsageDlg& page = dlg.m_RFUsagePage;
+        dlg.Command(ID_LANGUAGE_FIRST);  // German
+        dlg.setWindowState(Qt::WindowNoState);
+        dlg.resize(1024, 700);
+        programtest::ShowPage(dlg, page);
+        Pump(20);
+        auto* button = page.Item<QPushButton>(IDC_RF_SCANMODE);
+        const std::vector<uint8_t> spectrum = sim::FlatSpectrumRecord(0x60);
+        // The transmitter's state reaches the button with the spectrum after it.
+        auto shows = [&](int phrase) {
+            return PumpUntil([&] {
+                device.SendFrame(sim::kUsb, ASYNC_SPECTRUM_1, spectrum.data(), spectrum.size());
+                Pump(20);
+                return page.GetDlgItemText(IDC_RF_SCANMODE) == app.Phrase(phrase);
+            });
+        };
+        ASSERT_TRUE(shows(70050));
+        const int width = button->width();
+        Expect("rfusage", "rfusage scan mode off", readwhole::Check(&page));
+
+        script.AnswerMessageBox(IDYES);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(script.messageBoxes.size(), 1u);
+        EXPECT_EQ(script.messageBoxes[0].text, app.Phrase(70054));
+        ASSERT_TRUE(shows(70051));
+        EXPECT_EQ(button->width(), width);
+        Expect("rfusage", "rfusage scan mode on de", readwhole::Check(&page));
+        Shot(dlg, "rfusage_scanning_de_1024x700");
+
+        dlg.Command(ID_LANGUAGE_FIRST + 1);  // English: the button still names the end
+        Pump(20);
+        EXPECT_EQ(page.GetDlgItemText(IDC_RF_SCANMODE), app.Phrase(70051));
+        Expect("rfusage", "rfusage scan mode on en", readwhole::Check(&page));
+        Shot(dlg, "rfusage_scanning_en_1024x700");
+
+        QTest::mouseClick(button, Qt::LeftButton);  // ended without a question
+        EXPECT_EQ(script.messageBoxes.size(), 1u);
+        EXPECT_TRUE(shows(70050));
+        EXPECT_EQ(device.With([](sim::State& s) { return s.Tx.ScanMode; }), 0);
     });
 }
 

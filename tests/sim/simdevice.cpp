@@ -608,6 +608,8 @@ void Device::Tick() {
             FixedValues values;
             values.TxStatus = tx.StatusWord;
             out.push_back({ASYNC_MEASVALUES_FIXED, BuildFixedRecord(values)});
+            if (tx.SendsStatusByte)
+                out.push_back({ASYNC_MEASVALUES, BuildValueList({Value(0xF101, (tx.StatusWord & 0xFE) | (tx.ScanMode & 1))})});
         }
         if (run.Running) {
             const auto elapsed = duration_cast<milliseconds>(now - run.Started).count();

@@ -82,6 +82,9 @@ struct Unit {
     // a fixed record with this status word.
     uint32_t StatusWord = 0;
     uint32_t StatusEveryMs = 0;
+    // With it, a value list with the status's low byte (0xF101) follows each status, its bit 0
+    // the scan mode the transmitter keeps.
+    bool SendsStatusByte = false;
     std::chrono::steady_clock::time_point LastStatus;
     int MinMaxClears = 0;   // 0x0161 (transmitter): maximum spectra cleared
 };

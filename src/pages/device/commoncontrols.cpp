@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "platform/gui/dialogbase.h"
 #include "platform/gui/trackbar.h"
 
 QWidget* NewCommonControl(CommonControl kind) {
@@ -25,4 +26,18 @@ QWidget* NewCommonControl(CommonControl kind) {
         case CommonControl::Radio: return new QRadioButton;
     }
     return nullptr;
+}
+
+void ReadoutTexts::Show(CDialogBase& page, int id, Make make) {
+    page.SetDlgItemText(id, make());
+    m_Make[id] = std::move(make);
+}
+
+void ReadoutTexts::Clear(CDialogBase& page, int id) {
+    page.SetDlgItemText(id, std::string());
+    m_Make.erase(id);
+}
+
+void ReadoutTexts::Remake(CDialogBase& page) const {
+    for (const auto& [id, make] : m_Make) page.SetDlgItemText(id, make());
 }

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+class CDialogBase;
 class QWidget;
 
 // The control kinds that the device pages' control tables share.
@@ -23,3 +28,20 @@ QWidget* NewCommonControl(Kind kind) {
     if constexpr (requires { Kind::Radio; }) if (kind == Kind::Radio) return NewCommonControl(CommonControl::Radio);
     return nullptr;
 }
+
+// The texts of a page's readouts kept as the way each is made from its value, so that a switch
+// of language makes them again with its phrases and decimal separator: also those of a device
+// that has gone, whose values the program has forgotten.
+class ReadoutTexts {
+public:
+    using Make = std::function<std::string()>;
+    // Shows what make gives in the control and keeps make for Remake.
+    void Show(CDialogBase& page, int id, Make make);
+    // Shows nothing in the control.
+    void Clear(CDialogBase& page, int id);
+    // Every readout kept made again.
+    void Remake(CDialogBase& page) const;
+
+private:
+    std::unordered_map<int, Make> m_Make;
+};

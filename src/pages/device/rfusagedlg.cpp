@@ -19,6 +19,7 @@
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawing.h"
+#include "platform/gui/layoutwindows.h"
 
 namespace {
 const LayoutControl Items[] = {
@@ -27,8 +28,11 @@ const LayoutControl Items[] = {
     {"", 0},
 };
 
+constexpr int kPhraseScanModeOff = 70050;  // the button that starts scan mode
+constexpr int kPhraseScanModeOn = 70051;   // the one that ends it
+
+// The scan-mode button's text follows the transmitter's state; the others are fixed.
 const ID_Match Matches[] = {
-    {IDC_RF_SCANMODE, 70050},
     {IDC_RF_SHOWMINMAX, 70052},
     {IDC_RF_CLEARMINMAX, 70053},
     {0, 0},
@@ -116,7 +120,11 @@ void CRFUsageDlg::LoadLayout() { ReplaceLayout("rfusage", Items); }
 uint32_t CRFUsageDlg::Style(int index) const { return uint32_t(TheApp().m_SpectrumStyle[index]); }
 
 void CRFUsageDlg::UpdateLanguageData() {
-    if (CLang* lang = TheApp().m_pLang) lang->TranslateDialog(this, Matches);
+    CVorlantaApp& app = TheApp();
+    if (CLang* lang = app.m_pLang) lang->TranslateDialog(this, Matches);
+    SetStateTexts(GetDlgItem(IDC_RF_SCANMODE), {QString::fromStdString(app.Phrase(kPhraseScanModeOff)),
+                                                QString::fromStdString(app.Phrase(kPhraseScanModeOn))});
+    ShowScanMode();
     const int h = DialogFontHeight();
     // Regular weight: the face's extra-light cut is too pale for the small scale texts.
     m_Font = PageFont(h - 2, 400, true);
@@ -150,6 +158,7 @@ void CRFUsageDlg::UpdateSetupData() {
     for (int id : {IDC_RF_SPECTRUM_1, IDC_RF_SPECTRUM_2, IDC_RF_LEGEND, IDC_RF_SCANMODE, IDC_RF_SHOWMINMAX,
                    IDC_RF_CLEARMINMAX})
         EnableDlgItem(id, connected);
+    ShowScanMode();
 }
 
 bool CRFUsageDlg::ScanMode() const { return DecodeTxStatus(TheApp().m_TxStatusFlags).ScanMode; }
@@ -162,7 +171,7 @@ void CRFUsageDlg::SetSpectrum(int index, const uint8_t* bins) {
     if (index < 0 || index > 1) return;
     std::memcpy(m_Spectrum[index], bins, kBins);
     InvalidateArea(index);
-    SetDlgItemText(IDC_RF_SCANMODE, TheApp().Phrase(ScanMode() ? 70051 : 70050));
+    ShowScanMode();
 }
 
 void CRFUsageDlg::SetMaxSpectrum(int index, const uint8_t* bins) {
@@ -185,7 +194,11 @@ void CRFUsageDlg::OnScanMode() {
         return;
     app.m_Comm.SetScanMode(&wanted);
     // The flag changes with the transmitter's next status; the text follows with the next spectrum.
-    SetDlgItemText(IDC_RF_SCANMODE, app.Phrase(ScanMode() ? 70051 : 70050));
+    ShowScanMode();
+}
+
+void CRFUsageDlg::ShowScanMode() {
+    SetDlgItemText(IDC_RF_SCANMODE, TheApp().Phrase(ScanMode() ? kPhraseScanModeOn : kPhraseScanModeOff));
 }
 
 void CRFUsageDlg::OnClearMinMax() { TheApp().m_Comm.ClearMinMax(); }

@@ -72,6 +72,8 @@ private:
     void DrawLegend(QPainter& p, const QRect& client, bool shown);
     void ShowReadout();
     bool ScanMode() const;
+    // The scan-mode button names what a click does in the state the transmitter reports.
+    void ShowScanMode();
     uint32_t Style(int index) const;
 
     QFont m_Font, m_FontVertical, m_FontLegend;

@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <vector>
@@ -23,9 +25,11 @@
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawing.h"
+#include "platform/gui/layoutwindows.h"
 #include "platform/gui/trackbar.h"
 #include "platform/gui/waitcursor.h"
 #include "platform/messages.h"
+#include "setup/measvalues.h"
 
 namespace {
 
@@ -93,6 +97,12 @@ constexpr int kPhraseResetFailed = 20102;  // ours: the receiver did not confirm
 constexpr int kBatteryTimer = 1;
 constexpr int kBatteryHoldMs = 2000;
 constexpr int16_t kNoValue = -32768;
+constexpr char kBatteryTestError[] = "ERROR";  // the test failed
+constexpr char kBatteryTestNone[] = "---";     // the receiver measured nothing there
+constexpr int16_t kWidestBatteryTest = -32767;  // the result with the most characters
+
+// A battery-test result in millivolts as the page shows it.
+std::string BatteryTestText(int16_t millivolts) { return Format(TheApp().Phrase(20307), millivolts / 1000.0); }
 
 const int kDeviceSet[] = {
     IDC_RX_TYPE, IDC_RX_SERIAL, IDC_RX_FW, IDC_RX_COUNTRY, IDC_RX_LQI0, IDC_RX_LQI1, IDC_RX_RSSI0, IDC_RX_RSSI1,
@@ -140,41 +150,29 @@ PhraseLookup Phrases() {
     return [](int id) { return TheApp().Phrase(id); };
 }
 
-// The text of a value row with a control; false, and no text, while its value is not present.
-bool LiveRowText(const LiveRow& row, std::string& text) {
-    CVorlantaApp& app = TheApp();
-    const MeasValueRow* value = app.Row(row.measId);
-    text.clear();
-    if (!value->Value || !value->Present) return false;
-    const uint8_t* bytes = value->Value;
-    const std::string format = row.phrase ? app.Phrase(row.phrase) : std::string();
-    switch (row.conv) {
-        case Conv::U16Milli:
-            text = Format(format, GetU16LE(bytes) / 1000.0);
-            break;
-        case Conv::U16Centi:
-            text = Format(format, GetU16LE(bytes) / 100.0);
-            break;
-        case Conv::Time:
-            text = FormatLocalTime(GetU32LE(bytes), format);
-            break;
-        case Conv::Position:
-            text = PositionTextOfValue(bytes, Phrases());
-            break;
-        case Conv::I8:
-            text = Format(format, double(int8_t(bytes[0])));
-            break;
-        case Conv::U8:
-            text = Format(format, double(bytes[0]));
-            break;
-        case Conv::Rssi:
-            text = Format(format, RssiDbm(int8_t(bytes[0])));
-            break;
-        case Conv::Status:
-        case Conv::StatusLow:
-            return false;
-    }
-    return true;
+// How the readout of a value row with a control is made from its value, copied (the row's slot
+// changes with the next value); none while the value is not present.
+ReadoutTexts::Make LiveRowText(const LiveRow& row) {
+    const MeasValueRow* value = TheApp().Row(row.measId);
+    if (!value->Value || !value->Present || row.conv == Conv::Status || row.conv == Conv::StatusLow) return {};
+    std::array<uint8_t, 18> bytes{};  // the position, the longest
+    std::memcpy(bytes.data(), value->Value, std::min(bytes.size(), MeasTypeSize(row.measId)));
+    return [&row, bytes]() -> std::string {
+        const uint8_t* b = bytes.data();
+        const std::string format = row.phrase ? TheApp().Phrase(row.phrase) : std::string();
+        switch (row.conv) {
+            case Conv::U16Milli: return Format(format, GetU16LE(b) / 1000.0);
+            case Conv::U16Centi: return Format(format, GetU16LE(b) / 100.0);
+            case Conv::Time: return FormatLocalTime(GetU32LE(b), format);
+            case Conv::Position: return PositionTextOfValue(b, Phrases());
+            case Conv::I8: return Format(format, double(int8_t(b[0])));
+            case Conv::U8: return Format(format, double(b[0]));
+            case Conv::Rssi: return Format(format, RssiDbm(int8_t(b[0])));
+            case Conv::Status:
+            case Conv::StatusLow: break;
+        }
+        return {};
+    };
 }
 
 template <size_t N>
@@ -270,8 +268,27 @@ void CRxDialog::UpdateLanguageData() {
     CVorlantaApp& app = TheApp();
     if (app.m_pLang) app.m_pLang->TranslateDialog(this, kTexts);
     SetDlgItemText(IDC_RX_SLAVEMODE, app.Phrase(app.m_RxSetupData.SlaveMode ? 20131 : 20130));
-    if (app.m_bRxConnected) SetDlgItemText(IDC_RX_COUNTRY, app.GetCountryText(app.m_SystemInfo.Country));
-    ShowReadouts();  // their phrases and decimal separator are the language's
+    if (app.m_bRxConnected) ShowCountry(app.m_SystemInfo.Country);
+    // What the page shows of values in the language's phrases and decimal separator.
+    ShowReadouts();
+    ShowBatteryTest();
+    m_Readouts.Remake(*this);
+
+    // The texts that controls show by turns, each control wide enough for the longest.
+    auto texts = [&app](std::initializer_list<std::string> list) {
+        QStringList out;
+        for (const std::string& text : list) out << QString::fromStdString(text);
+        return out;
+    };
+    SetStateTexts(GetDlgItem(IDC_RX_SLAVEMODE), texts({app.Phrase(20130), app.Phrase(20131)}));
+    SetStateTexts(GetDlgItem(IDC_RX_THRESHOLD),
+                  texts({app.Phrase(ThresholdBatTestPhrase(0)),
+                         FormatNumber(app.Phrase(ThresholdBatTestPhrase(1)), sldThresholdBatTest->maximum() / 1000.0)}));
+    SetStateTexts(GetDlgItem(IDC_RX_POWEROFF),
+                  texts({app.Phrase(AutoPowerOffPhrase(0)),
+                         FormatNumber(app.Phrase(AutoPowerOffPhrase(1)), double(sldAutoPowerOff->maximum()))}));
+    for (int id : {int(IDC_RX_BATTEST1), int(IDC_RX_BATTEST2)})
+        SetStateTexts(GetDlgItem(id), texts({kBatteryTestError, kBatteryTestNone, BatteryTestText(kWidestBatteryTest)}));
 }
 
 void CRxDialog::UpdateSetupData() {
@@ -282,6 +299,9 @@ void CRxDialog::UpdateSetupData() {
         EnableSet(*this, kDeviceSet, false);
     } else {
         if (!connected) {
+            // A model alone: its settings stay editable; what needs the receiver (its readouts,
+            // the battery test, the reset, slave mode) is greyed as if it had never been there.
+            EnableSet(*this, kDeviceSet, false);
             EnableSet(*this, kModelSet, true);
         } else {
             EnableSet(*this, kDeviceSet, true);
@@ -425,46 +445,59 @@ void CRxDialog::OnLiveStatus(const uint8_t* payload) {
     const LiveStatusView v = ReadLiveStatus(payload);
     if (v.HasA) app.m_RxStatusFlags = v.Status;
     if (!LiveValuesShown()) return;
-    SetDlgItemText(IDC_RX_COUNTRY, app.GetCountryText(app.m_SystemInfo.Country));
+    ShowCountry(app.m_SystemInfo.Country);
     ShowLiveStatus(v);
     UpdateControlColors();
 }
 
 void CRxDialog::RefreshLiveValues() {
     CVorlantaApp& app = TheApp();
-    SetDlgItemText(IDC_RX_COUNTRY, app.GetCountryText(app.m_SystemInfo.Country));
+    ShowCountry(app.m_SystemInfo.Country);
     m_LastCountry = app.m_SystemInfo.Country;
     OnValuesUpdated(0, 0);
     ShowLiveStatus(ReadLiveStatus(app.m_RxLiveStatus.Payload));
     UpdateControlColors();
 }
 
+void CRxDialog::ShowCountry(uint8_t code) {
+    m_Readouts.Show(*this, IDC_RX_COUNTRY, [code] { return TheApp().GetCountryText(code); });
+}
+
 void CRxDialog::ShowLiveStatus(const LiveStatusView& v) {
     CVorlantaApp& app = TheApp();
+    // Each readout keeps the numbers it is made of, to be made again in another language.
+    auto number = [](int phrase, double value) -> ReadoutTexts::Make {
+        return [phrase, value] { return Format(TheApp().Phrase(phrase), value); };
+    };
     if (v.HasA) {
-        SetDlgItemText(IDC_RX_TIME, FormatLocalTime(v.Clock, "%d.%m.%Y, %H:%M:%S"));
-        SetDlgItemText(IDC_RX_RSSI0, Format(app.Phrase(20302), RssiDbm(v.Rssi[0])));
-        SetDlgItemText(IDC_RX_RSSI1, Format(app.Phrase(20302), RssiDbm(v.Rssi[1])));
-        SetDlgItemText(IDC_RX_GPS, app.m_RxHardwareInfo.Has_GPS
-                                       ? PositionText(v.Latitude, v.Longitude, v.Speed, v.Altitude, v.Course,
-                                                      kLiveStatusUnitsPerDegree, Phrases())
-                                       : std::string());
+        const uint32_t clock = v.Clock;
+        m_Readouts.Show(*this, IDC_RX_TIME, [clock] { return FormatLocalTime(clock, "%d.%m.%Y, %H:%M:%S"); });
+        m_Readouts.Show(*this, IDC_RX_RSSI0, number(20302, RssiDbm(v.Rssi[0])));
+        m_Readouts.Show(*this, IDC_RX_RSSI1, number(20302, RssiDbm(v.Rssi[1])));
+        if (app.m_RxHardwareInfo.Has_GPS)
+            m_Readouts.Show(*this, IDC_RX_GPS, [v] {
+                return PositionText(v.Latitude, v.Longitude, v.Speed, v.Altitude, v.Course, kLiveStatusUnitsPerDegree,
+                                    Phrases());
+            });
+        else
+            m_Readouts.Clear(*this, IDC_RX_GPS);
     }
     if (v.HasB) {
-        const std::string volts = app.Phrase(20303);
         const RxFamily family = RxFamilyOf(app.m_RxHardwareInfo.DeviceType);
-        SetDlgItemText(IDC_RX_AKKU1, Format(volts, v.Battery1 / 1000.0));
+        m_Readouts.Show(*this, IDC_RX_AKKU1, number(20303, v.Battery1 / 1000.0));
         if (family.SecondBattery) {
-            SetDlgItemText(IDC_RX_AKKU2, Format(volts, v.Battery2 / 1000.0));
-            SetDlgItemText(IDC_RX_USB, Format(volts, v.Usb / 1000.0));
-            SetDlgItemText(IDC_RX_CURRENT, Format(app.Phrase(20306), v.TotalCurrent / 100.0));
+            m_Readouts.Show(*this, IDC_RX_AKKU2, number(20303, v.Battery2 / 1000.0));
+            m_Readouts.Show(*this, IDC_RX_USB, number(20303, v.Usb / 1000.0));
+            m_Readouts.Show(*this, IDC_RX_CURRENT, number(20306, v.TotalCurrent / 100.0));
         } else {
-            for (int id : {int(IDC_RX_AKKU2), int(IDC_RX_USB), int(IDC_RX_CURRENT)}) SetDlgItemText(id, "");
+            for (int id : {int(IDC_RX_AKKU2), int(IDC_RX_USB), int(IDC_RX_CURRENT)}) m_Readouts.Clear(*this, id);
         }
-        SetDlgItemText(IDC_RX_TEMP, family.NoLiveTemperature ? std::string()
-                                                             : Format(app.Phrase(20304), double(v.Temperature)));
-        SetDlgItemText(IDC_RX_LQI0, Format(app.Phrase(20301), double(v.Lqi[0])));
-        SetDlgItemText(IDC_RX_LQI1, Format(app.Phrase(20301), double(v.Lqi[1])));
+        if (family.NoLiveTemperature)
+            m_Readouts.Clear(*this, IDC_RX_TEMP);
+        else
+            m_Readouts.Show(*this, IDC_RX_TEMP, number(20304, double(v.Temperature)));
+        m_Readouts.Show(*this, IDC_RX_LQI0, number(20301, double(v.Lqi[0])));
+        m_Readouts.Show(*this, IDC_RX_LQI1, number(20301, double(v.Lqi[1])));
     }
 }
 
@@ -474,9 +507,10 @@ void CRxDialog::ShowLiveValues() {
     CVorlantaApp& app = TheApp();
     for (const LiveRow& row : kLiveRows) {
         if (!row.control) continue;
-        std::string text;
-        LiveRowText(row, text);
-        SetDlgItemText(row.control, text);
+        if (ReadoutTexts::Make make = LiveRowText(row))
+            m_Readouts.Show(*this, row.control, std::move(make));
+        else
+            m_Readouts.Clear(*this, row.control);
     }
     ShowLiveStatus(ReadLiveStatus(app.m_RxLiveStatus.Payload));
 }
@@ -486,7 +520,7 @@ intptr_t CRxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
     // The status is the program's, read by other pages too: behind another tab only it is taken.
     const bool shown = LiveValuesShown();
     if (shown && app.m_SystemInfo.Country != m_LastCountry) {
-        SetDlgItemText(IDC_RX_COUNTRY, app.GetCountryText(app.m_SystemInfo.Country));
+        ShowCountry(app.m_SystemInfo.Country);
         m_LastCountry = app.m_SystemInfo.Country;
     }
     for (const LiveRow& row : kLiveRows) {
@@ -503,8 +537,7 @@ intptr_t CRxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
                 if (!shown) continue;
                 break;
         }
-        std::string text;
-        if (LiveRowText(row, text)) SetDlgItemText(row.control, text);
+        if (ReadoutTexts::Make make = LiveRowText(row)) m_Readouts.Show(*this, row.control, std::move(make));
         EnableDlgItem(row.control, present);
         if (row.label) EnableDlgItem(row.label, present);
     }
@@ -547,7 +580,6 @@ std::optional<uint32_t> CRxDialog::OnCtlColor(int id) {
 
 void CRxDialog::OnBatteryTest() {
     CVorlantaApp& app = TheApp();
-    std::string texts[2] = {"ERROR", "ERROR"};
     EnableDlgItem(IDC_RX_BATTEST, false);
     uint16_t values[2] = {};
     bool ok;
@@ -556,24 +588,35 @@ void CRxDialog::OnBatteryTest() {
         ok = app.m_Comm.RunBatteryTest(&values[0], &values[1]);
     }
     if (ok) {
-        for (int i = 0; i < 2; ++i) {
-            m_BatteryTest[i] = static_cast<int16_t>(values[i]);
-            texts[i] = m_BatteryTest[i] == kNoValue ? "---" : Format(app.Phrase(20307), m_BatteryTest[i] / 1000.0);
-        }
+        for (int i = 0; i < 2; ++i) m_BatteryTest[i] = static_cast<int16_t>(values[i]);
         m_pBatteryTimer->start(kBatteryHoldMs);
     } else {
         EnableDlgItem(IDC_RX_BATTEST, true);
     }
-    SetDlgItemText(IDC_RX_BATTEST1, texts[0]);
-    SetDlgItemText(IDC_RX_BATTEST2, texts[1]);
+    m_BatteryTestShown = ok ? BatteryTestShown::Measured : BatteryTestShown::Failed;
+    ShowBatteryTest();
+}
+
+void CRxDialog::ShowBatteryTest() {
+    for (int i = 0; i < 2; ++i) {
+        std::string text;
+        switch (m_BatteryTestShown) {
+            case BatteryTestShown::None: break;
+            case BatteryTestShown::Failed: text = kBatteryTestError; break;
+            case BatteryTestShown::Measured:
+                text = m_BatteryTest[i] == kNoValue ? kBatteryTestNone : BatteryTestText(m_BatteryTest[i]);
+                break;
+        }
+        SetDlgItemText(i == 0 ? IDC_RX_BATTEST1 : IDC_RX_BATTEST2, text);
+    }
 }
 
 // A test's results belong to the receiver that ran it, and its hold of the button ends with it.
 void CRxDialog::ForgetBatteryTest() {
     m_pBatteryTimer->stop();
     m_BatteryTest[0] = m_BatteryTest[1] = kNoValue;
-    SetDlgItemText(IDC_RX_BATTEST1, "");
-    SetDlgItemText(IDC_RX_BATTEST2, "");
+    m_BatteryTestShown = BatteryTestShown::None;
+    ShowBatteryTest();
 }
 
 void CRxDialog::OnTimer(int id) {

@@ -8,6 +8,7 @@
 
 #include "app/tabdialog.h"
 #include "pages/device/bitmappicture.h"
+#include "pages/device/commoncontrols.h"
 
 class OwnerDrawWidget;
 class QPainter;
@@ -86,11 +87,17 @@ private:
     void ShowLiveStatus(const LiveStatusView& status);
     // Every live readout anew from the values of the receiver's present connection.
     void ShowLiveValues();
+    void ShowCountry(uint8_t code);
     void OnDrawPicture(QPainter& painter, const QRect& client);
     void OnCommentEdited();
     void ForgetBatteryTest();
+    // The battery test's result texts from its state, in the language of the moment.
+    void ShowBatteryTest();
 
     uint8_t m_LastCountry = 255;  // the last country shown by the live values
     bool m_bShowingComment = false;
     QTimer* m_pBatteryTimer = nullptr;  // timer 1
+    enum class BatteryTestShown { None, Failed, Measured };
+    BatteryTestShown m_BatteryTestShown = BatteryTestShown::None;
+    ReadoutTexts m_Readouts;  // the country and the live values
 };

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -20,10 +22,12 @@
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/inplaceedit.h"
+#include "platform/gui/layoutwindows.h"
 #include "platform/gui/notifylabel.h"
 #include "platform/gui/trackbar.h"
 #include "platform/gui/waitcursor.h"
 #include "platform/messages.h"
+#include "setup/measvalues.h"
 
 namespace {
 
@@ -146,8 +150,9 @@ void ShowSet(CDialogBase& dlg, const int (&ids)[N], bool show) {
     for (int id : ids) dlg.ShowDlgItem(id, show);
 }
 
-void SelectData(QComboBox* box, uintptr_t data) {
-    box->setCurrentIndex(box->findData(QVariant::fromValue<quintptr>(data)));
+// Selects the item of that data (none if absent), or none when select is false.
+void SelectData(QComboBox* box, uintptr_t data, bool select = true) {
+    box->setCurrentIndex(select ? box->findData(QVariant::fromValue<quintptr>(data)) : -1);
 }
 
 PhraseLookup Phrases() {
@@ -168,6 +173,26 @@ void TakeTxStatus(CVorlantaApp& app) {
             app.m_TxStatusFlags = MergeTxStatus(statusPresent, status, present, value->Value ? value->Value[0] : 0);
         }
     }
+}
+
+// How the readout of a present value row is made from its value, copied: the row's slot
+// changes with the next value.
+ReadoutTexts::Make LiveText(const LiveRow& row, const uint8_t* value) {
+    uint8_t bytes[4] = {};
+    std::memcpy(bytes, value, std::min(sizeof bytes, MeasTypeSize(row.measId)));
+    return [&row, b0 = bytes[0], u32 = GetU32LE(bytes)]() -> std::string {
+        const std::string format = row.phrase ? TheApp().Phrase(row.phrase) : std::string();
+        switch (row.conv) {
+            case Conv::U16Milli: return Format(format, (u32 & 0xFFFF) / 1000.0);
+            case Conv::Time: return FormatLocalTime(u32, format);
+            case Conv::I8: return Format(format, double(int8_t(b0)));
+            case Conv::U8: return Format(format, double(b0));
+            case Conv::Rssi: return Format(format, RssiDbm(int8_t(b0)));
+            case Conv::Status:
+            case Conv::StatusLow: break;
+        }
+        return {};
+    };
 }
 
 }  // namespace
@@ -278,21 +303,31 @@ void CTxDialog::UpdateLanguageData() {
     const bool connected = app.m_bTxConnected != 0;
     const SetupData& setup = app.m_TxSetupData;
 
+    // A choice is shown only while the transmitter is connected; the refresh shows a model's.
     cbModulation->clear();
     for (const ModulationItem& m : kModulations) app.AddComboPhrase(cbModulation, int(m.Phrase), m.Code, false);
-    if (connected) SelectData(cbModulation, setup.Modulation);
+    SelectData(cbModulation, setup.Modulation, connected);
 
     cbCountry->clear();
     for (uint8_t code : kCountries) app.AddComboItem(cbCountry, app.GetCountryText(code), code, false);
     if (app.m_bEnableSelectTestCountries)
         for (uint8_t code : kTestCountries) app.AddComboItem(cbCountry, app.GetCountryText(code), code, false);
-    if (connected) SelectData(cbCountry, setup.Country);
+    SelectData(cbCountry, setup.Country, connected);
 
     cbBTMProtocol->clear();
     for (int p = 0; p < 4; ++p) app.AddComboPhrase(cbBTMProtocol, 62020 + p, uintptr_t(p), false);
-    if (connected) SelectData(cbBTMProtocol, setup.BTModule.Protocol);
+    SelectData(cbBTMProtocol, setup.BTModule.Protocol, connected);
+
+    QStringList modulations;
+    for (const ModulationItem& m : kModulations) modulations << QString::fromStdString(app.Phrase(int(m.Phrase)));
+    for (uint32_t phrase : {kPhraseModulationUnknown, kPhraseModulationInactive})
+        modulations << QString::fromStdString(app.Phrase(int(phrase)));
+    SetStateTexts(GetDlgItem(IDC_TX_MODULATION), modulations);
 
     UpdateSetupData();
+    // What the page shows of values in the language's phrases and decimal separator.
+    ShowReadouts();
+    m_Readouts.Remake(*this);
 }
 
 void CTxDialog::UpdateSetupData() {
@@ -311,14 +346,20 @@ void CTxDialog::UpdateSetupData() {
 
     if (!connected && !app.m_bModelOpen) {
         EnableSet(*this, kDeviceSet, false);
-        SetDlgItemText(IDC_TX_MODULATION, "");
+        m_Readouts.Clear(*this, IDC_TX_MODULATION);
         SetDlgItemText(IDC_TX_TYPE, "");
         SetDlgItemText(IDC_TX_SERIAL, "");
         EnableSet(*this, kBluetoothSet, false);
+        // Neither a transmitter nor a model: there is no choice to show.
+        for (QComboBox* box : {cbModulation, cbCountry, cbBTMProtocol, cbBTMLogChannel1, cbBTMLogChannel2})
+            box->setCurrentIndex(-1);
     } else {
         if (!connected) {
+            // A model alone: its settings stay editable; what needs the transmitter (its
+            // readouts, binding, the reset) is greyed as if it had never been there.
+            EnableSet(*this, kDeviceSet, false);
             EnableSet(*this, kModelSet, true);
-            SetDlgItemText(IDC_TX_COUNTRY, app.GetCountryText(setup.Country));
+            ShowCountry(setup.Country);
             SelectData(cbCountry, setup.Country);
         } else {
             EnableSet(*this, kDeviceSet, true);
@@ -329,7 +370,7 @@ void CTxDialog::UpdateSetupData() {
             app.UpdateTitle();
             if (FirmwareOutOfRange(app.m_TxVersion.FW, app.m_TxFwMin, app.m_TxFwMax))
                 ShowMessageBox(this, app.Phrase(11205), app.Phrase(1002), MB_OK | MB_ICONEXCLAMATION);
-            SetDlgItemText(IDC_TX_COUNTRY, app.GetCountryText(app.m_TxDynamicData.Country));
+            ShowCountry(app.m_TxDynamicData.Country);
             SelectData(cbCountry, app.m_TxDynamicData.Country);
         }
         if (app.m_TxHardwareInfo.DeviceType == kBluetoothTxType) EnableSet(*this, kBluetoothSet, true);
@@ -370,12 +411,20 @@ void CTxDialog::ShowSetupData() {
     sldWarningRange->setValue(setup.WarningRange);
     sldWarningTemperature->setValue(setup.WarningTemperature);
     sldVolume->setValue(int(setup.SoundVolume));
+    ShowReadouts();
+
+    if (app.m_TxHardwareInfo.DeviceType == kBluetoothTxType) ShowBtmRecord();
+}
+
+void CTxDialog::ShowCountry(uint8_t code) {
+    m_Readouts.Show(*this, IDC_TX_COUNTRY, [code] { return TheApp().GetCountryText(code); });
+}
+
+void CTxDialog::ShowReadouts() {
     SetDlgItemText(IDC_TX_WARNACCU, WarningAccuText(sldWarningAccu->value()));
     SetDlgItemText(IDC_TX_WARNRANGE, PercentText(sldWarningRange->value()));
     SetDlgItemText(IDC_TX_WARNTEMP, TemperatureText(sldWarningTemperature->value()));
     SetDlgItemText(IDC_TX_VOLUME, VolumeText(sldVolume->value()));
-
-    if (app.m_TxHardwareInfo.DeviceType == kBluetoothTxType) ShowBtmRecord();
 }
 
 void CTxDialog::ShowBtmRecord() {
@@ -451,50 +500,29 @@ intptr_t CTxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
     TakeTxStatus(app);
     if (!LiveValuesShown()) return 0;
     if (app.m_SystemInfo.Country != m_LastCountry) {
-        SetDlgItemText(IDC_TX_COUNTRY, app.GetCountryText(app.m_SystemInfo.Country));
+        ShowCountry(app.m_SystemInfo.Country);
         m_LastCountry = app.m_SystemInfo.Country;
     }
     for (const LiveRow& row : kLiveRows) {
         const MeasValueRow* value = app.Row(row.measId);
         const bool present = value->Value && value->Present;
-        const std::string format = row.phrase ? app.Phrase(row.phrase) : std::string();
-        const uint8_t* bytes = value->Value;
-        std::string text;
-        switch (row.conv) {
-            case Conv::Status:
-                continue;
-            case Conv::StatusLow:
-                {
-                    const TxStatus s = DecodeTxStatus(app.m_TxStatusFlags);
-                    SetDlgItemText(IDC_TX_MODULATION, app.Phrase(int(s.ModulationText)));
-                    // A transmitter read before its status came reports its partner only now.
-                    const bool partner = app.m_bTxConnected && s.PartnerAvailable;
-                    if (m_PartnerAsk.OnLiveValues(partner, app.m_Comm.GetLinkState() == LINK_IDLE))
-                        ReadPartner(true);
-                    else if (m_bPartnerRead && !partner)
-                        ReadPartner(false);
-                    if (app.m_TxHardwareInfo.DeviceType == kBluetoothTxType)
-                        ShowBtmState(app.m_bTxConnected && s.Known ? std::optional(s.ModulePresent) : std::nullopt);
-                }
-                continue;
-            case Conv::U16Milli:
-                text = Format(format, (bytes ? GetU16LE(bytes) : 0) / 1000.0);
-                break;
-            case Conv::Time:
-                text = FormatLocalTime(bytes ? GetU32LE(bytes) : 0, format);
-                break;
-            case Conv::I8:
-                text = Format(format, double(bytes ? int8_t(bytes[0]) : 0));
-                break;
-            case Conv::U8:
-                text = Format(format, double(bytes ? bytes[0] : 0));
-                break;
-            case Conv::Rssi:
-                text = Format(format, RssiDbm(bytes ? int8_t(bytes[0]) : 0));
-                break;
+        if (row.conv == Conv::Status) continue;
+        if (row.conv == Conv::StatusLow) {
+            const TxStatus s = DecodeTxStatus(app.m_TxStatusFlags);
+            const int phrase = int(s.ModulationText);
+            m_Readouts.Show(*this, IDC_TX_MODULATION, [phrase] { return TheApp().Phrase(phrase); });
+            // A transmitter read before its status came reports its partner only now.
+            const bool partner = app.m_bTxConnected && s.PartnerAvailable;
+            if (m_PartnerAsk.OnLiveValues(partner, app.m_Comm.GetLinkState() == LINK_IDLE))
+                ReadPartner(true);
+            else if (m_bPartnerRead && !partner)
+                ReadPartner(false);
+            if (app.m_TxHardwareInfo.DeviceType == kBluetoothTxType)
+                ShowBtmState(app.m_bTxConnected && s.Known ? std::optional(s.ModulePresent) : std::nullopt);
+            continue;
         }
         EnableDlgItem(row.control, present);
-        if (present) SetDlgItemText(row.control, text);
+        if (present) m_Readouts.Show(*this, row.control, LiveText(row, value->Value));
     }
     ForgetLiveTexts();
     UpdateControlColors();
@@ -507,7 +535,7 @@ void CTxDialog::ForgetLiveTexts() {
     const CVorlantaApp& app = TheApp();
     if (!app.m_bTxConnected) return;
     for (const LiveRow& row : kLiveRows)
-        if (row.control && !app.Row(row.measId)->Received) SetDlgItemText(row.control, "");
+        if (row.control && !app.Row(row.measId)->Received) m_Readouts.Clear(*this, row.control);
 }
 
 std::optional<uint32_t> CTxDialog::OnCtlColor(int id) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/tabdialog.h"
+#include "pages/device/commoncontrols.h"
 #include "pages/device/devicepages.h"
 
 class CEditNew;
@@ -85,6 +86,9 @@ protected:
 
 private:
     void OnSliderReleased(int id, int position);
+    // The sliders' readouts written anew from their positions.
+    void ShowReadouts();
+    void ShowCountry(uint8_t code);
     void ShowBtmRecord();
     // The module's state from a status (none: no status of a connected transmitter known).
     void ShowBtmState(std::optional<bool> present);
@@ -98,4 +102,5 @@ private:
     bool m_bPartnerRead = false;  // the partner serial was read by the last ask
     PartnerAsk m_PartnerAsk;
     BtmModuleState m_BtmState;
+    ReadoutTexts m_Readouts;  // the country, the modulation and the live values
 };

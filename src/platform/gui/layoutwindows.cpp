@@ -14,6 +14,8 @@
 #include <QStyleOption>
 #include <QTextEdit>
 
+#include <algorithm>
+
 #include "platform/gui/dialogbase.h"
 
 QString WindowTextOf(const QWidget* w) {
@@ -66,6 +68,33 @@ LayoutSize WidgetLayoutWindow::TextExtent(const LayoutFont* font, const std::str
     return {size.width(), size.height()};
 }
 
+namespace {
+constexpr char kStateTexts[] = "stateTexts";
+
+// A push button's width for a text: the style's margins without the minimum width some styles
+// give every button.
+int PushButtonWidthFor(const QPushButton* button, const QString& text) {
+    constexpr int kWide = 2000;
+    QStyleOptionButton opt;
+    opt.initFrom(button);
+    opt.text = text;
+    if (button->autoDefault()) opt.features |= QStyleOptionButton::AutoDefaultButton;
+    const QFontMetrics fm = button->fontMetrics();
+    QString shown = text;
+    shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    const QSize content(fm.horizontalAdvance(shown) + kWide, fm.height());
+    return button->style()->sizeFromContents(QStyle::CT_PushButton, &opt, content, button).width() - kWide;
+}
+}  // namespace
+
+void SetStateTexts(QWidget* widget, const QStringList& texts) {
+    if (widget) widget->setProperty(kStateTexts, texts);
+}
+
+QStringList StateTextsOf(const QWidget* widget) {
+    return widget ? widget->property(kStateTexts).toStringList() : QStringList();
+}
+
 int WidgetLayoutWindow::TextWidthNeeded() const {
     QWidget* w = m_pWidget;
     if (!w) return 0;
@@ -74,18 +103,10 @@ int WidgetLayoutWindow::TextWidthNeeded() const {
         return label->sizeHint().width();
     }
     if (auto* button = qobject_cast<QPushButton*>(w)) {
-        if (button->text().isEmpty() || button->property("wordWrap").toBool()) return 0;
-        // The style's margins without the minimum width some styles give every button.
-        constexpr int kWide = 2000;
-        QStyleOptionButton opt;
-        opt.initFrom(button);
-        opt.text = button->text();
-        if (button->autoDefault()) opt.features |= QStyleOptionButton::AutoDefaultButton;
-        const QFontMetrics fm = button->fontMetrics();
-        QString shown = button->text();
-        shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-        const QSize content(fm.horizontalAdvance(shown) + kWide, fm.height());
-        return w->style()->sizeFromContents(QStyle::CT_PushButton, &opt, content, w).width() - kWide;
+        if (button->property("wordWrap").toBool()) return 0;
+        int needed = button->text().isEmpty() ? 0 : PushButtonWidthFor(button, button->text());
+        for (const QString& text : StateTextsOf(button)) needed = std::max(needed, PushButtonWidthFor(button, text));
+        return needed;
     }
     if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text().isEmpty() ? 0 : button->sizeHint().width();
     if (auto* group = qobject_cast<QGroupBox*>(w)) {

@@ -54,3 +54,9 @@ private:
 // combo box's current text, a group box's title, else its window title.
 QString WindowTextOf(const QWidget* widget);
 void SetWindowTextOf(QWidget* widget, const QString& text);
+
+// The texts a control shows by turns as its state changes (a button that starts and stops a
+// mode, a readout that shows a number or a word). A push button laid out from its content is
+// made as wide as the longest of them, so that none is cut and the button does not jump.
+void SetStateTexts(QWidget* widget, const QStringList& texts);
+QStringList StateTextsOf(const QWidget* widget);
