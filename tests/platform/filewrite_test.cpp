@@ -27,7 +27,7 @@ namespace {
 class ReplacingFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("vorlanta_filewrite_" + std::to_string(::getpid()) + "_" +
+        dir = TempFolderForChild() / ("vorlanta_filewrite_" + std::to_string(::getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
         // Reachable by the unprivileged user of the tests that drop to one.

@@ -233,7 +233,7 @@ TEST(VoiceData, AFailedWriteInPlaceSaysTheFileMayBeCut) {
     Messages m;
     std::vector<uint8_t> img;
     BuildVoiceData(VoiceSettings{}, img, m);
-    TempDir temp(TestName());
+    TempDir temp(TestName(), TempFolderForChild());
     const fs::path locked = temp.dir / "locked";
     fs::create_directories(locked);
     const std::string path = (locked / "VoiceData.voc").string();
