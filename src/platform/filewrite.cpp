@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -91,6 +94,68 @@ bool RenameRefused(const std::string& target, const struct stat& file) {
            (folder.st_mode & S_ISVTX) && folder.st_uid != user;
 }
 
+// The names of the extended attributes that list gives (flistxattr or listxattr); none where
+// the file system keeps none. Empty optional when they cannot be listed (also when they
+// changed meanwhile: the file is then written in place).
+template <typename List>
+std::optional<std::vector<std::string>> AttributeNames(List list) {
+    const ssize_t size = list(nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? std::optional(std::vector<std::string>{}) : std::nullopt;
+    std::string all(size_t(size), '\0');
+    if (size && list(all.data(), all.size()) != size) return std::nullopt;
+    std::vector<std::string> names;
+    for (size_t at = 0; at < all.size();) {
+        const size_t end = all.find('\0', at);
+        names.push_back(all.substr(at, end - at));
+        at = end == std::string::npos ? all.size() : end + 1;
+    }
+    return names;
+}
+
+// The value of an extended attribute, read as get (fgetxattr or getxattr) reads it.
+template <typename Get>
+std::optional<std::string> AttributeValue(Get get, const std::string& name) {
+    const ssize_t size = get(name.c_str(), nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string value(size_t(size), '\0');
+    if (size && get(name.c_str(), value.data(), value.size()) != size) return std::nullopt;
+    return value;
+}
+
+// Gives the new file fd what the file at target has besides its bytes: owner and group, every
+// extended attribute (its ACL among them) and no other, and its mode. False where the new file
+// cannot have them: another user's file, an attribute that does not copy.
+bool TakeOverFromReplaced(int fd, const std::string& target, const struct stat& old) {
+    struct stat now{};
+    if (::fstat(fd, &now) != 0) return false;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    const auto getOld = [&](const char* name, void* value, size_t size) {
+        return ::getxattr(target.c_str(), name, value, size);
+    };
+    const auto getNew = [&](const char* name, void* value, size_t size) {
+        return ::fgetxattr(fd, name, value, size);
+    };
+    const auto oldNames =
+        AttributeNames([&](char* list, size_t size) { return ::listxattr(target.c_str(), list, size); });
+    const auto newNames = AttributeNames([&](char* list, size_t size) { return ::flistxattr(fd, list, size); });
+    if (!oldNames || !newNames) return false;
+    for (const std::string& name : *oldNames) {
+        const auto value = AttributeValue(getOld, name);
+        if (!value) return false;
+        // One the system gave the new file already (a security label) need not be set again.
+        if (AttributeValue(getNew, name) == value) continue;
+        if (::fsetxattr(fd, name.c_str(), value->data(), value->size(), 0) != 0) return false;
+    }
+    // What the folder hands every new file (a default ACL) that the replaced one did not have.
+    for (const std::string& name : *newNames)
+        if (std::find(oldNames->begin(), oldNames->end(), name) == oldNames->end() &&
+            ::fremovexattr(fd, name.c_str()) != 0)
+            return false;
+    // Last: a change of owner clears the set-id bits, and the ACL set above agrees with it.
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
 // The buffer of a replacing file: large enough that a long export goes out in few writes.
 constexpr size_t kReplacingBuffer = 1 << 20;
 
@@ -139,7 +204,9 @@ bool ReplacingFile::Open(const std::string& path) {
     } else {
         // Refused as writing the file itself would be: the folder's permissions do not decide.
         if (exists && ::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0) return failed(errno);
-        if (exists && RenameRefused(m_target, old)) {
+        // A file of several hard links is one file: a new one would leave the other names
+        // on the old bytes.
+        if (exists && (old.st_nlink > 1 || RenameRefused(m_target, old))) {
             if (!OpenInPlace(true)) return failed(errno);
         } else {
             m_fd = CreateTempBeside(m_target, m_temp);
@@ -154,8 +221,13 @@ bool ReplacingFile::Open(const std::string& path) {
                     if (!exists || (error != EACCES && error != EPERM)) return failed(error);
                     if (!OpenInPlace(true)) return failed(errno);
                 }
-            } else if (exists) {
-                ::fchmod(m_fd, old.st_mode & 07777);
+            } else if (exists && !TakeOverFromReplaced(m_fd, m_target, old)) {
+                // The new file cannot be what the old one was: the old one is written instead.
+                ::close(m_fd);
+                m_fd = -1;
+                ::unlink(m_temp.c_str());
+                m_temp.clear();
+                if (!OpenInPlace(true)) return failed(errno);
             }
         }
     }

@@ -16,14 +16,16 @@ constexpr int kStalledWriteMs = 2000;
 // gathers the bytes in a buffer; Commit writes the rest, flushes the file to disk and renames
 // it over the target. A failed write, open or commit, or an object destroyed before Commit,
 // removes the new file and leaves the target as it was. A symlinked target stays a link: the
-// file it names (through a chain of links, and whether or not it exists yet) is replaced,
-// with its permissions. A target the user may not write is refused as writing it would be.
+// file it names (through a chain of links, and whether or not it exists yet) is replaced. The
+// new file gets the replaced one's owner and group, mode and extended attributes (its ACL
+// among them). A target the user may not write is refused as writing it would be.
 // Targets that cannot be replaced are written in place: one that is no regular file (a device,
 // a pipe: one without a reader fails at once, and one whose reader takes no bytes for
-// kStalledWriteMs fails with EAGAIN), a file whose folder takes no new file of the user's while
-// the file itself may be written, and a file whose path leaves no room for a new name beside
-// it; a failed write can cut such a file. A new file of such a path is made in place and
-// removed again when writing it fails.
+// kStalledWriteMs fails with EAGAIN), a file of several hard links, a file whose owner, group
+// or attributes a new file cannot be given, a file whose folder takes no new file of the
+// user's while the file itself may be written, and a file whose path leaves no room for a new
+// name beside it; a failed write can cut such a file. A new file of such a path is made in
+// place and removed again when writing it fails.
 class ReplacingFile {
 public:
     ReplacingFile() = default;

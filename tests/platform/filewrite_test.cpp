@@ -5,15 +5,21 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "childprocess.h"
@@ -420,6 +426,110 @@ TEST_F(ReplacingFiles, TargetsAsTheSystemPresentsThem) {
     EXPECT_EQ(child.value, (Outcome{true, 0, true}));
     EXPECT_EQ(Text((sub / "file").string()), "new");
     EXPECT_EQ(entries(sub), 1);
+}
+
+// An ACL of a named user beside the owner, group and others, as the system stores it:
+// version 2, then (tag, permissions, id) entries sorted by tag.
+std::string AclGranting(uint32_t user) {
+    std::string acl;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) acl += char((v >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    const uint32_t none = 0xFFFFFFFF;
+    for (auto [tag, perm, id] : {std::tuple{0x01u, 6u, none}, {0x02u, 6u, user}, {0x04u, 4u, none},
+                                 {0x10u, 6u, none}, {0x20u, 4u, none}}) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    }
+    return acl;
+}
+
+std::string Attribute(const std::string& file, const char* name) {
+    char value[256];
+    const ssize_t n = ::getxattr(file.c_str(), name, value, sizeof value);
+    return n < 0 ? std::string("none") : std::string(value, size_t(n));
+}
+
+// A replaced file keeps what it was besides its bytes; where a new file could not have that,
+// the file is written in place.
+TEST_F(ReplacingFiles, AReplacedFileKeepsOwnerAttributesAndLinks) {
+    const std::string other = (dir / "other").string();
+    struct Row {
+        const char* what;
+        bool needsRoot;  // to give the file to another user
+        ChildSetting setting;
+        std::function<bool()> prepare;  // false where the file system keeps no such attribute
+        Outcome outcome;
+        std::function<void()> disk;
+    };
+    const std::vector<Row> rows = {
+        {"another user's file, saved by root: still the user's", true, {},
+         [&] {
+             GiveToTestUser(path);
+             return ::chmod(path.c_str(), 0640) == 0;
+         },
+         {true, 0, false},
+         [&] {
+             struct stat st{};
+             ASSERT_EQ(::stat(path.c_str(), &st), 0);
+             EXPECT_EQ(st.st_uid, kUnprivilegedUser);
+             EXPECT_EQ(st.st_gid, kUnprivilegedUser);
+             EXPECT_EQ(st.st_mode & 07777, 0640u);
+         }},
+        {"another user's file the user may write: in place", true, {.unprivileged = true},
+         [&] {
+             fs::permissions(dir, fs::perms(0777));
+             return ::chmod(path.c_str(), 0666) == 0;
+         },
+         {true, 0, true},
+         [&] {
+             struct stat st{};
+             ASSERT_EQ(::stat(path.c_str(), &st), 0);
+             EXPECT_EQ(st.st_uid, 0u);
+             EXPECT_EQ(st.st_mode & 07777, 0666u);
+         }},
+        {"a file with an ACL entry", false, {},
+         [&] {
+             const std::string acl = AclGranting(kUnprivilegedUser);
+             return ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+         },
+         {true, 0, false},
+         [&] {
+             EXPECT_EQ(Attribute(path, "system.posix_acl_access"), AclGranting(kUnprivilegedUser));
+             EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0664));
+         }},
+        {"a file with a user attribute", false, {},
+         [&] { return ::setxattr(path.c_str(), "user.origin", "radio", 5, 0) == 0; }, {true, 0, false},
+         [&] { EXPECT_EQ(Attribute(path, "user.origin"), "radio"); }},
+        {"a file of two hard links: in place", false, {},
+         [&] {
+             fs::create_hard_link(path, other);
+             return true;
+         },
+         {true, 0, true},
+         [&] {
+             EXPECT_EQ(Text(other), "new");
+             EXPECT_TRUE(fs::equivalent(path, other));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        if (row.needsRoot && !RunningAsRoot()) continue;
+        if (!row.prepare()) {
+            std::cout << "[  SKIPPED ] " << row.what << ": " << std::strerror(errno) << "\n";
+            continue;
+        }
+        const ChildEnd<Outcome> child =
+            RunAsProgram<Outcome>(row.setting, [&] { return WriteAsProgram(path, "new"); });
+        EXPECT_EQ(child.signal, 0);
+        EXPECT_EQ(child.value, row.outcome);
+        EXPECT_EQ(Text(path), "new");
+        row.disk();
+    }
 }
 
 }  // namespace
