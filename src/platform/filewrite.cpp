@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -159,7 +161,18 @@ bool TakeOverFromReplaced(int fd, const std::string& target, const struct stat& 
 // The buffer of a replacing file: large enough that a long export goes out in few writes.
 constexpr size_t kReplacingBuffer = 1 << 20;
 
+IWriteWait* writeWait = nullptr;
+DeviceWriteTiming deviceTiming;
+
+int MillisecondsSince(std::chrono::steady_clock::time_point then) {
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - then).count());
+}
+
 }  // namespace
+
+IWriteWait* SetWriteWait(IWriteWait* wait) { return std::exchange(writeWait, wait); }
+
+void SetDeviceWriteTiming(const DeviceWriteTiming& timing) { deviceTiming = timing; }
 
 ReplacingFile::~ReplacingFile() { Discard(); }
 
@@ -173,6 +186,9 @@ bool ReplacingFile::OpenInPlace(bool regular) {
     m_fd = ::open(m_target.c_str(), O_WRONLY | (regular ? 0 : O_NONBLOCK) | O_NOCTTY | O_CLOEXEC);
     if (m_fd < 0) return false;
     m_inPlaceFile = regular;
+    m_isStream = !regular;
+    struct stat st{};
+    m_isFifo = !regular && ::fstat(m_fd, &st) == 0 && S_ISFIFO(st.st_mode);
     return true;
 }
 
@@ -190,6 +206,11 @@ bool ReplacingFile::Open(const std::string& path) {
     m_inPlaceFile = false;
     m_created = false;
     m_cut = false;
+    m_isStream = false;
+    m_isFifo = false;
+    m_stream.clear();
+    m_out = 0;
+    m_taken = 0;
     auto failed = [this](int error) {
         Fail(error);
         m_temp.clear();
@@ -245,22 +266,13 @@ bool ReplacingFile::WriteOut(const char* data, size_t n) {
             return false;
         }
     }
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(kStalledWriteMs);
+    // A pipe or device gets all its bytes in this one call.
+    if (m_isStream) m_started = m_takenAt = std::chrono::steady_clock::now();
     while (n > 0) {
         const ssize_t done = ::write(m_fd, data, n);
         if (done < 0 && errno == EINTR) continue;
         if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // A full pipe or device: wait for room, but not for a reader that takes nothing.
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
-            pollfd room{m_fd, POLLOUT, 0};
-            const int ready = left > 0 ? ::poll(&room, 1, int(left)) : 0;
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready == 0) errno = EAGAIN;
-            if (ready <= 0) {
-                Fail(errno);
-                return false;
-            }
+            if (!WaitForRoom()) return false;
             continue;  // room, or an end that the next write reports
         }
         if (done <= 0) {
@@ -269,9 +281,56 @@ bool ReplacingFile::WriteOut(const char* data, size_t n) {
         }
         data += done;
         n -= static_cast<size_t>(done);
-        giveUp = Clock::now() + std::chrono::milliseconds(kStalledWriteMs);
+        if (m_temp.empty()) m_out += static_cast<size_t>(done);
     }
     return true;
+}
+
+uint64_t ReplacingFile::BytesTaken() const {
+    // What a pipe still holds has not reached its reader; a device takes what it is given.
+    int queued = 0;
+    if (m_isFifo && ::ioctl(m_fd, FIONREAD, &queued) == 0 && queued > 0)
+        return m_out - std::min<uint64_t>(m_out, unsigned(queued));
+    return m_out;
+}
+
+// A full pipe or device: waits for room as long as the reader keeps taking bytes and the
+// write has not gone on too long, in short steps that look at the reader and let the wait
+// offer a way out.
+bool ReplacingFile::WaitForRoom() {
+    for (;;) {
+        const uint64_t taken = BytesTaken();
+        if (taken != m_taken) {
+            m_taken = taken;
+            m_takenAt = std::chrono::steady_clock::now();
+        }
+        const int waited = MillisecondsSince(m_started);
+        const int idle = MillisecondsSince(m_takenAt);
+        int error = 0;
+        if (waited >= deviceTiming.limitMs)
+            error = ETIMEDOUT;
+        else if (idle >= deviceTiming.stalledMs)
+            error = EAGAIN;
+        else if (writeWait) {
+            m_toldWait = true;
+            if (!writeWait->Waiting(m_target, taken, m_stream.size(), waited)) error = ECANCELED;
+        }
+        const int step =
+            std::max(1, std::min({kWriteWaitStepMs, deviceTiming.limitMs - waited, deviceTiming.stalledMs - idle}));
+        pollfd room{m_fd, POLLOUT, 0};
+        const int ready = error ? 0 : ::poll(&room, 1, step);
+        if (ready < 0 && errno != EINTR) error = errno;
+        if (error) {
+            Fail(error);
+            return false;
+        }
+        if (ready > 0) return true;
+    }
+}
+
+void ReplacingFile::EndWait() {
+    if (m_toldWait && writeWait) writeWait->Ended();
+    m_toldWait = false;
 }
 
 bool ReplacingFile::Flush() {
@@ -287,6 +346,12 @@ bool ReplacingFile::Write(const void* data, size_t n) {
     }
     if (m_error) return false;
     const char* bytes = static_cast<const char*>(data);
+    if (m_isStream) {
+        // Out at Commit, when the caller's work is done, so that a wait for the reader can let
+        // the window's events in.
+        m_stream.append(bytes, n);
+        return true;
+    }
     if (n <= kReplacingBuffer - m_used) {
         std::memcpy(m_buffer.get() + m_used, bytes, n);
         m_used += n;
@@ -302,6 +367,11 @@ bool ReplacingFile::Commit() {
         return false;
     }
     bool ok = !m_error && Flush();
+    if (ok && m_isStream) {
+        ok = WriteOut(m_stream.data(), m_stream.size());
+        EndWait();
+        std::string().swap(m_stream);
+    }
     // A device or pipe written in place has nothing to flush to a disk.
     if (ok && (!m_temp.empty() || m_inPlaceFile) && ::fsync(m_fd) != 0) {
         Fail(errno);
@@ -334,6 +404,8 @@ void ReplacingFile::Discard() {
     m_temp.clear();
     m_created = false;
     m_used = 0;
+    std::string().swap(m_stream);
+    EndWait();
 }
 
 bool ReplacedFileKept(const std::string& path) {

@@ -428,6 +428,81 @@ TEST_F(ReplacingFiles, TargetsAsTheSystemPresentsThem) {
     EXPECT_EQ(entries(sub), 1);
 }
 
+// A wait that stands for the window: it sees how far the reader has come and may take a byte
+// from the pipe at each step, as a slow reader would, or cancel the write.
+struct PipeReaderWait : IWriteWait {
+    int reader = -1;
+    bool takeAByte = false;
+    int cancelAt = 0;  // the step that cancels, none when 0
+    std::vector<uint64_t> taken;
+    uint64_t total = 0;
+    int ended = 0;
+
+    bool Waiting(const std::string&, uint64_t soFar, uint64_t all, int) override {
+        taken.push_back(soFar);
+        total = all;
+        char byte;
+        if (takeAByte) {
+            EXPECT_EQ(::read(reader, &byte, 1), 1);
+        }
+        return int(taken.size()) != cancelAt;
+    }
+    void Ended() override { ++ended; }
+};
+
+// A pipe whose reader takes the bytes too slowly, or none, or whose write is cancelled: each
+// ends with its own reason, and the wait saw how far the reader came.
+TEST_F(ReplacingFiles, ASlowPipeEndsWithItsReason) {
+    // Short bounds, so that the rows end soon; the other bound long, so that it never decides.
+    struct Row {
+        const char* what;
+        bool takeAByte;
+        int cancelAt;
+        DeviceWriteTiming timing;
+        int error;
+    };
+    const Row rows[] = {
+        {"a byte a step: too slow in all", true, 0, {.stalledMs = 60000, .limitMs = 1000}, ETIMEDOUT},
+        {"no bytes", false, 0, {.stalledMs = 300, .limitMs = 60000}, EAGAIN},
+        {"cancelled at the third step", true, 3, {.stalledMs = 60000, .limitMs = 60000}, ECANCELED},
+    };
+    const std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string bytes(1 << 20, 'p');
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SetDeviceWriteTiming(row.timing);
+        PipeReaderWait wait;
+        wait.reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(wait.reader, 0);
+        wait.takeAByte = row.takeAByte;
+        wait.cancelAt = row.cancelAt;
+        IWriteWait* before = SetWriteWait(&wait);
+        ReplacingFile file;
+        ASSERT_TRUE(file.Open(fifo));
+        EXPECT_TRUE(file.Write(bytes.data(), bytes.size()));
+        EXPECT_FALSE(file.Commit());
+        SetWriteWait(before);
+        SetDeviceWriteTiming({});
+        ::close(wait.reader);
+        EXPECT_EQ(file.Error(), row.error);
+        EXPECT_EQ(wait.ended, 1);
+        EXPECT_EQ(wait.total, bytes.size());
+        // The pipe holds what was written and not taken.
+        EXPECT_GT(file.BytesOut(), 0u);
+        ASSERT_FALSE(wait.taken.empty());
+        if (row.takeAByte) {
+            for (size_t i = 0; i < wait.taken.size(); ++i) EXPECT_EQ(wait.taken[i], i) << i;
+        } else {
+            EXPECT_EQ(wait.taken.back(), 0u);
+        }
+        if (row.cancelAt) {
+            EXPECT_EQ(wait.taken.size(), size_t(row.cancelAt));
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
 // An ACL of a named user beside the owner, group and others, as the system stores it:
 // version 2, then (tag, permissions, id) entries sorted by tag.
 std::string AclGranting(uint32_t user) {
