@@ -281,7 +281,7 @@ bool ReplacingFile::WriteOut(const char* data, size_t n) {
         }
         data += done;
         n -= static_cast<size_t>(done);
-        if (m_temp.empty()) m_out += static_cast<size_t>(done);
+        if (m_isStream) m_out += static_cast<size_t>(done);
     }
     return true;
 }
@@ -417,7 +417,8 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, int* 
     ReplacingFile file;
     const bool ok = file.Open(path) && file.Write(bytes.data(), bytes.size()) && file.Commit();
     if (systemError) *systemError = ok ? 0 : file.Error();
-    if (wroteInPlace) *wroteInPlace = file.WroteInPlace();
+    // What a pipe or device took of it is gone, as what a file written in place gave up is.
+    if (wroteInPlace) *wroteInPlace = file.WroteInPlace() || file.BytesOut() > 0;
     return ok;
 }
 

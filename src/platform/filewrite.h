@@ -79,8 +79,8 @@ public:
     // True once a file written in place has given up what it held: after a failed write it
     // may be cut. Kept until the next Open.
     bool WroteInPlace() const { return m_cut; }
-    // The bytes that went out to the target itself when it is written in place (to a pipe or
-    // device: into it, whether or not its reader took them). Kept until the next Open.
+    // The bytes that went out to a pipe or device, whether or not its reader took them. Kept
+    // until the next Open.
     uint64_t BytesOut() const { return m_out; }
 
 private:
@@ -120,7 +120,8 @@ bool ReplacedFileKept(const std::string& path);
 
 // True when path now holds bytes; false leaves the file that was there unchanged and gives
 // the system's error number in systemError, unless wroteInPlace is set: then the file was
-// written in place and may be cut. Written as ReplacingFile writes.
+// written in place and may be cut, or a pipe or device took part of the bytes. Written as
+// ReplacingFile writes.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, int* systemError = nullptr,
                         bool* wroteInPlace = nullptr);
 

@@ -183,7 +183,8 @@ TEST_F(ReplacingFiles, APipeWhoseReaderGoesAwayFailsTheWrite) {
             ::close(end);
         });
     EXPECT_EQ(child.signal, 0);
-    EXPECT_EQ(child.value, (Outcome{false, EPIPE, false}));
+    // What the reader took before it went is told as a cut file.
+    EXPECT_EQ(child.value, (Outcome{false, EPIPE, true}));
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
@@ -381,7 +382,7 @@ TEST_F(ReplacingFiles, TargetsAsTheSystemPresentsThem) {
              reader = ::open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
              return (dir / "pipe").string();
          },
-         large, {false, EAGAIN, false},
+         large, {false, EAGAIN, true},  // the pipe holds part of it
          [&] {
              EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
              EXPECT_EQ(entries(dir), 2);

@@ -20,7 +20,9 @@ bool WriteWaitDialog::Waiting(const std::string& target, uint64_t taken, uint64_
     // Windows live on the GUI thread only; a short wait needs none.
     if (waitedMs < kShownAfterMs || QThread::currentThread() != qApp->thread()) return true;
     if (!m_pDialog) {
-        m_pDialog = std::make_unique<QProgressDialog>(QApplication::activeWindow());
+        // A window of its own: the saving window may close meanwhile, and must not take the
+        // wait with it.
+        m_pDialog = std::make_unique<QProgressDialog>();
         m_pDialog->setWindowTitle(QString::fromStdString(DialogPhrase(1002)));
         m_pDialog->setWindowModality(Qt::ApplicationModal);
         m_pDialog->setAutoReset(false);
