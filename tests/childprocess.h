@@ -98,7 +98,8 @@ inline std::filesystem::path TempFolderForChild() {
     static const std::filesystem::path folder = [] {
         const std::filesystem::path temp = std::filesystem::temp_directory_path();
         if (!RunningAsRoot()) return temp;
-        for (const std::filesystem::path& candidate : {temp, std::filesystem::path("/tmp"), std::filesystem::path("/dev/shm")}) {
+        for (const std::filesystem::path& candidate :
+             {temp, std::filesystem::path("/tmp"), std::filesystem::path("/dev/shm")}) {
             const ChildEnd<bool> reached = RunAsProgram<bool>(
                 {.unprivileged = true}, [&] { return ::access(candidate.c_str(), X_OK) == 0; });
             if (reached.value.value_or(false)) return candidate;

@@ -190,13 +190,13 @@ ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path, const
     section("RxConfig:", BuildRxTokenList(app.m_RxHardwareInfo), app.m_RxSetupData);
     section("TxConfig:", BuildTxTokenList(app.m_TxHardwareInfo), app.m_TxSetupData);
 
-    // Written beside the target and renamed over it, so that a failed write never destroys
-    // the file that was there; only a file its folder takes no new one beside is written in
-    // place, and the message then says it may be cut.
     // What the file holds: a wait for a slow pipe lets the window's events in, and a device
     // read meanwhile may change the working data.
     const auto written = std::make_unique<const std::tuple<DynamicData, DynamicData, SetupData, SetupData>>(
         app.m_RxDynamicData, app.m_TxDynamicData, app.m_RxSetupData, app.m_TxSetupData);
+    // Written beside the target and renamed over it, so that a failed write never destroys
+    // the file that was there; only a file its folder takes no new one beside is written in
+    // place, and the message then says it may be cut.
     int error = 0;
     bool inPlace = false;
     const bool ok = WriteFileReplacing(path, text, &error, &inPlace);

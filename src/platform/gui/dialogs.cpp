@@ -237,7 +237,8 @@ private:
             const long limit = file.isDir() ? -1 : ::pathconf(folder.constData(), _PC_NAME_MAX);
             if (limit > 0 && QFile::encodeName(file.fileName()).size() > limit) longest = limit;
         }
-        m_pNote->setText(longest > 0 ? QString::fromStdString(Format(DialogPhrase(56107), unsigned(longest))) : QString());
+        const std::string note = longest > 0 ? Format(DialogPhrase(56107), unsigned(longest)) : std::string();
+        m_pNote->setText(QString::fromStdString(note));
         m_pNote->setVisible(longest > 0);
     }
 
