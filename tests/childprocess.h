@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -88,4 +89,22 @@ ChildEnd<T> RunAsProgram(const ChildSetting& setting, const std::function<T()>& 
     if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
     if (got == sizeof value && WIFEXITED(status) && WEXITSTATUS(status) == 0) end.value = value;
     return end;
+}
+
+// Where a test whose child drops to the unprivileged user makes its folder: the temporary
+// folder, unless that child cannot reach it (root's private TMPDIR, mode 0700), then the
+// system's shared one.
+inline std::filesystem::path TempFolderForChild() {
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path temp = std::filesystem::temp_directory_path();
+        if (!RunningAsRoot()) return temp;
+        for (const std::filesystem::path& candidate :
+             {temp, std::filesystem::path("/tmp"), std::filesystem::path("/dev/shm")}) {
+            const ChildEnd<bool> reached = RunAsProgram<bool>(
+                {.unprivileged = true}, [&] { return ::access(candidate.c_str(), X_OK) == 0; });
+            if (reached.value.value_or(false)) return candidate;
+        }
+        return temp;
+    }();
+    return folder;
 }

@@ -15,7 +15,9 @@
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
 #include "platform/filewrite.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/settingsprofile.h"
+#include "platform/gui/writewait.h"
 #include "platform/keeplibraries.h"
 #include "voice/alsasink.h"
 
@@ -79,16 +81,20 @@ int main(int argc, char* argv[]) {
     SetAppProfile(&profile);
     AlsaVoiceSink sound(SoundDeviceFromEnvironment());
     SetVoiceSink(&sound);
+    // A save to a slow pipe or device offers a way out while it waits.
+    WriteWaitDialog writeWait;
     int result = 0;
     {
         CVorlantaApp app;
         SetTheApp(&app);
+        SetDialogPhrases([&app](int id) { return app.Phrase(id); });
         StartupEnvironment environment;
         environment.programFolder = QCoreApplication::applicationDirPath().toStdString();
         environment.currentFolder = QDir::currentPath().toStdString();
         environment.programLang = early.LangOf(environment.programFolder);
         app.InitInstance(environment);
         result = app.ExitInstance();
+        SetDialogPhrases(nullptr);
         SetTheApp(nullptr);
     }
     SetVoiceSink(nullptr);

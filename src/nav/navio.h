@@ -79,8 +79,9 @@ public:
     bool Close() { return m_file.Commit(); }
     // The system's error number of the first failed create, write or close; 0 when none failed.
     int Error() const { return m_file.Error(); }
-    // The target was written in place: after a failure it may be cut.
-    bool WroteInPlace() const { return m_file.WroteInPlace(); }
+    // The target was written in place, or a pipe or device took part of it: after a failure
+    // it may be cut.
+    bool WroteInPlace() const { return m_file.WroteInPlace() || m_file.BytesOut() > 0; }
 
 private:
     ReplacingFile m_file;

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -91,10 +96,83 @@ bool RenameRefused(const std::string& target, const struct stat& file) {
            (folder.st_mode & S_ISVTX) && folder.st_uid != user;
 }
 
+// The names of the extended attributes that list gives (flistxattr or listxattr); none where
+// the file system keeps none. Empty optional when they cannot be listed (also when they
+// changed meanwhile: the file is then written in place).
+template <typename List>
+std::optional<std::vector<std::string>> AttributeNames(List list) {
+    const ssize_t size = list(nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? std::optional(std::vector<std::string>{}) : std::nullopt;
+    std::string all(size_t(size), '\0');
+    if (size && list(all.data(), all.size()) != size) return std::nullopt;
+    std::vector<std::string> names;
+    for (size_t at = 0; at < all.size();) {
+        const size_t end = all.find('\0', at);
+        names.push_back(all.substr(at, end - at));
+        at = end == std::string::npos ? all.size() : end + 1;
+    }
+    return names;
+}
+
+// The value of an extended attribute, read as get (fgetxattr or getxattr) reads it.
+template <typename Get>
+std::optional<std::string> AttributeValue(Get get, const std::string& name) {
+    const ssize_t size = get(name.c_str(), nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string value(size_t(size), '\0');
+    if (size && get(name.c_str(), value.data(), value.size()) != size) return std::nullopt;
+    return value;
+}
+
+// Gives the new file fd what the file at target has besides its bytes: owner and group, every
+// extended attribute (its ACL among them) and no other, and its mode. False where the new file
+// cannot have them: another user's file, an attribute that does not copy.
+bool TakeOverFromReplaced(int fd, const std::string& target, const struct stat& old) {
+    struct stat now{};
+    if (::fstat(fd, &now) != 0) return false;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    const auto getOld = [&](const char* name, void* value, size_t size) {
+        return ::getxattr(target.c_str(), name, value, size);
+    };
+    const auto getNew = [&](const char* name, void* value, size_t size) {
+        return ::fgetxattr(fd, name, value, size);
+    };
+    const auto oldNames =
+        AttributeNames([&](char* list, size_t size) { return ::listxattr(target.c_str(), list, size); });
+    const auto newNames = AttributeNames([&](char* list, size_t size) { return ::flistxattr(fd, list, size); });
+    if (!oldNames || !newNames) return false;
+    for (const std::string& name : *oldNames) {
+        const auto value = AttributeValue(getOld, name);
+        if (!value) return false;
+        // One the system gave the new file already (a security label) need not be set again.
+        if (AttributeValue(getNew, name) == value) continue;
+        if (::fsetxattr(fd, name.c_str(), value->data(), value->size(), 0) != 0) return false;
+    }
+    // What the folder hands every new file (a default ACL) that the replaced one did not have.
+    for (const std::string& name : *newNames)
+        if (std::find(oldNames->begin(), oldNames->end(), name) == oldNames->end() &&
+            ::fremovexattr(fd, name.c_str()) != 0)
+            return false;
+    // Last: a change of owner clears the set-id bits, and the ACL set above agrees with it.
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
 // The buffer of a replacing file: large enough that a long export goes out in few writes.
 constexpr size_t kReplacingBuffer = 1 << 20;
 
+IWriteWait* writeWait = nullptr;
+DeviceWriteTiming deviceTiming;
+
+int MillisecondsSince(std::chrono::steady_clock::time_point then) {
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - then).count());
+}
+
 }  // namespace
+
+IWriteWait* SetWriteWait(IWriteWait* wait) { return std::exchange(writeWait, wait); }
+
+void SetDeviceWriteTiming(const DeviceWriteTiming& timing) { deviceTiming = timing; }
 
 ReplacingFile::~ReplacingFile() { Discard(); }
 
@@ -108,6 +186,9 @@ bool ReplacingFile::OpenInPlace(bool regular) {
     m_fd = ::open(m_target.c_str(), O_WRONLY | (regular ? 0 : O_NONBLOCK) | O_NOCTTY | O_CLOEXEC);
     if (m_fd < 0) return false;
     m_inPlaceFile = regular;
+    m_isStream = !regular;
+    struct stat st{};
+    m_isFifo = !regular && ::fstat(m_fd, &st) == 0 && S_ISFIFO(st.st_mode);
     return true;
 }
 
@@ -125,6 +206,11 @@ bool ReplacingFile::Open(const std::string& path) {
     m_inPlaceFile = false;
     m_created = false;
     m_cut = false;
+    m_isStream = false;
+    m_isFifo = false;
+    m_stream.clear();
+    m_out = 0;
+    m_taken = 0;
     auto failed = [this](int error) {
         Fail(error);
         m_temp.clear();
@@ -139,7 +225,9 @@ bool ReplacingFile::Open(const std::string& path) {
     } else {
         // Refused as writing the file itself would be: the folder's permissions do not decide.
         if (exists && ::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0) return failed(errno);
-        if (exists && RenameRefused(m_target, old)) {
+        // A file of several hard links is one file: a new one would leave the other names
+        // on the old bytes.
+        if (exists && (old.st_nlink > 1 || RenameRefused(m_target, old))) {
             if (!OpenInPlace(true)) return failed(errno);
         } else {
             m_fd = CreateTempBeside(m_target, m_temp);
@@ -154,8 +242,13 @@ bool ReplacingFile::Open(const std::string& path) {
                     if (!exists || (error != EACCES && error != EPERM)) return failed(error);
                     if (!OpenInPlace(true)) return failed(errno);
                 }
-            } else if (exists) {
-                ::fchmod(m_fd, old.st_mode & 07777);
+            } else if (exists && !TakeOverFromReplaced(m_fd, m_target, old)) {
+                // The new file cannot be what the old one was: the old one is written instead.
+                ::close(m_fd);
+                m_fd = -1;
+                ::unlink(m_temp.c_str());
+                m_temp.clear();
+                if (!OpenInPlace(true)) return failed(errno);
             }
         }
     }
@@ -173,22 +266,13 @@ bool ReplacingFile::WriteOut(const char* data, size_t n) {
             return false;
         }
     }
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(kStalledWriteMs);
+    // A pipe or device gets all its bytes in this one call.
+    if (m_isStream) m_started = m_takenAt = std::chrono::steady_clock::now();
     while (n > 0) {
         const ssize_t done = ::write(m_fd, data, n);
         if (done < 0 && errno == EINTR) continue;
         if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // A full pipe or device: wait for room, but not for a reader that takes nothing.
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
-            pollfd room{m_fd, POLLOUT, 0};
-            const int ready = left > 0 ? ::poll(&room, 1, int(left)) : 0;
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready == 0) errno = EAGAIN;
-            if (ready <= 0) {
-                Fail(errno);
-                return false;
-            }
+            if (!WaitForRoom()) return false;
             continue;  // room, or an end that the next write reports
         }
         if (done <= 0) {
@@ -197,9 +281,56 @@ bool ReplacingFile::WriteOut(const char* data, size_t n) {
         }
         data += done;
         n -= static_cast<size_t>(done);
-        giveUp = Clock::now() + std::chrono::milliseconds(kStalledWriteMs);
+        if (m_isStream) m_out += static_cast<size_t>(done);
     }
     return true;
+}
+
+uint64_t ReplacingFile::BytesTaken() const {
+    // What a pipe still holds has not reached its reader; a device takes what it is given.
+    int queued = 0;
+    if (m_isFifo && ::ioctl(m_fd, FIONREAD, &queued) == 0 && queued > 0)
+        return m_out - std::min<uint64_t>(m_out, unsigned(queued));
+    return m_out;
+}
+
+// A full pipe or device: waits for room as long as the reader keeps taking bytes and the
+// write has not gone on too long, in short steps that look at the reader and let the wait
+// offer a way out.
+bool ReplacingFile::WaitForRoom() {
+    for (;;) {
+        const uint64_t taken = BytesTaken();
+        if (taken != m_taken) {
+            m_taken = taken;
+            m_takenAt = std::chrono::steady_clock::now();
+        }
+        const int waited = MillisecondsSince(m_started);
+        const int idle = MillisecondsSince(m_takenAt);
+        int error = 0;
+        if (waited >= deviceTiming.limitMs)
+            error = ETIMEDOUT;
+        else if (idle >= deviceTiming.stalledMs)
+            error = EAGAIN;
+        else if (writeWait) {
+            m_toldWait = true;
+            if (!writeWait->Waiting(m_target, taken, m_stream.size(), waited)) error = ECANCELED;
+        }
+        const int step =
+            std::max(1, std::min({kWriteWaitStepMs, deviceTiming.limitMs - waited, deviceTiming.stalledMs - idle}));
+        pollfd room{m_fd, POLLOUT, 0};
+        const int ready = error ? 0 : ::poll(&room, 1, step);
+        if (ready < 0 && errno != EINTR) error = errno;
+        if (error) {
+            Fail(error);
+            return false;
+        }
+        if (ready > 0) return true;
+    }
+}
+
+void ReplacingFile::EndWait() {
+    if (m_toldWait && writeWait) writeWait->Ended();
+    m_toldWait = false;
 }
 
 bool ReplacingFile::Flush() {
@@ -215,6 +346,12 @@ bool ReplacingFile::Write(const void* data, size_t n) {
     }
     if (m_error) return false;
     const char* bytes = static_cast<const char*>(data);
+    if (m_isStream) {
+        // Out at Commit, when the caller's work is done, so that a wait for the reader can let
+        // the window's events in.
+        m_stream.append(bytes, n);
+        return true;
+    }
     if (n <= kReplacingBuffer - m_used) {
         std::memcpy(m_buffer.get() + m_used, bytes, n);
         m_used += n;
@@ -230,6 +367,11 @@ bool ReplacingFile::Commit() {
         return false;
     }
     bool ok = !m_error && Flush();
+    if (ok && m_isStream) {
+        ok = WriteOut(m_stream.data(), m_stream.size());
+        EndWait();
+        std::string().swap(m_stream);
+    }
     // A device or pipe written in place has nothing to flush to a disk.
     if (ok && (!m_temp.empty() || m_inPlaceFile) && ::fsync(m_fd) != 0) {
         Fail(errno);
@@ -262,6 +404,8 @@ void ReplacingFile::Discard() {
     m_temp.clear();
     m_created = false;
     m_used = 0;
+    std::string().swap(m_stream);
+    EndWait();
 }
 
 bool ReplacedFileKept(const std::string& path) {
@@ -273,7 +417,8 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, int* 
     ReplacingFile file;
     const bool ok = file.Open(path) && file.Write(bytes.data(), bytes.size()) && file.Commit();
     if (systemError) *systemError = ok ? 0 : file.Error();
-    if (wroteInPlace) *wroteInPlace = file.WroteInPlace();
+    // What a pipe or device took of it is gone, as what a file written in place gave up is.
+    if (wroteInPlace) *wroteInPlace = file.WroteInPlace() || file.BytesOut() > 0;
     return ok;
 }
 

@@ -3,27 +3,59 @@
 // file renamed over the target. And the line reader of the program's own text files.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 // How long a write waits for a pipe or device to take bytes: a reader that takes none for so
-// long fails the write, so that the caller's window is not held by it.
+// long fails the write (EAGAIN).
 constexpr int kStalledWriteMs = 2000;
+// The longest a write to a pipe or device goes on, however its reader takes the bytes: then
+// it fails (ETIMEDOUT).
+constexpr int kDeviceWriteLimitMs = 10000;
+// How often a write waiting for a pipe or device looks at its reader and tells the wait.
+constexpr int kWriteWaitStepMs = 100;
+
+// The bounds of a write to a pipe or device: the program keeps the defaults, tests shorten them.
+struct DeviceWriteTiming {
+    int stalledMs = kStalledWriteMs;
+    int limitMs = kDeviceWriteLimitMs;
+};
+void SetDeviceWriteTiming(const DeviceWriteTiming& timing);
+
+// Told while a write waits for a pipe or device to take its bytes, so that the window doing
+// the write can offer a way out.
+class IWriteWait {
+public:
+    virtual ~IWriteWait() = default;
+    // About every kWriteWaitStepMs: the write to target has gone on for waitedMs and its reader
+    // has taken taken of total bytes. False cancels the write (ECANCELED).
+    virtual bool Waiting(const std::string& target, uint64_t taken, uint64_t total, int waitedMs) = 0;
+    // The write that Waiting was told of has ended.
+    virtual void Ended() = 0;
+};
+
+// The wait that every write to a pipe or device tells, null for none; returns the one before.
+// Only the GUI thread writes files.
+IWriteWait* SetWriteWait(IWriteWait* wait);
 
 // A file written whole or not at all. Open creates a new file beside the target; Write
 // gathers the bytes in a buffer; Commit writes the rest, flushes the file to disk and renames
 // it over the target. A failed write, open or commit, or an object destroyed before Commit,
 // removes the new file and leaves the target as it was. A symlinked target stays a link: the
-// file it names (through a chain of links, and whether or not it exists yet) is replaced,
-// with its permissions. A target the user may not write is refused as writing it would be.
+// file it names (through a chain of links, and whether or not it exists yet) is replaced. The
+// new file gets the replaced one's owner and group, mode and extended attributes (its ACL
+// among them). A target the user may not write is refused as writing it would be.
 // Targets that cannot be replaced are written in place: one that is no regular file (a device,
-// a pipe: one without a reader fails at once, and one whose reader takes no bytes for
-// kStalledWriteMs fails with EAGAIN), a file whose folder takes no new file of the user's while
-// the file itself may be written, and a file whose path leaves no room for a new name beside
-// it; a failed write can cut such a file. A new file of such a path is made in place and
-// removed again when writing it fails.
+// a pipe: one without a reader fails at once; its bytes are gathered and go out at Commit,
+// within the bounds above), a file of several hard links, a file whose owner, group or
+// attributes a new file cannot be given, a file whose folder takes no new file of the user's
+// while the file itself may be written, and a file whose path leaves no room for a new name
+// beside it; a failed write can cut such a file. A new file of such a path is made in place
+// and removed again when writing it fails.
 class ReplacingFile {
 public:
     ReplacingFile() = default;
@@ -47,10 +79,16 @@ public:
     // True once a file written in place has given up what it held: after a failed write it
     // may be cut. Kept until the next Open.
     bool WroteInPlace() const { return m_cut; }
+    // The bytes that went out to a pipe or device, whether or not its reader took them. Kept
+    // until the next Open.
+    uint64_t BytesOut() const { return m_out; }
 
 private:
     bool Flush();
     bool WriteOut(const char* data, size_t n);
+    bool WaitForRoom();
+    uint64_t BytesTaken() const;
+    void EndWait();
     bool OpenInPlace(bool regular);
     bool CreateInPlace();
 
@@ -63,6 +101,16 @@ private:
     bool m_inPlaceFile = false;  // a regular file written in place: flushed to disk as a new one is
     bool m_created = false;  // a new file made in place: removed unless committed
     bool m_cut = false;
+    // A pipe or device: everything written is gathered in m_stream until Commit.
+    bool m_isStream = false;
+    bool m_isFifo = false;
+    std::string m_stream;
+    uint64_t m_out = 0;
+    // While a pipe or device is written: when the first bytes went out, when its reader last
+    // took some and how many it had taken then, and whether the wait was told of it.
+    std::chrono::steady_clock::time_point m_started, m_takenAt;
+    uint64_t m_taken = 0;
+    bool m_toldWait = false;
 };
 
 // After a failed replacing write to path: whether a file is there, kept as it was (a failed
@@ -72,7 +120,8 @@ bool ReplacedFileKept(const std::string& path);
 
 // True when path now holds bytes; false leaves the file that was there unchanged and gives
 // the system's error number in systemError, unless wroteInPlace is set: then the file was
-// written in place and may be cut. Written as ReplacingFile writes.
+// written in place and may be cut, or a pipe or device took part of the bytes. Written as
+// ReplacingFile writes.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, int* systemError = nullptr,
                         bool* wroteInPlace = nullptr);
 

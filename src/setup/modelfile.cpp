@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "app/vorlantaapp.h"
@@ -188,6 +190,10 @@ ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path, const
     section("RxConfig:", BuildRxTokenList(app.m_RxHardwareInfo), app.m_RxSetupData);
     section("TxConfig:", BuildTxTokenList(app.m_TxHardwareInfo), app.m_TxSetupData);
 
+    // What the file holds: a wait for a slow pipe lets the window's events in, and a device
+    // read meanwhile may change the working data.
+    const auto written = std::make_unique<const std::tuple<DynamicData, DynamicData, SetupData, SetupData>>(
+        app.m_RxDynamicData, app.m_TxDynamicData, app.m_RxSetupData, app.m_TxSetupData);
     // Written beside the target and renamed over it, so that a failed write never destroys
     // the file that was there; only a file its folder takes no new one beside is written in
     // place, and the message then says it may be cut.
@@ -201,10 +207,8 @@ ModelFileStatus WriteModelFile(CVorlantaApp& app, const std::string& path, const
     app.m_strDescription = described;
     app.m_bModelOpen = 1;
     app.m_bModified = 0;
-    app.m_RxDynamicDataSaved = app.m_RxDynamicData;
-    app.m_TxDynamicDataSaved = app.m_TxDynamicData;
-    app.m_RxSetupDataSaved = app.m_RxSetupData;
-    app.m_TxSetupDataSaved = app.m_TxSetupData;
+    std::tie(app.m_RxDynamicDataSaved, app.m_TxDynamicDataSaved, app.m_RxSetupDataSaved, app.m_TxSetupDataSaved) =
+        *written;
     app.UpdateTitle();
     return ModelFileStatus::Good;
 }

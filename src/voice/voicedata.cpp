@@ -43,10 +43,14 @@ const char* VoiceWavFault(const uint8_t* h) {
 std::string Because(const std::string& reason) { return " (" + reason + ")"; }
 
 std::string SystemReason(int error) {
-    // The writer's own reason for a pipe or device that took nothing.
+    // The writer's own reasons for a pipe or device that took the bytes too slowly.
     if (error == EAGAIN)
         return Because("the program reading the pipe, or the device, took no bytes for " +
                        std::to_string(kStalledWriteMs / 1000) + " seconds");
+    if (error == ETIMEDOUT)
+        return Because("the program reading the pipe, or the device, took the bytes too slowly: the write was "
+                       "stopped after " + std::to_string(kDeviceWriteLimitMs / 1000) + " seconds");
+    if (error == ECANCELED) return Because("the write was cancelled");
     return Because(std::strerror(error ? error : EIO));
 }
 
@@ -92,6 +96,9 @@ VoiceFileWrite WriteFile(const std::string& path, const char* data, size_t size,
     } else if (ReplacedFileKept(path)) {
         text += ", the file there before is kept as it was";
         outcome = VoiceFileWrite::Kept;
+    } else if (file.BytesOut() > 0) {
+        // A pipe or device: what went out is gone, whatever its reader did with it.
+        text += ", " + std::to_string(file.BytesOut()) + " of " + std::to_string(size) + " bytes went out";
     } else if (opened) {
         text += ", nothing was written";
     }

@@ -1097,7 +1097,7 @@ TEST_F(NavViewTest, AStoreToAPipeThatIsNotReadEndsWithItsReason) {
         ASSERT_EQ(script.messageBoxes.size(), boxes + 1);
         const auto phrase = [&](int id) { return app.Phrase(id); };
         EXPECT_EQ(script.messageBoxes.back().text,
-                  Format(app.Phrase(kNavWriteFailedReasonPhrase), pipe, SystemErrorText(EAGAIN, phrase)));
+                  Format(app.Phrase(kNavCutShortPhrase), pipe, SystemErrorText(EAGAIN, phrase)));
         EXPECT_EQ(SystemErrorText(EAGAIN, phrase), Format(app.Phrase(56500), 2u));
         EXPECT_TRUE(fs::is_fifo(pipe));
         EXPECT_TRUE(page.GetDlgItem(IDC_NAV_STORE)->isEnabled());

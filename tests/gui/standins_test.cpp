@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/settingsprofile.h"
 #include "platform/gui/trackbar.h"
+#include "platform/gui/writewait.h"
 #include "realwindows.h"
 
 namespace {
@@ -367,6 +369,56 @@ TEST_F(SaveDialogs, QtsDialogAsksAboutTheNameItGivesBack) {
         EXPECT_TRUE(windows.Done());
     }
     LoadPlatformTranslations("en");
+}
+
+// A name that fits its folder only without its extension: Qt greys Save, and the dialog says
+// why; a shorter name then saves.
+TEST_F(SaveDialogs, ANameTooLongWithItsExtensionIsToldWhy) {
+    SetDialogPhrases([](int id) { return id == 56107 ? std::string("too long: at most %u bytes") : std::string(); });
+    RealWindows windows;
+    windows.Then([](QWidget& w) {
+        auto* dialog = qobject_cast<QFileDialog*>(&w);
+        ASSERT_NE(dialog, nullptr);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* note = dialog->findChild<QLabel*>(QStringLiteral("nameNote"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_TRUE(edit && note && buttons);
+        edit->setFocus();
+        edit->setText(QString(253, QLatin1Char('n')));  // 257 bytes with ".kst"
+        EXPECT_FALSE(buttons->button(QDialogButtonBox::Save)->isEnabled());
+        EXPECT_TRUE(note->isVisibleTo(dialog));
+        EXPECT_EQ(note->text().toStdString(), "too long: at most 255 bytes");
+        edit->setText(QString(251, QLatin1Char('n')));  // 255 bytes with ".kst"
+        EXPECT_FALSE(note->isVisibleTo(dialog));
+        RealWindows::TypeAndSave(w, "short");
+    });
+    EXPECT_EQ(AskFileName(nullptr, true, "", filter, dir.string(), "kst"), In("short.kst"));
+    EXPECT_TRUE(windows.Done());
+    SetDialogPhrases(nullptr);
+}
+
+// A save waiting for a slow pipe: from a second on, a wait shows how far the reader has come,
+// and its Cancel ends the write; it goes when the write ends.
+TEST(WriteWait, ShowsHowFarTheReaderCameAndCancels) {
+    SetDialogPhrases([](int id) { return id == 56106 ? std::string("%s: %I64u of %I64u") : std::string("Vorlanta"); });
+    {
+        WriteWaitDialog wait;
+        EXPECT_TRUE(wait.Waiting("/tmp/pipe", 10, 1000, WriteWaitDialog::kShownAfterMs - 1));
+        EXPECT_EQ(wait.Shown(), nullptr);
+        EXPECT_TRUE(wait.Waiting("/tmp/pipe", 500, 1000, WriteWaitDialog::kShownAfterMs));
+        ASSERT_NE(wait.Shown(), nullptr);
+        EXPECT_TRUE(wait.Shown()->isVisible());
+        EXPECT_EQ(wait.Shown()->windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(wait.Shown()->labelText().toStdString(), "/tmp/pipe: 500 of 1000");
+        EXPECT_EQ(wait.Shown()->value(), 500);
+        auto* cancel = wait.Shown()->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
+        EXPECT_FALSE(wait.Waiting("/tmp/pipe", 600, 1000, WriteWaitDialog::kShownAfterMs + 100));
+        wait.Ended();
+        EXPECT_EQ(wait.Shown(), nullptr);
+    }
+    SetDialogPhrases(nullptr);
 }
 
 TEST(TrackBar, CommitsUserChangesOnly) {

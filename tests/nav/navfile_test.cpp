@@ -610,7 +610,7 @@ TEST(NavFileWriter, AFullDiskKeepsTheEarlierFile) {
 
     // A file in a folder that takes no new file is written in place: a failed write may have
     // cut it, and the status says so. Written as the program, by an unprivileged user.
-    const TempPath locked("locked");
+    const TempPath locked("locked", TempFolderForChild());
     std::filesystem::create_directories(locked.str());
     const std::string path = locked.str() + "/track.kml";
     WriteAll(path, "earlier export\r\n");

@@ -170,12 +170,13 @@ inline NavValueText TestTexts() {
     return texts;
 }
 
-// A fresh file path in the temporary folder, removed with the object.
+// A fresh file path in folder, the temporary one unless given, removed with the object.
 class TempPath {
 public:
-    explicit TempPath(const std::string& name) {
+    explicit TempPath(const std::string& name,
+                      const std::filesystem::path& folder = std::filesystem::temp_directory_path()) {
         static int counter = 0;
-        m_path = (std::filesystem::temp_directory_path() /
+        m_path = (folder /
                   ("vorlanta_nav_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" + name))
                      .string();
     }

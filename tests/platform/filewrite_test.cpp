@@ -5,15 +5,21 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "childprocess.h"
@@ -27,7 +33,7 @@ namespace {
 class ReplacingFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("vorlanta_filewrite_" + std::to_string(::getpid()) + "_" +
+        dir = TempFolderForChild() / ("vorlanta_filewrite_" + std::to_string(::getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
         // Reachable by the unprivileged user of the tests that drop to one.
@@ -177,7 +183,8 @@ TEST_F(ReplacingFiles, APipeWhoseReaderGoesAwayFailsTheWrite) {
             ::close(end);
         });
     EXPECT_EQ(child.signal, 0);
-    EXPECT_EQ(child.value, (Outcome{false, EPIPE, false}));
+    // What the reader took before it went is told as a cut file.
+    EXPECT_EQ(child.value, (Outcome{false, EPIPE, true}));
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
@@ -375,7 +382,7 @@ TEST_F(ReplacingFiles, TargetsAsTheSystemPresentsThem) {
              reader = ::open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
              return (dir / "pipe").string();
          },
-         large, {false, EAGAIN, false},
+         large, {false, EAGAIN, true},  // the pipe holds part of it
          [&] {
              EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
              EXPECT_EQ(entries(dir), 2);
@@ -420,6 +427,185 @@ TEST_F(ReplacingFiles, TargetsAsTheSystemPresentsThem) {
     EXPECT_EQ(child.value, (Outcome{true, 0, true}));
     EXPECT_EQ(Text((sub / "file").string()), "new");
     EXPECT_EQ(entries(sub), 1);
+}
+
+// A wait that stands for the window: it sees how far the reader has come and may take a byte
+// from the pipe at each step, as a slow reader would, or cancel the write.
+struct PipeReaderWait : IWriteWait {
+    int reader = -1;
+    bool takeAByte = false;
+    int cancelAt = 0;  // the step that cancels, none when 0
+    std::vector<uint64_t> taken;
+    uint64_t total = 0;
+    int ended = 0;
+
+    bool Waiting(const std::string&, uint64_t soFar, uint64_t all, int) override {
+        taken.push_back(soFar);
+        total = all;
+        char byte;
+        if (takeAByte) {
+            EXPECT_EQ(::read(reader, &byte, 1), 1);
+        }
+        return int(taken.size()) != cancelAt;
+    }
+    void Ended() override { ++ended; }
+};
+
+// A pipe whose reader takes the bytes too slowly, or none, or whose write is cancelled: each
+// ends with its own reason, and the wait saw how far the reader came.
+TEST_F(ReplacingFiles, ASlowPipeEndsWithItsReason) {
+    // Short bounds, so that the rows end soon; the other bound long, so that it never decides.
+    struct Row {
+        const char* what;
+        bool takeAByte;
+        int cancelAt;
+        DeviceWriteTiming timing;
+        int error;
+    };
+    const Row rows[] = {
+        {"a byte a step: too slow in all", true, 0, {.stalledMs = 60000, .limitMs = 1000}, ETIMEDOUT},
+        {"no bytes", false, 0, {.stalledMs = 300, .limitMs = 60000}, EAGAIN},
+        {"cancelled at the third step", true, 3, {.stalledMs = 60000, .limitMs = 60000}, ECANCELED},
+    };
+    const std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string bytes(1 << 20, 'p');
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SetDeviceWriteTiming(row.timing);
+        PipeReaderWait wait;
+        wait.reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(wait.reader, 0);
+        wait.takeAByte = row.takeAByte;
+        wait.cancelAt = row.cancelAt;
+        IWriteWait* before = SetWriteWait(&wait);
+        ReplacingFile file;
+        ASSERT_TRUE(file.Open(fifo));
+        EXPECT_TRUE(file.Write(bytes.data(), bytes.size()));
+        EXPECT_FALSE(file.Commit());
+        SetWriteWait(before);
+        SetDeviceWriteTiming({});
+        ::close(wait.reader);
+        EXPECT_EQ(file.Error(), row.error);
+        EXPECT_EQ(wait.ended, 1);
+        EXPECT_EQ(wait.total, bytes.size());
+        // The pipe holds what was written and not taken.
+        EXPECT_GT(file.BytesOut(), 0u);
+        ASSERT_FALSE(wait.taken.empty());
+        if (row.takeAByte) {
+            for (size_t i = 0; i < wait.taken.size(); ++i) EXPECT_EQ(wait.taken[i], i) << i;
+        } else {
+            EXPECT_EQ(wait.taken.back(), 0u);
+        }
+        if (row.cancelAt) {
+            EXPECT_EQ(wait.taken.size(), size_t(row.cancelAt));
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// An ACL of a named user beside the owner, group and others, as the system stores it:
+// version 2, then (tag, permissions, id) entries sorted by tag.
+std::string AclGranting(uint32_t user) {
+    std::string acl;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) acl += char((v >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    const uint32_t none = 0xFFFFFFFF;
+    for (auto [tag, perm, id] : {std::tuple{0x01u, 6u, none}, {0x02u, 6u, user}, {0x04u, 4u, none},
+                                 {0x10u, 6u, none}, {0x20u, 4u, none}}) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    }
+    return acl;
+}
+
+std::string Attribute(const std::string& file, const char* name) {
+    char value[256];
+    const ssize_t n = ::getxattr(file.c_str(), name, value, sizeof value);
+    return n < 0 ? std::string("none") : std::string(value, size_t(n));
+}
+
+// A replaced file keeps what it was besides its bytes; where a new file could not have that,
+// the file is written in place.
+TEST_F(ReplacingFiles, AReplacedFileKeepsOwnerAttributesAndLinks) {
+    const std::string other = (dir / "other").string();
+    struct Row {
+        const char* what;
+        bool needsRoot;  // to give the file to another user
+        ChildSetting setting;
+        std::function<bool()> prepare;  // false where the file system keeps no such attribute
+        Outcome outcome;
+        std::function<void()> disk;
+    };
+    const std::vector<Row> rows = {
+        {"another user's file, saved by root: still the user's", true, {},
+         [&] {
+             GiveToTestUser(path);
+             return ::chmod(path.c_str(), 0640) == 0;
+         },
+         {true, 0, false},
+         [&] {
+             struct stat st{};
+             ASSERT_EQ(::stat(path.c_str(), &st), 0);
+             EXPECT_EQ(st.st_uid, kUnprivilegedUser);
+             EXPECT_EQ(st.st_gid, kUnprivilegedUser);
+             EXPECT_EQ(st.st_mode & 07777, 0640u);
+         }},
+        {"another user's file the user may write: in place", true, {.unprivileged = true},
+         [&] {
+             fs::permissions(dir, fs::perms(0777));
+             return ::chmod(path.c_str(), 0666) == 0;
+         },
+         {true, 0, true},
+         [&] {
+             struct stat st{};
+             ASSERT_EQ(::stat(path.c_str(), &st), 0);
+             EXPECT_EQ(st.st_uid, 0u);
+             EXPECT_EQ(st.st_mode & 07777, 0666u);
+         }},
+        {"a file with an ACL entry", false, {},
+         [&] {
+             const std::string acl = AclGranting(kUnprivilegedUser);
+             return ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+         },
+         {true, 0, false},
+         [&] {
+             EXPECT_EQ(Attribute(path, "system.posix_acl_access"), AclGranting(kUnprivilegedUser));
+             EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0664));
+         }},
+        {"a file with a user attribute", false, {},
+         [&] { return ::setxattr(path.c_str(), "user.origin", "radio", 5, 0) == 0; }, {true, 0, false},
+         [&] { EXPECT_EQ(Attribute(path, "user.origin"), "radio"); }},
+        {"a file of two hard links: in place", false, {},
+         [&] {
+             fs::create_hard_link(path, other);
+             return true;
+         },
+         {true, 0, true},
+         [&] {
+             EXPECT_EQ(Text(other), "new");
+             EXPECT_TRUE(fs::equivalent(path, other));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        if (row.needsRoot && !RunningAsRoot()) continue;
+        if (!row.prepare()) {
+            std::cout << "[  SKIPPED ] " << row.what << ": " << std::strerror(errno) << "\n";
+            continue;
+        }
+        const ChildEnd<Outcome> child =
+            RunAsProgram<Outcome>(row.setting, [&] { return WriteAsProgram(path, "new"); });
+        EXPECT_EQ(child.signal, 0);
+        EXPECT_EQ(child.value, row.outcome);
+        EXPECT_EQ(Text(path), "new");
+        row.disk();
+    }
 }
 
 }  // namespace

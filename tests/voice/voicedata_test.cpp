@@ -1,11 +1,16 @@
 // The voice-data image, its files and the generator's readers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/bytes.h"
+#include "platform/filewrite.h"
 #include "setup/crc16.h"
 #include "voice/voicedata.h"
 #include "voice/voicelist.h"
@@ -233,7 +238,7 @@ TEST(VoiceData, AFailedWriteInPlaceSaysTheFileMayBeCut) {
     Messages m;
     std::vector<uint8_t> img;
     BuildVoiceData(VoiceSettings{}, img, m);
-    TempDir temp(TestName());
+    TempDir temp(TestName(), TempFolderForChild());
     const fs::path locked = temp.dir / "locked";
     fs::create_directories(locked);
     const std::string path = (locked / "VoiceData.voc").string();
@@ -259,6 +264,54 @@ TEST(VoiceData, AFailedWriteInPlaceSaysTheFileMayBeCut) {
     EXPECT_EQ(std::string(child.value->text),
               "Can't write file:" + path + ", the file there before may be cut short (" + std::strerror(EFBIG) + ")");
     EXPECT_EQ(fs::file_size(path), 10u);
+}
+
+// A pipe whose reader took 10,000 bytes and went away: the message says what went out, never
+// that nothing was written. Written as the program, whose writes fail rather than end it.
+TEST(VoiceData, APipeWhoseReaderLeftSaysWhatWentOut) {
+    TempDir temp(TestName());
+    const std::string fifo = (temp.dir / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<uint8_t> img(200000, 0x55);
+    PutU32LE(img.data(), uint32_t(img.size()));
+    // Takes 10,000 bytes once the pipe is full, then leaves.
+    struct Reader : IWriteWait {
+        int fd = -1;
+        bool Waiting(const std::string&, uint64_t, uint64_t, int) override {
+            if (fd < 0) return true;
+            std::vector<char> taken(10000);
+            size_t got = 0;
+            while (got < taken.size()) {
+                const ssize_t n = ::read(fd, taken.data() + got, taken.size() - got);
+                if (n <= 0) break;
+                got += size_t(n);
+            }
+            ::close(fd);
+            fd = -1;
+            return true;
+        }
+        void Ended() override {}
+    };
+    struct End {
+        VoiceFileWrite outcome;
+        char text[512];
+    };
+    const ChildEnd<End> child = RunAsProgram<End>({}, [&] {
+        End end{};
+        Reader reader;
+        reader.fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        SetWriteWait(&reader);
+        Messages messages;
+        WriteVoiceFile(fifo, img, messages, &end.outcome);
+        if (messages.texts.size() == 1) std::snprintf(end.text, sizeof end.text, "%s", messages.texts[0].c_str());
+        return end;
+    });
+    ASSERT_TRUE(child.value);
+    EXPECT_EQ(child.value->outcome, VoiceFileWrite::Failed);
+    const std::string text = child.value->text;
+    EXPECT_EQ(text.find("nothing was written"), std::string::npos) << text;
+    EXPECT_NE(text.find(" of 200000 bytes went out (" + std::string(std::strerror(EPIPE)) + ")"), std::string::npos)
+        << text;
 }
 
 TEST(VoiceList, ReportsAttributeAndElementErrors) {

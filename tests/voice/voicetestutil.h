@@ -67,8 +67,8 @@ inline std::string ReadFile(const fs::path& path) {
 
 struct TempDir {
     fs::path dir;
-    explicit TempDir(const std::string& name) {
-        dir = fs::temp_directory_path() / ("vorlanta_voice_" + std::to_string(::getpid()) + "_" + name);
+    explicit TempDir(const std::string& name, const fs::path& folder = fs::temp_directory_path()) {
+        dir = folder / ("vorlanta_voice_" + std::to_string(::getpid()) + "_" + name);
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

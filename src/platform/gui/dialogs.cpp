@@ -5,22 +5,30 @@
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
 
+#include "platform/format.h"
 #include "platform/gui/drawing.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 
 namespace {
 DialogScript* g_script = nullptr;
+std::function<std::string(int)> g_phrase;
 
 // The questions of AskWhile open now, innermost last.
 struct OpenQuestion {
@@ -155,6 +163,10 @@ void EndQuestionsNoLongerAsked() {
     }
 }
 
+void SetDialogPhrases(std::function<std::string(int)> phrase) { g_phrase = std::move(phrase); }
+
+std::string DialogPhrase(int id) { return g_phrase ? g_phrase(id) : std::string(); }
+
 int RunModalDialog(QDialog& dialog) {
     if (DialogScript* script = DialogScript::Active()) {
         script->modalDialogs.push_back(dialog.metaObject()->className());
@@ -180,6 +192,19 @@ public:
         setAcceptMode(QFileDialog::AcceptSave);
         setFileMode(QFileDialog::AnyFile);
         setDefaultSuffix(Suffix());
+        // Qt greys Save for a name too long for the folder, and says nothing.
+        m_pNote = new QLabel(this);
+        m_pNote->setObjectName(QStringLiteral("nameNote"));
+        m_pNote->setWordWrap(true);
+        m_pNote->hide();
+        if (auto* grid = qobject_cast<QGridLayout*>(layout())) grid->addWidget(m_pNote, grid->rowCount(), 0, 1, -1);
+        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            connect(name, &QLineEdit::textChanged, this, [this] { UpdateNote(); });
+        connect(this, &QFileDialog::filterSelected, this, [this] {
+            setDefaultSuffix(Suffix());
+            UpdateNote();
+        });
+        connect(this, &QFileDialog::directoryEntered, this, [this] { UpdateNote(); });
     }
 
     void accept() override {
@@ -201,12 +226,29 @@ public:
     }
 
 private:
+    // The name as it would be saved, with its extension, against the longest name its folder
+    // takes.
+    void UpdateNote() {
+        const QStringList files = selectedFiles();
+        long longest = -1;
+        if (!files.isEmpty() && !files.front().isEmpty()) {
+            const QFileInfo file(files.front());
+            const QByteArray folder = QFile::encodeName(file.absolutePath());
+            const long limit = file.isDir() ? -1 : ::pathconf(folder.constData(), _PC_NAME_MAX);
+            if (limit > 0 && QFile::encodeName(file.fileName()).size() > limit) longest = limit;
+        }
+        const std::string note = longest > 0 ? Format(DialogPhrase(56107), unsigned(longest)) : std::string();
+        m_pNote->setText(QString::fromStdString(note));
+        m_pNote->setVisible(longest > 0);
+    }
+
     QString Suffix() const {
         const int chosen = static_cast<int>(nameFilters().indexOf(selectedNameFilter()));
         return QString::fromStdString(SaveExtensionForFilter(m_Filter, chosen, m_DefaultExtension));
     }
 
     std::string m_Filter, m_DefaultExtension;
+    QLabel* m_pNote;
 };
 }  // namespace
 

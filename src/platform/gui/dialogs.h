@@ -126,10 +126,16 @@ void EndQuestionsNoLongerAsked();
 // Runs an initialised dialog modally; returns its end code. Unscripted default: IDCANCEL.
 int RunModalDialog(QDialog& dialog);
 
+// The program's phrases for the texts the helpers add to Qt's own windows (the save dialog's
+// note on a name too long, the wait for a slow pipe or device); none: those texts stay empty.
+void SetDialogPhrases(std::function<std::string(int)> phrase);
+std::string DialogPhrase(int id);
+
 // A file dialog with a "Description|patterns||" filter; the chosen path, or none when the
 // user cancels. For saving, a name without extension gets the chosen filter's extension, or
 // defaultExtension (without the dot) when that filter names none, before the dialog asks
 // whether to replace the file of that name: the name returned is the one the user confirmed.
+// A name too long for its folder once it has its extension greys Save, and a note says why.
 // Unscripted default: cancelled.
 std::optional<std::string> AskFileName(QWidget* owner, bool save, const std::string& title, const std::string& filter,
                                        const std::string& initialPath, const std::string& defaultExtension = "");
