@@ -300,7 +300,10 @@ void CClimbsenseDialog::OnComboChange() {
 }
 
 void CClimbsenseDialog::OnIntegralCountEntered() {
-    TheApp().m_RxSetupData.ClimbsenseConfig.IntegralModeCount = IntegralCountFromText(GetDlgItemText(IDC_CS_INTMODE_EDIT));
+    CVorlantaApp& app = TheApp();
+    uint8_t count = app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount;
+    app.TellTypedNumberRefused(IntegralCountFromText(GetDlgItemText(IDC_CS_INTMODE_EDIT), count));
+    app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount = count;
     CommitClimbsenseConfig();
 }
 
