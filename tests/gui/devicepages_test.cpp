@@ -719,7 +719,9 @@ TEST_F(DevicePages, NumbersTypedInGermanAreTakenAsTypedOrRefusedWithAWord) {
         for (const Refused& r : refused) {
             SCOPED_TRACE(r.text);
             typeKeys(0, r.column, r.text);
+            if (r.phrase == 1021) Shoot(dlg, dlg, "sensors_refused");
             EXPECT_EQ(pane(), app.Phrase(r.phrase));
+            EXPECT_EQ(programtest::PaneReadingFault(dlg), "");
             EXPECT_EQ(list->GetItemText(0, r.column), r.column == 3 ? "20" : "12,5");
             endNotice();
         }

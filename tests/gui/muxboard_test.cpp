@@ -50,6 +50,7 @@
 #include "shiptestutil.h"
 #include "simmux.h"
 #include "simmuxsensors.h"
+#include "statuspanes.h"
 
 namespace fs = std::filesystem;
 
@@ -353,7 +354,10 @@ TEST_F(MuxBoardPage, AValueTypedInGermanReachesTheBoardAsTyped) {
         }
         EXPECT_NE(dlg.StatusBar()->GetPaneText(1), app.Phrase(1021));
         type("1.234,5");
+        Pump(50);
+        Shoot(dlg, "muxboard_value_refused");
         EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), app.Phrase(1021));
+        EXPECT_EQ(programtest::PaneReadingFault(dlg), "");
         EXPECT_EQ(outputs->GetItemText(0, 4), "3,75 V");
         EXPECT_TRUE(boardHolds(3750));
     });
