@@ -689,7 +689,7 @@ TEST_F(DevicePages, NumbersTypedInGermanAreTakenAsTypedOrRefusedWithAWord) {
             edit->selectAll();
             QTest::keyClicks(edit, text);
             QTest::keyClick(edit, Qt::Key_Return);
-            Pump(20);
+            ASSERT_TRUE(PumpUntil([&] { return !list->IsEditing(); }));
         };
         auto deviceHolds = [&](uint16_t limit1, uint16_t limit2) {
             return PumpUntil([&] {
@@ -721,7 +721,8 @@ TEST_F(DevicePages, NumbersTypedInGermanAreTakenAsTypedOrRefusedWithAWord) {
             typeKeys(0, r.column, r.text);
             if (r.phrase == 1021) Shoot(dlg, dlg, "sensors_refused");
             EXPECT_EQ(pane(), app.Phrase(r.phrase));
-            EXPECT_EQ(programtest::PaneReadingFault(dlg), "");
+            EXPECT_TRUE(PumpUntil([&] { return programtest::PaneReadingFault(dlg).empty(); }))
+                << programtest::PaneReadingFault(dlg);
             EXPECT_EQ(list->GetItemText(0, r.column), r.column == 3 ? "20" : "12,5");
             endNotice();
         }
@@ -736,7 +737,7 @@ TEST_F(DevicePages, NumbersTypedInGermanAreTakenAsTypedOrRefusedWithAWord) {
         QTest::keyClicks(edit, "99,9");
         QTest::mouseClick(page.m_CtrlChannel, Qt::LeftButton);
         page.m_CtrlChannel->hidePopup();
-        Pump(20);
+        ASSERT_TRUE(PumpUntil([&] { return !list->IsEditing(); }));
         EXPECT_EQ(list->OpenEditor(), nullptr);
         EXPECT_EQ(list->GetItemText(0, 5), "12,5");
         EXPECT_EQ(app.m_RxSetupData.SensorConfig.Row0Limit1, 242);

@@ -338,7 +338,7 @@ TEST_F(MuxBoardPage, AValueTypedInGermanReachesTheBoardAsTyped) {
             cell->selectAll();
             QTest::keyClicks(cell, text);
             QTest::keyClick(cell, Qt::Key_Return);
-            Pump(20);
+            ASSERT_TRUE(PumpUntil([&] { return !outputs->IsEditing(); }));
         };
         auto boardHolds = [&](uint16_t value) {
             return PumpUntil([&] {
@@ -354,10 +354,10 @@ TEST_F(MuxBoardPage, AValueTypedInGermanReachesTheBoardAsTyped) {
         }
         EXPECT_NE(dlg.StatusBar()->GetPaneText(1), app.Phrase(1021));
         type("1.234,5");
-        Pump(50);
-        Shoot(dlg, "muxboard_value_refused");
         EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), app.Phrase(1021));
-        EXPECT_EQ(programtest::PaneReadingFault(dlg), "");
+        EXPECT_TRUE(PumpUntil([&] { return programtest::PaneReadingFault(dlg).empty(); }))
+            << programtest::PaneReadingFault(dlg);
+        Shoot(dlg, "muxboard_value_refused");
         EXPECT_EQ(outputs->GetItemText(0, 4), "3,75 V");
         EXPECT_TRUE(boardHolds(3750));
     });
