@@ -562,6 +562,16 @@ void ClickCell(CXListCtrl* list, int row, int column) {
     QCoreApplication::processEvents();
 }
 
+// Opens the combo cell and picks a choice.
+void ChooseInCell(CXListCtrl* list, int row, int column, int choice) {
+    ClickCell(list, row, column);
+    auto* combo = qobject_cast<QComboBox*>(list->OpenEditor());
+    ASSERT_NE(combo, nullptr);
+    combo->hidePopup();
+    combo->setCurrentIndex(choice);
+    emit combo->activated(choice);
+}
+
 // Opens the edit cell, types the text and ends the edit with Enter.
 void TypeInCell(CXListCtrl* list, int row, int column, const char* text) {
     ClickCell(list, row, column);
@@ -600,12 +610,7 @@ TEST_F(DevicePages, SensorPageEditsReachReceiverAndTransmitter) {
         EXPECT_EQ(list->GetItemText(1, 5), "6554");
         TypeInCell(list, 2, 3, "5");
         EXPECT_EQ(app.m_RxSetupData.SensorConfig.Row2Number, 10);
-        ClickCell(list, 1, 1);
-        auto* combo = qobject_cast<QComboBox*>(list->OpenEditor());
-        ASSERT_NE(combo, nullptr);
-        combo->hidePopup();
-        combo->setCurrentIndex(1);
-        emit combo->activated(1);
+        ChooseInCell(list, 1, 1, 1);
         ASSERT_TRUE(PumpUntil([&] { return list->GetItemText(1, 5) == "21501"; }));  // 65535 raw in feet
         EXPECT_EQ(list->GetItemText(1, 1), "ft");
 
@@ -675,12 +680,7 @@ TEST_F(DevicePages, NumbersTypedInGermanAreTakenAsTypedOrRefusedWithAWord) {
         CXListCtrl* list = page.m_SensorList;
         ShowTab(dlg, page);
         // Row 0 in the unit whose limits show a fraction.
-        ClickCell(list, 0, 1);
-        auto* combo = qobject_cast<QComboBox*>(list->OpenEditor());
-        ASSERT_NE(combo, nullptr);
-        combo->hidePopup();
-        combo->setCurrentIndex(0);
-        emit combo->activated(0);
+        ChooseInCell(list, 0, 1, 0);
         ASSERT_TRUE(PumpUntil([&] { return (app.m_RxSetupData.SensorConfig.Flags & 0x7) == 0; }));
         auto typeKeys = [&](int row, int column, const char* text) {
             ClickCell(list, row, column);
