@@ -761,6 +761,14 @@ TEST_F(DevicePages, NumbersTypedInGermanAreTakenAsTypedOrRefusedWithAWord) {
         EXPECT_EQ(count->text(), "5");
         EXPECT_EQ(pane(), app.Phrase(1022));
         EXPECT_TRUE(PumpUntil([&] { return Sim([](sim::State& st) { return st.Rx.Setup.ClimbsenseConfig.IntegralModeCount == 5; }); }));
+        // Typed and left for another control without Enter: dropped, the stored count shows.
+        count->setFocus();
+        count->selectAll();
+        QTest::keyClicks(count, "8");
+        QTest::mouseClick(climb.m_cbCtrlChannel, Qt::LeftButton);  // a control that writes nothing by a click
+        climb.m_cbCtrlChannel->hidePopup();
+        EXPECT_EQ(count->text(), "5");
+        EXPECT_EQ(app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 5);
     });
 }
 
