@@ -126,6 +126,10 @@ std::string CVorlantaApp::TitleText() const {
     return title;
 }
 
+void CVorlantaApp::TellTypedNumberRefused(TypedNumber read) {
+    if (const int phrase = TypedNumberRefusalPhrase(read); phrase && m_pShell) m_pShell->ShowStatusNotice({phrase});
+}
+
 void CVorlantaApp::UpdateTitle() {
     if (m_pShell) m_pShell->SetWindowTitle(TitleText());
 }

@@ -14,6 +14,7 @@
 #include "app/programoptions.h"
 #include "link/muxpccomm.h"
 #include "link/pccomm.h"
+#include "platform/typednumber.h"
 #include "setup/curvepool.h"
 #include "setup/devicerecords.h"
 #include "setup/devicetypes.h"
@@ -137,6 +138,8 @@ public:
     void SetShell(IAppShell* shell) { m_pShell = shell; }
     void SetSetupLink(ISetupLink* link) { m_pSetupLink = link; }
     IAppShell* Shell() const { return m_pShell; }
+    // A number typed into a field was not taken: the status bar says why.
+    void TellTypedNumberRefused(TypedNumber read);
 
     SetupData m_TxSetupData{}, m_RxSetupData{};
     SetupData m_TxSetupDataSaved{}, m_RxSetupDataSaved{};

@@ -12,6 +12,7 @@
 #include "platform/bytes.h"
 #include "platform/format.h"
 #include "platform/trace.h"
+#include "platform/typednumber.h"
 
 namespace {
 
@@ -55,20 +56,20 @@ unsigned Unpacked12(const uint8_t* bytes, unsigned k) {
     return (k % 2 == 0) ? (p[0] * 16u + (p[1] >> 4)) : ((p[0] & 0x0Fu) * 256u + p[1]);
 }
 
-// Leading number of a text, as "%lf" would scan it, with the given decimal separator.
-bool ScanDouble(const std::string& text, char separator, double& out) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    std::string number = text.substr(i);
-    if (separator != '.') {
-        for (char& c : number) {
-            if (c == '.') c = '\x01';  // not a separator here: stops the scan
-            else if (c == separator) c = '.';
-        }
+// What a format phrase writes after its number ("%.2f V" gives " V"): a value edited in
+// place may keep its unit.
+std::string FormatUnit(std::string_view format) {
+    size_t at = 0;
+    while ((at = format.find('%', at)) != std::string_view::npos && at + 1 < format.size() && format[at + 1] == '%') at += 2;
+    if (at == std::string_view::npos) return {};
+    at = format.find_first_not_of("-+ #0123456789.lhI", at + 1);
+    if (at == std::string_view::npos) return {};
+    std::string unit;
+    for (size_t i = at + 1; i < format.size(); ++i) {
+        unit += format[i];
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') ++i;
     }
-    if (!number.empty() && number[0] == '+') number.erase(0, 1);
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), out);
-    return ec == std::errc() && std::isfinite(out);
+    return unit;
 }
 
 bool ScanUnsigned(const char*& p, unsigned& out) {
@@ -329,13 +330,17 @@ void MeasValueTable::FormatMeasValue(uint16_t measId, const uint8_t* v, std::str
     if (number) *number = d;
 }
 
-bool MeasValueTable::ParseMeasValue(uint16_t measId, std::string& text, uint8_t* value) const {
+bool MeasValueTable::ParseMeasValue(uint16_t measId, std::string& text, uint8_t* value, TypedNumber* read) const {
+    if (read) *read = TypedNumber::NotANumber;
     const char separator = UiDecimalSeparator();
     auto scaled = [&](double factor, unsigned bytes, bool replace) {
         if (replace) std::replace(text.begin(), text.end(), '.', separator);
         double number = 0;
-        if (!ScanDouble(text, separator, number)) return false;
-        return StoreInteger(measId, number * factor, bytes, value);
+        TypedNumber result = ReadTypedNumber(text, number, separator, FormatUnit(Phrase(int(Row(measId)->Format))));
+        if (result == TypedNumber::Taken && !StoreInteger(measId, number * factor, bytes, value))
+            result = TypedNumber::OutOfRange;
+        if (read) *read = result;
+        return result == TypedNumber::Taken;
     };
     switch (measId) {
     case 0x5003: case 0x5103: case 0x5403: case 0x5C03: case 0x6403: case 0x6C03: case 0x7403: case 0xE603:
@@ -358,6 +363,7 @@ bool MeasValueTable::ParseMeasValue(uint16_t measId, std::string& text, uint8_t*
         unsigned n = 0;
         if (!ScanUnsigned(p, n)) return false;
         value[0] = n & 1;
+        if (read) *read = TypedNumber::Taken;
         return true;
     }
     case 0x7D01: {
@@ -365,6 +371,7 @@ bool MeasValueTable::ParseMeasValue(uint16_t measId, std::string& text, uint8_t*
         unsigned a = 0, b = 0, c = 0;
         if (!ScanUnsigned(p, a) || !ScanUnsigned(p, b) || !ScanUnsigned(p, c)) return false;
         value[0] = static_cast<uint8_t>(((a & 1) << 2) | ((b & 1) << 1) | (c & 1));
+        if (read) *read = TypedNumber::Taken;
         return true;
     }
     default: return false;

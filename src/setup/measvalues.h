@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/typednumber.h"
+
 struct MeasValueRow {
     uint32_t MEASID = 0;       // 0 for a row that was never built
     uint8_t* Value = nullptr;  // slot in the shared buffer
@@ -84,9 +86,11 @@ public:
     bool GetMeasValueText(uint16_t measId, std::string& out, MeasValueRow** row = nullptr);
     void FormatMeasValue(uint16_t measId, const uint8_t* value, std::string& out, double* number = nullptr) const;
     double GetMeasValueAsDouble(uint16_t measId, const uint8_t* value) const;
-    // text is changed in place ("." becomes the decimal separator the user sees); value
-    // receives the raw bytes. Numbers outside the stored width are refused.
-    bool ParseMeasValue(uint16_t measId, std::string& text, uint8_t* value) const;
+    // text is changed in place ("." becomes the decimal separator the user sees) and read as
+    // one typed number (ReadTypedNumber), which may keep the unit of the value's format; value
+    // receives the raw bytes. Numbers outside the stored width are refused. Why a number was
+    // refused goes to read.
+    bool ParseMeasValue(uint16_t measId, std::string& text, uint8_t* value, TypedNumber* read = nullptr) const;
 
     int16_t GetLiveServoValue(int32_t output) const;
     int16_t GetLiveChannelValue(int32_t channel) const;

@@ -33,6 +33,7 @@
 #include "platform/contrast.h"
 #include "platform/format.h"
 #include "platform/textfile.h"
+#include "platform/typednumber.h"
 #include "setup/defaultsetup.h"
 #include "setup/devicetypes.h"
 #include "setup/measvalues.h"
@@ -113,6 +114,12 @@ std::vector<Requirement> Requirements() {
                       {"tabs_order"}};
     for (int id : {11000, 11001, 11002, 11009, 11010, 11011, 11012, 11013, 11014, 11015}) shell.phrases.push_back(id);
     list.push_back(shell);
+
+    Requirement typed{"numbers typed and not taken", {}, {}};
+    for (TypedNumber refused : {TypedNumber::NotANumber, TypedNumber::Ambiguous, TypedNumber::NotWhole,
+                                TypedNumber::OutOfRange})
+        typed.phrases.push_back(TypedNumberRefusalPhrase(refused));
+    list.push_back(typed);
 
     Requirement meas{"measurement values", {}, {}};
     for (unsigned row : kMeasValueRows)

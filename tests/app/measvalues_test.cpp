@@ -118,6 +118,12 @@ TEST_F(MeasValues, ParsingUserInput) {
         {0x5003, "4.6009", '.', true, {0xF8, 0x11}},  // truncated toward zero
         {0x5003, "4,5", ',', true, {0x94, 0x11}},
         {0x5003, "4.5", ',', true, {0x94, 0x11}},  // the point is taken as the separator
+        {0x5003, "4,50 V", ',', true, {0x94, 0x11}},  // shown with its unit, edited in place
+        {0x5003, "4,5", '.', false, {}},    // a comma where the mark is a point: not 4
+        {0x5003, "1.234,5", ',', false, {}},
+        {0x5003, "4,5,3", ',', false, {}},
+        {0x5003, "4,5 A", ',', false, {}},
+        {0x5003, "", ',', false, {}},
         {0x4003, "4.6", '.', false, {}},
         {0x5003, "70", '.', false, {}},     // 70000 does not fit 16 bits
         {0x5502, "-3276.8", '.', true, {0x00, 0x80}},

@@ -73,7 +73,13 @@ TEST(SensorList, LimitsAndNumbersAsTyped) {
         const char* shown;
     } cases[] = {
         {0x0000, 0, 5, "12,5", 242, "12,5"},
+        {0x0000, 0, 5, "12.5", 242, "12,5"},  // a point is a decimal mark too
         {0x0000, 0, 5, ",5", -1, nullptr},
+        {0x0000, 0, 5, "1.234,5", -1, nullptr},
+        {0x0000, 0, 7, "12,5,3", -1, nullptr},
+        {0x0000, 0, 7, "12,5 km/h", -1, nullptr},
+        {0x0001, 0, 7, "20,4", 110, "20"},  // the fraction counts where the unit shows none
+        {0x0005, 0, 5, "77,5", -1, nullptr},  // a raw value has no fraction
         {0x0001, 0, 7, "20", 108, "20"},
         {0x2000, 1, 5, "100", 305, "100"},
         {0x0000, 1, 5, "7000", 65535, "6554"},
@@ -88,7 +94,9 @@ TEST(SensorList, LimitsAndNumbersAsTyped) {
         SCOPED_TRACE(k.typed);
         c.Flags = k.flags;
         c.Row0Limit1 = c.Row0Limit2 = c.Row1Limit1 = c.Row1Limit2 = c.Row3Limit2 = 4321;
-        EXPECT_EQ(SetSensorLimitText(c, k.row, k.column, k.typed), k.raw >= 0);
+        TypedNumber read = TypedNumber::Taken;
+        EXPECT_EQ(SetSensorLimitText(c, k.row, k.column, k.typed, &read), k.raw >= 0);
+        EXPECT_EQ(read == TypedNumber::Taken, k.raw >= 0);
         uint16_t raw = 0;
         ASSERT_TRUE(GetSensorLimit(c, k.row, k.column, raw));
         EXPECT_EQ(raw, k.raw >= 0 ? k.raw : 4321);
@@ -104,7 +112,8 @@ TEST(SensorList, LimitsAndNumbersAsTyped) {
     struct Number {
         const char* typed;
         int number;
-    } numbers[] = {{"5", 10}, {"300", 255}, {"010", 10}, {"42", 42}, {"-7", 10}, {"x", 60}};
+    } numbers[] = {{"5", 10}, {"300", 255}, {"010", 10}, {"42", 42}, {"-7", 10}, {"x", 60}, {"42,0", 42},
+                   {"42,5", 60}, {"42.5", 60}, {"", 60}};
     for (const Number& n : numbers) {
         c.Row2Number = 60;
         SetSensorNumberText(c, 2, n.typed);
@@ -211,8 +220,17 @@ TEST(Climbsense, FlagFieldsCountAndMode) {
     struct Typed {
         const char* text;
         int count;
-    } typed[] = {{"25", 10}, {"-4", 0}, {"6", 6}, {"", 0}, {"x", 0}, {"99999999999999999999999", 10}};
-    for (const Typed& t : typed) EXPECT_EQ(IntegralCountFromText(t.text), t.count) << t.text;
+    } typed[] = {{"25", 10}, {"-4", 0}, {"6", 6}, {"", 0}, {"  ", 0}, {"99999999999999999999999", 10},
+                 {"4,0", 4}, {"x", -1}, {"2,5", -1}, {"2.5", -1}, {"1.234,5", -1}};
+    {
+        DecimalSeparator comma(',');
+        for (const Typed& t : typed) {
+            uint8_t count = 7;
+            const TypedNumber read = IntegralCountFromText(t.text, count);
+            EXPECT_EQ(read == TypedNumber::Taken, t.count >= 0) << t.text;
+            EXPECT_EQ(count, t.count >= 0 ? t.count : 7) << t.text;  // a text not taken keeps the count
+        }
+    }
 
     EXPECT_EQ(ClimbsenseMode(0x0006), 3);
     EXPECT_EQ(ClimbsenseModeText(ClimbsenseMode(0x0006), PhraseNumber), "101014");

@@ -1327,6 +1327,51 @@ TEST_F(MatrixDialogDeviceTest, DialogsKeepTheirChoicesThroughAGapAndOkWritesThem
     });
 }
 
+// The gyro's gains hold whole numbers: in German "12,5" and "12.5" are refused with a word
+// and the edit shows the gain again; a whole number typed reaches the receiver at OK.
+TEST_F(MatrixDialogDeviceTest, GyroGainsTypedInGermanAreWholeOrRefused) {
+    Run([&](CVorlantaDlg& dlg) {
+        UseNoticeClock(dlg);
+        dlg.Command(ID_LANGUAGE_FIRST + 0);
+        ASSERT_EQ(UiDecimalSeparator(), ',');
+        CServoMatrixDialog& page = Connect(dlg);
+        const int32_t held = DeviceRxSetup().GyroSettings[0].KpLow;
+        ASSERT_NE(held, 40);
+        std::vector<std::string> panes, edits;
+        int32_t fieldAfterRefusals = 0;
+        script.AnswerModal([&](QDialog& d) {
+            d.show();
+            QApplication::setActiveWindow(&d);
+            auto& gyro = static_cast<CGyrosetting&>(d);
+            auto* edit = gyro.Item<QLineEdit>(CGyrosetting::kIds[CGyrosetting::kGainRows[0]][0]);
+            for (const char* text : {"12,5", "12.5", "40,0"}) {
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, text);
+                QTest::keyClick(edit, Qt::Key_Tab);  // on to the next gain
+                Pump(20);
+                panes.push_back(dlg.StatusBar()->GetPaneText(1));
+                edits.push_back(edit->text().toStdString());
+                if (panes.size() == 2) fieldAfterRefusals = gyro.Settings(0).KpLow;
+                // The next key ends the notice's hold and shows the routine text again.
+                dlg.SetStatusError("");
+                m_Now += kNoticeReadMs;
+            }
+            gyro.Command(IDOK);
+            return IDCANCEL;
+        });
+        page.Item<QPushButton>(CServoMatrixDialog::IDC_GYRO_SETTINGS)->click();
+        ASSERT_EQ(panes.size(), 3u);
+        EXPECT_EQ(panes[0], app.Phrase(1022));
+        EXPECT_EQ(panes[1], app.Phrase(1022));
+        EXPECT_NE(panes[2], app.Phrase(1022));
+        const std::string shown = std::to_string(held);
+        EXPECT_EQ(edits, (std::vector<std::string>{shown, shown, "40"}));
+        EXPECT_EQ(fieldAfterRefusals, held);
+        EXPECT_TRUE(PumpUntil([&] { return DeviceRxSetup().GyroSettings[0].KpLow == 40; }));
+    });
+}
+
 // The receiver gone when OK is chosen: the dialog closes, the user is told that its choices
 // were not written, and the receiver coming back later gets none of them.
 TEST_F(MatrixDialogDeviceTest, OkWithTheReceiverGoneWritesNothingAndSaysSo) {

@@ -642,6 +642,16 @@ void ClickCell(CXListCtrl* list, int row, int column) {
     QCoreApplication::processEvents();
 }
 
+// Opens the combo cell and picks a choice.
+void ChooseInCell(CXListCtrl* list, int row, int column, int choice) {
+    ClickCell(list, row, column);
+    auto* combo = qobject_cast<QComboBox*>(list->OpenEditor());
+    ASSERT_NE(combo, nullptr);
+    combo->hidePopup();
+    combo->setCurrentIndex(choice);
+    emit combo->activated(choice);
+}
+
 // Opens the edit cell, types the text and ends the edit with Enter.
 void TypeInCell(CXListCtrl* list, int row, int column, const char* text) {
     ClickCell(list, row, column);
@@ -680,12 +690,7 @@ TEST_F(DevicePages, SensorPageEditsReachReceiverAndTransmitter) {
         EXPECT_EQ(list->GetItemText(1, 5), "6554");
         TypeInCell(list, 2, 3, "5");
         EXPECT_EQ(app.m_RxSetupData.SensorConfig.Row2Number, 10);
-        ClickCell(list, 1, 1);
-        auto* combo = qobject_cast<QComboBox*>(list->OpenEditor());
-        ASSERT_NE(combo, nullptr);
-        combo->hidePopup();
-        combo->setCurrentIndex(1);
-        emit combo->activated(1);
+        ChooseInCell(list, 1, 1, 1);
         ASSERT_TRUE(PumpUntil([&] { return list->GetItemText(1, 5) == "21501"; }));  // 65535 raw in feet
         EXPECT_EQ(list->GetItemText(1, 1), "ft");
 
@@ -733,6 +738,117 @@ TEST_F(DevicePages, SensorPageEditsReachReceiverAndTransmitter) {
         page.UpdateLanguageData();
         EXPECT_EQ(list->GetColumnWidth(0), 150);
         EXPECT_EQ(list->GetColumnWidth(2), 120);
+    });
+}
+
+// In German a number is typed with a comma or a point, and means the same; a text that is
+// no number or could mean another one is refused and the status bar says why; an edit left
+// by a click elsewhere writes nothing and the cell shows again what the device holds.
+TEST_F(DevicePages, NumbersTypedInGermanAreTakenAsTypedOrRefusedWithAWord) {
+    Run([&](CVorlantaDlg& dlg) {
+        uint64_t now = 1000000;
+        dlg.m_NoticeClock = [&] { return now; };
+        auto pane = [&] { return dlg.StatusBar()->GetPaneText(1); };
+        auto endNotice = [&] {
+            dlg.SetStatusError("");  // shown once the hold ends
+            now += kNoticeReadMs;
+            QTest::mouseClick(dlg.StatusBar(), Qt::LeftButton);
+        };
+        dlg.Command(ID_LANGUAGE_FIRST + 0);
+        ASSERT_EQ(UiDecimalSeparator(), ',');
+        CSensorDialog& page = dlg.m_SensorPage;
+        CXListCtrl* list = page.m_SensorList;
+        ShowTab(dlg, page);
+        // Row 0 in the unit whose limits show a fraction.
+        ChooseInCell(list, 0, 1, 0);
+        ASSERT_TRUE(PumpUntil([&] { return (app.m_RxSetupData.SensorConfig.Flags & 0x7) == 0; }));
+        auto typeKeys = [&](int row, int column, const char* text) {
+            ClickCell(list, row, column);
+            auto* edit = qobject_cast<QLineEdit*>(list->OpenEditor());
+            ASSERT_NE(edit, nullptr);
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+            QTest::keyClick(edit, Qt::Key_Return);
+            ASSERT_TRUE(PumpUntil([&] { return !list->IsEditing(); }));
+        };
+        auto deviceHolds = [&](uint16_t limit1, uint16_t limit2) {
+            return PumpUntil([&] {
+                return Sim([&](sim::State& st) {
+                    return st.Rx.Setup.SensorConfig.Row0Limit1 == limit1 && st.Rx.Setup.SensorConfig.Row0Limit2 == limit2;
+                });
+            });
+        };
+
+        typeKeys(0, 5, "12.5");
+        typeKeys(0, 7, "-3,25");
+        EXPECT_EQ(app.m_RxSetupData.SensorConfig.Row0Limit1, 242);
+        EXPECT_EQ(app.m_RxSetupData.SensorConfig.Row0Limit2, 0);  // below the range
+        EXPECT_EQ(list->GetItemText(0, 5), "12,5");
+        EXPECT_TRUE(deviceHolds(242, 0));
+        typeKeys(0, 7, "12,5");
+        EXPECT_TRUE(deviceHolds(242, 242));
+        EXPECT_EQ(list->GetItemText(0, 7), "12,5");
+        EXPECT_EQ(pane().find(app.Phrase(1021).substr(0, 20)), std::string::npos);  // no refusal
+
+        // Refused, each with its word: the cell shows the limit the device holds.
+        struct Refused {
+            int column;
+            const char* text;
+            int phrase;
+        } refused[] = {{5, "1.234,5", 1021}, {7, "12,5,3", 1021}, {5, "abc", 1020}, {3, "42,5", 1022}};
+        for (const Refused& r : refused) {
+            SCOPED_TRACE(r.text);
+            typeKeys(0, r.column, r.text);
+            if (r.phrase == 1021) Shoot(dlg, dlg, "sensors_refused");
+            EXPECT_EQ(pane(), app.Phrase(r.phrase));
+            EXPECT_TRUE(PumpUntil([&] { return programtest::PaneReadingFault(dlg).empty(); }))
+                << programtest::PaneReadingFault(dlg);
+            EXPECT_EQ(list->GetItemText(0, r.column), r.column == 3 ? "20" : "12,5");
+            endNotice();
+        }
+        EXPECT_EQ(app.m_RxSetupData.SensorConfig.Row0Number, 20);
+
+        // Left by a click on another control: nothing written, the cell as the device holds it.
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending(); }));
+        ClickCell(list, 0, 5);
+        auto* edit = qobject_cast<QLineEdit*>(list->OpenEditor());
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, "99,9");
+        QTest::mouseClick(page.m_CtrlChannel, Qt::LeftButton);
+        page.m_CtrlChannel->hidePopup();
+        ASSERT_TRUE(PumpUntil([&] { return !list->IsEditing(); }));
+        EXPECT_EQ(list->OpenEditor(), nullptr);
+        EXPECT_EQ(list->GetItemText(0, 5), "12,5");
+        EXPECT_EQ(app.m_RxSetupData.SensorConfig.Row0Limit1, 242);
+        EXPECT_FALSE(app.m_Comm.IsRxWritePending());
+        EXPECT_EQ(pane().find(app.Phrase(1021).substr(0, 20)), std::string::npos);  // no refusal
+
+        // The Climbsense count holds whole numbers.
+        CClimbsenseDialog& climb = dlg.m_ClimbsensePage;
+        ShowTab(dlg, climb);
+        Click(climb, IDC_CS_INTMODE_COUNT);
+        auto* count = climb.Item<QLineEdit>(IDC_CS_INTMODE_EDIT);
+        auto enterCount = [&](const char* text) {
+            count->selectAll();
+            QTest::keyClicks(count, text);
+            QTest::keyClick(count, Qt::Key_Return);
+        };
+        enterCount("5,0");
+        EXPECT_EQ(app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 5);
+        enterCount("2,5");
+        EXPECT_EQ(app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 5);
+        EXPECT_EQ(count->text(), "5");
+        EXPECT_EQ(pane(), app.Phrase(1022));
+        EXPECT_TRUE(PumpUntil([&] { return Sim([](sim::State& st) { return st.Rx.Setup.ClimbsenseConfig.IntegralModeCount == 5; }); }));
+        // Typed and left for another control without Enter: dropped, the stored count shows.
+        count->setFocus();
+        count->selectAll();
+        QTest::keyClicks(count, "8");
+        QTest::mouseClick(climb.m_cbCtrlChannel, Qt::LeftButton);  // a control that writes nothing by a click
+        climb.m_cbCtrlChannel->hidePopup();
+        EXPECT_EQ(count->text(), "5");
+        EXPECT_EQ(app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 5);
     });
 }
 

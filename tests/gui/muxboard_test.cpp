@@ -30,6 +30,7 @@
 #include "app/vorlantadlg.h"
 #include "link/usbids.h"
 #include "pages/device/muxboarddialog.h"
+#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/format.h"
 #include "platform/gui/dialogs.h"
@@ -49,6 +50,7 @@
 #include "shiptestutil.h"
 #include "simmux.h"
 #include "simmuxsensors.h"
+#include "statuspanes.h"
 
 namespace fs = std::filesystem;
 
@@ -313,6 +315,54 @@ TEST_F(MuxBoardPage, ShowsTheBoardsAndEditsReachThem) {
 
 // The first edit of a board sends that edit alone: showing the board changes nothing in the
 // page's copy, and a board's factory list holds only values of its own ports.
+// A value typed into an output's cell in German: with a comma or a point, with or without the
+// unit the cell shows, it reaches the board as typed; a text that could mean another number is
+// refused with a word, and the cell shows what the board holds.
+TEST_F(MuxBoardPage, AValueTypedInGermanReachesTheBoardAsTyped) {
+    sim::MuxDevice boards(folder.muxPort, bus);
+    ASSERT_TRUE(boards.Plug());
+    Run([&](CVorlantaDlg& dlg, CMUXBoardDialog& page) {
+        dlg.m_NoticeClock = [] { return uint64_t(1000000); };
+        dlg.OnLanguage(ID_LANGUAGE_FIRST + 0);
+        ASSERT_EQ(UiDecimalSeparator(), ',');
+        ASSERT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board); }));
+        CXListCtrl* outputs = page.m_DigitalOutList;
+        ASSERT_GE(outputs->GetItemCount(), 1);
+        ASSERT_EQ(outputs->GetItemText(0, 4), "4,50 V");
+        auto type = [&](const char* text) {
+            QTest::mouseClick(outputs->viewport(), Qt::LeftButton, {},
+                              outputs->visualRect(outputs->model()->index(0, 4)).center());
+            Pump(20);
+            auto* cell = qobject_cast<QLineEdit*>(outputs->OpenEditor());
+            ASSERT_NE(cell, nullptr);
+            cell->selectAll();
+            QTest::keyClicks(cell, text);
+            QTest::keyClick(cell, Qt::Key_Return);
+            ASSERT_TRUE(PumpUntil([&] { return !outputs->IsEditing(); }));
+        };
+        auto boardHolds = [&](uint16_t value) {
+            return PumpUntil([&] {
+                return Bus([&](sim::MuxState& s) { return GetU16LE(s.Boards[0].Setup.MuxDigitalOut[0].Parameters) == value; }) &&
+                       WritesDone(page, 0);
+            });
+        };
+        for (const auto& [text, value] : {std::pair{"4.7", 4700}, std::pair{"4,8 V", 4800}, std::pair{"3,75", 3750}}) {
+            SCOPED_TRACE(text);
+            type(text);
+            EXPECT_TRUE(boardHolds(uint16_t(value)));
+            EXPECT_EQ(outputs->GetItemText(0, 4), Format("%.2f V", value / 1000.0));
+        }
+        EXPECT_NE(dlg.StatusBar()->GetPaneText(1), app.Phrase(1021));
+        type("1.234,5");
+        EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), app.Phrase(1021));
+        EXPECT_TRUE(PumpUntil([&] { return programtest::PaneReadingFault(dlg).empty(); }))
+            << programtest::PaneReadingFault(dlg);
+        Shoot(dlg, "muxboard_value_refused");
+        EXPECT_EQ(outputs->GetItemText(0, 4), "3,75 V");
+        EXPECT_TRUE(boardHolds(3750));
+    });
+}
+
 TEST_F(MuxBoardPage, ANameEditWritesTheNameAlone) {
     struct Case {
         uint16_t type;  // 0: the sensor board as its user set it up

@@ -1,6 +1,7 @@
 #include "pages/device/climbsensedialog.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyle>
@@ -262,8 +263,13 @@ void CClimbsenseDialog::UpdateControls() {
     CheckDlgButton(IDC_CS_INTMODE_ABS, !relative);
     CheckDlgButton(IDC_CS_INTMODE_REL, relative);
     CheckDlgButton(IDC_CS_INTMODE_COUNT, config.IntegralModeCount != 0);
-    SetDlgItemText(IDC_CS_INTMODE_EDIT, config.IntegralModeCount ? Format("%d", int(config.IntegralModeCount)) : "");
+    ShowIntegralCount();
     EnableDlgItem(IDC_CS_INTMODE_EDIT, connected && config.IntegralModeCount != 0);
+}
+
+void CClimbsenseDialog::ShowIntegralCount() {
+    const uint8_t count = TheApp().m_RxSetupData.ClimbsenseConfig.IntegralModeCount;
+    SetDlgItemText(IDC_CS_INTMODE_EDIT, count ? Format("%d", int(count)) : "");
 }
 
 void CClimbsenseDialog::OnHScroll(TrackBar* bar) {
@@ -300,7 +306,10 @@ void CClimbsenseDialog::OnComboChange() {
 }
 
 void CClimbsenseDialog::OnIntegralCountEntered() {
-    TheApp().m_RxSetupData.ClimbsenseConfig.IntegralModeCount = IntegralCountFromText(GetDlgItemText(IDC_CS_INTMODE_EDIT));
+    CVorlantaApp& app = TheApp();
+    uint8_t count = app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount;
+    app.TellTypedNumberRefused(IntegralCountFromText(GetDlgItemText(IDC_CS_INTMODE_EDIT), count));
+    app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount = count;
     CommitClimbsenseConfig();
 }
 
@@ -314,6 +323,12 @@ bool CClimbsenseDialog::eventFilter(QObject* watched, QEvent* event) {
             OnIntegralCountEntered();
             return true;
         }
+    }
+    // A count left for another control without Enter is dropped: the edit shows the stored
+    // one again. Another window or a popup taking the focus leaves the typing as it is.
+    if (watched == GetDlgItem(IDC_CS_INTMODE_EDIT) && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) ShowIntegralCount();
     }
     return CTabDialog::eventFilter(watched, event);
 }

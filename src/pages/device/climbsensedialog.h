@@ -62,4 +62,6 @@ private:
     // The tick interval of a slider at its present width.
     void FitTicks(TrackBar* bar);
     void ForgetLiveTexts();
+    // The integral count as the receiver image holds it; empty while it is off.
+    void ShowIntegralCount();
 };

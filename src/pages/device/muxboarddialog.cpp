@@ -506,7 +506,11 @@ void CMUXBoardDialog::OnEditEnd(CXListCtrl* list, int row, int column) {
     const bool typed = list->GetModified(row, column);
     const std::string text = list->GetItemText(row, column);
     if (TakeWaitingRead(list, row, column) && BoardEditable(m_Board)) {
-        if (list == m_DigitalOutList && column == 4 && typed) m_Model.EditDigitalValue(m_Board, row, text);
+        if (list == m_DigitalOutList && column == 4 && typed) {
+            TypedNumber read = TypedNumber::Taken;
+            m_Model.EditDigitalValue(m_Board, row, text, &read);
+            TheApp().TellTypedNumberRefused(read);
+        }
         CWaitCursor wait;
         ApplyToBoard();
     }

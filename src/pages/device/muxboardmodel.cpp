@@ -373,11 +373,11 @@ bool MuxBoardModel::ChooseDigitalCell(MuxBoardRecord& record, int row, int colum
     return false;
 }
 
-bool MuxBoardModel::EditDigitalValue(MuxBoardRecord& record, int row, std::string text) {
+bool MuxBoardModel::EditDigitalValue(MuxBoardRecord& record, int row, std::string text, TypedNumber* read) {
     if (row < 0 || row >= static_cast<int>(m_DigitalRows.size())) return false;
     MuxDigitalOutRecord& out = record.SetupData.MuxDigitalOut[m_DigitalRows[static_cast<size_t>(row)].Output];
     uint8_t value[24] = {};
-    if (!m_Values.ParseMeasValue(out.MeasId, text, value)) return false;
+    if (!m_Values.ParseMeasValue(out.MeasId, text, value, read)) return false;
     std::memcpy(out.Parameters, value, sizeof value);
     return true;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/typednumber.h"
+
 struct MuxBoardRecord;
 struct MuxDigitalOutRecord;
 struct SetupData;
@@ -104,8 +106,9 @@ public:
     // changed; false for a text that is no choice.
     bool ChooseSensorCell(MuxBoardRecord& record, int row, int column, const std::string& text);
     bool ChooseDigitalCell(MuxBoardRecord& record, int row, int column, const std::string& text);
-    // A value typed into an output's value cell; false (value kept) when it does not read.
-    bool EditDigitalValue(MuxBoardRecord& record, int row, std::string text);
+    // A value typed into an output's value cell; false (value kept) when it is not taken, with
+    // the reason in read.
+    bool EditDigitalValue(MuxBoardRecord& record, int row, std::string text, TypedNumber* read = nullptr);
 
     // Live value of a sensor row: false for a row that shows none (not logged).
     bool LiveValue(const MuxBoardRecord& record, int row, std::string& text, bool& present);

@@ -180,14 +180,21 @@ intptr_t CSensorDialog::OnComboSelection(uintptr_t row, intptr_t column) {
 }
 
 intptr_t CSensorDialog::OnEditEnd(uintptr_t row, intptr_t column) {
-    // An edit that ends because the user clicked elsewhere is dropped.
-    if (column < 0 || !m_SensorList->HasFocus()) return 0;
+    if (column < 0) return 0;
+    // An edit that ends because the user clicked elsewhere is dropped: the cell shows the
+    // stored value again.
+    if (!m_SensorList->HasFocus()) {
+        FillSensorList();
+        return 0;
+    }
     SensorConfigRecord& config = TheApp().m_RxSetupData.SensorConfig;
     const std::string text = m_SensorList->GetItemText(int(row), int(column));
+    TypedNumber read = TypedNumber::Taken;
     if (column == 3)
-        SetSensorNumberText(config, int(row), text);
+        SetSensorNumberText(config, int(row), text, &read);
     else if (column == 5 || column == 7)
-        SetSensorLimitText(config, int(row), int(column), text);
+        SetSensorLimitText(config, int(row), int(column), text, &read);
+    TheApp().TellTypedNumberRefused(read);
     CommitSensorConfig();
     return 0;
 }

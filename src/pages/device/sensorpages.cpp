@@ -7,7 +7,7 @@
 #include "platform/bytes.h"
 #include "platform/columnwidth.h"
 #include "platform/format.h"
-#include "platform/scan.h"
+#include "platform/typednumber.h"
 
 namespace {
 
@@ -24,21 +24,6 @@ constexpr double kRow0Factors[] = {0.05153882972222222, 0.185539787, 0.1, 0.1};
 constexpr double kRow1Factors[] = {0.1, 0.3280839895};
 
 bool ValidRow(int row) { return row >= 0 && row < kSensorRows; }
-
-// A whole number as "%hi" would begin it (white space, sign, decimal digits), kept as a
-// double so that no text wraps it; false without a digit.
-bool ReadWholeNumber(std::string_view text, double& out) {
-    size_t i = 0;
-    while (i < text.size() && IsScanSpace(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    double value = 0;
-    size_t digits = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) value = value * 10 + (text[i] - '0');
-    if (digits == 0) return false;
-    out = negative ? -value : value;
-    return true;
-}
 
 uint16_t ClampRaw(double value) {
     if (!(value > 0)) return 0;  // NaN too
@@ -119,10 +104,13 @@ bool GetSensorNumber(const SensorConfigRecord& config, int row, int& number) {
     }
 }
 
-bool SetSensorNumberText(SensorConfigRecord& config, int row, std::string_view text) {
+bool SetSensorNumberText(SensorConfigRecord& config, int row, std::string_view text, TypedNumber* read) {
     double value = 0;
     int old = 0;
-    if (!GetSensorNumber(config, row, old) || !ReadWholeNumber(text, value)) return false;
+    if (!GetSensorNumber(config, row, old)) return false;
+    const TypedNumber result = ReadTypedWholeNumber(text, value);
+    if (read) *read = result;
+    if (result != TypedNumber::Taken) return false;
     const auto number = static_cast<uint8_t>(std::clamp(value, 10.0, 255.0));
     switch (row) {
         case 0: config.Row0Number = number; break;
@@ -180,19 +168,18 @@ std::string SensorLimitText(const SensorConfigRecord& config, int row, uint16_t 
     return Format("%d", static_cast<int>(raw * factor + 0.5));
 }
 
-bool SetSensorLimitText(SensorConfigRecord& config, int row, int column, std::string_view text) {
+bool SetSensorLimitText(SensorConfigRecord& config, int row, int column, std::string_view text, TypedNumber* read) {
     uint16_t old = 0;
-    double whole = 0;
-    if (!GetSensorLimit(config, row, column, old) || !ReadWholeNumber(text, whole)) return false;
+    if (!GetSensorLimit(config, row, column, old)) return false;
     const double factor = SensorUnitFactor(config, row);
-    double raw = whole;
-    if (factor != 0.0 && row == 0 && GetFlagField(config.Flags, {0, 3}) == 0) {
-        double value = 0;
-        if (!ScanDouble(text, value, UiDecimalSeparator())) return false;
-        raw = value / factor + 0.05;
-    } else if (factor != 0.0) {
-        raw = whole / factor + 0.5;
-    }
+    double value = 0;
+    // A unit without a factor shows the raw value, which has no fraction.
+    const TypedNumber result = factor == 0.0 ? ReadTypedWholeNumber(text, value) : ReadTypedNumber(text, value);
+    if (read) *read = result;
+    if (result != TypedNumber::Taken) return false;
+    double raw = value;
+    if (factor != 0.0 && row == 0 && GetFlagField(config.Flags, {0, 3}) == 0) raw = value / factor + 0.05;
+    else if (factor != 0.0) raw = value / factor + 0.5;
     SetSensorLimit(config, row, column, ClampRaw(raw));
     return true;
 }
@@ -311,10 +298,14 @@ uint8_t IntegralCountAfterTick(uint8_t count, bool ticked) {
     return count != 0 ? count : 3;
 }
 
-uint8_t IntegralCountFromText(std::string_view text) {
+TypedNumber IntegralCountFromText(std::string_view text, uint8_t& count) {
     double value = 0;
-    if (!ReadWholeNumber(text, value)) return 0;
-    return static_cast<uint8_t>(std::clamp(value, 0.0, 10.0));
+    const TypedNumber read = ReadTypedWholeNumber(text, value);
+    if (read == TypedNumber::Taken) count = static_cast<uint8_t>(std::clamp(value, 0.0, 10.0));
+    // An emptied edit switches the count off.
+    else if (read == TypedNumber::NotANumber && text.find_first_not_of(" \t") == std::string_view::npos) count = 0;
+    else return read;
+    return TypedNumber::Taken;
 }
 
 int ClimbsenseMode(uint16_t value) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/typednumber.h"
 #include "setup/setupdata.h"
 
 // ---- sensor list ----
@@ -51,9 +52,9 @@ std::vector<std::string> SplitChoices(std::string_view phrase);
 
 // Column 3.
 bool GetSensorNumber(const SensorConfigRecord& config, int row, int& number);
-// A whole decimal number read without wrapping, clamped to 10..255; false (nothing changed)
-// for a row without a number or a text without one.
-bool SetSensorNumberText(SensorConfigRecord& config, int row, std::string_view text);
+// A whole number typed (ReadTypedWholeNumber), clamped to 10..255; false (nothing changed)
+// for a row without a number or a text not taken, whose reason goes to read.
+bool SetSensorNumberText(SensorConfigRecord& config, int row, std::string_view text, TypedNumber* read = nullptr);
 
 // Columns 5 and 7: the raw value and its text in the row's unit.
 bool GetSensorLimit(const SensorConfigRecord& config, int row, int column, uint16_t& raw);
@@ -61,9 +62,11 @@ void SetSensorLimit(SensorConfigRecord& config, int row, int column, uint16_t ra
 // The unit's factor (display = raw x factor); 0 for a unit without one, which shows the raw value.
 double SensorUnitFactor(const SensorConfigRecord& config, int row);
 std::string SensorLimitText(const SensorConfigRecord& config, int row, uint16_t raw);
-// Reads a limit typed in the row's unit (the user's decimal separator) and stores the raw
-// value, clamped to 0..65535; false (nothing changed) when no number is read.
-bool SetSensorLimitText(SensorConfigRecord& config, int row, int column, std::string_view text);
+// Reads a limit typed in the row's unit (ReadTypedNumber, fraction and all) and stores the
+// raw value, clamped to 0..65535; false (nothing changed) for a cell without a limit or a
+// text not taken, whose reason goes to read.
+bool SetSensorLimitText(SensorConfigRecord& config, int row, int column, std::string_view text,
+                        TypedNumber* read = nullptr);
 
 // Column widths from the stored header details: exactly eight 32-bit words, else the defaults,
 // each at least its minimum (what its heading needs).
@@ -137,8 +140,9 @@ constexpr uint32_t SetFlagField(uint32_t flags, FlagField f, uint32_t value) {
 
 // The integral count after check box 1301 changes: a count of 0 becomes 3 when ticked.
 uint8_t IntegralCountAfterTick(uint8_t count, bool ticked);
-// The count typed in the edit: a decimal number (0 without one), limited to 0..10.
-uint8_t IntegralCountFromText(std::string_view text);
+// The count typed in the edit: a whole number limited to 0..10, or 0 for an empty edit. Any
+// other text is not taken and leaves count alone.
+TypedNumber IntegralCountFromText(std::string_view text, uint8_t& count);
 
 // The live mode: 1 for bit 1, plus 2 for bit 2, plus 4 for bit 3.
 int ClimbsenseMode(uint16_t value);

@@ -16,7 +16,7 @@
 #include "app/vorlantaapp.h"
 #include "pages/servo/servosetupdialogsmodel.h"
 #include "platform/gui/trackbar.h"
-#include "platform/scan.h"
+#include "platform/typednumber.h"
 
 namespace {
 const char* const kRowNames[CGyrosetting::kRows] = {
@@ -196,9 +196,11 @@ void CGyrosetting::OnGainEditDone() {
             if (!edit->isEnabled()) continue;
             // Showing a value clears the mark; only the user's typing sets it.
             if (edit->isModified()) m_Touched[g] |= 1u << i;
-            int64_t value = 0;
+            double value = 0;
             int32_t* field = ServoSetup::GainField(m_Records[g], i);
-            if (ScanDecimal(GetDlgItemText(id), value) && value >= INT32_MIN && value <= INT32_MAX) *field = int32_t(value);
+            const TypedNumber read = ReadTypedWholeNumber(GetDlgItemText(id), value);
+            if (read == TypedNumber::Taken) *field = int32_t(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
+            else app.TellTypedNumberRefused(read);
             *field = ServoSetup::ClampGain(*field, ServoSetup::GainLimits(app.m_GyroPresetLimits, i));
         }
     }
