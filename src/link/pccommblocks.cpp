@@ -364,12 +364,18 @@ void CPCComm::ObserveSystemIdents(const SystemInfo& info) {
         // device's. Its serial decides, read after this ident was told. So too for one whose
         // ident was confirmed so: the interface may still tell one of the devices before it.
         const bool late = identity.Ident && identity.IdentToldLate;
-        if ((!identity.Ident || late) && told && *told != ident) {
-            if (identity.IdentToConfirm) {
-                // The ident of the first device found by its serial whose ident was not told.
-                identity.ToldForIt = identity.IdentsOwed == 1 ? std::optional(ident) : std::nullopt;
-                if (identity.IdentsOwed > 0) --identity.IdentsOwed;
-            }
+        const bool toldAnew = told && *told != ident;
+        if ((!identity.Ident || late) && toldAnew && identity.IdentToConfirm) {
+            // The ident of the first device found by its serial whose ident was not told.
+            identity.ToldForIt = identity.IdentsOwed == 1 ? std::optional(ident) : std::nullopt;
+            if (identity.IdentsOwed > 0) --identity.IdentsOwed;
+        }
+        // Told again unchanged, an ident that is not its own may now be that of a device that
+        // took its place without leaving the radio link: its serial, where it tells one, is
+        // read for every such ident.
+        const bool notItsOwn = late ? *identity.Ident != ident
+                                    : !identity.Ident && identity.IdentToConfirm && identity.DynamicSerial.value_or(0) != 0;
+        if ((!identity.Ident && toldAnew) || notItsOwn) {
             if (HoldsBlocks(tx)) Reverify(tx);
             else if (identity.IdentToConfirm || late) MarkForReading(tx ? m_TxDynamic : m_RxDynamic);
         }
