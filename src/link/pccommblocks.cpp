@@ -51,12 +51,11 @@ void HandOver(DeviceBlock<T>& block, bool tx) {
 }
 
 // Whether the edits waiting in a block would change what the device holds, as a write of them
-// would find; with nothing read to compare with, they count.
+// would find, beyond what was sent to it without an acknowledgement (a record sent whole took
+// them all); with nothing read to compare with, they count.
 template <typename T>
-bool EditsChange(const DeviceBlock<T>& block) {
-    // A write sent without an acknowledgement may still differ on the device from what is shown.
-    if (!block.Unacknowledged.empty()) return true;
-    if (block.Edits.Empty()) return false;
+bool EditsUnsent(const DeviceBlock<T>& block) {
+    if (block.Edits.Empty() || !block.Unacknowledged.empty()) return false;
     if (!block.bLoaded.load(std::memory_order_acquire)) return true;
     auto image = std::make_unique<T>(block.Current);
     block.Edits.ApplyTo(*image);
@@ -65,14 +64,18 @@ bool EditsChange(const DeviceBlock<T>& block) {
 
 // The same for a setup image, over the tokens the device carries: a slot it has no token for
 // (a curve beyond its count) is never sent.
-bool SetupEditsChange(const DeviceBlock<SetupData>& setup, const DeviceBlock<HardwareInfo>& hardware, SetupRole role) {
-    // A token sent without an acknowledgement may still differ on the device from what is shown.
-    if (!setup.Unacknowledged.empty()) return true;
+bool SetupEditsUnsent(const DeviceBlock<SetupData>& setup, const DeviceBlock<HardwareInfo>& hardware, SetupRole role) {
     if (setup.Edits.Empty()) return false;
-    if (!setup.bLoaded.load(std::memory_order_acquire) || !hardware.bLoaded.load(std::memory_order_acquire)) return true;
+    // Marked for reading again since tokens were sent, it still holds what was read and sent.
+    const bool read = setup.bLoaded.load(std::memory_order_acquire) && hardware.bLoaded.load(std::memory_order_acquire);
+    if (!read && setup.Unacknowledged.empty()) return true;
     auto image = std::make_unique<SetupData>(setup.Current);
     setup.Edits.ApplyTo(*image);
-    return !CompareSetupImages(hardware.Current, *image, setup.Current, role);
+    // What the device holds had every token sent to it arrived.
+    auto reached = std::make_unique<SetupData>(setup.Current);
+    for (const SetupToken& slot : BuildChangedWireRecords(setup.Unacknowledged, *image, setup.Current))
+        PlaceTokenSlot(slot, *reached);
+    return !CompareSetupImages(hardware.Current, *image, *reached, role);
 }
 
 template <typename T>
@@ -166,11 +169,15 @@ bool CPCComm::HandOverChangesDevice(uint32_t mask) const {
     return (Names(mask, device, BLOCK_HARDWARE) && differs(hardware)) || (Names(mask, device, BLOCK_PRODUCTION) && differs(production));
 }
 
-bool CPCComm::EditsChangeDevice(bool tx) const {
+bool CPCComm::EditsUnsentToDevice(bool tx) const {
     const DeviceBlock<HardwareInfo>& hardware = tx ? m_TxHardware : m_RxHardware;
-    return SetupEditsChange(tx ? m_TxSetup : m_RxSetup, hardware, tx ? SetupRole::Transmitter : SetupRole::Receiver) ||
-           EditsChange(tx ? m_TxDynamic : m_RxDynamic) || EditsChange(hardware) ||
-           EditsChange(tx ? m_TxProduction : m_RxProduction);
+    return SetupEditsUnsent(tx ? m_TxSetup : m_RxSetup, hardware, tx ? SetupRole::Transmitter : SetupRole::Receiver) ||
+           EditsUnsent(tx ? m_TxDynamic : m_RxDynamic) || EditsUnsent(hardware) ||
+           EditsUnsent(tx ? m_TxProduction : m_RxProduction);
+}
+
+bool CPCComm::WritesUnacknowledged(bool tx) const {
+    return !(tx ? m_TxSetup : m_RxSetup).Unacknowledged.empty() || !(tx ? m_TxDynamic : m_RxDynamic).Unacknowledged.empty();
 }
 
 void CPCComm::HandOverLocked(uint32_t mask) {
@@ -390,8 +397,10 @@ void CPCComm::ObserveSystemIdents(const SystemInfo& info) {
 
 void CPCComm::ReplaceDevice(bool tx, bool known) {
     // Edits that would have changed nothing on the device (a model opened on it that holds its
-    // settings) are not told as dropped.
-    const bool dropped = EditsChangeDevice(tx);
+    // settings) are not told as dropped; those sent to it without its acknowledgement may have
+    // reached it, and are told so.
+    const bool dropped = EditsUnsentToDevice(tx);
+    const bool unconfirmed = WritesUnacknowledged(tx);
     auto drop = [](auto&... blocks) {
         (ClearBlock(blocks), ...);
         (blocks.bReadRequest.store(true, std::memory_order_release), ...);
@@ -418,7 +427,8 @@ void CPCComm::ReplaceDevice(bool tx, bool known) {
     identity.ReadWhole = true;
     // Unrecognised or not: the last replacement's, told with the edits it dropped.
     if (known) News(tx).fetch_and(~uint32_t{NEWS_UNRECOGNISED}, std::memory_order_acq_rel);
-    News(tx).fetch_or((dropped ? NEWS_EDITS_DROPPED : 0u) | (doubt ? NEWS_WRITES_IN_DOUBT : 0u) | (known ? 0u : NEWS_UNRECOGNISED),
+    News(tx).fetch_or((dropped ? NEWS_EDITS_DROPPED : 0u) | (unconfirmed ? NEWS_EDITS_UNCONFIRMED : 0u) |
+                          (doubt ? NEWS_WRITES_IN_DOUBT : 0u) | (known ? 0u : NEWS_UNRECOGNISED),
                       std::memory_order_acq_rel);
     (tx ? m_TxEpoch : m_RxEpoch).fetch_add(1, std::memory_order_acq_rel);
     Trace("%s replaced by another device\n", tx ? "transmitter" : "receiver");
