@@ -135,9 +135,9 @@ struct DeviceIdentity {
     bool Unverified = false;
     bool IdentMatched = false;  // since then, the system info told the known ident
     uint64_t LastWriteUs = 0;   // the last write acknowledged since it last told who it is (0: none)
-    // A write was acknowledged within the report time before the device was last heard of as
-    // gone (or the port closed): no write follows until it has shown who it is, so this stands
-    // for the writes that another device found in its place may have taken.
+    // The device was last heard of as gone (or the port closed) in the middle of a write, part
+    // of it acknowledged within the report time before: no write follows until it has shown who
+    // it is, so this stands for the writes that another device found in its place may have taken.
     bool WriteInDoubt = false;
     // Every block of it has been asked for again since it last came: a whole read asked for
     // the same change would read it twice.

@@ -286,23 +286,27 @@ void CPCComm::MarkVersionAndDynamic(bool tx, bool rx) {
     // The device that answers next may be another one: blocks kept of this one count only once
     // it has told who it is.
     const uint64_t now = MonotonicUs();
-    auto doubt = [&](DeviceIdentity& identity, bool kept) {
-        identity.Unverified = identity.Unverified || kept;
+    auto doubt = [&](bool device) {
+        DeviceIdentity& identity = device ? m_TxIdentity : m_RxIdentity;
+        identity.Unverified = identity.Unverified || HoldsBlocks(device);
         identity.IdentMatched = false;
         identity.ReadWhole = false;
         // Nothing is written to it before then: the writes that another device found in its
-        // place may have taken are those of just before it went.
-        identity.WriteInDoubt = identity.WriteInDoubt || WrittenWithinReport(identity.LastWriteUs, now);
+        // place may have taken are those of a write it went away in, still unacknowledged,
+        // whose part acknowledged lies within the report time. A write it acknowledged whole
+        // before it went reached it.
+        identity.WriteInDoubt = identity.WriteInDoubt ||
+                                (WrittenWithinReport(identity.LastWriteUs, now) && WritesUnacknowledged(device));
         identity.LastWriteUs = 0;
     };
     if (tx) {
         mark(m_TxVersion, m_TxDynamic);
         m_TxExt.Present = 0;
-        doubt(m_TxIdentity, HoldsBlocks(true));
+        doubt(true);
     }
     if (rx) {
         mark(m_RxVersion, m_RxDynamic);
-        doubt(m_RxIdentity, HoldsBlocks(false));
+        doubt(false);
     }
     WakeWorker();
 }

@@ -486,8 +486,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A write casts doubt on a swap only while it may have reached the new device: not once the
 // device has told again who it is, not when it sent nothing, not when the device that came
-// back could not be recognised (it may be the same). A write just before the device went, or
-// just before a swap, does. The report time is long here, so that only events decide.
+// back could not be recognised (it may be the same), not when the device acknowledged all of
+// it before it went. A write just before a swap does. The report time is long here, so that
+// only events decide.
 TEST_F(Identity, OnlyAWriteThatMayHaveReachedTheNewDeviceCastsDoubt) {
     LinkTiming timing = FastTiming();
     timing.SwapReportMs = 60000;
@@ -505,8 +506,9 @@ TEST_F(Identity, OnlyAWriteThatMayHaveReachedTheNewDeviceCastsDoubt) {
         {"confirmed by the interface", true, [&] { device->SendSystemInfo(); }, Swap::AtOnce, kOtherIdent + 1, false},
         {"nothing sent", false, [] {}, Swap::AtOnce, kOtherIdent + 2, false},
         {"just before a swap", true, [] {}, Swap::AtOnce, kOtherIdent + 3, true},
-        // To one that tells no serial, which is another.
-        {"just before it went", true, [] {}, Swap::AfterAGap, 0, true},
+        // To one that tells no serial, which is another: acknowledged whole, the write reached
+        // the receiver that went.
+        {"acknowledged just before it went", true, [] {}, Swap::AfterAGap, 0, false},
         // One that tells no serial after one that told none.
         {"not recognised when back", true, [] {}, Swap::AfterAGap, 0, false, true},
     };
