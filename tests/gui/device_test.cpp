@@ -922,8 +922,8 @@ void ExpectPanesReadWhole(const CVorlantaDlg& dlg) { EXPECT_EQ(programtest::Pane
 }  // namespace
 
 // Another receiver takes the place of the one edited on the servo matrix, the tab the program
-// starts on, while an edit made in the curve dialog waits: the notice that the edit is not
-// written stays in the status bar through the matrix's paints (each runs the setup check and
+// starts on, while an edit made in the curve dialog waits unacknowledged: the notice that the
+// edit may not have been written stays in the status bar through the matrix's paints (each runs the setup check and
 // reports it in the same pane) and while the mouse goes over the cells (each tells its meaning
 // in the info pane), in either language and at the usual screen sizes, whole. A transmitter
 // whose firmware is too old, arriving meanwhile, is told at once above the notice. Once both
@@ -954,7 +954,7 @@ TEST_F(CurveDeviceTest, TheNoticeOfAnEditNotWrittenStaysThroughTheMatrixPaintsAn
         ASSERT_TRUE(opened);
         ASSERT_TRUE(PumpUntil([&] { return writes() > writesBefore; }));
         // The interface tells again who the receiver is: what was written before reached it, and
-        // the notice is the one for the edit never written.
+        // the notice is the one for the edit sent without an acknowledgement.
         ASSERT_TRUE(device.SendSystemInfo());
         Pump(200);
 
@@ -967,7 +967,7 @@ TEST_F(CurveDeviceTest, TheNoticeOfAnEditNotWrittenStaysThroughTheMatrixPaintsAn
             Pump(50);
             return bar.GetPaneText(1);
         };
-        EXPECT_EQ(paneAfterPaints(), app.Phrase(11207));
+        EXPECT_EQ(paneAfterPaints(), app.Phrase(11215));
 
         const char* shots = std::getenv("VORLANTA_SCREENSHOTS");
         auto shoot = [&](const char* name, QSize size, uint32_t language) {
@@ -996,7 +996,7 @@ TEST_F(CurveDeviceTest, TheNoticeOfAnEditNotWrittenStaysThroughTheMatrixPaintsAn
                     SCOPED_TRACE(column);
                     hover(column, row);
                     EXPECT_EQ(bar.GetPaneText(0), MatrixStatusText(page.m_Model, app, row, column));
-                    EXPECT_EQ(paneAfterPaints(), app.Phrase(11207));
+                    EXPECT_EQ(paneAfterPaints(), app.Phrase(11215));
                     ExpectPanesReadWhole(dlg);
                 }
                 shoot("hover", size, language);
@@ -1013,7 +1013,7 @@ TEST_F(CurveDeviceTest, TheNoticeOfAnEditNotWrittenStaysThroughTheMatrixPaintsAn
         oldTransmitter.Firmware = MIN_TX_FIRMWARE - 1;
         now += 1000;
         ASSERT_TRUE(device.SwapUnit(true, oldTransmitter, 0x5555, sim::Device::Swap::AtOnce));
-        auto both = [&] { return app.Phrase(11204) + "\n" + app.Phrase(11207); };
+        auto both = [&] { return app.Phrase(11204) + "\n" + app.Phrase(11215); };
         EXPECT_TRUE(PumpUntil([&] { return paneAfterPaints() == both(); }));
         for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
             dlg.resize(size);
