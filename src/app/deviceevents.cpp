@@ -546,6 +546,7 @@ int DeviceEvents::AskConnectFile(uint32_t epoch, int64_t serial) {
     auto replaced = [&] { return link.DeviceEpoch(false) != epoch; };
     m_bAsking = true;
     m_AskedEpoch = epoch;
+    m_App.m_bRxReconciling = true;
     int choice = m_Targets.AskConnectFile(serial);
     // "Save, then take" takes the device's data only once the model is saved; otherwise the
     // choice is offered again, so that unsaved edits are never dropped.
@@ -557,6 +558,7 @@ int DeviceEvents::AskConnectFile(uint32_t epoch, int64_t serial) {
         if (!replaced()) choice = m_Targets.AskConnectFile(serial);
     }
     m_bAsking = false;
+    m_App.m_bRxReconciling = false;
     // What came while the dialogs were open is looked at before the answer counts.
     CheckReplaced();
     return replaced() ? CONNECTFILE_ENDED : choice;
