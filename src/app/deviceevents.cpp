@@ -37,8 +37,9 @@ constexpr size_t kPositionBytes = 14;
 
 // The notices of a device replaced, transmitter then receiver: edits that waited for it are
 // dropped; writes of just before may have reached the new one; both; edits dropped for one
-// that came back unrecognised.
+// that came back unrecognised; edits sent to it that it never confirmed.
 constexpr int kPhraseEditsDropped[2] = {11206, 11207};
+constexpr int kPhraseEditsUnconfirmed[2] = {11214, 11215};
 constexpr int kPhraseWritesInDoubt[2] = {11208, 11209};
 constexpr int kPhraseDroppedAndInDoubt[2] = {11210, 11211};
 constexpr int kPhraseDroppedUnrecognised[2] = {11212, 11213};
@@ -365,15 +366,18 @@ void DeviceEvents::CheckReplaced() {
         const uint32_t news = link.TakeReplacementNews(device);
         const uint32_t epoch = link.DeviceEpoch(device);
         const bool dropped = news & NEWS_EDITS_DROPPED;
+        const bool unconfirmed = news & NEWS_EDITS_UNCONFIRMED;
         const bool doubt = (news & NEWS_WRITES_IN_DOUBT) && !(m_DoubtTold[at] && *m_DoubtTold[at] == epoch);
         if (doubt) m_DoubtTold[at] = epoch;
         if (!device && (news & NEWS_UNRECOGNISED)) app.m_RxUnrecognisedEpoch = epoch;
-        if (dropped) {
-            ShowNotice((news & NEWS_UNRECOGNISED) ? kPhraseDroppedUnrecognised[at]
-                       : doubt                     ? kPhraseDroppedAndInDoubt[at]
-                                                   : kPhraseEditsDropped[at]);
+        if ((dropped || unconfirmed) && (news & NEWS_UNRECOGNISED)) {
+            ShowNotice(kPhraseDroppedUnrecognised[at]);
+        } else if (dropped) {
+            ShowNotice(doubt ? kPhraseDroppedAndInDoubt[at] : kPhraseEditsDropped[at]);
         } else if (doubt) {
             ShowNotice(kPhraseWritesInDoubt[at]);
+        } else if (unconfirmed) {
+            ShowNotice(kPhraseEditsUnconfirmed[at]);
         }
     }
     if (!tx && !rx) return;
@@ -542,6 +546,7 @@ int DeviceEvents::AskConnectFile(uint32_t epoch, int64_t serial) {
     auto replaced = [&] { return link.DeviceEpoch(false) != epoch; };
     m_bAsking = true;
     m_AskedEpoch = epoch;
+    m_App.m_bRxReconciling = true;
     int choice = m_Targets.AskConnectFile(serial);
     // "Save, then take" takes the device's data only once the model is saved; otherwise the
     // choice is offered again, so that unsaved edits are never dropped.
@@ -553,6 +558,7 @@ int DeviceEvents::AskConnectFile(uint32_t epoch, int64_t serial) {
         if (!replaced()) choice = m_Targets.AskConnectFile(serial);
     }
     m_bAsking = false;
+    m_App.m_bRxReconciling = false;
     // What came while the dialogs were open is looked at before the answer counts.
     CheckReplaced();
     return replaced() ? CONNECTFILE_ENDED : choice;

@@ -77,7 +77,7 @@ void CVorlantaApp::OnRxSetupChanged() {
         m_bModified = 1;
         UpdateTitle();
     }
-    if (m_bRxConnected && m_pSetupLink) m_pSetupLink->WriteSetup(true, m_RxSetupData);
+    if (RxTaken() && m_pSetupLink) m_pSetupLink->WriteSetup(true, m_RxSetupData);
 }
 
 void CVorlantaApp::OnTxSetupChanged() {
@@ -95,7 +95,7 @@ void CVorlantaApp::OnRxDynamicDataChanged() {
         m_bModified = 1;
         UpdateTitle();
     }
-    if (m_bRxConnected && m_pSetupLink) m_pSetupLink->WriteDynamic(true, m_RxDynamicData);
+    if (RxTaken() && m_pSetupLink) m_pSetupLink->WriteDynamic(true, m_RxDynamicData);
 }
 
 void CVorlantaApp::OnTxDynamicDataChanged() {
@@ -117,7 +117,7 @@ std::string CVorlantaApp::TitleText() const {
     } else {
         title += "    Tx: - -,";
     }
-    if (m_bRxConnected) {
+    if (RxTaken()) {
         title += Format("    Rx: %s V%i.%02i", GetRxTypeName(m_RxHardwareInfo.DeviceType),
                         static_cast<int>((m_RxVersion.FW >> 8) & 0xFF), static_cast<int>(m_RxVersion.FW & 0xFF));
     } else {

@@ -165,8 +165,13 @@ public:
     // The connected receiver's own serial, from its first complete read: with the model kept
     // on it, m_RxProductionData is the model's receiver's.
     int64_t m_RxConnectedSerial = 0;
+    // The connect-file question about the connected receiver is open: its data is not yet
+    // taken, so nothing is handed to it and the pages show it as not yet connected.
+    bool m_bRxReconciling = false;
+    // The receiver is connected and its data taken (the model's kept on it, or its own).
+    bool RxTaken() const { return m_bRxConnected && !m_bRxReconciling; }
     // The receiver serial the pages show: the connected receiver's own, else the model's.
-    int64_t RxSerialShown() const { return m_bRxConnected ? m_RxConnectedSerial : m_RxProductionData.Serial; }
+    int64_t RxSerialShown() const { return RxTaken() ? m_RxConnectedSerial : m_RxProductionData.Serial; }
     TxTypeRecord* m_pTxType = nullptr;
     RxTypeRecord* m_pRxType = nullptr;
     RxHardwareFlags m_RxHardwareFlags;

@@ -66,6 +66,7 @@ enum ReplacementNews : uint32_t {
     NEWS_EDITS_DROPPED = 1,    // edits that waited for the device before are not written
     NEWS_WRITES_IN_DOUBT = 2,  // writes acknowledged just before may have reached the new one
     NEWS_UNRECOGNISED = 4,     // the device that came back could not be recognised
+    NEWS_EDITS_UNCONFIRMED = 8,  // edits sent to the device before it never acknowledged
 };
 
 // wParam of WM_COMM_EVENT.
@@ -134,9 +135,9 @@ struct DeviceIdentity {
     bool Unverified = false;
     bool IdentMatched = false;  // since then, the system info told the known ident
     uint64_t LastWriteUs = 0;   // the last write acknowledged since it last told who it is (0: none)
-    // A write was acknowledged within the report time before the device was last heard of as
-    // gone (or the port closed): no write follows until it has shown who it is, so this stands
-    // for the writes that another device found in its place may have taken.
+    // The device was last heard of as gone (or the port closed) in the middle of a write, part
+    // of it acknowledged within the report time before: no write follows until it has shown who
+    // it is, so this stands for the writes that another device found in its place may have taken.
     bool WriteInDoubt = false;
     // Every block of it has been asked for again since it last came: a whole read asked for
     // the same change would read it twice.
@@ -429,9 +430,12 @@ private:
     void Reverify(bool tx);
     // Block lock held. Its serial, read after the ident told for it, showed the device still there.
     void ConfirmToldIdent(bool tx);
-    // Block lock held: whether the edits waiting for the device, or those handed over in work
-    // (the copy shown), would change what it holds. Setup images compare over its tokens.
-    bool EditsChangeDevice(bool tx) const;
+    // Block lock held: whether the edits waiting for the device would change what it holds
+    // beyond what was sent to it unacknowledged, or those handed over in work (the copy shown)
+    // would change it. Setup images compare over its tokens.
+    bool EditsUnsentToDevice(bool tx) const;
+    // Block lock held: setup tokens or dynamic data were sent to it without its acknowledgement.
+    bool WritesUnacknowledged(bool tx) const;
     bool HandOverChangesDevice(uint32_t mask) const;
     void HandOverLocked(uint32_t mask);
 

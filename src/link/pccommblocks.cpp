@@ -51,12 +51,11 @@ void HandOver(DeviceBlock<T>& block, bool tx) {
 }
 
 // Whether the edits waiting in a block would change what the device holds, as a write of them
-// would find; with nothing read to compare with, they count.
+// would find, beyond what was sent to it without an acknowledgement (a record sent whole took
+// them all); with nothing read to compare with, they count.
 template <typename T>
-bool EditsChange(const DeviceBlock<T>& block) {
-    // A write sent without an acknowledgement may still differ on the device from what is shown.
-    if (!block.Unacknowledged.empty()) return true;
-    if (block.Edits.Empty()) return false;
+bool EditsUnsent(const DeviceBlock<T>& block) {
+    if (block.Edits.Empty() || !block.Unacknowledged.empty()) return false;
     if (!block.bLoaded.load(std::memory_order_acquire)) return true;
     auto image = std::make_unique<T>(block.Current);
     block.Edits.ApplyTo(*image);
@@ -65,14 +64,18 @@ bool EditsChange(const DeviceBlock<T>& block) {
 
 // The same for a setup image, over the tokens the device carries: a slot it has no token for
 // (a curve beyond its count) is never sent.
-bool SetupEditsChange(const DeviceBlock<SetupData>& setup, const DeviceBlock<HardwareInfo>& hardware, SetupRole role) {
-    // A token sent without an acknowledgement may still differ on the device from what is shown.
-    if (!setup.Unacknowledged.empty()) return true;
+bool SetupEditsUnsent(const DeviceBlock<SetupData>& setup, const DeviceBlock<HardwareInfo>& hardware, SetupRole role) {
     if (setup.Edits.Empty()) return false;
-    if (!setup.bLoaded.load(std::memory_order_acquire) || !hardware.bLoaded.load(std::memory_order_acquire)) return true;
+    // Marked for reading again since tokens were sent, it still holds what was read and sent.
+    const bool read = setup.bLoaded.load(std::memory_order_acquire) && hardware.bLoaded.load(std::memory_order_acquire);
+    if (!read && setup.Unacknowledged.empty()) return true;
     auto image = std::make_unique<SetupData>(setup.Current);
     setup.Edits.ApplyTo(*image);
-    return !CompareSetupImages(hardware.Current, *image, setup.Current, role);
+    // What the device holds had every token sent to it arrived.
+    auto reached = std::make_unique<SetupData>(setup.Current);
+    for (const SetupToken& slot : BuildChangedWireRecords(setup.Unacknowledged, *image, setup.Current))
+        PlaceTokenSlot(slot, *reached);
+    return !CompareSetupImages(hardware.Current, *image, *reached, role);
 }
 
 template <typename T>
@@ -166,11 +169,15 @@ bool CPCComm::HandOverChangesDevice(uint32_t mask) const {
     return (Names(mask, device, BLOCK_HARDWARE) && differs(hardware)) || (Names(mask, device, BLOCK_PRODUCTION) && differs(production));
 }
 
-bool CPCComm::EditsChangeDevice(bool tx) const {
+bool CPCComm::EditsUnsentToDevice(bool tx) const {
     const DeviceBlock<HardwareInfo>& hardware = tx ? m_TxHardware : m_RxHardware;
-    return SetupEditsChange(tx ? m_TxSetup : m_RxSetup, hardware, tx ? SetupRole::Transmitter : SetupRole::Receiver) ||
-           EditsChange(tx ? m_TxDynamic : m_RxDynamic) || EditsChange(hardware) ||
-           EditsChange(tx ? m_TxProduction : m_RxProduction);
+    return SetupEditsUnsent(tx ? m_TxSetup : m_RxSetup, hardware, tx ? SetupRole::Transmitter : SetupRole::Receiver) ||
+           EditsUnsent(tx ? m_TxDynamic : m_RxDynamic) || EditsUnsent(hardware) ||
+           EditsUnsent(tx ? m_TxProduction : m_RxProduction);
+}
+
+bool CPCComm::WritesUnacknowledged(bool tx) const {
+    return !(tx ? m_TxSetup : m_RxSetup).Unacknowledged.empty() || !(tx ? m_TxDynamic : m_RxDynamic).Unacknowledged.empty();
 }
 
 void CPCComm::HandOverLocked(uint32_t mask) {
@@ -279,23 +286,27 @@ void CPCComm::MarkVersionAndDynamic(bool tx, bool rx) {
     // The device that answers next may be another one: blocks kept of this one count only once
     // it has told who it is.
     const uint64_t now = MonotonicUs();
-    auto doubt = [&](DeviceIdentity& identity, bool kept) {
-        identity.Unverified = identity.Unverified || kept;
+    auto doubt = [&](bool device) {
+        DeviceIdentity& identity = device ? m_TxIdentity : m_RxIdentity;
+        identity.Unverified = identity.Unverified || HoldsBlocks(device);
         identity.IdentMatched = false;
         identity.ReadWhole = false;
         // Nothing is written to it before then: the writes that another device found in its
-        // place may have taken are those of just before it went.
-        identity.WriteInDoubt = identity.WriteInDoubt || WrittenWithinReport(identity.LastWriteUs, now);
+        // place may have taken are those of a write it went away in, still unacknowledged,
+        // whose part acknowledged lies within the report time. A write it acknowledged whole
+        // before it went reached it.
+        identity.WriteInDoubt = identity.WriteInDoubt ||
+                                (WrittenWithinReport(identity.LastWriteUs, now) && WritesUnacknowledged(device));
         identity.LastWriteUs = 0;
     };
     if (tx) {
         mark(m_TxVersion, m_TxDynamic);
         m_TxExt.Present = 0;
-        doubt(m_TxIdentity, HoldsBlocks(true));
+        doubt(true);
     }
     if (rx) {
         mark(m_RxVersion, m_RxDynamic);
-        doubt(m_RxIdentity, HoldsBlocks(false));
+        doubt(false);
     }
     WakeWorker();
 }
@@ -364,12 +375,18 @@ void CPCComm::ObserveSystemIdents(const SystemInfo& info) {
         // device's. Its serial decides, read after this ident was told. So too for one whose
         // ident was confirmed so: the interface may still tell one of the devices before it.
         const bool late = identity.Ident && identity.IdentToldLate;
-        if ((!identity.Ident || late) && told && *told != ident) {
-            if (identity.IdentToConfirm) {
-                // The ident of the first device found by its serial whose ident was not told.
-                identity.ToldForIt = identity.IdentsOwed == 1 ? std::optional(ident) : std::nullopt;
-                if (identity.IdentsOwed > 0) --identity.IdentsOwed;
-            }
+        const bool toldAnew = told && *told != ident;
+        if ((!identity.Ident || late) && toldAnew && identity.IdentToConfirm) {
+            // The ident of the first device found by its serial whose ident was not told.
+            identity.ToldForIt = identity.IdentsOwed == 1 ? std::optional(ident) : std::nullopt;
+            if (identity.IdentsOwed > 0) --identity.IdentsOwed;
+        }
+        // Told again unchanged, an ident that is not its own may now be that of a device that
+        // took its place without leaving the radio link: its serial, where it tells one, is
+        // read for every such ident.
+        const bool notItsOwn = late ? *identity.Ident != ident
+                                    : !identity.Ident && identity.IdentToConfirm && identity.DynamicSerial.value_or(0) != 0;
+        if ((!identity.Ident && toldAnew) || notItsOwn) {
             if (HoldsBlocks(tx)) Reverify(tx);
             else if (identity.IdentToConfirm || late) MarkForReading(tx ? m_TxDynamic : m_RxDynamic);
         }
@@ -384,8 +401,10 @@ void CPCComm::ObserveSystemIdents(const SystemInfo& info) {
 
 void CPCComm::ReplaceDevice(bool tx, bool known) {
     // Edits that would have changed nothing on the device (a model opened on it that holds its
-    // settings) are not told as dropped.
-    const bool dropped = EditsChangeDevice(tx);
+    // settings) are not told as dropped; those sent to it without its acknowledgement may have
+    // reached it, and are told so.
+    const bool dropped = EditsUnsentToDevice(tx);
+    const bool unconfirmed = WritesUnacknowledged(tx);
     auto drop = [](auto&... blocks) {
         (ClearBlock(blocks), ...);
         (blocks.bReadRequest.store(true, std::memory_order_release), ...);
@@ -412,7 +431,8 @@ void CPCComm::ReplaceDevice(bool tx, bool known) {
     identity.ReadWhole = true;
     // Unrecognised or not: the last replacement's, told with the edits it dropped.
     if (known) News(tx).fetch_and(~uint32_t{NEWS_UNRECOGNISED}, std::memory_order_acq_rel);
-    News(tx).fetch_or((dropped ? NEWS_EDITS_DROPPED : 0u) | (doubt ? NEWS_WRITES_IN_DOUBT : 0u) | (known ? 0u : NEWS_UNRECOGNISED),
+    News(tx).fetch_or((dropped ? NEWS_EDITS_DROPPED : 0u) | (unconfirmed ? NEWS_EDITS_UNCONFIRMED : 0u) |
+                          (doubt ? NEWS_WRITES_IN_DOUBT : 0u) | (known ? 0u : NEWS_UNRECOGNISED),
                       std::memory_order_acq_rel);
     (tx ? m_TxEpoch : m_RxEpoch).fetch_add(1, std::memory_order_acq_rel);
     Trace("%s replaced by another device\n", tx ? "transmitter" : "receiver");

@@ -222,7 +222,7 @@ std::vector<Requirement> Requirements() {
 
     // Device events: the connect-file dialog, the transmitter firmware check.
     list.push_back({"device events",
-                    {20120, 20121, 20122, 20123, 20124, 11204, 11206, 11207, 11208, 11209, 11210, 11211, 11212, 11213},
+                    {20120, 20121, 20122, 20123, 20124, 11204, 11206, 11207, 11208, 11209, 11210, 11211, 11212, 11213, 11214, 11215},
                     {}});
 
     // The transmitter and receiver pages.

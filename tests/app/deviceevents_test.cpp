@@ -762,7 +762,7 @@ TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnectio
         const char* what;
         Swap way;
         uint64_t ident;  // of the new receiver; 0: it tells no serial
-        int notice = 11207;
+        int notice = 11215;  // the edit may not have been written
     };
     const Step steps[] = {
         {"another serial at once", Swap::AtOnce, 0x7001},
@@ -790,9 +790,9 @@ TEST_F(Connected, AnotherReceiverIsReadWholeOnceAndReconciledAsOnAFirstConnectio
             if (!app.m_bRxConnected) sawLost = true;
             else if (app.m_RxProductionData.Serial != newSerial || app.m_RxSetupData.FailSafeTimeout != newFailSafe) sawWrong = true;
         };
-        // An edit waiting for the receiver: its first write is lost on the way.
+        // An edit for the receiver: it stores it, but the replies to its writes are lost.
         const size_t writesBefore = RxRequests(CMD_WRITE_TOKENS);
-        device.AddFault({CMD_WRITE_TOKENS, 0, 1000, sim::Fault::Drop});
+        device.AddFault({CMD_WRITE_TOKENS, 0, 1000, sim::Fault::Corrupt});
         app.m_RxSetupData.FailSafeTimeout = 1234;
         app.OnRxSetupChanged();
         ASSERT_TRUE(PumpUntil([&] { return RxRequests(CMD_WRITE_TOKENS) > writesBefore; }));
@@ -1067,7 +1067,8 @@ TEST_F(Connected, AReceiverAfterOneFoundByItsSerialIsShownAndEditedAsItself) {
         device.ClearFaults();
         EXPECT_EQ(+app.m_RxProductionData.Serial, +third.Production.Serial);
         EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, +third.Setup.FailSafeTimeout);
-        EXPECT_EQ(shell.notices, std::vector<StatusText>{{11207}});
+        // Sent, its reply never came: it may not have been written.
+        EXPECT_EQ(shell.notices, std::vector<StatusText>{{11215}});
 
         app.m_RxSetupData.WarningAccu = 4444;
         app.OnRxSetupChanged();

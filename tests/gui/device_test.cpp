@@ -38,6 +38,8 @@
 #include "app/vorlantaapp.h"
 #include "app/vorlantadlg.h"
 #include "link/usbids.h"
+#include "pages/device/devicepages.h"
+#include "pages/device/rxdialog.h"
 #include "pages/servo/gyrosetting.h"
 #include "pages/servo/lineedit.h"
 #include "pages/servo/servocopydialog.h"
@@ -65,6 +67,7 @@
 #include "shiptestutil.h"
 #include "simdevice.h"
 #include "simmux.h"
+#include "simrecords.h"
 
 namespace fs = std::filesystem;
 
@@ -258,6 +261,58 @@ TEST_F(DeviceTest, TheConnectFileQuestionEndsWhenItsReceiverIsReplaced) {
                 dlg.grab().save(QString::fromStdString(Format("%s/model_kept_on_another_receiver_%d.png", shots, size.width())));
             }
         }
+    });
+}
+
+// Another receiver in place of the one a model was saved from: while the question about its
+// differing settings is open, that receiver's data is not yet taken. The receiver page shows
+// the model, as without a receiver, its live values greyed rather than beside the model's
+// receiver serial, the title names no receiver, and a refresh of the pages meanwhile (as a
+// transmitter read would make) hands nothing to it. Kept on it, the model names it by its own
+// serial and shows its values.
+TEST_F(DeviceTest, AReceiverAskedAboutIsNotShownBesideTheModelsReceiver) {
+    const std::string modelPath = (folder.dir / "glider.kst").string();
+    Run([&](CVorlantaDlg& dlg) {
+        ConnectBoth();
+        script.AnswerFileName(modelPath);
+        dlg.Command(ID_FILE_SAVE);
+        ASSERT_EQ(app.m_bModelOpen, 1);
+        CRxDialog& rx = dlg.m_RxPage;
+        programtest::ShowPage(dlg, rx);
+        const int64_t modelSerial = app.m_RxProductionData.Serial;
+        auto sendLiveValues = [&] {
+            const std::vector<uint8_t> list = sim::BuildValueList({sim::Value(0xFF03, 5000)});
+            return device.SendFrame(sim::kRx, ASYNC_MEASVALUES, list.data(), list.size()) &&
+                   PumpUntil([&] { return app.Row(0xFF03)->Present != 0; });
+        };
+        bool asked = false, valuesCame = false, akkuEnabled = true, handedOver = true;
+        std::string serialShown, title;
+        script.AnswerModal([&](QDialog& d) {
+            asked = true;
+            valuesCame = sendLiveValues();
+            Pump(50);
+            dlg.UpdateAllPages();
+            Pump(50);
+            serialShown = rx.GetDlgItemText(IDC_RX_SERIAL);
+            akkuEnabled = rx.GetDlgItem(IDC_RX_AKKU1)->isEnabled();
+            title = dlg.windowTitle().toStdString();
+            handedOver = app.m_Comm.IsRxWritePending();
+            static_cast<CConnectFileDialog&>(d).Command(IDC_CONNECTFILE_KEEP_MODEL);
+            return IDCANCEL;
+        });
+        const sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
+        ASSERT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AtOnce));
+        ASSERT_TRUE(PumpUntil([&] { return asked && app.RxTaken() && app.RxSerialShown() == other.Production.Serial; }));
+        EXPECT_TRUE(valuesCame);
+        EXPECT_EQ(serialShown, SerialText(modelSerial));
+        EXPECT_FALSE(akkuEnabled);
+        EXPECT_NE(title.find("Rx: - -"), std::string::npos) << title;
+        EXPECT_FALSE(handedOver);
+
+        EXPECT_TRUE(PumpUntil([&] { return rx.GetDlgItemText(IDC_RX_SERIAL) == SerialText(other.Production.Serial); }));
+        EXPECT_TRUE(sendLiveValues());
+        EXPECT_TRUE(PumpUntil([&] { return rx.GetDlgItem(IDC_RX_AKKU1)->isEnabled(); }));
+        EXPECT_EQ(dlg.windowTitle().toStdString().find("Rx: - -"), std::string::npos);
     });
 }
 
@@ -922,8 +977,8 @@ void ExpectPanesReadWhole(const CVorlantaDlg& dlg) { EXPECT_EQ(programtest::Pane
 }  // namespace
 
 // Another receiver takes the place of the one edited on the servo matrix, the tab the program
-// starts on, while an edit made in the curve dialog waits: the notice that the edit is not
-// written stays in the status bar through the matrix's paints (each runs the setup check and
+// starts on, while an edit made in the curve dialog waits unacknowledged: the notice that the
+// edit may not have been written stays in the status bar through the matrix's paints (each runs the setup check and
 // reports it in the same pane) and while the mouse goes over the cells (each tells its meaning
 // in the info pane), in either language and at the usual screen sizes, whole. A transmitter
 // whose firmware is too old, arriving meanwhile, is told at once above the notice. Once both
@@ -954,7 +1009,7 @@ TEST_F(CurveDeviceTest, TheNoticeOfAnEditNotWrittenStaysThroughTheMatrixPaintsAn
         ASSERT_TRUE(opened);
         ASSERT_TRUE(PumpUntil([&] { return writes() > writesBefore; }));
         // The interface tells again who the receiver is: what was written before reached it, and
-        // the notice is the one for the edit never written.
+        // the notice is the one for the edit sent without an acknowledgement.
         ASSERT_TRUE(device.SendSystemInfo());
         Pump(200);
 
@@ -967,7 +1022,7 @@ TEST_F(CurveDeviceTest, TheNoticeOfAnEditNotWrittenStaysThroughTheMatrixPaintsAn
             Pump(50);
             return bar.GetPaneText(1);
         };
-        EXPECT_EQ(paneAfterPaints(), app.Phrase(11207));
+        EXPECT_EQ(paneAfterPaints(), app.Phrase(11215));
 
         const char* shots = std::getenv("VORLANTA_SCREENSHOTS");
         auto shoot = [&](const char* name, QSize size, uint32_t language) {
@@ -996,7 +1051,7 @@ TEST_F(CurveDeviceTest, TheNoticeOfAnEditNotWrittenStaysThroughTheMatrixPaintsAn
                     SCOPED_TRACE(column);
                     hover(column, row);
                     EXPECT_EQ(bar.GetPaneText(0), MatrixStatusText(page.m_Model, app, row, column));
-                    EXPECT_EQ(paneAfterPaints(), app.Phrase(11207));
+                    EXPECT_EQ(paneAfterPaints(), app.Phrase(11215));
                     ExpectPanesReadWhole(dlg);
                 }
                 shoot("hover", size, language);
@@ -1013,7 +1068,7 @@ TEST_F(CurveDeviceTest, TheNoticeOfAnEditNotWrittenStaysThroughTheMatrixPaintsAn
         oldTransmitter.Firmware = MIN_TX_FIRMWARE - 1;
         now += 1000;
         ASSERT_TRUE(device.SwapUnit(true, oldTransmitter, 0x5555, sim::Device::Swap::AtOnce));
-        auto both = [&] { return app.Phrase(11204) + "\n" + app.Phrase(11207); };
+        auto both = [&] { return app.Phrase(11204) + "\n" + app.Phrase(11215); };
         EXPECT_TRUE(PumpUntil([&] { return paneAfterPaints() == both(); }));
         for (const QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
             dlg.resize(size);

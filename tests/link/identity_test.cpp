@@ -266,10 +266,13 @@ TEST_F(Identity, AReceiverReplacedDuringAWriteCastsDoubtOnTheWrite) {
 // request arrives the interface names a receiver. C named there has taken B's place: the write
 // stops before its next request, so that only the request on the wire reaches C. B's own ident
 // told late, or A's told again, is no other receiver: the write goes on, each request sent once.
+// Then A itself may take B's place without leaving the radio link, the interface naming it as
+// before: the link reads its serial, holds A whole, and an edit reaches A alone.
 struct NamedDuringWrite {
     const char* what;
     bool confirmed;  // B's ident told, and its serial read after it, before the write
     char named;      // whose ident the interface tells during the write: 'A', 'B' or 'C'
+    bool aTakesThePlace = false;  // after the write, A in B's place, its ident told unchanged
 };
 
 void PrintTo(const NamedDuringWrite& c, std::ostream* os) { *os << c.what; }
@@ -285,6 +288,7 @@ TEST_P(WriteWhileNamed, StopsBeforeItsNextRequestOnlyForAnotherReceiver) {
     timing.SwapReportMs = 60000;
     StartFullyRead(timing);
     const uint64_t bIdent = kOtherIdent, cIdent = kOtherIdent + 1;
+    const sim::Unit a = device->With([](sim::State& s) { return s.Rx; });
     const sim::Unit b = device->With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, bIdent); });
     const sim::Unit other = device->With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, cIdent); });
     const uint64_t aIdent = BringLateReceiver(b, bIdent, c.confirmed);
@@ -327,6 +331,23 @@ TEST_P(WriteWhileNamed, StopsBeforeItsNextRequestOnlyForAnotherReceiver) {
         std::sort(tokens.begin(), tokens.end());
         EXPECT_EQ(std::adjacent_find(tokens.begin(), tokens.end()), tokens.end());
     }
+    if (!c.aTakesThePlace) return;
+
+    link->RevertEdits(false, true);
+    device->ReplaceUnit(false, a, aIdent, true);
+    ASSERT_TRUE(WaitUntil([&] { return link->DeviceEpoch(false) == epoch + 1 && link->IsLoaded(0x7E); }));
+    // Nothing was waiting; the write lies within the report time, so it may have reached A.
+    EXPECT_EQ(link->TakeReplacementNews(false), uint32_t{NEWS_WRITES_IN_DOUBT});
+    link->RevertEdits(false, true);
+    EXPECT_EQ(+link->GetRxProductionData()->Serial, +a.Production.Serial);
+    EXPECT_TRUE(SameSetup(false, *link->GetRxSetupData(), a.Setup));
+    // An edit made on B's data is refused; one made on A's reaches A.
+    link->GetRxSetupData()->WarningAccu = 5300;
+    link->RequestWrite(BLOCK_SETUP | BLOCK_RX, epoch);
+    EXPECT_TRUE(link->TakeEditsDropped(false));
+    link->RequestWrite(BLOCK_SETUP | BLOCK_RX, link->DeviceEpoch(false));
+    ASSERT_TRUE(WaitUntil([&] { return device->With([](sim::State& s) { return s.Rx.Setup.WarningAccu == 5300; }); }));
+    EXPECT_EQ(+device->With([](sim::State& s) { return s.Rx.Production.Serial; }), +a.Production.Serial);
 }
 
 INSTANTIATE_TEST_SUITE_P(IdentChains, WriteWhileNamed,
@@ -334,7 +355,11 @@ INSTANTIATE_TEST_SUITE_P(IdentChains, WriteWhileNamed,
                                            NamedDuringWrite{"B unconfirmed, C named", false, 'C'},
                                            NamedDuringWrite{"B unconfirmed, its own ident told late", false, 'B'},
                                            NamedDuringWrite{"B unconfirmed, A named again", false, 'A'},
-                                           NamedDuringWrite{"B confirmed, A named again", true, 'A'}));
+                                           NamedDuringWrite{"B confirmed, A named again", true, 'A'},
+                                           NamedDuringWrite{"B unconfirmed, A named again, then in B's place", false,
+                                                            'A', true},
+                                           NamedDuringWrite{"B confirmed, A named again, then in B's place", true, 'A',
+                                                            true}));
 
 // A write of every curve stops before its next request, after its sixth, while the receiver
 // may be another, and goes on once its serial shows the same one; the user sets curve 0 back to
@@ -461,8 +486,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A write casts doubt on a swap only while it may have reached the new device: not once the
 // device has told again who it is, not when it sent nothing, not when the device that came
-// back could not be recognised (it may be the same). A write just before the device went, or
-// just before a swap, does. The report time is long here, so that only events decide.
+// back could not be recognised (it may be the same), not when the device acknowledged all of
+// it before it went. A write just before a swap does. The report time is long here, so that
+// only events decide.
 TEST_F(Identity, OnlyAWriteThatMayHaveReachedTheNewDeviceCastsDoubt) {
     LinkTiming timing = FastTiming();
     timing.SwapReportMs = 60000;
@@ -480,8 +506,9 @@ TEST_F(Identity, OnlyAWriteThatMayHaveReachedTheNewDeviceCastsDoubt) {
         {"confirmed by the interface", true, [&] { device->SendSystemInfo(); }, Swap::AtOnce, kOtherIdent + 1, false},
         {"nothing sent", false, [] {}, Swap::AtOnce, kOtherIdent + 2, false},
         {"just before a swap", true, [] {}, Swap::AtOnce, kOtherIdent + 3, true},
-        // To one that tells no serial, which is another.
-        {"just before it went", true, [] {}, Swap::AfterAGap, 0, true},
+        // To one that tells no serial, which is another: acknowledged whole, the write reached
+        // the receiver that went.
+        {"acknowledged just before it went", true, [] {}, Swap::AfterAGap, 0, false},
         // One that tells no serial after one that told none.
         {"not recognised when back", true, [] {}, Swap::AfterAGap, 0, false, true},
     };

@@ -268,7 +268,7 @@ void CRxDialog::UpdateLanguageData() {
     CVorlantaApp& app = TheApp();
     if (app.m_pLang) app.m_pLang->TranslateDialog(this, kTexts);
     SetDlgItemText(IDC_RX_SLAVEMODE, app.Phrase(app.m_RxSetupData.SlaveMode ? 20131 : 20130));
-    if (app.m_bRxConnected) ShowCountry(app.m_SystemInfo.Country);
+    if (app.RxTaken()) ShowCountry(app.m_SystemInfo.Country);
     // What the page shows of values in the language's phrases and decimal separator.
     ShowReadouts();
     ShowBatteryTest();
@@ -293,7 +293,8 @@ void CRxDialog::UpdateLanguageData() {
 
 void CRxDialog::UpdateSetupData() {
     CVorlantaApp& app = TheApp();
-    const bool connected = app.m_bRxConnected != 0;
+    // A receiver asked about is not yet the one the page names: it is shown as none.
+    const bool connected = app.RxTaken();
     if (!connected) ForgetBatteryTest();
     if (!connected && !app.m_bModelOpen) {
         EnableSet(*this, kDeviceSet, false);
@@ -444,7 +445,7 @@ void CRxDialog::OnLiveStatus(const uint8_t* payload) {
     CVorlantaApp& app = TheApp();
     const LiveStatusView v = ReadLiveStatus(payload);
     if (v.HasA) app.m_RxStatusFlags = v.Status;
-    if (!LiveValuesShown()) return;
+    if (!LiveValuesShown() || !app.RxTaken()) return;
     ShowCountry(app.m_SystemInfo.Country);
     ShowLiveStatus(v);
     UpdateControlColors();
@@ -455,7 +456,7 @@ void CRxDialog::RefreshLiveValues() {
     ShowCountry(app.m_SystemInfo.Country);
     m_LastCountry = app.m_SystemInfo.Country;
     OnValuesUpdated(0, 0);
-    ShowLiveStatus(ReadLiveStatus(app.m_RxLiveStatus.Payload));
+    if (app.RxTaken()) ShowLiveStatus(ReadLiveStatus(app.m_RxLiveStatus.Payload));
     UpdateControlColors();
 }
 
@@ -523,6 +524,9 @@ intptr_t CRxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
         ShowCountry(app.m_SystemInfo.Country);
         m_LastCountry = app.m_SystemInfo.Country;
     }
+    // Values of a receiver whose data is not taken (read, or asked about) stay greyed: the page
+    // names no receiver, or the model's, and they are not that one's.
+    const bool taken = app.RxTaken();
     for (const LiveRow& row : kLiveRows) {
         const MeasValueRow* value = app.Row(row.measId);
         const bool present = value->Value && value->Present;
@@ -537,9 +541,10 @@ intptr_t CRxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
                 if (!shown) continue;
                 break;
         }
-        if (ReadoutTexts::Make make = LiveRowText(row)) m_Readouts.Show(*this, row.control, std::move(make));
-        EnableDlgItem(row.control, present);
-        if (row.label) EnableDlgItem(row.label, present);
+        if (ReadoutTexts::Make make = taken ? LiveRowText(row) : ReadoutTexts::Make())
+            m_Readouts.Show(*this, row.control, std::move(make));
+        EnableDlgItem(row.control, present && taken);
+        if (row.label) EnableDlgItem(row.label, present && taken);
     }
     if (shown) UpdateControlColors();
     return 0;
@@ -547,7 +552,7 @@ intptr_t CRxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
 
 std::optional<uint32_t> CRxDialog::OnCtlColor(int id) {
     const CVorlantaApp& app = TheApp();
-    if (!app.m_bRxConnected) return std::nullopt;
+    if (!app.RxTaken()) return std::nullopt;
     const RxHighlights h = DecodeRxStatus(app.m_RxStatusFlags, app.m_RxHardwareInfo.DeviceType);
     bool highlight = false;
     switch (id) {
