@@ -552,11 +552,11 @@ int main(int argc, char** argv) {
     // The load decodes every second; the floor takes the memory it keeps, reads the file into
     // it and looks at each byte once more. The least pass of each side in 31 turns of three a
     // side, with the heap held: those of the two sides are alike in what the machine gave
-    // them, whatever the other work. At 6,000 s beside the builds and tests of a shared machine
-    // (load average 6 to 21 on 8 cores, in four runs each side with two more processes taking
-    // fresh pages and two copying memory): 0.77 to 0.82 in 12 runs; made 30 % slower, 1.00 to
-    // 1.05 in 12. The median turn, a figure, moved from 0.77 to 1.00 there, and slowed from
-    // 1.24 to 1.34. (With the heap given back after each pass, three quarters of a load's CPU
+    // them, whatever the other work. At 6,000 s, on a quiet machine and beside the builds and
+    // tests of others (load average 2 to 21 on 8 cores, in four runs each side with two more
+    // processes taking fresh pages and two copying memory): 0.77 to 0.82 in 16 runs; made 30 %
+    // slower, 1.00 to 1.05 in 16. The median turn, a figure, moved from 0.77 to 1.00 there, and
+    // slowed from 1.24 to 1.34. (With the heap given back after each pass, three quarters of a load's CPU
     // time went on taking fresh pages from the kernel, and the median turn measured 0.94 quiet
     // and 1.16 beside sanitized programs and fuzzers.)
     const double bestLoadRatio = bestLoadCpu / std::max(bestFloorCpu, 1e-9);
@@ -568,8 +568,8 @@ int main(int argc, char** argv) {
     // the parse, a few bytes kept of each point, the document let go of, then a decoded second
     // made of each point and the list's recount, so that what the memory shared with other work
     // costs each side is alike. The least pass of each side in fifteen turns of three a side,
-    // with the heap held, at 6,000 s in the same runs: 1.02 to 1.06 in nine; made 30 % slower,
-    // 1.31 to 1.39 in nine. (The median turn with the heap given back after each pass measured
+    // with the heap held, at 6,000 s in the same runs: 1.00 to 1.06 in 13; made 30 % slower,
+    // 1.31 to 1.39 in 13. (The median turn with the heap given back after each pass measured
     // 1.13 to 1.31 there, and 1.44 to 1.50 slowed, once 1.45 at a limit of 1.45.)
     const double gpxBestRatio = gpxBestLoad / std::max(gpxBestFloor, 1e-9);
     checks.Ratio("gpx load: CPU time against its floor's (least passes)", gpxBestRatio, 1.18);
