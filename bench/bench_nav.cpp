@@ -1,12 +1,13 @@
 // A navigation log (100 minutes unless told): written with the writer, read back into the sample list and
 // exported in every format. Each step prints its time and the peak resident memory while it
 // ran, beside the floors of the same run: reading the file's bytes once, the CRC-16 over them
-// through one reused buffer (a figure only), and the fresh-memory floor: a load keeps its data
-// and decodes it, so it must at least read every byte into memory it keeps and look at each
-// once more there, and that is what its time is held to. Floor and load take turns, a pass of
-// one just after the other, so that both meet the same moments of the machine, and the median
-// turn counts; each append is compared with the load just before it. The checks compare the
-// process's CPU time, which other work on the machine stretches far less than the wall time.
+// through one reused buffer (a figure only), and the load's floor: a load keeps its data and
+// decodes it, so it must at least take the memory it keeps, read every byte into it and look
+// at each once more there, and that is what its time is held to. Floor and load take turns, a
+// pass of one just after the other, on a heap that keeps what a pass lets go of, and the least
+// pass of each side counts; each append is compared with the load just before it. The checks
+// compare the process's CPU time, which other work on the machine stretches far less than the
+// wall time.
 // The GPX export is read back in turns with its floor (the least a GPX reader does with the
 // same file), and once for the memory its track holds; then a long GPX track (a phone's long
 // day) is read for the peak memory of its load; then GPX files of deep nesting and many
@@ -18,6 +19,7 @@
 //   bench_nav [seconds] [folder] [MB]     (default 6000 seconds, the size the time limits were
 //                                          set for; the temporary folder; a GPX track of 100 MB,
 //                                          0 leaves the long track out)
+#include <malloc.h>
 #include <pugixml.hpp>
 #include <sys/mman.h>
 #include <time.h>
@@ -54,14 +56,14 @@
 
 namespace {
 
-// Turns of the fresh-memory floor and the load; the median turn counts. A turn passes the
-// floor and loads kLoadRepeats times, one after the other: a single load of 6,000 s takes a
-// fifth of a second, too short to measure steadily on a busy machine.
-constexpr int kLoadRuns = 21;
+// Turns of the load's floor and the load; the least pass of each side counts. A turn passes
+// the floor and loads kLoadRepeats times, one after the other, so that both sides meet the
+// same moments of the machine; the median turn is printed beside.
+constexpr int kLoadRuns = 31;
 constexpr int kLoadRepeats = 3;
-// Turns of the GPX floor and the GPX load; the median turn counts. A turn passes the floor,
-// then loads, kGpxRepeats times over: both sides meet the same moments of the machine and last
-// long enough to measure.
+// Turns of the GPX floor and the GPX load; the least pass of each side counts. A turn passes
+// the floor, then loads, kGpxRepeats times over: both sides meet the same moments of the
+// machine.
 constexpr int kGpxRuns = 15;
 constexpr int kGpxRepeats = 3;
 // Turns of the GPX floor and the load of a shape; the median of the turns' ratios counts. A load
@@ -123,6 +125,7 @@ void Measure(const std::string& name, const std::function<void()>& work) {
 // slowed with VORLANTA_BENCH_SLOWDOWN), repeats times over; the CPU seconds of each, a pass.
 struct Turn {
     double floorCpu = 0, loadCpu = 0;
+    double floorBest = 0, loadBest = 0;  // the least pass of each
 };
 
 Turn FloorThenLoad(const std::function<void(NavSampleList&)>& floorPass, const std::string& path, const char* format,
@@ -132,7 +135,9 @@ Turn FloorThenLoad(const std::function<void(NavSampleList&)>& floorPass, const s
         NavSampleList floorSamples;  // let go of after the floor's time, as the load's are
         double start = CpuSeconds();
         floorPass(floorSamples);
-        turn.floorCpu += CpuSeconds() - start;
+        const double floorCpu = CpuSeconds() - start;
+        turn.floorCpu += floorCpu;
+        turn.floorBest = repeat == 0 ? floorCpu : std::min(turn.floorBest, floorCpu);
         auto header = std::make_unique<NavLogHeader>();
         NavSampleList samples;
         start = CpuSeconds();
@@ -140,12 +145,26 @@ Turn FloorThenLoad(const std::function<void(NavSampleList&)>& floorPass, const s
             if (header->LoadFile(path, format, false, samples, {}).status != NavFileStatus::Ok)
                 std::printf("%s load failed\n", format);
         });
-        turn.loadCpu += CpuSeconds() - start;
+        const double loadCpu = CpuSeconds() - start;
+        turn.loadCpu += loadCpu;
+        turn.loadBest = repeat == 0 ? loadCpu : std::min(turn.loadBest, loadCpu);
     }
     turn.floorCpu /= repeats;
     turn.loadCpu /= repeats;
     return turn;
 }
+
+// While it lives, memory let go of stays with the process's heap instead of going back to the
+// kernel, and is handed out again from there.
+struct HeldHeap {
+    HeldHeap() { mallopt(M_TRIM_THRESHOLD, 1 << 30); }
+    ~HeldHeap() {
+        mallopt(M_TRIM_THRESHOLD, 128 << 10);
+        malloc_trim(0);
+    }
+    HeldHeap(const HeldHeap&) = delete;
+    HeldHeap& operator=(const HeldHeap&) = delete;
+};
 
 // Two digits of a time at p, or -1.
 int TwoDigits(const char* p) {
@@ -296,17 +315,20 @@ int main(int argc, char** argv) {
     });
     const long after = StatusKb("VmRSS");
     const Step load = g_steps.back();
-    // The fresh-memory floor and the load take turns: a pass of the floor, then a load, each
-    // kLoadRepeats times in a turn, so that both sides meet the same moments of the machine.
-    // The floor's pass reads the file into memory taken a second's bytes at a time from the
-    // allocator that the samples come from, then looks at every byte once more where it lies.
+    // The floor and the load take turns: a pass of the floor, then a load, each kLoadRepeats
+    // times in a turn, so that both sides meet the same moments of the machine. The floor's
+    // pass takes the memory a load keeps, the same blocks from the same allocator: for each
+    // second one of a sample record's size, written through, and one that the second's bytes
+    // are read into; then it looks at every byte once more where it lies.
     const size_t secondBytes = std::max<size_t>(fileBytes / std::max<uint32_t>(seconds, 1), 1);
-    auto freshFloorPass = [&](NavSampleList&) {
+    auto floorPass = [&](NavSampleList&) {
         std::vector<std::unique_ptr<uint8_t[]>> held;
-        held.reserve(fileBytes / secondBytes + 1);
+        held.reserve(2 * (fileBytes / secondBytes + 1));
         std::FILE* f = std::fopen(navPath.c_str(), "rb");
         size_t n;
         do {
+            held.push_back(std::make_unique_for_overwrite<uint8_t[]>(sizeof(NavSample)));
+            std::memset(held.back().get(), 0, sizeof(NavSample));
             held.push_back(std::make_unique_for_overwrite<uint8_t[]>(secondBytes));
             n = std::fread(held.back().get(), 1, secondBytes, f);
             crc ^= CalcCrc16(held.back().get(), static_cast<uint32_t>(n));
@@ -315,13 +337,20 @@ int main(int argc, char** argv) {
     };
     double bestFloorCpu = 0, bestLoadCpu = 0;
     std::vector<double> loadRatios;
-    for (int run = 0; run < kLoadRuns; ++run) {
-        const auto [floorCpu, loadCpu] = FloorThenLoad(freshFloorPass, navPath, "nav", kLoadRepeats);
-        std::printf("load turn %d: cpu %.3f s a load, fresh floor %.3f s a pass (%d each)\n", run + 1, loadCpu, floorCpu,
-                    kLoadRepeats);
-        if (run == 0 || floorCpu < bestFloorCpu) bestFloorCpu = floorCpu;
-        if (run == 0 || loadCpu < bestLoadCpu) bestLoadCpu = loadCpu;
-        loadRatios.push_back(loadCpu / std::max(floorCpu, 1e-9));
+    {
+        // The heap keeps what each pass lets go of, so that both sides reuse memory that is
+        // already mapped: taking fresh pages from the kernel cost three quarters of a load's
+        // CPU time on a virtual machine, and that cost moved with the other work on it.
+        const HeldHeap held;
+        for (int run = 0; run < kLoadRuns; ++run) {
+            const Turn turn = FloorThenLoad(floorPass, navPath, "nav", kLoadRepeats);
+            const double floorCpu = turn.floorCpu, loadCpu = turn.loadCpu;
+            std::printf("load turn %d: cpu %.3f s a load, floor %.3f s a pass (%d each)\n", run + 1, loadCpu, floorCpu,
+                        kLoadRepeats);
+            if (run == 0 || turn.floorBest < bestFloorCpu) bestFloorCpu = turn.floorBest;
+            if (run == 0 || turn.loadBest < bestLoadCpu) bestLoadCpu = turn.loadBest;
+            loadRatios.push_back(loadCpu / std::max(floorCpu, 1e-9));
+        }
     }
     std::printf("  %zu samples, %.0f bytes resident per sample\n", list.Size(),
                 (after - before) * 1024.0 / static_cast<double>(std::max<size_t>(list.Size(), 1)));
@@ -330,6 +359,7 @@ int main(int argc, char** argv) {
     NavExportSettings settings;
     settings.igc.SecurityKey = "Vk7rQ2mZ9x";
     std::vector<double> gpxRatios;
+    double gpxBestLoad = 0, gpxBestFloor = 0;
     long gpxHeldKb = 0;
     size_t gpxPoints = 0;
     for (const char* ext : {"nav", "kml", "gpx", "csv", "igc"}) {
@@ -358,17 +388,18 @@ int main(int argc, char** argv) {
                 BareGpxRead(out, samples);
                 samples.RecalcExtents();
             };
-            double bestCpu = 0, bestFloor = 0;
+            // The heap is held, as for the load of the log, and the least pass of each side
+            // counts.
+            const HeldHeap held;
             for (int run = 0; run < kGpxRuns; ++run) {
-                const auto [floorCpu, loadCpu] = FloorThenLoad(gpxFloorPass, out, "gpx", kGpxRepeats);
-                std::printf("gpx turn %d: cpu %.4f s a load, %.4f s a floor pass (%d each)\n", run + 1, loadCpu, floorCpu,
-                            kGpxRepeats);
-                if (run == 0 || loadCpu < bestCpu) bestCpu = loadCpu;
-                if (run == 0 || floorCpu < bestFloor) bestFloor = floorCpu;
-                gpxRatios.push_back(loadCpu / std::max(floorCpu, 1e-9));
+                const Turn turn = FloorThenLoad(gpxFloorPass, out, "gpx", kGpxRepeats);
+                std::printf("gpx turn %d: cpu %.4f s a load, %.4f s a floor pass (%d each)\n", run + 1, turn.loadCpu,
+                            turn.floorCpu, kGpxRepeats);
+                if (run == 0 || turn.loadBest < gpxBestLoad) gpxBestLoad = turn.loadBest;
+                if (run == 0 || turn.floorBest < gpxBestFloor) gpxBestFloor = turn.floorBest;
+                gpxRatios.push_back(turn.loadCpu / std::max(turn.floorCpu, 1e-9));
             }
-            std::printf("  gpx load, best turns: cpu %.4f s a load, %.4f s a floor pass: %.2f\n", bestCpu, bestFloor,
-                        bestCpu / std::max(bestFloor, 1e-9));
+            std::printf("  gpx load, least passes: cpu %.4f s a load, %.4f s a floor pass\n", gpxBestLoad, gpxBestFloor);
         }
         std::filesystem::remove(out);
     }
@@ -518,33 +549,33 @@ int main(int argc, char** argv) {
     std::printf("\n");
     std::printf("%-56s %8.2f\n", "load: time against the CRC-16 floor (a figure)",
                 bestLoadCpu / std::max(crcFloor.cpuSeconds, 1e-9));
-    // The load decodes every second; the floor reads it into memory and looks at it once more.
-    // Each turn's load against the floor's passes in it, median of 21 turns: both sides meet
-    // the same moments of the machine. At 6,000 s beside compiler-heavy builds (load average 23
-    // to 35 on 8 cores): 0.90 to 0.96 in six runs; made 30 % slower, 1.20 to 1.26 in three.
-    // Best turn against best turn, as before, measured 0.83 to 1.08 there and 1.11 to 1.18
-    // slowed: the best turns of the two sides fall at different moments. (The median turn
-    // measured 0.88 to 0.98 in 26 busy runs on another machine, 1.17 to 1.28 in 12 slowed
-    // ones; on a third, best against best measured 1.40 quiet: the decode's cost against the
-    // floor's reading and CRC moves with the machine.)
+    // The load decodes every second; the floor takes the memory it keeps, reads the file into
+    // it and looks at each byte once more. The least pass of each side in 31 turns of three a
+    // side, with the heap held: those of the two sides are alike in what the machine gave
+    // them, whatever the other work. At 6,000 s, on a quiet machine and beside the builds and
+    // tests of others (load average 2 to 21 on 8 cores, in four runs each side with two more
+    // processes taking fresh pages and two copying memory): 0.77 to 0.82 in 16 runs; made 30 %
+    // slower, 1.00 to 1.05 in 16. The median turn, a figure, moved from 0.77 to 1.00 there, and
+    // slowed from 1.24 to 1.34. (With the heap given back after each pass, three quarters of a load's CPU
+    // time went on taking fresh pages from the kernel, and the median turn measured 0.94 quiet
+    // and 1.16 beside sanitized programs and fuzzers.)
     const double bestLoadRatio = bestLoadCpu / std::max(bestFloorCpu, 1e-9);
-    checks.Ratio("load: CPU time against the fresh-memory floor's (median turn)", BenchMedian(loadRatios), 1.08);
+    checks.Ratio("load: CPU time against its floor's (least passes)", bestLoadRatio, 0.90);
     std::printf("  (turns:");
     for (double ratio : loadRatios) std::printf(" %.2f", ratio);
-    std::printf("; best against best %.2f)\n", bestLoadRatio);
+    std::printf("; median turn %.2f)\n", BenchMedian(loadRatios));
     // The reader against the least a reader does with the same file: the text let go of after
     // the parse, a few bytes kept of each point, the document let go of, then a decoded second
     // made of each point and the list's recount, so that what the memory shared with other work
-    // costs each side is alike. A floor pass and a load three times in a turn, median of fifteen
-    // turns, at 6,000 s: 1.24 to 1.27 in four quiet runs, 1.25 with a busy loop on each core,
-    // 1.26 and 1.31 beside the project's build at -j8; made 30 % slower, 1.61 and 1.64 quiet,
-    // 1.65 with the loops, 1.68 beside the build. (A floor that made each sample while it held
-    // the text and the document measured 0.79 to 0.82 quiet and 0.67 to 0.77 beside compiles,
-    // 0.83 slowed there: it slowed more than the reader when the memory was shared.)
-    checks.Ratio("gpx load: CPU time against its floor's (median turn)", BenchMedian(gpxRatios), 1.45);
+    // costs each side is alike. The least pass of each side in fifteen turns of three a side,
+    // with the heap held, at 6,000 s in the same runs: 1.00 to 1.06 in 13; made 30 % slower,
+    // 1.31 to 1.39 in 13. (The median turn with the heap given back after each pass measured
+    // 1.13 to 1.31 there, and 1.44 to 1.50 slowed, once 1.45 at a limit of 1.45.)
+    const double gpxBestRatio = gpxBestLoad / std::max(gpxBestFloor, 1e-9);
+    checks.Ratio("gpx load: CPU time against its floor's (least passes)", gpxBestRatio, 1.18);
     std::printf("  (turns:");
     for (double ratio : gpxRatios) std::printf(" %.2f", ratio);
-    std::printf(")\n");
+    std::printf("; median turn %.2f)\n", BenchMedian(gpxRatios));
     // Nesting, prefixes and attributes cost what their bytes do: a reader that climbs to resolve
     // a name takes hundreds of times the floor's time on these files, which resolves each
     // element's prefix by a lookup. Each shape's load against the floor on the same file, the
