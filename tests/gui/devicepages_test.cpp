@@ -701,7 +701,7 @@ TEST_F(DevicePages, SensorPageEditsReachReceiverAndTransmitter) {
         edit->setText("99");
         page.m_CtrlChannel->setFocus();
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-        EXPECT_EQ(app.m_RxSetupData.SensorConfig.Row0Number, 20);
+        EXPECT_EQ(+app.m_RxSetupData.SensorConfig.Row0Number, 20);
 
         const SensorConfigRecord edited = app.m_RxSetupData.SensorConfig;
         EXPECT_EQ(std::memcmp(&app.m_TxSetupData.SensorConfig, &edited, sizeof edited), 0);
@@ -781,8 +781,8 @@ TEST_F(DevicePages, NumbersTypedInGermanAreTakenAsTypedOrRefusedWithAWord) {
 
         typeKeys(0, 5, "12.5");
         typeKeys(0, 7, "-3,25");
-        EXPECT_EQ(app.m_RxSetupData.SensorConfig.Row0Limit1, 242);
-        EXPECT_EQ(app.m_RxSetupData.SensorConfig.Row0Limit2, 0);  // below the range
+        EXPECT_EQ(+app.m_RxSetupData.SensorConfig.Row0Limit1, 242);
+        EXPECT_EQ(+app.m_RxSetupData.SensorConfig.Row0Limit2, 0);  // below the range
         EXPECT_EQ(list->GetItemText(0, 5), "12,5");
         EXPECT_TRUE(deviceHolds(242, 0));
         typeKeys(0, 7, "12,5");
@@ -806,7 +806,7 @@ TEST_F(DevicePages, NumbersTypedInGermanAreTakenAsTypedOrRefusedWithAWord) {
             EXPECT_EQ(list->GetItemText(0, r.column), r.column == 3 ? "20" : "12,5");
             endNotice();
         }
-        EXPECT_EQ(app.m_RxSetupData.SensorConfig.Row0Number, 20);
+        EXPECT_EQ(+app.m_RxSetupData.SensorConfig.Row0Number, 20);
 
         // Left by a click on another control: nothing written, the cell as the device holds it.
         ASSERT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending(); }));
@@ -820,7 +820,7 @@ TEST_F(DevicePages, NumbersTypedInGermanAreTakenAsTypedOrRefusedWithAWord) {
         ASSERT_TRUE(PumpUntil([&] { return !list->IsEditing(); }));
         EXPECT_EQ(list->OpenEditor(), nullptr);
         EXPECT_EQ(list->GetItemText(0, 5), "12,5");
-        EXPECT_EQ(app.m_RxSetupData.SensorConfig.Row0Limit1, 242);
+        EXPECT_EQ(+app.m_RxSetupData.SensorConfig.Row0Limit1, 242);
         EXPECT_FALSE(app.m_Comm.IsRxWritePending());
         EXPECT_EQ(pane().find(app.Phrase(1021).substr(0, 20)), std::string::npos);  // no refusal
 
@@ -835,9 +835,9 @@ TEST_F(DevicePages, NumbersTypedInGermanAreTakenAsTypedOrRefusedWithAWord) {
             QTest::keyClick(count, Qt::Key_Return);
         };
         enterCount("5,0");
-        EXPECT_EQ(app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 5);
+        EXPECT_EQ(+app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 5);
         enterCount("2,5");
-        EXPECT_EQ(app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 5);
+        EXPECT_EQ(+app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 5);
         EXPECT_EQ(count->text(), "5");
         EXPECT_EQ(pane(), app.Phrase(1022));
         EXPECT_TRUE(PumpUntil([&] { return Sim([](sim::State& st) { return st.Rx.Setup.ClimbsenseConfig.IntegralModeCount == 5; }); }));
@@ -848,7 +848,7 @@ TEST_F(DevicePages, NumbersTypedInGermanAreTakenAsTypedOrRefusedWithAWord) {
         QTest::mouseClick(climb.m_cbCtrlChannel, Qt::LeftButton);  // a control that writes nothing by a click
         climb.m_cbCtrlChannel->hidePopup();
         EXPECT_EQ(count->text(), "5");
-        EXPECT_EQ(app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 5);
+        EXPECT_EQ(+app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 5);
     });
 }
 
@@ -894,13 +894,13 @@ TEST_F(DevicePages, ClimbsensePageSettingsAndLiveValues) {
         Click(page, IDC_CS_TEMPALARM_OFF);
         EXPECT_TRUE(page.m_sldTempAlarm->isEnabled());
         Click(page, IDC_CS_INTMODE_COUNT);
-        EXPECT_EQ(app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 3);
+        EXPECT_EQ(+app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 3);
         auto* count = page.Item<QLineEdit>(IDC_CS_INTMODE_EDIT);
         EXPECT_TRUE(count->isEnabled());
         EXPECT_EQ(count->text(), "3");
         count->setText("25");
         QTest::keyClick(count, Qt::Key_Return);
-        EXPECT_EQ(app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 10);
+        EXPECT_EQ(+app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 10);
         EXPECT_TRUE(dlg.isVisible());  // Enter stayed in the edit
         Click(page, IDC_CS_INTMODE_REL);
         page.m_cbPitotSpeed->setCurrentIndex(2);
@@ -918,7 +918,7 @@ TEST_F(DevicePages, ClimbsensePageSettingsAndLiveValues) {
         }));
         count->setText("-4");
         QTest::keyClick(count, Qt::Key_Return);
-        EXPECT_EQ(app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 0);
+        EXPECT_EQ(+app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 0);
         EXPECT_FALSE(page.IsDlgButtonChecked(IDC_CS_INTMODE_COUNT));
         EXPECT_FALSE(count->isEnabled());
     });
@@ -1114,6 +1114,13 @@ TEST_F(DevicePages, AnEditorOpenWhenTheDeviceGoesWritesNothingToTheNextOne) {
     });
 }
 
+// The edit made on the old receiver is told as dropped: "not written" while some of it was
+// never sent, "may not have been written" once all of it went unanswered; which of the two
+// depends on how far the link got before the swap.
+static bool ToldEditDropped(const std::string& pane) {
+    return pane == TheApp().Phrase(11207) || pane == TheApp().Phrase(11215);
+}
+
 // Another receiver switched on in place of the one shown, across an unplug of the USB
 // interface: the page never shows the new receiver under the old one's serial or the old
 // setup as the new receiver's; once the new one is read whole it shows its serial and setup,
@@ -1127,7 +1134,7 @@ TEST_F(DevicePages, AnotherReceiverIsShownOnlyOnceItIsReadWhole) {
         Shoot(dlg, rx, "receiver_before_swap");
 
         // The edit's writes are lost on the way, and the setup check's corrections lie further back
-        // than a swap report: the notice is the one for an edit never written.
+        // than a swap report: the notice is one for a dropped edit, not for writes in doubt.
         device.AddFault({CMD_WRITE_TOKENS, 0, 1000, sim::Fault::Drop});
         app.m_RxSetupData.FailSafeTimeout = 1234;
         app.OnRxSetupChanged();
@@ -1157,7 +1164,7 @@ TEST_F(DevicePages, AnotherReceiverIsShownOnlyOnceItIsReadWhole) {
             return app.m_bRxConnected && app.m_bTxConnected && rx.GetDlgItemText(IDC_RX_SERIAL) == newSerial;
         }));
         EXPECT_FALSE(shownWrong);
-        EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), app.Phrase(11207));
+        EXPECT_TRUE(ToldEditDropped(dlg.StatusBar()->GetPaneText(1)));
         EXPECT_EQ(+app.m_RxSetupData.FailSafeTimeout, +other.Setup.FailSafeTimeout);
         Shoot(dlg, rx, "receiver_after_swap");
 
@@ -1192,7 +1199,7 @@ TEST_F(DevicePages, AReceiverThatTellsNoSerialIsAnotherReceiver) {
             EXPECT_EQ(rx.GetDlgItemText(IDC_RX_SERIAL), SerialText(other.Production.Serial));
             EXPECT_EQ(rx.Item<TrackBar>(IDC_RX_FAILSAFE_SLIDER)->value(), other.Setup.FailSafeTimeout);
             EXPECT_EQ(rx.GetDlgItemText(IDC_RX_FAILSAFE), FormatNumber(app.Phrase(kPhraseFailSafeTimeout), other.Setup.FailSafeTimeout));
-            EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), app.Phrase(11207));
+            EXPECT_TRUE(ToldEditDropped(dlg.StatusBar()->GetPaneText(1)));
             Shoot(dlg, rx, ident ? "receiver_serial_after_none" : "receiver_none_after_serial");
             // A later edit reaches the new receiver: the one that waited would have gone before it.
             const uint16_t accu = uint16_t(other.Setup.WarningAccu + 100);
