@@ -23,7 +23,8 @@
 // port there is no such check: the links then only wake every 100 ms to look for it, and
 // against a floor that does the same, runs spread as far as a 30 % slowdown moves them. With a
 // too-old transmitter the links have nothing more to do than with a good one, and are held to
-// the same limits.
+// the same limits. The whole program's ratio against the floor is printed unchecked: it moves
+// with the machine's load by more than a 30 % slowdown moves it.
 //
 // With VORLANTA_BENCH_SLOWDOWN the benchmark and the program each run a thread that spins that
 // factor less one of their other threads' CPU time (cpupad.h), as a program whose idle work
@@ -74,10 +75,11 @@ constexpr double kLimitPercent = 0.5;  // of one core
 // another machine, the pad kept off the measured core: 0.90 to 1.02 quiet, busy and beside a
 // compiler-heavy build; slowed 1.21 to 1.24 quiet and busy. These are the regression checks.
 // The whole program (it shows the records and checks its ports) moves with the machine's load
-// by more than 30 %: 1.38 to 1.61 quiet and busy, 1.93 to 2.13 beside a build (slowed 2.02 to
-// 2.24 quiet and busy), so its limit only catches a program that costs about half again as
-// much.
-constexpr double kLinksFloorLimit = 1.17, kProgramFloorLimit = 2.5;
+// by more than a 30 % slowdown moves it: medians of 1.38 to 2.13 quiet, busy and beside a
+// build, slowed 2.02 to 2.49, so no limit parts the two; it is printed beside them, unchecked.
+constexpr double kLinksFloorLimit = 1.17;
+// A floor's limit for a ratio that is printed, not checked.
+constexpr double kUnchecked = 0;
 // Records as a device in use sends them, and ten times as often for the checks against the
 // floor, where a record's cost outweighs the wake-ups and timers of an idle program.
 constexpr uint8_t kLiveEveryMs = 100, kFastLiveEveryMs = 10;
@@ -322,8 +324,8 @@ void ReportShare(const std::string& what, const Phase& phase) {
                 kLimitPercent, OverLimit(what.c_str(), percent), phase.wall);
 }
 
-// The floor's process (0: none, the phase has no check against it) and the limit of a
-// process's CPU time against the floor's.
+// The floor's process (0: none, the phase is not measured against it) and the limit of a
+// process's CPU time against the floor's (kUnchecked: printed only).
 struct Floor {
     pid_t Pid = 0;
     double Limit = 0;
@@ -354,8 +356,10 @@ void MeasureAgainstFloor(const std::string& what, pid_t measured, Cpu&& cpu, con
                 100.0 * phase.cpu / phase.wall, 100.0 * phase.floorCpu / phase.wall);
     for (const double ratio : phase.ratios) std::printf(" %.2f", ratio);
     std::printf("\n");
-    g_checks.Ratio(what + ": CPU against the floor's (median of " + std::to_string(phase.ratios.size()) + " rounds)",
-                   BenchMedian(phase.ratios), floor.Limit);
+    const std::string line =
+        what + ": CPU against the floor's (median of " + std::to_string(phase.ratios.size()) + " rounds)";
+    if (floor.Limit == kUnchecked) std::printf("%-56s %8.2f (unchecked)\n", line.c_str(), BenchMedian(phase.ratios));
+    else g_checks.Ratio(line, BenchMedian(phase.ratios), floor.Limit);
     std::fflush(stdout);
 }
 
@@ -629,7 +633,7 @@ int main(int argc, char** argv) {
     }
     // Connected after its countdown, then the whole setup read.
     if (!program.empty() && status == 0)
-        MeasureProgram("program, device connected", program, path, Floor{floor, kProgramFloorLimit}, seconds, 15);
+        MeasureProgram("program, device connected", program, path, Floor{floor, kUnchecked}, seconds, 15);
 
     // A transmitter too old for the program, its live records flowing as a good one's: the link
     // tells the window so, and then has nothing to do.
@@ -646,7 +650,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!program.empty() && status == 0)
-        MeasureProgram("program, too-old transmitter", program, path, Floor{floor, kProgramFloorLimit}, seconds, 15);
+        MeasureProgram("program, too-old transmitter", program, path, Floor{floor, kUnchecked}, seconds, 15);
     Command(kTxGood);
     for (const pid_t p : {floor, child}) {
         kill(p, SIGTERM);
