@@ -111,12 +111,12 @@ constexpr double kShortPhaseShare = 0.2;
 // shown, times the floor's in its round. The views differ (the monitor draws 31 cells, the big
 // display three readouts), so each has its own limit. VORLANTA_BENCH_SLOWDOWN pads each event
 // by a share of its wall time as well as of its CPU time, so an event the scheduler interrupts
-// is padded by a share of the interruption too: the busier the machine, the further a slowed
-// run lands above 1.3 times (the monitor at 2.37 to 2.44 with six runs at a time, load 20, but
-// at 1.83 beside lighter work), and in no run below 1.2 times, since the loop's wake-ups
-// between events are not padded. Each limit therefore lies between the plain runs' highest and
-// 1.2 times it. Plain, with runs and other work beside them (load 5 to 21): the monitor 1.43
-// to 1.52, the big display 1.09 to 1.19; slowed 1.83 to 2.56 and 1.66 to 2.11. Against the bare
+// is padded by a share of the interruption too: slowed runs land above 1.3 times by as much as
+// the interruptions add, which moves from run to run (the monitor at 1.83 once, 2.37 to 2.68
+// in eight others), and in no run below 1.2 times, since the loop's wake-ups between events are
+// not padded. Each limit therefore lies between the plain runs' highest and 1.2 times it.
+// Plain, with runs and other work beside them (load 4 to 21): the monitor 1.43 to 1.52, the
+// big display 1.09 to 1.19; slowed 1.83 to 2.68 and 1.66 to 2.30. Against the bare
 // floor (no labels), one machine measured the monitor at 3.0 to 3.8 busy and another at 6.8 to
 // 7.4: drawing against waking moves with the machine. A run sharing the busy loops' session
 // would share their scheduling group (its own session keeps it out): the floor's CPU time per
