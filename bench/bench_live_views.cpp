@@ -109,16 +109,20 @@ constexpr int kGridLabels = 31;  // the floor's labels at 1,000 records a second
 constexpr double kShortPhaseShare = 0.2;
 // The GUI thread's CPU time per record dispatched at 1,000 records a second with a live view
 // shown, times the floor's in its round. The views differ (the monitor draws 31 cells, the big
-// display three readouts), so each has its own limit. With every core busy (each run and each
-// busy loop in a session of its own, a CI run beside them, four to eight runs at a time), in
-// ten runs: the monitor 1.94 to 2.10, the big display 1.23 to 1.33; with
-// VORLANTA_BENCH_SLOWDOWN=1.3, in four: 2.65 to 2.86 and 1.78 to 1.91. Against the bare floor
-// (no labels), one machine measured the monitor at 3.0 to 3.8 busy and another at 6.8 to 7.4:
-// drawing against waking moves with the machine. A run sharing the busy loops' session would
-// share their scheduling group (its own session keeps it out): the floor's CPU time per
+// display three readouts), so each has its own limit. VORLANTA_BENCH_SLOWDOWN pads each event
+// by a share of its wall time as well as of its CPU time, so an event the scheduler interrupts
+// is padded by a share of the interruption too: slowed runs land above 1.3 times by as much as
+// the interruptions add, which moves from run to run (the monitor at 1.83 once, 2.37 to 2.68
+// in eight others), and in no run below 1.2 times, since the loop's wake-ups between events are
+// not padded. Each limit therefore lies between the plain runs' highest and 1.2 times it.
+// Plain, with runs and other work beside them (load 4 to 21): the monitor 1.43 to 1.52, the
+// big display 1.09 to 1.19; slowed 1.83 to 2.68 and 1.66 to 2.30. Against the bare
+// floor (no labels), one machine measured the monitor at 3.0 to 3.8 busy and another at 6.8 to
+// 7.4: drawing against waking moves with the machine. A run sharing the busy loops' session
+// would share their scheduling group (its own session keeps it out): the floor's CPU time per
 // record, mostly the GUI thread's wake-ups, doubled.
-constexpr double kMonitorCostLimit = 2.35;
-constexpr double kBigDisplayCostLimit = 1.55;
+constexpr double kMonitorCostLimit = 1.65;
+constexpr double kBigDisplayCostLimit = 1.30;
 // The CPU time per record dispatched that a view adds over the floor at the highest rate, times
 // the floor's own there (the link's and the main window's dispatch). A throttled view's
 // repaints are spread over many records at the highest rate, so it adds about what the
