@@ -72,8 +72,8 @@ std::string TempName(const std::string& target, unsigned number) {
     return folder + name.substr(0, keep) + suffix;
 }
 
-// A file of a new name beside target, created with the permissions a new file gets.
-int CreateTempBeside(const std::string& target, std::string& name) {
+// A file of a new name beside target, created with mode (as the umask and the folder narrow it).
+int CreateTempBeside(const std::string& target, std::string& name, mode_t mode) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = TempName(target, counter++);
@@ -81,7 +81,7 @@ int CreateTempBeside(const std::string& target, std::string& name) {
             errno = ENAMETOOLONG;
             return -1;
         }
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -124,38 +124,50 @@ std::optional<std::string> AttributeValue(Get get, const std::string& name) {
     return value;
 }
 
-// Gives the new file fd what the file at target has besides its bytes: owner and group, every
-// extended attribute (its ACL among them) and no other, and its mode. False where the new file
-// cannot have them: another user's file, an attribute that does not copy.
-bool TakeOverFromReplaced(int fd, const std::string& target, const struct stat& old) {
+// The extended attributes that list and get give (flistxattr and fgetxattr, or listxattr and
+// getxattr) with their values. False when they cannot be read.
+template <typename List, typename Get>
+bool ReadAttributes(List list, Get get, std::vector<std::pair<std::string, std::string>>& attributes) {
+    const auto names = AttributeNames(list);
+    if (!names) return false;
+    attributes.clear();
+    for (const std::string& name : *names) {
+        auto value = AttributeValue(get, name);
+        if (!value) return false;
+        attributes.emplace_back(name, std::move(*value));
+    }
+    return true;
+}
+
+std::optional<std::vector<std::string>> AttributeNamesOf(int fd) {
+    return AttributeNames([fd](char* list, size_t size) { return ::flistxattr(fd, list, size); });
+}
+
+// Gives the file fd the owner and group of like, every extended attribute of like (its ACL
+// among them) and no other, and its mode. False where the file cannot have them: another
+// user's file, an attribute that does not copy.
+bool GiveLikeness(int fd, const FileLikeness& like) {
     struct stat now{};
     if (::fstat(fd, &now) != 0) return false;
-    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
-        return false;
-    const auto getOld = [&](const char* name, void* value, size_t size) {
-        return ::getxattr(target.c_str(), name, value, size);
-    };
-    const auto getNew = [&](const char* name, void* value, size_t size) {
+    if ((now.st_uid != like.uid || now.st_gid != like.gid) && ::fchown(fd, like.uid, like.gid) != 0) return false;
+    const auto getNew = [fd](const char* name, void* value, size_t size) {
         return ::fgetxattr(fd, name, value, size);
     };
-    const auto oldNames =
-        AttributeNames([&](char* list, size_t size) { return ::listxattr(target.c_str(), list, size); });
-    const auto newNames = AttributeNames([&](char* list, size_t size) { return ::flistxattr(fd, list, size); });
-    if (!oldNames || !newNames) return false;
-    for (const std::string& name : *oldNames) {
-        const auto value = AttributeValue(getOld, name);
-        if (!value) return false;
-        // One the system gave the new file already (a security label) need not be set again.
+    const auto newNames = AttributeNamesOf(fd);
+    if (!newNames) return false;
+    for (const auto& [name, value] : like.attributes) {
+        // One the system gave the file already (a security label) need not be set again.
         if (AttributeValue(getNew, name) == value) continue;
-        if (::fsetxattr(fd, name.c_str(), value->data(), value->size(), 0) != 0) return false;
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return false;
     }
-    // What the folder hands every new file (a default ACL) that the replaced one did not have.
+    // What the folder hands every new file (a default ACL) that like does not have.
     for (const std::string& name : *newNames)
-        if (std::find(oldNames->begin(), oldNames->end(), name) == oldNames->end() &&
+        if (std::none_of(like.attributes.begin(), like.attributes.end(),
+                         [&](const auto& attribute) { return attribute.first == name; }) &&
             ::fremovexattr(fd, name.c_str()) != 0)
             return false;
     // Last: a change of owner clears the set-id bits, and the ACL set above agrees with it.
-    return ::fchmod(fd, old.st_mode & 07777) == 0;
+    return ::fchmod(fd, like.mode & 07777) == 0;
 }
 
 // The buffer of a replacing file: large enough that a long export goes out in few writes.
@@ -189,6 +201,16 @@ bool ReplacingFile::OpenInPlace(bool regular) {
     m_isStream = !regular;
     struct stat st{};
     m_isFifo = !regular && ::fstat(m_fd, &st) == 0 && S_ISFIFO(st.st_mode);
+    if (regular) {
+        if (::fstat(m_fd, &st) != 0) {
+            const int error = errno;
+            ::close(m_fd);
+            m_fd = -1;
+            errno = error;
+            return false;
+        }
+        m_likeness = {unsigned(st.st_uid), unsigned(st.st_gid), unsigned(st.st_mode), {}};
+    }
     return true;
 }
 
@@ -200,9 +222,72 @@ bool ReplacingFile::CreateInPlace() {
     return true;
 }
 
+// Reads what the replaced file has besides its bytes (m_likeness holds its owner, group and
+// mode already) and tries it on an empty file beside it, where the new file could not simply
+// take it at Commit. 0 when it can, -1 when it cannot, else the system's error number.
+int ReplacingFile::LikeReplaced() {
+    const auto listOld = [&](char* list, size_t size) { return ::listxattr(m_target.c_str(), list, size); };
+    const auto getOld = [&](const char* name, void* value, size_t size) {
+        return ::getxattr(m_target.c_str(), name, value, size);
+    };
+    if (!ReadAttributes(listOld, getOld, m_likeness.attributes)) return -1;
+    struct stat now{};
+    if (::fstat(m_fd, &now) != 0) return errno;
+    const auto newNames = AttributeNamesOf(m_fd);
+    if (!newNames) return -1;
+    // Only the mode to set, which the owner always may.
+    if (now.st_uid == m_likeness.uid && now.st_gid == m_likeness.gid && m_likeness.attributes.empty() &&
+        newNames->empty())
+        return 0;
+    // Never the new file itself: one that others may open before its bytes are in would let
+    // them read those bytes later.
+    std::string name;
+    const int probe = CreateTempBeside(m_target, name, 0600);
+    if (probe < 0) return errno;
+    const bool can = GiveLikeness(probe, m_likeness);
+    ::close(probe);
+    ::unlink(name.c_str());
+    return can ? 0 : -1;
+}
+
+// What a new file of the target's name gets (the umask, the folder's default ACL and group),
+// learned from an empty one. 0, or the system's error number.
+int ReplacingFile::LikeNewFile() {
+    std::string name;
+    const int fd = CreateTempBeside(m_target, name, 0666);
+    if (fd < 0) return errno;
+    struct stat st{};
+    const bool ok = ::fstat(fd, &st) == 0 &&
+                    ReadAttributes([fd](char* list, size_t size) { return ::flistxattr(fd, list, size); },
+                                   [fd](const char* attribute, void* value, size_t size) {
+                                       return ::fgetxattr(fd, attribute, value, size);
+                                   },
+                                   m_likeness.attributes);
+    const int error = ok ? 0 : (errno ? errno : EIO);
+    ::close(fd);
+    ::unlink(name.c_str());
+    if (error) return error;
+    m_likeness.uid = st.st_uid;
+    m_likeness.gid = st.st_gid;
+    m_likeness.mode = st.st_mode;
+    return 0;
+}
+
+// A write by a user other than root clears the set-id bits of the file written: the file's
+// owner sets them again.
+void ReplacingFile::KeepSetIdBits() {
+    struct stat now{};
+    if (m_fd < 0 || !m_inPlaceFile || m_created || !m_cut || ::fstat(m_fd, &now) != 0) return;
+    const unsigned had = m_likeness.mode & 07777, has = now.st_mode & 07777;
+    const bool onlyCleared = has != had && (has & ~had) == 0 && (had & ~has & ~06000u) == 0;
+    // Fails, and changes nothing, where the user may not.
+    if (onlyCleared && now.st_uid == m_likeness.uid && now.st_gid == m_likeness.gid) ::fchmod(m_fd, had);
+}
+
 bool ReplacingFile::Open(const std::string& path) {
     Discard();
     m_error = 0;
+    m_likeness = {};
     m_inPlaceFile = false;
     m_created = false;
     m_cut = false;
@@ -230,7 +315,8 @@ bool ReplacingFile::Open(const std::string& path) {
         if (exists && (old.st_nlink > 1 || RenameRefused(m_target, old))) {
             if (!OpenInPlace(true)) return failed(errno);
         } else {
-            m_fd = CreateTempBeside(m_target, m_temp);
+            // Its maker's alone until Commit gives it what the target has.
+            m_fd = CreateTempBeside(m_target, m_temp, 0600);
             if (m_fd < 0) {
                 const int error = errno;
                 m_temp.clear();
@@ -242,13 +328,17 @@ bool ReplacingFile::Open(const std::string& path) {
                     if (!exists || (error != EACCES && error != EPERM)) return failed(error);
                     if (!OpenInPlace(true)) return failed(errno);
                 }
-            } else if (exists && !TakeOverFromReplaced(m_fd, m_target, old)) {
-                // The new file cannot be what the old one was: the old one is written instead.
-                ::close(m_fd);
-                m_fd = -1;
-                ::unlink(m_temp.c_str());
-                m_temp.clear();
-                if (!OpenInPlace(true)) return failed(errno);
+            } else {
+                if (exists) m_likeness = {unsigned(old.st_uid), unsigned(old.st_gid), unsigned(old.st_mode), {}};
+                if (const int like = exists ? LikeReplaced() : LikeNewFile()) {
+                    ::close(m_fd);
+                    m_fd = -1;
+                    ::unlink(m_temp.c_str());
+                    m_temp.clear();
+                    if (like > 0) return failed(like);
+                    // The new file cannot be what the old one was: the old one is written instead.
+                    if (!OpenInPlace(true)) return failed(errno);
+                }
             }
         }
     }
@@ -372,6 +462,12 @@ bool ReplacingFile::Commit() {
         EndWait();
         std::string().swap(m_stream);
     }
+    // After the last byte, as a write by a user other than root clears the set-id bits.
+    if (ok && !m_temp.empty() && !GiveLikeness(m_fd, m_likeness)) {
+        Fail(errno);
+        ok = false;
+    }
+    KeepSetIdBits();
     // A device or pipe written in place has nothing to flush to a disk.
     if (ok && (!m_temp.empty() || m_inPlaceFile) && ::fsync(m_fd) != 0) {
         Fail(errno);
@@ -396,6 +492,7 @@ bool ReplacingFile::Commit() {
 
 void ReplacingFile::Discard() {
     if (m_fd >= 0) {
+        KeepSetIdBits();
         ::close(m_fd);
         if (m_created) ::unlink(m_target.c_str());
     }

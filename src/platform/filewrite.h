@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // How long a write waits for a pipe or device to take bytes: a reader that takes none for so
 // long fails the write (EAGAIN).
@@ -42,20 +44,29 @@ public:
 // Only the GUI thread writes files.
 IWriteWait* SetWriteWait(IWriteWait* wait);
 
+// What a file is besides its bytes: owner, group, mode and extended attributes.
+struct FileLikeness {
+    unsigned uid = 0, gid = 0, mode = 0;
+    std::vector<std::pair<std::string, std::string>> attributes;  // name, value
+};
+
 // A file written whole or not at all. Open creates a new file beside the target; Write
 // gathers the bytes in a buffer; Commit writes the rest, flushes the file to disk and renames
 // it over the target. A failed write, open or commit, or an object destroyed before Commit,
 // removes the new file and leaves the target as it was. A symlinked target stays a link: the
 // file it names (through a chain of links, and whether or not it exists yet) is replaced. The
-// new file gets the replaced one's owner and group, mode and extended attributes (its ACL
-// among them). A target the user may not write is refused as writing it would be.
+// new file is readable by its maker alone until its last byte is written; only then does it
+// get the replaced one's owner and group, extended attributes (its ACL among them) and mode,
+// set-id bits included, or, where nothing was there, what a new file of that name gets. A
+// target the user may not write is refused as writing it would be.
 // Targets that cannot be replaced are written in place: one that is no regular file (a device,
 // a pipe: one without a reader fails at once; its bytes are gathered and go out at Commit,
 // within the bounds above), a file of several hard links, a file whose owner, group or
 // attributes a new file cannot be given, a file whose folder takes no new file of the user's
 // while the file itself may be written, and a file whose path leaves no room for a new name
-// beside it; a failed write can cut such a file. A new file of such a path is made in place
-// and removed again when writing it fails.
+// beside it; a failed write can cut such a file. A file written in place keeps the set-id
+// bits that the system clears on a write, where the user may set them. A new file of such a
+// path is made in place and removed again when writing it fails.
 class ReplacingFile {
 public:
     ReplacingFile() = default;
@@ -91,10 +102,16 @@ private:
     void EndWait();
     bool OpenInPlace(bool regular);
     bool CreateInPlace();
+    int LikeReplaced();
+    int LikeNewFile();
+    void KeepSetIdBits();
 
     int m_fd = -1;
     std::string m_target;
     std::string m_temp;  // empty when the target is written in place
+    // What the new file takes on at Commit: the replaced file's, or a new file's. For a regular
+    // file written in place, what it was when opened (no attributes).
+    FileLikeness m_likeness;
     std::unique_ptr<char[]> m_buffer;
     size_t m_used = 0;
     int m_error = 0;

@@ -12,10 +12,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -504,22 +506,35 @@ TEST_F(ReplacingFiles, ASlowPipeEndsWithItsReason) {
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
-// An ACL of a named user beside the owner, group and others, as the system stores it:
-// version 2, then (tag, permissions, id) entries sorted by tag.
-std::string AclGranting(uint32_t user) {
+// An ACL as the system stores it: version 2, then (tag, permissions, id) entries sorted by tag.
+struct AclEntry {
+    uint16_t tag, perm;
+    uint32_t id;
+};
+constexpr uint16_t kAclUserObj = 0x01, kAclUser = 0x02, kAclGroupObj = 0x04, kAclMask = 0x10, kAclOther = 0x20;
+constexpr uint32_t kAclNoId = 0xFFFFFFFF;
+
+std::string Acl(std::initializer_list<AclEntry> entries) {
     std::string acl;
     auto put = [&](uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) acl += char((v >> (8 * i)) & 0xFF);
     };
     put(2, 4);
-    const uint32_t none = 0xFFFFFFFF;
-    for (auto [tag, perm, id] : {std::tuple{0x01u, 6u, none}, {0x02u, 6u, user}, {0x04u, 4u, none},
-                                 {0x10u, 6u, none}, {0x20u, 4u, none}}) {
-        put(tag, 2);
-        put(perm, 2);
-        put(id, 4);
+    for (const AclEntry& entry : entries) {
+        put(entry.tag, 2);
+        put(entry.perm, 2);
+        put(entry.id, 4);
     }
     return acl;
+}
+
+// An ACL of a named user beside the owner, group and others.
+std::string AclGranting(uint32_t user) {
+    return Acl({{kAclUserObj, 6, kAclNoId},
+                {kAclUser, 6, user},
+                {kAclGroupObj, 4, kAclNoId},
+                {kAclMask, 6, kAclNoId},
+                {kAclOther, 4, kAclNoId}});
 }
 
 std::string Attribute(const std::string& file, const char* name) {
@@ -605,6 +620,151 @@ TEST_F(ReplacingFiles, AReplacedFileKeepsOwnerAttributesAndLinks) {
         EXPECT_EQ(child.value, row.outcome);
         EXPECT_EQ(Text(path), "new");
         row.disk();
+    }
+}
+
+std::string Octal(unsigned mode) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04o", mode & 07777);
+    return text;
+}
+
+// A file's mode, owner, group and ACL.
+std::tuple<std::string, unsigned, unsigned, std::string> Looks(const std::string& file) {
+    struct stat st{};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+    return {Octal(st.st_mode), st.st_uid, st.st_gid, Attribute(file, "system.posix_acl_access")};
+}
+
+// Whatever the target lets others do, the new file is its maker's alone until its last byte
+// is in: another user who tries every file in the folder meanwhile opens none of it. After
+// the commit the target is what it was, or what a new file made there would be.
+TEST_F(ReplacingFiles, AnotherUserNeverReadsTheNewBytes) {
+    if (!RunningAsRoot()) GTEST_SKIP() << "only root can read as another user";
+    // Lets the other user read what is made in the folder, and no one else.
+    const std::string defaultAcl = Acl({{kAclUserObj, 7, kAclNoId},
+                                        {kAclUser, 4, kUnprivilegedUser},
+                                        {kAclGroupObj, 5, kAclNoId},
+                                        {kAclMask, 5, kAclNoId},
+                                        {kAclOther, 0, kAclNoId}});
+    auto setAttribute = [](const fs::path& file, const char* name, const std::string& value) {
+        return ::setxattr(file.c_str(), name, value.data(), value.size(), 0) == 0;
+    };
+    auto removeTarget = [&] { return fs::remove(path); };
+    struct Row {
+        const char* what;
+        mode_t umask;
+        std::function<bool()> prepare;  // false where the file system keeps no ACL
+        bool newFile;                   // nothing there before: ends as a new file made there would
+        bool readableAfter;             // by the other user
+    };
+    const std::vector<Row> rows = {
+        {"root's file only root may read", 022, [&] { return ::chmod(path.c_str(), 0600) == 0; }, false, false},
+        {"a file anyone may read", 022, [&] { return ::chmod(path.c_str(), 0644) == 0; }, false, true},
+        {"a file whose ACL lets the user read", 022,
+         [&] {
+             return ::chmod(path.c_str(), 0600) == 0 &&
+                    setAttribute(path, "system.posix_acl_access", AclGranting(kUnprivilegedUser));
+         },
+         false, true},
+        {"a new file", 022, removeTarget, true, true},
+        {"a new file under a narrow umask", 077, removeTarget, true, false},
+        {"a new file in a folder whose default ACL lets the user read", 077,
+         [&] { return removeTarget() && setAttribute(dir, "system.posix_acl_default", defaultAcl); }, true, true},
+        {"a file without an ACL in that folder: none given", 022,
+         [&] {
+             return ::chmod(path.c_str(), 0640) == 0 && setAttribute(dir, "system.posix_acl_default", defaultAcl);
+         },
+         false, false},
+    };
+    struct RestoreUmask {
+        mode_t before;
+        ~RestoreUmask() { ::umask(before); }
+    } restoreUmask{::umask(022)};
+    // More than the buffer holds: on the disk before the commit.
+    const std::string bytes(2 << 20, 'n');
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        ::umask(row.umask);
+        if (!row.prepare()) {
+            std::cout << "[  SKIPPED ] " << row.what << ": " << std::strerror(errno) << "\n";
+            continue;
+        }
+        const auto before = row.newFile ? decltype(Looks(path)){} : Looks(path);
+        ReplacingFile file;
+        ASSERT_TRUE(file.Open(path));
+        ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
+        ASSERT_EQ(Entries(), row.newFile ? 1u : 2u);  // the new file is there to be tried
+        const ChildEnd<int> opened = RunAsProgram<int>({.unprivileged = true}, [&] {
+            int n = 0;
+            for (const auto& entry : fs::directory_iterator(dir)) {
+                if (entry.path() == path) continue;
+                const int fd = ::open(entry.path().c_str(), O_RDONLY);
+                if (fd >= 0) {
+                    ++n;
+                    ::close(fd);
+                }
+            }
+            return n;
+        });
+        EXPECT_EQ(opened.value, 0);
+        ASSERT_TRUE(file.Commit());
+        EXPECT_EQ(Text(path), bytes);
+        EXPECT_EQ(Entries(), 1u);
+        if (row.newFile) {
+            const std::string made = (dir / "made").string();
+            const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+            EXPECT_EQ(Looks(path), Looks(made));
+        } else {
+            EXPECT_EQ(Looks(path), before);
+        }
+        const ChildEnd<bool> reads =
+            RunAsProgram<bool>({.unprivileged = true}, [&] { return ::access(path.c_str(), R_OK) == 0; });
+        EXPECT_EQ(reads.value, row.readableAfter);
+    }
+}
+
+// The system clears a file's set-id bits when its owner changes and when a user other than
+// root writes it: a save keeps them, whoever saves, replaced or written in place.
+TEST_F(ReplacingFiles, SetIdBitsAreKept) {
+    struct Row {
+        const char* what;
+        unsigned mode;
+        bool usersFile;  // the unprivileged user's file, else root's
+        bool byUser;     // saved by the unprivileged user, else by root
+        bool twoLinks;   // written in place
+    };
+    const Row rows[] = {
+        {"the user's set-gid file, saved by the user", 02755, true, true, false},
+        {"the user's set-uid and set-gid file, saved by the user", 06755, true, true, false},
+        {"the same of two links, saved by the user: in place", 06755, true, true, true},
+        {"the user's file, saved by root", 06755, true, false, false},
+        {"the same of two links, saved by root: in place", 06755, true, false, true},
+        {"root's file, saved by root", 06750, false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        // Without root every file is the user's own, and the user saves it.
+        if (!(row.usersFile && row.byUser) && !RunningAsRoot()) continue;
+        if (row.usersFile) {
+            GiveToTestUser(path);
+            if (row.byUser) GiveToTestUser(dir.string());  // so that the user may replace the file
+        }
+        ASSERT_EQ(::chmod(path.c_str(), row.mode), 0);
+        if (row.twoLinks) fs::create_hard_link(path, dir / "other");
+        const auto before = Looks(path);
+        const ChildEnd<Outcome> child =
+            RunAsProgram<Outcome>({.unprivileged = row.byUser}, [&] { return WriteAsProgram(path, "new"); });
+        EXPECT_EQ(child.value, (Outcome{true, 0, row.twoLinks}));
+        EXPECT_EQ(Text(path), "new");
+        EXPECT_EQ(Looks(path), before);
+        EXPECT_EQ(std::get<0>(Looks(path)), Octal(row.mode));
     }
 }
 
