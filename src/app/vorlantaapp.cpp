@@ -14,10 +14,12 @@ constexpr int kPhraseSetupChecked = 11200;
 
 // A model's dynamic data against its saved copy, but for the device's own serial: that is never
 // written to a device, and a device read again brings its own, so it is no edit of the model.
-bool DynamicSettingsDiffer(const DynamicData& working, const DynamicData& saved, bool tx) {
+// Without partner, the same for the receiver the transmitter names.
+bool DynamicSettingsDiffer(const DynamicData& working, const DynamicData& saved, bool tx, bool partner = true) {
     DynamicData mine = working;
     if (tx) mine.TxSerial = saved.TxSerial;
     else mine.RxSerial = saved.RxSerial;
+    if (tx && !partner) mine.RxSerial = saved.RxSerial;
     return std::memcmp(&mine, &saved, sizeof(DynamicData)) != 0;
 }
 }  // namespace
@@ -99,7 +101,10 @@ void CVorlantaApp::OnRxDynamicDataChanged() {
 }
 
 void CVorlantaApp::OnTxDynamicDataChanged() {
-    if (m_bModelOpen && !m_bModified && DynamicSettingsDiffer(m_TxDynamicData, m_TxDynamicDataSaved, true)) {
+    // The transmitter names the receiver connected to it: while that one is there but not yet
+    // taken (being read, or asked about), the model is not yet its, and nothing was edited.
+    const bool partner = RxTaken() || !m_Comm.IsRxPresent();
+    if (m_bModelOpen && !m_bModified && DynamicSettingsDiffer(m_TxDynamicData, m_TxDynamicDataSaved, true, partner)) {
         m_bModified = 1;
         UpdateTitle();
     }

@@ -523,6 +523,8 @@ void CVorlantaDlg::PostValuesUpdated() {
 void CVorlantaDlg::InvalidateWindow() { update(); }
 
 int CVorlantaDlg::AskConnectFile(int64_t serial) {
+    // What stays open about a receiver that another has replaced ends before this question.
+    EndQuestionsNoLongerAsked();
     CConnectFileDialog dialog(serial);
     m_pConnectFileDlg = &dialog;
     dialog.DoModal();

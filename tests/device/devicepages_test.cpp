@@ -263,11 +263,16 @@ TEST(DevicePageRules, BluetoothModuleStateReadsItsTextsOncePerPresence) {
 
 TEST(PartnerAsk, AskedAtEachRefreshAndOnceWhenTheStatusReportsAPartnerLater) {
     PartnerAsk ask;
-    EXPECT_TRUE(ask.OnRefresh(true));
+    EXPECT_TRUE(ask.OnRefresh(true, true));
     EXPECT_FALSE(ask.OnLiveValues(true, true));   // the refresh has asked
-    EXPECT_TRUE(ask.OnRefresh(true));             // every refresh asks again
+    EXPECT_TRUE(ask.OnRefresh(true, true));       // every refresh asks again
+    // A refresh while the link reads: the live values ask once it is idle.
+    EXPECT_FALSE(ask.OnRefresh(true, false));
+    EXPECT_FALSE(ask.OnLiveValues(true, false));
+    EXPECT_TRUE(ask.OnLiveValues(true, true));
+    EXPECT_FALSE(ask.OnLiveValues(true, true));
     // Read again before the status came (a reconnect): the first status with the partner asks.
-    EXPECT_FALSE(ask.OnRefresh(false));
+    EXPECT_FALSE(ask.OnRefresh(false, true));
     EXPECT_FALSE(ask.OnLiveValues(false, true));
     EXPECT_FALSE(ask.OnLiveValues(true, false));  // link busy: later
     EXPECT_TRUE(ask.OnLiveValues(true, true));

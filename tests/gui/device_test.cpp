@@ -39,6 +39,7 @@
 #include "app/vorlantadlg.h"
 #include "link/usbids.h"
 #include "pages/device/devicepages.h"
+#include "pages/device/monitordlg.h"
 #include "pages/device/rxdialog.h"
 #include "pages/servo/gyrosetting.h"
 #include "pages/servo/lineedit.h"
@@ -68,6 +69,7 @@
 #include "simdevice.h"
 #include "simmux.h"
 #include "simrecords.h"
+#include "simrfrecords.h"
 
 namespace fs = std::filesystem;
 
@@ -313,6 +315,119 @@ TEST_F(DeviceTest, AReceiverAskedAboutIsNotShownBesideTheModelsReceiver) {
         EXPECT_TRUE(sendLiveValues());
         EXPECT_TRUE(PumpUntil([&] { return rx.GetDlgItem(IDC_RX_AKKU1)->isEnabled(); }));
         EXPECT_EQ(dlg.windowTitle().toStdString().find("Rx: - -"), std::string::npos);
+    });
+}
+
+// While the question about another receiver is open, nothing of that receiver stands for the
+// model's: the servo monitor does not move with its positions, and the model, left unedited,
+// is not marked changed (the title gains no "*") by a refresh of the pages meanwhile. Kept on
+// it, the monitor follows its positions.
+TEST_F(DeviceTest, AReceiverAskedAboutNeitherMovesTheMonitorNorMarksTheModel) {
+    const std::string modelPath = (folder.dir / "glider.kst").string();
+    Run([&](CVorlantaDlg& dlg) {
+        device.With([](sim::State& s) { return s.Tx.Dynamic.RxSerial = s.Rx.Dynamic.RxSerial; });
+        ConnectBoth();
+        script.AnswerFileName(modelPath);
+        dlg.Command(ID_FILE_SAVE);
+        ASSERT_EQ(app.m_bModelOpen, 1);
+        ASSERT_FALSE(dlg.windowTitle().contains('*'));
+        dlg.show();
+        dlg.resize(1280, 800);
+        CMonitorDlg& monitor = dlg.m_MonitorPage;
+        programtest::ShowPage(dlg, monitor);
+        Pump(50);
+        ASSERT_TRUE(monitor.m_Layout.Valid);
+        // The first output's cell as drawn once the receiver's positions for it have come.
+        auto cellAt = [&](int position) {
+            const std::vector<uint8_t> list = sim::BuildValueList({sim::RawValue(0xF50E, sim::Packed12({position}))});
+            EXPECT_TRUE(device.SendFrame(sim::kRx, ASYNC_MEASVALUES, list.data(), list.size()));
+            EXPECT_TRUE(PumpUntil([&] { return app.GetLiveServoValue(0) == position; }));
+            return monitor.Cell(0)->grab().toImage();
+        };
+        bool asked = false, moved = true;
+        std::string title;
+        script.AnswerModal([&](QDialog& d) {
+            asked = true;
+            const QImage before = cellAt(-1000);
+            moved = cellAt(1000) != before;
+            dlg.UpdateAllPages();
+            Pump(50);
+            title = dlg.windowTitle().toStdString();
+            static_cast<CConnectFileDialog&>(d).Command(IDC_CONNECTFILE_KEEP_MODEL);
+            return IDCANCEL;
+        });
+        // The transmitter's dynamic data names the receiver connected to it.
+        const sim::Unit other = device.With([](sim::State& s) {
+            s.Tx.Dynamic.RxSerial = 0x7777;
+            return sim::OtherUnit(s.Rx, false, 0x7777);
+        });
+        ASSERT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AtOnce));
+        ASSERT_TRUE(PumpUntil([&] { return asked && app.RxTaken(); }));
+        EXPECT_FALSE(moved);
+        EXPECT_EQ(title.find('*'), std::string::npos) << title;
+        EXPECT_NE(title.find("Rx: - -"), std::string::npos) << title;
+        // Its own positions once it is taken.
+        const QImage before = cellAt(-1000);
+        EXPECT_NE(cellAt(1000), before);
+    });
+}
+
+// A factory reset the receiver did not confirm is told of that receiver: the message closes
+// once another receiver is found in its place, before the question about it (a model open) or
+// as it is taken (none); it stays while the same receiver is read again.
+TEST_F(DeviceTest, TheUnconfirmedResetMessageClosesWhenAnotherReceiverComes) {
+    const std::string modelPath = (folder.dir / "glider.kst").string();
+    Run([&](CVorlantaDlg& dlg) {
+        ConnectBoth();
+        CRxDialog& rx = dlg.m_RxPage;
+        programtest::ShowPage(dlg, rx);
+        struct Case {
+            const char* name;
+            bool model;
+            uint64_t ident;  // of the receiver found in its place, 0: the same one back
+        };
+        const Case cases[] = {{"the same receiver", false, 0},
+                              {"another receiver, no model", false, 0x7301},
+                              {"another receiver, a model", true, 0x7302}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (c.model) {
+                script.AnswerFileName(modelPath);
+                dlg.Command(ID_FILE_SAVE);
+                ASSERT_EQ(app.m_bModelOpen, 1);
+            }
+            device.AddFault({CMD_RESTORE_DEFAULTS, 0, 1, sim::Fault::Drop});
+            const uint32_t epoch = app.m_RxDeviceEpoch;
+            size_t box = 0;
+            bool openAtQuestion = false, openOnceRead = false, asked = false;
+            if (c.model)
+                script.AnswerModal([&](QDialog& d) {
+                    asked = true;
+                    openAtQuestion = script.messageBoxes[box].open;
+                    static_cast<CConnectFileDialog&>(d).Command(IDC_CONNECTFILE_KEEP_MODEL);
+                    return IDCANCEL;
+                });
+            script.AnswerMessageBox(IDYES);  // reset?
+            script.AnswerMessageBox([&] {
+                box = script.messageBoxes.size() - 1;
+                if (c.ident) {
+                    const sim::Unit other = device.With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, c.ident); });
+                    EXPECT_TRUE(device.SwapUnit(false, other, c.ident, sim::Device::Swap::AtOnce));
+                } else {
+                    SendSystemInfo(true, true);
+                }
+                EXPECT_TRUE(PumpUntil([&] { return app.RxTaken(); }));
+                openOnceRead = script.messageBoxes[box].open;
+                return IDOK;
+            });
+            rx.Command(IDC_RX_DEFAULTS);
+            ASSERT_GT(box, 0u);
+            EXPECT_EQ(script.messageBoxes[box].text, app.Phrase(20102));
+            EXPECT_EQ(asked, c.model);
+            EXPECT_FALSE(openAtQuestion);
+            EXPECT_EQ(openOnceRead, c.ident == 0);
+            EXPECT_EQ(app.m_RxDeviceEpoch != epoch, c.ident != 0);
+        }
     });
 }
 

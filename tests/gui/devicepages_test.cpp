@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/connectfiledlg.h"
 #include "app/menuresources.h"
 #include "app/startup.h"
 #include "app/vorlantaapp.h"
@@ -548,6 +549,98 @@ TEST_F(DevicePages, WhatNeedsTheDeviceIsGreyedWhileItIsAway) {
         Click(tx, IDC_TX_BIND);
         EXPECT_EQ(Boxes(60103), 0u);
         EXPECT_EQ(Sim([](sim::State& st) { return st.Tx.Actions.size(); }), 1u);
+    });
+}
+
+// Another receiver in the place of the one read, its setup read slowly (seconds): from the
+// moment the window hears of it until it is read, it is not yet the receiver shown. The title
+// names none, its live values stay greyed, and the serial of the one before is not shown as
+// its own (greyed without a model, the model's receiver as such with one), also while the
+// transmitter reports a partner that each refresh of its page asks for.
+TEST_F(DevicePages, AReceiverBeingReadInAnotherOnesPlaceIsShownAsNotYetRead) {
+    Sim([](sim::State& s) {
+        s.Tx.StatusWord = 0x20000020u | 0x80000;
+        return s.Tx.StatusEveryMs = 50;
+    });
+    Run([&](CVorlantaDlg& dlg) {
+        CRxDialog& rx = dlg.m_RxPage;
+        ShowTab(dlg, rx);
+        ASSERT_TRUE(PumpUntil([&] { return (app.m_TxStatusFlags & 0x80000) != 0; }));
+        struct Case {
+            const char* name;
+            bool model;
+            uint64_t ident;
+            uint16_t akku;  // the new receiver's battery, mV
+        };
+        const Case cases[] = {{"no model", false, 0x7101, 6100}, {"a model", true, 0x7102, 6200}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (c.model) {
+                script.AnswerFileName((folder.dir / "model.kst").string());
+                dlg.Command(ID_FILE_SAVE);
+                ASSERT_EQ(app.m_bModelOpen, 1);
+                script.AnswerModal([](QDialog& d) {
+                    static_cast<CConnectFileDialog&>(d).Command(IDC_CONNECTFILE_KEEP_MODEL);
+                    return IDCANCEL;
+                });
+            }
+            const int64_t before = app.m_RxProductionData.Serial;
+            const uint32_t epoch = app.m_RxDeviceEpoch;
+            device.AddFault({CMD_READ_TOKENS, 0, 100000, sim::Fault::Delay, 100});
+            const sim::Unit other = Sim([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, c.ident); });
+            ASSERT_TRUE(device.SwapUnit(false, other, c.ident, sim::Device::Swap::AtOnce));
+            ASSERT_TRUE(PumpUntil([&] { return dlg.windowTitle().contains("Rx: - -"); }));
+            EXPECT_FALSE(app.m_Comm.IsLoaded(BLOCK_RX | BLOCK_SETUP)) << "the window heard of it only once it was read";
+            Send(ASYNC_MEASVALUES, sim::BuildValueList({sim::Value(0xFF03, c.akku)}));
+            ASSERT_TRUE(PumpUntil([&] { return app.Row(0xFF03)->Present != 0; }));
+            Pump(50);
+            EXPECT_FALSE(rx.GetDlgItem(IDC_RX_AKKU1)->isEnabled());
+            EXPECT_NE(rx.GetDlgItemText(IDC_RX_AKKU1), Format("%.2f V", c.akku / 1000.0));
+            EXPECT_EQ(rx.GetDlgItemText(IDC_RX_SERIAL), SerialText(before));
+            EXPECT_EQ(rx.GetDlgItem(IDC_RX_SERIAL)->isEnabled(), c.model);
+            EXPECT_EQ(rx.GetDlgItem(IDC_RX_WARNACCU_SLIDER)->isEnabled(), c.model);
+            EXPECT_TRUE(dlg.windowTitle().contains("Rx: - -"));
+            // All of it seen while the receiver's setup was still being read.
+            EXPECT_FALSE(app.m_Comm.IsLoaded(BLOCK_RX | BLOCK_SETUP));
+            Shoot(dlg, rx, c.model ? "rx_reread_model" : "rx_reread_nomodel");
+
+            device.ClearFaults();
+            ASSERT_TRUE(PumpUntil([&] { return app.RxTaken() && app.m_RxDeviceEpoch != epoch; }));
+            EXPECT_TRUE(PumpUntil([&] { return rx.GetDlgItemText(IDC_RX_SERIAL) == SerialText(other.Production.Serial); }));
+            EXPECT_FALSE(dlg.windowTitle().contains("Rx: - -"));
+        }
+    });
+}
+
+// Before any transmitter or model, the transmitter page's slider readouts show no value: the
+// sliders' starting places are no device's settings, in either language. The transmitter read
+// shows its own.
+TEST_F(DevicePages, TransmitterSliderReadoutsStayEmptyWithoutATransmitter) {
+    device.Unplug();
+    RunProgram([&](CVorlantaDlg& dlg) {
+        CTxDialog& tx = dlg.m_TxPage;
+        auto readouts = [&] {
+            std::vector<std::string> texts;
+            for (int id : {int(IDC_TX_WARNACCU), int(IDC_TX_WARNRANGE), int(IDC_TX_WARNTEMP), int(IDC_TX_VOLUME)})
+                texts.push_back(tx.GetDlgItemText(id));
+            return texts;
+        };
+        const std::vector<std::string> empty(4);
+        EXPECT_EQ(readouts(), empty);
+        for (int language : {0, 1, 0}) {
+            dlg.Command(ID_LANGUAGE_FIRST + language);
+            SCOPED_TRACE(app.Phrase(3));
+            EXPECT_EQ(readouts(), empty);
+        }
+        ASSERT_TRUE(device.Plug());
+        ASSERT_TRUE(PumpUntil([&] { return app.m_Comm.GetConnectState() == CONNECT_OK; }));
+        SendSystemInfo();
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bTxConnected != 0; }));
+        const SetupData setup = Sim([](sim::State& s) { return s.Tx.Setup; });
+        EXPECT_EQ(readouts(), (std::vector<std::string>{WarningAccuText(setup.WarningAccu / 100),
+                                                        PercentText(setup.WarningRange),
+                                                        TemperatureText(setup.WarningTemperature),
+                                                        VolumeText(int(setup.SoundVolume))}));
     });
 }
 

@@ -197,26 +197,29 @@ TEST(DialogBase, EnterPressesOnlyAnEnabledDefaultButton) {
 
 // A question about something that may go: it ends unanswered once it is no longer asked when
 // the program looks (EndQuestionsNoLongerAsked), or when it is answered; otherwise the answer
-// stands.
+// stands. The script counts it open until it is answered or the program ends it.
 TEST(ScriptedDialogs, AQuestionEndsOnceWhatItAsksAboutIsGone) {
     struct Case {
         const char* name;
         bool goneBefore, goneWhileOpen, looked;
         int expected;
+        bool openAfterTheLook;
     };
     const Case cases[] = {
-        {"still there", false, false, true, IDYES},
-        {"gone while open, the program looks", false, true, true, IDENDED},
-        {"gone while open, answered first", false, true, false, IDENDED},
-        {"gone before it shows", true, false, false, IDENDED},
+        {"still there", false, false, true, IDYES, true},
+        {"gone while open, the program looks", false, true, true, IDENDED, false},
+        {"gone while open, answered first", false, true, false, IDENDED, true},
+        {"gone before it shows", true, false, false, IDENDED, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DialogScript script;
         bool there = !c.goneBefore;
+        bool open = false;
         script.AnswerMessageBox([&] {
             if (c.goneWhileOpen) there = false;
             if (c.looked) EndQuestionsNoLongerAsked();
+            open = script.messageBoxes.back().open;
             return IDYES;
         });
         EXPECT_EQ(AskWhile(nullptr, "Restore?", "Caption", MB_YESNO, [&] { return there; }), c.expected);
@@ -224,6 +227,8 @@ TEST(ScriptedDialogs, AQuestionEndsOnceWhatItAsksAboutIsGone) {
         EXPECT_EQ(script.messageBoxes.size(), c.goneBefore ? 0u : 1u);
         if (!c.goneBefore) {
             EXPECT_EQ(script.messageBoxes.back().answer, c.expected);
+            EXPECT_EQ(open, c.openAfterTheLook);
+            EXPECT_FALSE(script.messageBoxes.back().open);
         }
     }
 }

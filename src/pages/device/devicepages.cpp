@@ -199,9 +199,9 @@ bool SetBtmPin(BTModuleRecord& record, const std::string& text) {
     return true;
 }
 
-bool PartnerAsk::OnRefresh(bool reported) {
-    m_bAsked = reported;
-    return reported;
+bool PartnerAsk::OnRefresh(bool reported, bool linkFree) {
+    m_bAsked = reported && linkFree;
+    return m_bAsked;
 }
 
 bool PartnerAsk::OnLiveValues(bool reported, bool linkIdle) {

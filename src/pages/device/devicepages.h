@@ -119,10 +119,12 @@ bool SetBtmPin(BTModuleRecord& record, const std::string& text);
 // When the partner transmitter's serial is asked for: by every refresh that finds a partner
 // reported, and once by the live values when the status reports one after a refresh that
 // found none (a transmitter read again before its first status arrived, as on a reconnect).
+// A refresh while the link reads the devices leaves it to the live values: the ask would wait
+// for the link, and the window with it.
 class PartnerAsk {
 public:
     // reported: the transmitter is connected and its status has bit 19. True: ask now.
-    bool OnRefresh(bool reported);
+    bool OnRefresh(bool reported, bool linkFree);
     bool OnLiveValues(bool reported, bool linkIdle);
 
 private:

@@ -113,7 +113,8 @@ void CMonitorDlg::UpdateLanguageData() {
 }
 
 void CMonitorDlg::UpdateSetupData() {
-    const bool connected = TheApp().m_bRxConnected != 0;
+    // A receiver not yet taken (read, or asked about) is not the one whose setup is drawn.
+    const bool connected = TheApp().RxTaken();
     for (int i = 0; i < kMonitorServos; ++i) EnableDlgItem(kMonitorFirstCellId + i, connected);
     for (OwnerDrawWidget* cell : m_Cells)
         if (cell) cell->Invalidate(true);
@@ -306,7 +307,7 @@ void CMonitorDlg::DrawServo(QPainter& p, int n) {
 
     // Bar.
     const QRect inner = Box(p, l.BarRect, false, nullptr, QString());
-    if (assigned && app.m_bRxConnected) {
+    if (assigned && app.RxTaken()) {
         p.fillRect(inner, m_brWindow);
         const MonitorBar bar = ComputeMonitorBar(l, L(inner), sc.LimitLow, sc.LimitHigh, app.GetLiveServoValue(n),
                                                  (sc.Flags & 0x20) != 0, sc.Failsafe, false);
@@ -317,7 +318,7 @@ void CMonitorDlg::DrawServo(QPainter& p, int n) {
     for (int i = 0; i < 2; ++i) {
         const GyroLink link = i == 0 ? sc.GyroA : sc.GyroB;
         // A gyro number outside 0..4 names no gyro: drawn inactive.
-        const bool active = link.Mode != 0 && IsKnownGyro(link.Gyro) && app.m_bRxConnected;
+        const bool active = link.Mode != 0 && IsKnownGyro(link.Gyro) && app.RxTaken();
         const QRect row = Box(p, l.GyroRow[i], false, active ? &m_brWindow : &m_brBackground, QString());
         if (!active) continue;
         const QBrush& brush = link.Mode == 2   ? m_brGyroHeading
@@ -331,7 +332,7 @@ void CMonitorDlg::DrawServo(QPainter& p, int n) {
     for (int k = 0; k < 5; ++k) {
         const MonitorInput in = ClassifyMonitorInput(setup, n, k);
         const bool known = in.Kind == MonitorInputKind::Channel || in.Kind == MonitorInputKind::MultiSwitch;
-        const bool active = known && (app.m_bRxConnected || app.m_bTxConnected);
+        const bool active = known && (app.RxTaken() || app.m_bTxConnected);
         const QRect row = Box(p, l.InputRow[k], false, active ? &m_brChannel[in.Channel] : &m_brBackground, QString());
         if (!active) continue;
         const LiveRect r = L(row);

@@ -633,6 +633,7 @@ void CRxDialog::OnTimer(int id) {
 void CRxDialog::OnRestoreDefaults() {
     CVorlantaApp& app = TheApp();
     if (AskAboutDevices(this, 20101, MB_YESNO | MB_ICONEXCLAMATION, kAskReceiver, 20100) != IDYES) return;
+    const uint32_t epoch = app.m_Comm.DeviceEpoch(false);
     bool ok;
     {
         CWaitCursor wait;
@@ -640,7 +641,10 @@ void CRxDialog::OnRestoreDefaults() {
     }
     app.m_bRxConnected = 0;
     app.m_Comm.InvalidateBlocks(false, true);
-    if (!ok) ShowMessageBox(this, app.Phrase(kPhraseResetFailed), app.Phrase(1002), MB_OK | MB_ICONEXCLAMATION);
+    // Told of the receiver the reset was sent to: it ends once another is found in its place.
+    if (!ok)
+        AskWhile(this, app.Phrase(kPhraseResetFailed), app.Phrase(1002), MB_OK | MB_ICONEXCLAMATION,
+                 [&app, epoch] { return app.m_Comm.DeviceEpoch(false) == epoch; });
 }
 
 bool CRxDialog::LoadPicture(const std::string& path) {

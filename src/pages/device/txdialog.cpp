@@ -195,6 +195,17 @@ ReadoutTexts::Make LiveText(const LiveRow& row, const uint8_t* value) {
     };
 }
 
+// The link has blocks of the devices there to read: a page's command would wait for the link's
+// work, and a whole read of a device takes many seconds, in which the window would neither
+// draw nor hear of anything.
+bool DeviceReadsPending(const CPCComm& link) {
+    constexpr uint32_t kBlocks = BLOCK_HARDWARE | BLOCK_PRODUCTION | BLOCK_SETUP | BLOCK_DYNAMIC | BLOCK_VERSION;
+    return (link.IsTxPresent() && !link.IsLoaded(BLOCK_TX | kBlocks)) ||
+           (link.IsRxPresent() && !link.IsLoaded(BLOCK_RX | kBlocks));
+}
+
+bool LinkIdle(const CPCComm& link) { return link.GetLinkState() == LINK_IDLE && !DeviceReadsPending(link); }
+
 }  // namespace
 
 CTxDialog::CTxDialog(QWidget* parent) : CTabDialog(IDD, parent) {
@@ -325,8 +336,8 @@ void CTxDialog::UpdateLanguageData() {
     SetStateTexts(GetDlgItem(IDC_TX_MODULATION), modulations);
 
     UpdateSetupData();
-    // What the page shows of values in the language's phrases and decimal separator.
-    ShowReadouts();
+    // What the page shows of values in the language's phrases and decimal separator; a slider
+    // readout that no transmitter or model has filled stays empty.
     m_Readouts.Remake(*this);
 }
 
@@ -336,7 +347,8 @@ void CTxDialog::UpdateSetupData() {
     const bool connected = app.m_bTxConnected != 0;
 
     // The partner transmitter, asked for only while the transmitter reports one.
-    ReadPartner(m_PartnerAsk.OnRefresh(connected && DecodeTxStatus(app.m_TxStatusFlags).PartnerAvailable));
+    ReadPartner(m_PartnerAsk.OnRefresh(connected && DecodeTxStatus(app.m_TxStatusFlags).PartnerAvailable,
+                                       !DeviceReadsPending(app.m_Comm)));
     // Nothing is known of a module while its transmitter is away, nor of the transmitter: the
     // one behind the link may be another (one too old for this program is never read).
     if (!connected) {
@@ -421,10 +433,19 @@ void CTxDialog::ShowCountry(uint8_t code) {
 }
 
 void CTxDialog::ShowReadouts() {
-    SetDlgItemText(IDC_TX_WARNACCU, WarningAccuText(sldWarningAccu->value()));
-    SetDlgItemText(IDC_TX_WARNRANGE, PercentText(sldWarningRange->value()));
-    SetDlgItemText(IDC_TX_WARNTEMP, TemperatureText(sldWarningTemperature->value()));
-    SetDlgItemText(IDC_TX_VOLUME, VolumeText(sldVolume->value()));
+    for (TrackBar* slider : {sldWarningAccu, sldWarningRange, sldWarningTemperature, sldVolume})
+        ShowSliderReadout(slider, slider->value());
+}
+
+void CTxDialog::ShowSliderReadout(TrackBar* slider, int position) {
+    if (slider == sldWarningAccu)
+        m_Readouts.Show(*this, IDC_TX_WARNACCU, [position] { return WarningAccuText(position); });
+    else if (slider == sldWarningRange)
+        m_Readouts.Show(*this, IDC_TX_WARNRANGE, [position] { return PercentText(position); });
+    else if (slider == sldWarningTemperature)
+        m_Readouts.Show(*this, IDC_TX_WARNTEMP, [position] { return TemperatureText(position); });
+    else if (slider == sldVolume)
+        m_Readouts.Show(*this, IDC_TX_VOLUME, [position] { return VolumeText(position); });
 }
 
 void CTxDialog::ShowBtmRecord() {
@@ -453,7 +474,7 @@ void CTxDialog::ShowBtmRecord() {
 void CTxDialog::ShowBtmState(std::optional<bool> present) {
     CVorlantaApp& app = TheApp();
     SetDlgItemText(IDC_BTM_STATE,
-                   m_BtmState.Update(present, app.m_Comm.GetLinkState() == LINK_IDLE,
+                   m_BtmState.Update(present, LinkIdle(app.m_Comm),
                                      [&app](std::string& a, std::string& b) { return app.m_Comm.GetBtmInfo(a, b); },
                                      Phrases()));
 }
@@ -462,24 +483,21 @@ void CTxDialog::OnSliderReleased(int id, int position) {
     SetupData& setup = TheApp().m_TxSetupData;
     switch (id) {
         case IDC_TX_WARNACCU_SLIDER:
-            SetDlgItemText(IDC_TX_WARNACCU, WarningAccuText(position));
             setup.WarningAccu = static_cast<uint16_t>(position * 100);
             break;
         case IDC_TX_WARNRANGE_SLIDER:
-            SetDlgItemText(IDC_TX_WARNRANGE, PercentText(position));
             setup.WarningRange = static_cast<uint8_t>(position);
             break;
         case IDC_TX_WARNTEMP_SLIDER:
-            SetDlgItemText(IDC_TX_WARNTEMP, TemperatureText(position));
             setup.WarningTemperature = static_cast<int8_t>(position);
             break;
         case IDC_TX_VOLUME_SLIDER:
-            SetDlgItemText(IDC_TX_VOLUME, VolumeText(position));
             setup.SoundVolume = static_cast<uint32_t>(position);
             break;
         default:
             return;
     }
+    ShowSliderReadout(Item<TrackBar>(id), position);
     TheApp().OnTxSetupChanged();
 }
 
@@ -513,7 +531,7 @@ intptr_t CTxDialog::OnValuesUpdated(uintptr_t, intptr_t) {
             m_Readouts.Show(*this, IDC_TX_MODULATION, [phrase] { return TheApp().Phrase(phrase); });
             // A transmitter read before its status came reports its partner only now.
             const bool partner = app.m_bTxConnected && s.PartnerAvailable;
-            if (m_PartnerAsk.OnLiveValues(partner, app.m_Comm.GetLinkState() == LINK_IDLE))
+            if (m_PartnerAsk.OnLiveValues(partner, LinkIdle(app.m_Comm)))
                 ReadPartner(true);
             else if (m_bPartnerRead && !partner)
                 ReadPartner(false);

@@ -88,6 +88,7 @@ private:
     void OnSliderReleased(int id, int position);
     // The sliders' readouts written anew from their positions.
     void ShowReadouts();
+    void ShowSliderReadout(TrackBar* slider, int position);
     void ShowCountry(uint8_t code);
     void ShowBtmRecord();
     // The module's state from a status (none: no status of a connected transmitter known).
@@ -102,5 +103,5 @@ private:
     bool m_bPartnerRead = false;  // the partner serial was read by the last ask
     PartnerAsk m_PartnerAsk;
     BtmModuleState m_BtmState;
-    ReadoutTexts m_Readouts;  // the country, the modulation and the live values
+    ReadoutTexts m_Readouts;  // the country, the modulation, the sliders' and the live values
 };

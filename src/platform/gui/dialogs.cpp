@@ -34,6 +34,9 @@ std::function<std::string(int)> g_phrase;
 struct OpenQuestion {
     std::function<bool()> stillAsked;
     QMessageBox* box = nullptr;  // none while a script answers
+    // While a script answers: the script and its record of the box.
+    DialogScript* script = nullptr;
+    size_t record = 0;
     bool ended = false;
 };
 std::vector<OpenQuestion*> g_questions;
@@ -113,11 +116,16 @@ int RunMessageBox(QWidget* owner, const std::string& text, const std::string& ca
                   OpenQuestion* question) {
     if (DialogScript* script = DialogScript::Active()) {
         const size_t index = script->messageBoxes.size();
-        script->messageBoxes.push_back({text, caption, flags, 0});
+        script->messageBoxes.push_back({text, caption, flags, 0, true});
+        if (question) {
+            question->script = script;
+            question->record = index;
+        }
         std::function<int()> handler = script->TakeMessageBoxAnswer();
         const int answer = handler ? handler() : DefaultAnswer(flags);
         const int result = Ended(question) ? IDENDED : answer;
         script->messageBoxes[index].answer = result;
+        script->messageBoxes[index].open = false;
         return result;
     }
     const std::unique_ptr<QMessageBox> box = MakeMessageBox(owner, text, caption, flags);
@@ -160,6 +168,7 @@ void EndQuestionsNoLongerAsked() {
         if (question->ended || question->stillAsked()) continue;
         question->ended = true;
         if (question->box) question->box->done(QMessageBox::Cancel);
+        if (question->script) question->script->messageBoxes[question->record].open = false;
     }
 }
 

@@ -25,6 +25,8 @@ struct MessageBoxRecord {
     std::string text, caption;
     unsigned flags = 0;
     int answer = 0;
+    // The box counts as open: its answer is being given, and the program has not ended it.
+    bool open = false;
 };
 
 struct FileDialogRecord {
