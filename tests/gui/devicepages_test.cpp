@@ -915,6 +915,8 @@ TEST_F(DevicePages, NumbersBeyondTheirFieldAreRefusedOrToldAsWritten) {
             EXPECT_EQ(pane(), c.pane);
             EXPECT_TRUE(PumpUntil([&] { return programtest::PaneReadingFault(dlg).empty(); }))
                 << programtest::PaneReadingFault(dlg);
+            if (c.pane == app.Phrase(1024)) Shoot(dlg, dlg, "sensors_thousands_refused");
+            if (c.pane == limited(10)) Shoot(dlg, dlg, "sensors_number_limited");
             EXPECT_EQ(list->GetItemText(0, c.column), c.shown);
             EXPECT_TRUE(PumpUntil([&] {
                 return Sim([&](sim::State& st) {
