@@ -83,4 +83,6 @@ int TypedNumberRefusalPhrase(TypedNumber result) {
     return 1020;
 }
 
-bool IsTypedNumberPhrase(int phrase) { return (phrase >= 1020 && phrase <= 1024) || phrase == kPhraseTypedNumberLimited; }
+bool IsTypedNumberPhrase(int phrase) {
+    return (phrase >= 1020 && phrase <= 1024) || phrase == kPhraseTypedNumberLimited;
+}

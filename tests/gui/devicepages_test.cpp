@@ -919,9 +919,9 @@ TEST_F(DevicePages, NumbersBeyondTheirFieldAreRefusedOrToldAsWritten) {
             if (c.pane == limited(10)) Shoot(dlg, dlg, "sensors_number_limited");
             EXPECT_EQ(list->GetItemText(0, c.column), c.shown);
             EXPECT_TRUE(PumpUntil([&] {
-                return Sim([&](sim::State& st) {
+                return !app.m_Comm.IsRxWritePending() && Sim([&](sim::State& st) {
                     const SensorConfigRecord& held = st.Rx.Setup.SensorConfig;
-                    return (c.column == 7 ? held.Row0Limit2 : held.Row0Number) == c.held && !app.m_Comm.IsRxWritePending();
+                    return (c.column == 7 ? held.Row0Limit2 : held.Row0Number) == c.held;
                 });
             }));
         }
