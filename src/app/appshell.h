@@ -2,6 +2,7 @@
 // Every call comes on the GUI thread.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/statusnotice.h"
@@ -26,6 +27,8 @@ public:
     virtual void EndStatusWarning(const StatusText& warning) = 0;
     // The device (AbsentDevice) is connected: the notices that said it was not go.
     virtual void DeviceBack(int device) = 0;
+    // The notices that `ends` picks say what is no longer true: they go, shown, waiting or read.
+    virtual void EndStatusNotices(const std::function<bool(const StatusText&)>& ends) = 0;
     virtual void SetProgress(int percent) = 0;
 };
 

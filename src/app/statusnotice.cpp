@@ -91,10 +91,13 @@ bool StatusNotices::OnUserInput(uint64_t nowMs) {
 
 bool StatusNotices::EndAbsence(int device, uint64_t nowMs) {
     if (device == kNoDeviceAbsent) return false;
-    auto states = [device](const StatusText& text) { return text.absent == device; };
-    const bool firstEnds = !m_Notices.empty() && states(m_Notices.front());
-    const size_t ended = std::erase_if(m_Notices, states);
-    if (ended == 0 && std::none_of(m_Shown.begin(), m_Shown.end(), states)) return false;
+    return EndNotices([device](const StatusText& text) { return text.absent == device; }, nowMs);
+}
+
+bool StatusNotices::EndNotices(const std::function<bool(const StatusText&)>& ends, uint64_t nowMs) {
+    const bool firstEnds = !m_Notices.empty() && ends(m_Notices.front());
+    const size_t ended = std::erase_if(m_Notices, ends);
+    if (ended == 0 && std::none_of(m_Shown.begin(), m_Shown.end(), ends)) return false;
     if (firstEnds && !m_Notices.empty()) m_NoticeReadUntil = nowMs + kNoticeReadMs;
     if (Holding() || !m_Warnings.empty()) return ShowHeld();
     // Nothing left to hold the pane: the routine text, written during the hold or before it.

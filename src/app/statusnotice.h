@@ -8,11 +8,13 @@
 // other, each with a hold of its own. The last routine text written meanwhile is kept and
 // shown when the hold ends. A warning read stays above it until what it warns of ends, and
 // ends then, read or not: it would say what is no longer true. So does a notice that a device
-// is not connected, once that device is back.
+// is not connected, once that device is back, and the word on a typed number, once another
+// number is typed.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -65,6 +67,9 @@ public:
     // The device is back: the notices that state its absence end, shown, waiting or read; a
     // notice waiting behind one of them takes the pane with a hold of its own.
     bool EndAbsence(int device, uint64_t nowMs);
+    // What the notices that `ends` picks tell is no longer true: they end as the notices of a
+    // device that is back do.
+    bool EndNotices(const std::function<bool(const StatusText&)>& ends, uint64_t nowMs);
 
     // The texts the pane shows, one a line from the top: warnings first.
     const std::vector<StatusText>& Shown() const { return m_Shown; }

@@ -132,7 +132,15 @@ std::string CVorlantaApp::TitleText() const {
 }
 
 void CVorlantaApp::TellTypedNumberRefused(TypedNumber read) {
-    if (const int phrase = TypedNumberRefusalPhrase(read); phrase && m_pShell) m_pShell->ShowStatusNotice({phrase});
+    if (!m_pShell) return;
+    m_pShell->EndStatusNotices([](const StatusText& text) { return IsTypedNumberPhrase(text.phrase); });
+    if (const int phrase = TypedNumberRefusalPhrase(read)) m_pShell->ShowStatusNotice({phrase});
+}
+
+void CVorlantaApp::TellTypedNumberLimited(int written) {
+    if (!m_pShell) return;
+    m_pShell->EndStatusNotices([](const StatusText& text) { return IsTypedNumberPhrase(text.phrase); });
+    m_pShell->ShowStatusNotice({kPhraseTypedNumberLimited, written});
 }
 
 void CVorlantaApp::UpdateTitle() {

@@ -138,8 +138,12 @@ public:
     void SetShell(IAppShell* shell) { m_pShell = shell; }
     void SetSetupLink(ISetupLink* link) { m_pSetupLink = link; }
     IAppShell* Shell() const { return m_pShell; }
-    // A number typed into a field was not taken: the status bar says why.
+    // A number typed into a field: when it was not taken the status bar says why. Either way
+    // the word on the number typed before ends, as it no longer tells what holds.
     void TellTypedNumberRefused(TypedNumber read);
+    // A number typed beyond its field's range was taken as the nearest one the field holds:
+    // the status bar says which.
+    void TellTypedNumberLimited(int written);
 
     SetupData m_TxSetupData{}, m_RxSetupData{};
     SetupData m_TxSetupDataSaved{}, m_RxSetupDataSaved{};

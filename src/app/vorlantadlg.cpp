@@ -285,6 +285,10 @@ void CVorlantaDlg::DeviceBack(int device) {
     if (m_ErrorPane.EndAbsence(device, m_NoticeClock())) ShowErrorPane();
 }
 
+void CVorlantaDlg::EndStatusNotices(const std::function<bool(const StatusText&)>& ends) {
+    if (m_ErrorPane.EndNotices(ends, m_NoticeClock())) ShowErrorPane();
+}
+
 void CVorlantaDlg::ShowErrorPane() {
     if (!m_StatusBar) return;
     std::string lines;

@@ -69,6 +69,7 @@ public:
     void SetStatusError(const std::string& text) override;
     void SetStatusErrorPhrase(int phraseId) override;
     void ShowStatusNotice(const StatusText& notice) override;
+    void EndStatusNotices(const std::function<bool(const StatusText&)>& ends) override;
     void ShowStatusWarning(const StatusText& warning) override;
     void EndStatusWarning(const StatusText& warning) override;
     void DeviceBack(int device) override;

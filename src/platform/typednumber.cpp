@@ -34,6 +34,7 @@ TypedNumber ReadTypedNumber(std::string_view text, double& out, char separator, 
     if (i >= text.size() || !IsDigit(text[i])) return TypedNumber::NotANumber;
     int marks = 0;
     bool foreignComma = false;
+    size_t point = std::string_view::npos;
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (IsDigit(c)) {
@@ -41,6 +42,7 @@ TypedNumber ReadTypedNumber(std::string_view text, double& out, char separator, 
         } else if (c == '.' || c == ',') {
             // A point is a decimal mark in every language of ours; a comma only where it is the mark.
             if (c == ',' && separator != ',') foreignComma = true;
+            if (c == '.') point = i;
             ++marks;
             number += '.';
         } else {
@@ -48,6 +50,9 @@ TypedNumber ReadTypedNumber(std::string_view text, double& out, char separator, 
         }
     }
     if (marks > 1 || foreignComma) return TypedNumber::Ambiguous;
+    // Where the mark is a comma, "1.000" reads as a thousand; "12.5" and "12.50" cannot.
+    if (separator == ',' && point != std::string_view::npos && text.size() - point - 1 == 3)
+        return TypedNumber::ThousandsGroup;
     double value = 0;
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (ec == std::errc::result_out_of_range) return TypedNumber::OutOfRange;
@@ -73,6 +78,11 @@ int TypedNumberRefusalPhrase(TypedNumber result) {
     case TypedNumber::Ambiguous: return 1021;
     case TypedNumber::NotWhole: return 1022;
     case TypedNumber::OutOfRange: return 1023;
+    case TypedNumber::ThousandsGroup: return 1024;
     }
     return 1020;
+}
+
+bool IsTypedNumberPhrase(int phrase) {
+    return (phrase >= 1020 && phrase <= 1024) || phrase == kPhraseTypedNumberLimited;
 }

@@ -334,9 +334,10 @@ bool MeasValueTable::ParseMeasValue(uint16_t measId, std::string& text, uint8_t*
     if (read) *read = TypedNumber::NotANumber;
     const char separator = UiDecimalSeparator();
     auto scaled = [&](double factor, unsigned bytes, bool replace) {
-        if (replace) std::replace(text.begin(), text.end(), '.', separator);
         double number = 0;
+        // Read as typed: "1.000" is a thousand to a German reader, not 1,000.
         TypedNumber result = ReadTypedNumber(text, number, separator, FormatUnit(Phrase(int(Row(measId)->Format))));
+        if (replace) std::replace(text.begin(), text.end(), '.', separator);
         if (result == TypedNumber::Taken && !StoreInteger(measId, number * factor, bytes, value))
             result = TypedNumber::OutOfRange;
         if (read) *read = result;

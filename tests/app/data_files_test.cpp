@@ -117,8 +117,9 @@ std::vector<Requirement> Requirements() {
 
     Requirement typed{"numbers typed and not taken", {}, {}};
     for (TypedNumber refused : {TypedNumber::NotANumber, TypedNumber::Ambiguous, TypedNumber::NotWhole,
-                                TypedNumber::OutOfRange})
+                                TypedNumber::OutOfRange, TypedNumber::ThousandsGroup})
         typed.phrases.push_back(TypedNumberRefusalPhrase(refused));
+    typed.phrases.push_back(kPhraseTypedNumberLimited);
     list.push_back(typed);
 
     Requirement meas{"measurement values", {}, {}};

@@ -118,6 +118,8 @@ TEST_F(MeasValues, ParsingUserInput) {
         {0x5003, "4.6009", '.', true, {0xF8, 0x11}},  // truncated toward zero
         {0x5003, "4,5", ',', true, {0x94, 0x11}},
         {0x5003, "4.5", ',', true, {0x94, 0x11}},  // the point is taken as the separator
+        {0x5003, "4.500", ',', false, {}},         // but before three digits it groups thousands
+        {0x5003, "4.500", '.', true, {0x94, 0x11}},
         {0x5003, "4,50 V", ',', true, {0x94, 0x11}},  // shown with its unit, edited in place
         {0x5003, "4,5", '.', false, {}},    // a comma where the mark is a point: not 4
         {0x5003, "1.234,5", ',', false, {}},

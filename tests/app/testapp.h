@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ struct RecordingShell : IAppShell {
     void ShowStatusWarning(const StatusText& w) override { warnings.push_back(w); }
     void EndStatusWarning(const StatusText& w) override { endedWarnings.push_back(w); }
     void DeviceBack(int device) override { devicesBack.push_back(device); }
+    // What is shown is the notices told and not ended since.
+    void EndStatusNotices(const std::function<bool(const StatusText&)>& ends) override { std::erase_if(notices, ends); }
     void SetProgress(int p) override { progress = p; }
 };
 

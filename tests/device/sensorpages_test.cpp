@@ -69,7 +69,7 @@ TEST(SensorList, LimitsAndNumbersAsTyped) {
         uint32_t flags;  // units of rows 0 and 1
         int row, column;
         const char* typed;
-        int raw;          // -1: not read, nothing changes
+        int raw;          // -1: not read, -2: out of range; nothing changes
         const char* shown;
     } cases[] = {
         {0x0000, 0, 5, "12,5", 242, "12,5"},
@@ -82,10 +82,18 @@ TEST(SensorList, LimitsAndNumbersAsTyped) {
         {0x0005, 0, 5, "77,5", -1, nullptr},  // a raw value has no fraction
         {0x0001, 0, 7, "20", 108, "20"},
         {0x2000, 1, 5, "100", 305, "100"},
-        {0x0000, 1, 5, "7000", 65535, "6554"},
-        {0x0000, 1, 7, "-5", 0, "0"},
         {0x0000, 1, 7, "010", 100, "10"},
-        {0x0000, 1, 7, "99999999999999999999999", 65535, "6554"},
+        // Beyond what the raw field holds: refused, not stored as another limit.
+        {0x0000, 0, 7, "3377,6", 65535, "3377,6"},
+        {0x0000, 0, 7, "3377,7", -2, nullptr},
+        {0x0000, 0, 7, "-0,5", -2, nullptr},
+        {0x0000, 0, 7, "-0.5", -2, nullptr},
+        {0x0000, 0, 7, "0", 0, "0,1"},
+        {0x0000, 1, 5, "6553", 65530, "6553"},
+        {0x0000, 1, 5, "7000", -2, nullptr},
+        {0x0000, 1, 7, "-5", -2, nullptr},
+        {0x0000, 1, 7, "99999999999999999999999", -2, nullptr},
+        {0x4000, 1, 5, "65536", -2, nullptr},
         {0x0000, 3, 7, "abc", -1, nullptr},
         {0x4000, 1, 5, "1234", 1234, "1234"},  // a unit without a factor takes the raw value
         {0x0005, 0, 5, "77", 77, "77"},
@@ -97,6 +105,9 @@ TEST(SensorList, LimitsAndNumbersAsTyped) {
         TypedNumber read = TypedNumber::Taken;
         EXPECT_EQ(SetSensorLimitText(c, k.row, k.column, k.typed, &read), k.raw >= 0);
         EXPECT_EQ(read == TypedNumber::Taken, k.raw >= 0);
+        if (k.raw == -2) {
+            EXPECT_EQ(read, TypedNumber::OutOfRange);
+        }
         uint16_t raw = 0;
         ASSERT_TRUE(GetSensorLimit(c, k.row, k.column, raw));
         EXPECT_EQ(raw, k.raw >= 0 ? k.raw : 4321);
@@ -109,15 +120,27 @@ TEST(SensorList, LimitsAndNumbersAsTyped) {
     EXPECT_EQ(SensorLimitText(c, 1, 305), "31");
     EXPECT_FALSE(SetSensorLimitText(c, 2, 5, "10"));
 
+    // Below 10 the sensor takes 10, and says so; above 255 the field would hold another number.
     struct Number {
         const char* typed;
         int number;
-    } numbers[] = {{"5", 10}, {"300", 255}, {"010", 10}, {"42", 42}, {"-7", 10}, {"x", 60}, {"42,0", 42},
-                   {"42,5", 60}, {"42.5", 60}, {"", 60}};
+        TypedNumber read;
+        bool limited;
+    } numbers[] = {{"5", 10, TypedNumber::Taken, true},         {"010", 10, TypedNumber::Taken, false},
+                   {"-7", 10, TypedNumber::Taken, true},        {"42", 42, TypedNumber::Taken, false},
+                   {"255", 255, TypedNumber::Taken, false},     {"256", 60, TypedNumber::OutOfRange, false},
+                   {"300", 60, TypedNumber::OutOfRange, false}, {"x", 60, TypedNumber::NotANumber, false},
+                   {"42,0", 42, TypedNumber::Taken, false},     {"42,5", 60, TypedNumber::NotWhole, false},
+                   {"42.5", 60, TypedNumber::NotWhole, false},  {"", 60, TypedNumber::NotANumber, false}};
     for (const Number& n : numbers) {
+        SCOPED_TRACE(n.typed);
         c.Row2Number = 60;
-        SetSensorNumberText(c, 2, n.typed);
-        EXPECT_EQ(c.Row2Number, n.number) << n.typed;
+        TypedNumber read = TypedNumber::Taken;
+        bool limited = !n.limited;
+        SetSensorNumberText(c, 2, n.typed, &read, &limited);
+        EXPECT_EQ(c.Row2Number, n.number);
+        EXPECT_EQ(read, n.read);
+        EXPECT_EQ(limited, n.limited);
     }
     EXPECT_FALSE(SetSensorNumberText(c, 3, "20"));
 }
@@ -220,15 +243,20 @@ TEST(Climbsense, FlagFieldsCountAndMode) {
     struct Typed {
         const char* text;
         int count;
-    } typed[] = {{"25", 10}, {"-4", 0}, {"6", 6}, {"", 0}, {"  ", 0}, {"99999999999999999999999", 10},
-                 {"4,0", 4}, {"x", -1}, {"2,5", -1}, {"2.5", -1}, {"1.234,5", -1}};
+        bool limited;  // beyond 0..10: the count says which number it took
+    } typed[] = {{"25", 10, true}, {"-4", 0, true}, {"6", 6, false}, {"10", 10, false}, {"0", 0, false},
+                 {"", 0, false}, {"  ", 0, false}, {"99999999999999999999999", 10, true}, {"4,0", 4, false},
+                 {"x", -1, false}, {"2,5", -1, false}, {"2.5", -1, false}, {"1.234,5", -1, false}};
     {
         DecimalSeparator comma(',');
         for (const Typed& t : typed) {
+            SCOPED_TRACE(t.text);
             uint8_t count = 7;
-            const TypedNumber read = IntegralCountFromText(t.text, count);
-            EXPECT_EQ(read == TypedNumber::Taken, t.count >= 0) << t.text;
-            EXPECT_EQ(count, t.count >= 0 ? t.count : 7) << t.text;  // a text not taken keeps the count
+            bool limited = !t.limited;
+            const TypedNumber read = IntegralCountFromText(t.text, count, &limited);
+            EXPECT_EQ(read == TypedNumber::Taken, t.count >= 0);
+            EXPECT_EQ(count, t.count >= 0 ? t.count : 7);  // a text not taken keeps the count
+            EXPECT_EQ(limited, t.limited);
         }
     }
 

@@ -57,6 +57,7 @@
 #include "platform/gui/tabctrl.h"
 #include "platform/utf.h"
 #include "platform/profile.h"
+#include "platform/typednumber.h"
 #include "setup/defaultsetup.h"
 #include "setup/modelfile.h"
 #include "setup/newmodeldlg.h"
@@ -1497,46 +1498,59 @@ TEST_F(MatrixDialogDeviceTest, DialogsKeepTheirChoicesThroughAGapAndOkWritesThem
     });
 }
 
-// The gyro's gains hold whole numbers: in German "12,5" and "12.5" are refused with a word
-// and the edit shows the gain again; a whole number typed reaches the receiver at OK.
+// The gyro's gains hold whole numbers: in German "12,5", "12.5" and "1.000" are refused with a
+// word and the edit shows the gain again; a gain beyond its limits takes the nearest limit and
+// the status bar says which. Each word stands until the next gain typed is taken, read or not.
+// A whole number typed reaches the receiver at OK.
 TEST_F(MatrixDialogDeviceTest, GyroGainsTypedInGermanAreWholeOrRefused) {
     Run([&](CVorlantaDlg& dlg) {
-        UseNoticeClock(dlg);
+        UseNoticeClock(dlg);  // stands still: no word is read long enough to end by a key
         dlg.Command(ID_LANGUAGE_FIRST + 0);
         ASSERT_EQ(UiDecimalSeparator(), ',');
         CServoMatrixDialog& page = Connect(dlg);
         const int32_t held = DeviceRxSetup().GyroSettings[0].KpLow;
         ASSERT_NE(held, 40);
+        const std::string shown = std::to_string(held);
+        auto limited = [&](int written) { return Format(app.Phrase(kPhraseTypedNumberLimited), written); };
+        struct Typed {
+            const char* text;
+            std::string pane;  // empty: as before the first number was typed
+            std::string edit;
+        };
+        const Typed typed[] = {
+            {"12,5", app.Phrase(1022), shown}, {"12.5", app.Phrase(1022), shown},
+            {"1.000", app.Phrase(1024), shown}, {"600", limited(512), "512"},  // Kp: 0..512
+            {"-3", limited(0), "0"},            {"40,0", "", "40"},
+        };
         std::vector<std::string> panes, edits;
+        std::string before;
         int32_t fieldAfterRefusals = 0;
         script.AnswerModal([&](QDialog& d) {
             d.show();
             QApplication::setActiveWindow(&d);
             auto& gyro = static_cast<CGyrosetting&>(d);
             auto* edit = gyro.Item<QLineEdit>(CGyrosetting::kIds[CGyrosetting::kGainRows[0]][0]);
-            for (const char* text : {"12,5", "12.5", "40,0"}) {
+            before = dlg.StatusBar()->GetPaneText(1);
+            for (const Typed& t : typed) {
                 edit->setFocus();
                 edit->selectAll();
-                QTest::keyClicks(edit, text);
+                QTest::keyClicks(edit, t.text);
                 QTest::keyClick(edit, Qt::Key_Tab);  // on to the next gain
                 Pump(20);
                 panes.push_back(dlg.StatusBar()->GetPaneText(1));
                 edits.push_back(edit->text().toStdString());
-                if (panes.size() == 2) fieldAfterRefusals = gyro.Settings(0).KpLow;
-                // The next key ends the notice's hold and shows the routine text again.
-                dlg.SetStatusError("");
-                m_Now += kNoticeReadMs;
+                if (panes.size() == 3) fieldAfterRefusals = gyro.Settings(0).KpLow;
             }
             gyro.Command(IDOK);
             return IDCANCEL;
         });
         page.Item<QPushButton>(CServoMatrixDialog::IDC_GYRO_SETTINGS)->click();
-        ASSERT_EQ(panes.size(), 3u);
-        EXPECT_EQ(panes[0], app.Phrase(1022));
-        EXPECT_EQ(panes[1], app.Phrase(1022));
-        EXPECT_NE(panes[2], app.Phrase(1022));
-        const std::string shown = std::to_string(held);
-        EXPECT_EQ(edits, (std::vector<std::string>{shown, shown, "40"}));
+        ASSERT_EQ(panes.size(), std::size(typed));
+        for (size_t i = 0; i < std::size(typed); ++i) {
+            SCOPED_TRACE(typed[i].text);
+            EXPECT_EQ(panes[i], typed[i].pane.empty() ? before : typed[i].pane);
+            EXPECT_EQ(edits[i], typed[i].edit);
+        }
         EXPECT_EQ(fieldAfterRefusals, held);
         EXPECT_TRUE(PumpUntil([&] { return DeviceRxSetup().GyroSettings[0].KpLow == 40; }));
     });

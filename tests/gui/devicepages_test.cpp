@@ -44,6 +44,7 @@
 #include "platform/gui/trackbar.h"
 #include "platform/gui/xlistctrl.h"
 #include "platform/profile.h"
+#include "platform/typednumber.h"
 #include "setup/defaultsetup.h"
 #include "programtest.h"
 #include "statuspanes.h"
@@ -745,6 +746,18 @@ void ChooseInCell(CXListCtrl* list, int row, int column, int choice) {
     emit combo->activated(choice);
 }
 
+// Opens the edit cell with a click, types the text key by key over what it shows and ends the
+// edit with Enter, as a person does.
+void TypeKeysInCell(CXListCtrl* list, int row, int column, const char* text) {
+    ClickCell(list, row, column);
+    auto* edit = qobject_cast<QLineEdit*>(list->OpenEditor());
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(programtest::PumpUntil([&] { return !list->IsEditing(); }));
+}
+
 // Opens the edit cell, types the text and ends the edit with Enter.
 void TypeInCell(CXListCtrl* list, int row, int column, const char* text) {
     ClickCell(list, row, column);
@@ -775,16 +788,16 @@ TEST_F(DevicePages, SensorPageEditsReachReceiverAndTransmitter) {
         EXPECT_EQ(page.m_CtrlChannel->currentIndex(), 8);
         Shoot(dlg, page, "sensors");
 
-        // A check box, a limit beyond the raw range, a number below 10, a unit.
+        // A check box, a limit near the top of the raw range, a number below 10, a unit.
         ClickCell(list, 0, 4);
         ASSERT_TRUE(PumpUntil([&] { return (app.m_RxSetupData.SensorConfig.Flags & 0x10) != 0; }));
-        TypeInCell(list, 1, 5, "7000");
-        EXPECT_EQ(app.m_RxSetupData.SensorConfig.Row1Limit1, 65535);
-        EXPECT_EQ(list->GetItemText(1, 5), "6554");
+        TypeInCell(list, 1, 5, "6553");
+        EXPECT_EQ(app.m_RxSetupData.SensorConfig.Row1Limit1, 65530);
+        EXPECT_EQ(list->GetItemText(1, 5), "6553");
         TypeInCell(list, 2, 3, "5");
         EXPECT_EQ(app.m_RxSetupData.SensorConfig.Row2Number, 10);
         ChooseInCell(list, 1, 1, 1);
-        ASSERT_TRUE(PumpUntil([&] { return list->GetItemText(1, 5) == "21501"; }));  // 65535 raw in feet
+        ASSERT_TRUE(PumpUntil([&] { return list->GetItemText(1, 5) == "21499"; }));  // 65530 raw in feet
         EXPECT_EQ(list->GetItemText(1, 1), "ft");
 
         // An edit ended by a click elsewhere is dropped.
@@ -873,11 +886,11 @@ TEST_F(DevicePages, NumbersTypedInGermanAreTakenAsTypedOrRefusedWithAWord) {
         };
 
         typeKeys(0, 5, "12.5");
-        typeKeys(0, 7, "-3,25");
+        typeKeys(0, 7, "3,25");
         EXPECT_EQ(+app.m_RxSetupData.SensorConfig.Row0Limit1, 242);
-        EXPECT_EQ(+app.m_RxSetupData.SensorConfig.Row0Limit2, 0);  // below the range
+        EXPECT_EQ(+app.m_RxSetupData.SensorConfig.Row0Limit2, 63);
         EXPECT_EQ(list->GetItemText(0, 5), "12,5");
-        EXPECT_TRUE(deviceHolds(242, 0));
+        EXPECT_TRUE(deviceHolds(242, 63));
         typeKeys(0, 7, "12,5");
         EXPECT_TRUE(deviceHolds(242, 242));
         EXPECT_EQ(list->GetItemText(0, 7), "12,5");
@@ -942,6 +955,95 @@ TEST_F(DevicePages, NumbersTypedInGermanAreTakenAsTypedOrRefusedWithAWord) {
         climb.m_cbCtrlChannel->hidePopup();
         EXPECT_EQ(count->text(), "5");
         EXPECT_EQ(+app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount, 5);
+    });
+}
+
+// A number typed beyond what its field holds is refused with its word, and the device keeps
+// what it held; where the sensor itself keeps to a range (a number below 10, the Climbsense
+// count's 0..10) the status bar says which number was written. Each word stands only until the
+// next number typed is taken, without the time to read it having passed. In German a point
+// before three digits is refused as a thousands separator. At the smallest window, each word
+// reads whole.
+TEST_F(DevicePages, NumbersBeyondTheirFieldAreRefusedOrToldAsWritten) {
+    Run([&](CVorlantaDlg& dlg) {
+        dlg.m_NoticeClock = [] { return uint64_t(1000000); };  // no word is ever read long enough
+        dlg.Command(ID_LANGUAGE_FIRST + 0);
+        ASSERT_EQ(UiDecimalSeparator(), ',');
+        dlg.resize(1024, 700);
+        CSensorDialog& page = dlg.m_SensorPage;
+        CXListCtrl* list = page.m_SensorList;
+        ShowTab(dlg, page);
+        auto pane = [&] { return dlg.StatusBar()->GetPaneText(1); };
+        const std::string checked = app.Phrase(11200);  // the setup check's verdict
+        auto limited = [&](int written) { return Format(app.Phrase(kPhraseTypedNumberLimited), written); };
+        // Row 0 in m/s, whose limits show a fraction.
+        ChooseInCell(list, 0, 1, 0);
+        ASSERT_TRUE(PumpUntil([&] { return (app.m_RxSetupData.SensorConfig.Flags & 0x7) == 0; }));
+
+        struct Case {
+            int column;  // 7: the upper limit, 3: the number
+            const char* text;
+            std::string pane;
+            int held;            // what the receiver holds then, raw
+            const char* shown;   // in the cell
+        };
+        const Case cases[] = {
+            {7, "12,5", checked, 242, "12,5"},
+            {7, "-5", app.Phrase(1023), 242, "12,5"},
+            {7, "-0,5", app.Phrase(1023), 242, "12,5"},
+            {7, "12,5", checked, 242, "12,5"},  // taken: the word before ends at once
+            {7, "-0.5", app.Phrase(1023), 242, "12,5"},
+            {7, "3377,7", app.Phrase(1023), 242, "12,5"},  // raw 65537
+            {7, "3377,6", checked, 65535, "3377,6"},
+            {7, "1.000", app.Phrase(1024), 65535, "3377,6"},
+            {7, "12.50", checked, 242, "12,5"},
+            {3, "256", app.Phrase(1023), 20, "20"},
+            {3, "5", limited(10), 10, "10"},
+            {3, "1.000", app.Phrase(1024), 10, "10"},
+            {3, "255", checked, 255, "255"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.column) + " " + c.text);
+            TypeKeysInCell(list, 0, c.column, c.text);
+            EXPECT_EQ(pane(), c.pane);
+            EXPECT_TRUE(PumpUntil([&] { return programtest::PaneReadingFault(dlg).empty(); }))
+                << programtest::PaneReadingFault(dlg);
+            if (c.pane == app.Phrase(1024)) Shoot(dlg, dlg, "sensors_thousands_refused");
+            if (c.pane == limited(10)) Shoot(dlg, dlg, "sensors_number_limited");
+            EXPECT_EQ(list->GetItemText(0, c.column), c.shown);
+            EXPECT_TRUE(PumpUntil([&] {
+                return !app.m_Comm.IsRxWritePending() && Sim([&](sim::State& st) {
+                    const SensorConfigRecord& held = st.Rx.Setup.SensorConfig;
+                    return (c.column == 7 ? held.Row0Limit2 : held.Row0Number) == c.held;
+                });
+            }));
+        }
+
+        // The Climbsense count keeps to 0..10 and says what it took.
+        CClimbsenseDialog& climb = dlg.m_ClimbsensePage;
+        ShowTab(dlg, climb);
+        Click(climb, IDC_CS_INTMODE_COUNT);
+        auto* count = climb.Item<QLineEdit>(IDC_CS_INTMODE_EDIT);
+        const Case counts[] = {
+            {0, "25", limited(10), 10, "10"},
+            {0, "2,5", app.Phrase(1022), 10, "10"},
+            {0, "4", checked, 4, "4"},
+            {0, "-4", limited(0), 0, ""},  // off: the edit empty
+        };
+        for (const Case& c : counts) {
+            SCOPED_TRACE(c.text);
+            count->setFocus();
+            count->selectAll();
+            QTest::keyClicks(count, c.text);
+            QTest::keyClick(count, Qt::Key_Return);
+            EXPECT_EQ(pane(), c.pane);
+            EXPECT_TRUE(PumpUntil([&] { return programtest::PaneReadingFault(dlg).empty(); }))
+                << programtest::PaneReadingFault(dlg);
+            EXPECT_EQ(count->text().toStdString(), c.shown);
+            EXPECT_TRUE(PumpUntil([&] {
+                return Sim([&](sim::State& st) { return st.Rx.Setup.ClimbsenseConfig.IntegralModeCount == c.held; });
+            }));
+        }
     });
 }
 

@@ -352,7 +352,8 @@ TEST_F(MuxBoardPage, AValueTypedInGermanReachesTheBoardAsTyped) {
             EXPECT_TRUE(boardHolds(uint16_t(value)));
             EXPECT_EQ(outputs->GetItemText(0, 4), Format("%.2f V", value / 1000.0));
         }
-        EXPECT_NE(dlg.StatusBar()->GetPaneText(1), app.Phrase(1021));
+        const std::string before = dlg.StatusBar()->GetPaneText(1);
+        EXPECT_NE(before, app.Phrase(1021));
         type("1.234,5");
         EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), app.Phrase(1021));
         EXPECT_TRUE(PumpUntil([&] { return programtest::PaneReadingFault(dlg).empty(); }))
@@ -360,6 +361,27 @@ TEST_F(MuxBoardPage, AValueTypedInGermanReachesTheBoardAsTyped) {
         Shoot(dlg, "muxboard_value_refused");
         EXPECT_EQ(outputs->GetItemText(0, 4), "3,75 V");
         EXPECT_TRUE(boardHolds(3750));
+
+        // Refused with its word, the board keeping its value; the word stands only until the
+        // next value typed is taken, though the clock stands still and it was never read.
+        dlg.resize(1024, 700);
+        struct Case {
+            const char* text;
+            int phrase;  // 0: taken
+            uint16_t held;
+        } const cases[] = {
+            {"99999", 1023, 3750}, {"3", 0, 3000},       {"4.500", 1024, 3000},  // a thousand to a German reader
+            {"4.50", 0, 4500},     {"-1", 1023, 4500},   {"4.5 V", 0, 4500},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            type(c.text);
+            EXPECT_EQ(dlg.StatusBar()->GetPaneText(1), c.phrase ? app.Phrase(c.phrase) : before);
+            EXPECT_TRUE(PumpUntil([&] { return programtest::PaneReadingFault(dlg).empty(); }))
+                << programtest::PaneReadingFault(dlg);
+            EXPECT_TRUE(boardHolds(c.held));
+            EXPECT_EQ(outputs->GetItemText(0, 4), Format("%.2f V", c.held / 1000.0));
+        }
     });
 }
 

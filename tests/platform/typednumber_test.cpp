@@ -9,6 +9,7 @@ constexpr auto NotANumber = TypedNumber::NotANumber;
 constexpr auto Ambiguous = TypedNumber::Ambiguous;
 constexpr auto NotWhole = TypedNumber::NotWhole;
 constexpr auto OutOfRange = TypedNumber::OutOfRange;
+constexpr auto ThousandsGroup = TypedNumber::ThousandsGroup;
 
 }  // namespace
 
@@ -27,7 +28,12 @@ TEST(TypedNumber, TextsInEachLanguage) {
         {"-3,25", ',', Taken, -3.25},      {"-3.25", '.', Taken, -3.25},
         {"-3,25", '.', Ambiguous, 0},      {"+7", ',', Taken, 7},
         {"1.234,5", ',', Ambiguous, 0},    {"1,234.5", '.', Ambiguous, 0},
-        {"1.234", ',', Taken, 1.234},      {"1,234", '.', Ambiguous, 0},
+        {"1,234", '.', Ambiguous, 0},      {"1.234", '.', Taken, 1.234},
+        // A point before three digits is a thousands separator to a German reader.
+        {"1.000", ',', ThousandsGroup, 0}, {"1.234", ',', ThousandsGroup, 0},
+        {"-3.250", ',', ThousandsGroup, 0}, {"0.125", ',', ThousandsGroup, 0},
+        {"12.50", ',', Taken, 12.5},       {"1.0000", ',', Taken, 1},
+        {"1,000", ',', Taken, 1},          {"1.000", '.', Taken, 1},
         {"12,5,3", ',', Ambiguous, 0},     {"12.5.3", '.', Ambiguous, 0},
         {"abc", ',', NotANumber, 0},       {"abc", '.', NotANumber, 0},
         {"", ',', NotANumber, 0},          {"   ", '.', NotANumber, 0},
@@ -51,6 +57,7 @@ TEST(TypedNumber, UnitsAndWholeNumbers) {
     EXPECT_EQ(ReadTypedNumber("4,70 V", value, ',', " V"), Taken);
     EXPECT_DOUBLE_EQ(value, 4.7);
     EXPECT_EQ(ReadTypedNumber("4.7V", value, ',', "V"), Taken);
+    EXPECT_EQ(ReadTypedNumber("4.700 V", value, ',', " V"), ThousandsGroup);
     EXPECT_EQ(ReadTypedNumber("4.7 A", value, ',', "V"), NotANumber);
     EXPECT_EQ(ReadTypedNumber("V", value, ',', "V"), NotANumber);
 
@@ -64,6 +71,7 @@ TEST(TypedNumber, UnitsAndWholeNumbers) {
         {"12", ',', Taken, 12},     {"12,0", ',', Taken, 12},      {"12.00", '.', Taken, 12},
         {"12,5", ',', NotWhole, 0}, {"12.5", ',', NotWhole, 0},    {"-4", '.', Taken, -4},
         {"1.234,5", ',', Ambiguous, 0}, {"x", '.', NotANumber, 0}, {"", ',', NotANumber, 0},
+        {"1.000", ',', ThousandsGroup, 0}, {"1.000", '.', Taken, 1},
     };
     for (const Case& c : whole) {
         SCOPED_TRACE(c.text);
@@ -72,6 +80,10 @@ TEST(TypedNumber, UnitsAndWholeNumbers) {
         EXPECT_DOUBLE_EQ(value, c.read == Taken ? c.value : -99);
     }
     EXPECT_EQ(TypedNumberRefusalPhrase(Taken), 0);
-    for (TypedNumber refused : {NotANumber, Ambiguous, NotWhole, OutOfRange})
+    for (TypedNumber refused : {NotANumber, Ambiguous, NotWhole, OutOfRange, ThousandsGroup}) {
         EXPECT_NE(TypedNumberRefusalPhrase(refused), 0);
+        EXPECT_TRUE(IsTypedNumberPhrase(TypedNumberRefusalPhrase(refused)));
+    }
+    EXPECT_TRUE(IsTypedNumberPhrase(kPhraseTypedNumberLimited));
+    EXPECT_FALSE(IsTypedNumberPhrase(0));
 }

@@ -308,7 +308,10 @@ void CClimbsenseDialog::OnComboChange() {
 void CClimbsenseDialog::OnIntegralCountEntered() {
     CVorlantaApp& app = TheApp();
     uint8_t count = app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount;
-    app.TellTypedNumberRefused(IntegralCountFromText(GetDlgItemText(IDC_CS_INTMODE_EDIT), count));
+    bool limited = false;
+    const TypedNumber read = IntegralCountFromText(GetDlgItemText(IDC_CS_INTMODE_EDIT), count, &limited);
+    if (limited) app.TellTypedNumberLimited(count);
+    else app.TellTypedNumberRefused(read);
     app.m_RxSetupData.ClimbsenseConfig.IntegralModeCount = count;
     CommitClimbsenseConfig();
 }

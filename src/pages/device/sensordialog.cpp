@@ -190,11 +190,13 @@ intptr_t CSensorDialog::OnEditEnd(uintptr_t row, intptr_t column) {
     SensorConfigRecord& config = TheApp().m_RxSetupData.SensorConfig;
     const std::string text = m_SensorList->GetItemText(int(row), int(column));
     TypedNumber read = TypedNumber::Taken;
+    bool limited = false;
     if (column == 3)
-        SetSensorNumberText(config, int(row), text, &read);
+        SetSensorNumberText(config, int(row), text, &read, &limited);
     else if (column == 5 || column == 7)
         SetSensorLimitText(config, int(row), int(column), text, &read);
-    TheApp().TellTypedNumberRefused(read);
+    if (int number = 0; limited && GetSensorNumber(config, int(row), number)) TheApp().TellTypedNumberLimited(number);
+    else TheApp().TellTypedNumberRefused(read);
     CommitSensorConfig();
     return 0;
 }

@@ -25,12 +25,6 @@ constexpr double kRow1Factors[] = {0.1, 0.3280839895};
 
 bool ValidRow(int row) { return row >= 0 && row < kSensorRows; }
 
-uint16_t ClampRaw(double value) {
-    if (!(value > 0)) return 0;  // NaN too
-    if (value >= 65535) return 65535;
-    return static_cast<uint16_t>(value);  // the integer part
-}
-
 }  // namespace
 
 const SensorRowDef& SensorRow(int row) { return kSensorRowDefs[std::clamp(row, 0, kSensorRows - 1)]; }
@@ -104,14 +98,19 @@ bool GetSensorNumber(const SensorConfigRecord& config, int row, int& number) {
     }
 }
 
-bool SetSensorNumberText(SensorConfigRecord& config, int row, std::string_view text, TypedNumber* read) {
+bool SetSensorNumberText(SensorConfigRecord& config, int row, std::string_view text, TypedNumber* read,
+                         bool* limited) {
     double value = 0;
     int old = 0;
+    if (limited) *limited = false;
     if (!GetSensorNumber(config, row, old)) return false;
-    const TypedNumber result = ReadTypedWholeNumber(text, value);
+    TypedNumber result = ReadTypedWholeNumber(text, value);
+    if (result == TypedNumber::Taken && value > 255) result = TypedNumber::OutOfRange;
     if (read) *read = result;
     if (result != TypedNumber::Taken) return false;
-    const auto number = static_cast<uint8_t>(std::clamp(value, 10.0, 255.0));
+    // The sensor takes no fewer than 10.
+    if (limited) *limited = value < 10;
+    const auto number = static_cast<uint8_t>(std::max(value, 10.0));
     switch (row) {
         case 0: config.Row0Number = number; break;
         case 1: config.Row1Number = number; break;
@@ -174,13 +173,15 @@ bool SetSensorLimitText(SensorConfigRecord& config, int row, int column, std::st
     const double factor = SensorUnitFactor(config, row);
     double value = 0;
     // A unit without a factor shows the raw value, which has no fraction.
-    const TypedNumber result = factor == 0.0 ? ReadTypedWholeNumber(text, value) : ReadTypedNumber(text, value);
-    if (read) *read = result;
-    if (result != TypedNumber::Taken) return false;
+    TypedNumber result = factor == 0.0 ? ReadTypedWholeNumber(text, value) : ReadTypedNumber(text, value);
     double raw = value;
     if (factor != 0.0 && row == 0 && GetFlagField(config.Flags, {0, 3}) == 0) raw = value / factor + 0.05;
     else if (factor != 0.0) raw = value / factor + 0.5;
-    SetSensorLimit(config, row, column, ClampRaw(raw));
+    // The raw field holds 0..65535: what lies beyond would be stored as another limit.
+    if (result == TypedNumber::Taken && (value < 0 || !(raw < 65536))) result = TypedNumber::OutOfRange;
+    if (read) *read = result;
+    if (result != TypedNumber::Taken) return false;
+    SetSensorLimit(config, row, column, static_cast<uint16_t>(raw));  // the integer part
     return true;
 }
 
@@ -298,9 +299,10 @@ uint8_t IntegralCountAfterTick(uint8_t count, bool ticked) {
     return count != 0 ? count : 3;
 }
 
-TypedNumber IntegralCountFromText(std::string_view text, uint8_t& count) {
+TypedNumber IntegralCountFromText(std::string_view text, uint8_t& count, bool* limited) {
     double value = 0;
     const TypedNumber read = ReadTypedWholeNumber(text, value);
+    if (limited) *limited = read == TypedNumber::Taken && (value < 0 || value > 10);
     if (read == TypedNumber::Taken) count = static_cast<uint8_t>(std::clamp(value, 0.0, 10.0));
     // An emptied edit switches the count off.
     else if (read == TypedNumber::NotANumber && text.find_first_not_of(" \t") == std::string_view::npos) count = 0;

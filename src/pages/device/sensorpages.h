@@ -52,9 +52,11 @@ std::vector<std::string> SplitChoices(std::string_view phrase);
 
 // Column 3.
 bool GetSensorNumber(const SensorConfigRecord& config, int row, int& number);
-// A whole number typed (ReadTypedWholeNumber), clamped to 10..255; false (nothing changed)
-// for a row without a number or a text not taken, whose reason goes to read.
-bool SetSensorNumberText(SensorConfigRecord& config, int row, std::string_view text, TypedNumber* read = nullptr);
+// A whole number typed (ReadTypedWholeNumber): one below 10 is stored as 10 (limited is set),
+// one above 255 is refused as out of range. False (nothing changed) for a row without a number
+// or a text not taken, whose reason goes to read.
+bool SetSensorNumberText(SensorConfigRecord& config, int row, std::string_view text, TypedNumber* read = nullptr,
+                         bool* limited = nullptr);
 
 // Columns 5 and 7: the raw value and its text in the row's unit.
 bool GetSensorLimit(const SensorConfigRecord& config, int row, int column, uint16_t& raw);
@@ -63,8 +65,9 @@ void SetSensorLimit(SensorConfigRecord& config, int row, int column, uint16_t ra
 double SensorUnitFactor(const SensorConfigRecord& config, int row);
 std::string SensorLimitText(const SensorConfigRecord& config, int row, uint16_t raw);
 // Reads a limit typed in the row's unit (ReadTypedNumber, fraction and all) and stores the
-// raw value, clamped to 0..65535; false (nothing changed) for a cell without a limit or a
-// text not taken, whose reason goes to read.
+// raw value; a number below 0 or one whose raw value lies beyond 65535 is refused as out of
+// range. False (nothing changed) for a cell without a limit or a text not taken, whose reason
+// goes to read.
 bool SetSensorLimitText(SensorConfigRecord& config, int row, int column, std::string_view text,
                         TypedNumber* read = nullptr);
 
@@ -140,9 +143,9 @@ constexpr uint32_t SetFlagField(uint32_t flags, FlagField f, uint32_t value) {
 
 // The integral count after check box 1301 changes: a count of 0 becomes 3 when ticked.
 uint8_t IntegralCountAfterTick(uint8_t count, bool ticked);
-// The count typed in the edit: a whole number limited to 0..10, or 0 for an empty edit. Any
-// other text is not taken and leaves count alone.
-TypedNumber IntegralCountFromText(std::string_view text, uint8_t& count);
+// The count typed in the edit: a whole number limited to 0..10 (limited is set when it was
+// beyond), or 0 for an empty edit. Any other text is not taken and leaves count alone.
+TypedNumber IntegralCountFromText(std::string_view text, uint8_t& count, bool* limited = nullptr);
 
 // The live mode: 1 for bit 1, plus 2 for bit 2, plus 4 for bit 3.
 int ClimbsenseMode(uint16_t value);

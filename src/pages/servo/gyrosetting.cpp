@@ -195,13 +195,17 @@ void CGyrosetting::OnGainEditDone() {
             auto* edit = Item<QLineEdit>(id);
             if (!edit->isEnabled()) continue;
             // Showing a value clears the mark; only the user's typing sets it.
-            if (edit->isModified()) m_Touched[g] |= 1u << i;
+            const bool typed = edit->isModified();
+            if (typed) m_Touched[g] |= 1u << i;
             double value = 0;
             int32_t* field = ServoSetup::GainField(m_Records[g], i);
             const TypedNumber read = ReadTypedWholeNumber(GetDlgItemText(id), value);
             if (read == TypedNumber::Taken) *field = int32_t(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
-            else app.TellTypedNumberRefused(read);
             *field = ServoSetup::ClampGain(*field, ServoSetup::GainLimits(app.m_GyroPresetLimits, i));
+            // The gains keep to their limits; the user learns which number a gain took.
+            if (!typed) continue;
+            if (read == TypedNumber::Taken && *field != value) app.TellTypedNumberLimited(*field);
+            else app.TellTypedNumberRefused(read);
         }
     }
     UpdateControls();
