@@ -620,7 +620,7 @@ CPCComm::Step CPCComm::RunDeviceSteps(bool tx) {
     if (step != Step::Continue) return step;
     return WriteStep(dynamic, true, [&](const DynamicData& in) {
         Trace("%s", tx ? "dd-tx\n" : "dd-rx\n");
-        NoteRecordSent(dynamic);
+        NoteRecordSent(dynamic, in);
         return SetDynamicData(dest, &in);
     });
 }

@@ -120,6 +120,9 @@ struct DeviceBlock {
     // what it held before, so each goes out again with the next write, whatever Current says;
     // a read of the block or an acknowledgement settles it.
     std::vector<uint16_t> Unacknowledged;
+    // What last went out of the fields in Unacknowledged: what the device holds if it took them.
+    // An edit made since, never sent, differs from it.
+    T Sent{};
     uint32_t ReadGeneration = 0;  // counts re-markings, so that a read that raced one does not count
 };
 
@@ -358,7 +361,7 @@ protected:
     void NoteTokensSent(const SetupToken* slots, size_t count);
     void NoteTokensAcknowledged(const SetupToken* slots, size_t count);
     // Dynamic data going out whole: unacknowledged until the write of it succeeds.
-    void NoteRecordSent(DeviceBlock<DynamicData>& block);
+    void NoteRecordSent(DeviceBlock<DynamicData>& block, const DynamicData& record);
 
     CommFrame m_TxFrame{};
     CommFrame m_ReplyFrame{};

@@ -51,15 +51,19 @@ void HandOver(DeviceBlock<T>& block, bool tx) {
 }
 
 // Whether the edits waiting in a block would change what the device holds, as a write of them
-// would find, beyond what was sent to it without an acknowledgement (a record sent whole took
-// them all); with nothing read to compare with, they count.
+// would find, beyond what was sent to it without an acknowledgement (a record sent whole, as
+// it went out: an edit made while it waited for its reply was never sent); with nothing read
+// to compare with, they count.
 template <typename T>
 bool EditsUnsent(const DeviceBlock<T>& block) {
-    if (block.Edits.Empty() || !block.Unacknowledged.empty()) return false;
-    if (!block.bLoaded.load(std::memory_order_acquire)) return true;
+    if (block.Edits.Empty()) return false;
+    // Not read, they count, unless a record went out: marked for reading again since, Current
+    // still holds what was read before it.
+    if (block.Unacknowledged.empty() && !block.bLoaded.load(std::memory_order_acquire)) return true;
     auto image = std::make_unique<T>(block.Current);
     block.Edits.ApplyTo(*image);
-    return std::memcmp(image.get(), &block.Current, sizeof(T)) != 0;
+    const T& reached = block.Unacknowledged.empty() ? block.Current : block.Sent;
+    return std::memcmp(image.get(), &reached, sizeof(T)) != 0;
 }
 
 // The same for a setup image, over the tokens the device carries: a slot it has no token for
@@ -71,9 +75,10 @@ bool SetupEditsUnsent(const DeviceBlock<SetupData>& setup, const DeviceBlock<Har
     if (!read && setup.Unacknowledged.empty()) return true;
     auto image = std::make_unique<SetupData>(setup.Current);
     setup.Edits.ApplyTo(*image);
-    // What the device holds had every token sent to it arrived.
+    // What the device holds had every token sent to it arrived, as it went out: an edit made
+    // since was never sent.
     auto reached = std::make_unique<SetupData>(setup.Current);
-    for (const SetupToken& slot : BuildChangedWireRecords(setup.Unacknowledged, *image, setup.Current))
+    for (const SetupToken& slot : BuildChangedWireRecords(setup.Unacknowledged, setup.Sent, setup.Current))
         PlaceTokenSlot(slot, *reached);
     return !CompareSetupImages(hardware.Current, *image, *reached, role);
 }
@@ -449,7 +454,9 @@ void CPCComm::NoteWritten() {
 void CPCComm::NoteTokensSent(const SetupToken* slots, size_t count) {
     std::lock_guard lock(m_BlockMutex);
     if (WriteAbandoned()) return;
-    ::NoteTokensSent((m_WritingTx ? m_TxSetup : m_RxSetup).Unacknowledged, slots, count);
+    DeviceBlock<SetupData>& setup = m_WritingTx ? m_TxSetup : m_RxSetup;
+    ::NoteTokensSent(setup.Unacknowledged, slots, count);
+    for (size_t i = 0; i < count; ++i) PlaceTokenSlot(slots[i], setup.Sent);
 }
 
 void CPCComm::NoteTokensAcknowledged(const SetupToken* slots, size_t count) {
@@ -460,10 +467,11 @@ void CPCComm::NoteTokensAcknowledged(const SetupToken* slots, size_t count) {
     ::NoteTokensAcknowledged(setup.Unacknowledged, slots, count, setup.Current);
 }
 
-void CPCComm::NoteRecordSent(DeviceBlock<DynamicData>& block) {
+void CPCComm::NoteRecordSent(DeviceBlock<DynamicData>& block, const DynamicData& record) {
     std::lock_guard lock(m_BlockMutex);
     if (WriteAbandoned()) return;
     block.Unacknowledged.assign(1, kWholeRecord);
+    block.Sent = record;
 }
 
 const VersionInfo* CPCComm::GetRxVersion() {

@@ -1307,3 +1307,58 @@ TEST_F(Connected, AnIdentToldLateCountsOnlyForTheReceiverItWasToldFor) {
         EXPECT_TRUE(shell.notices.empty());
     }
 }
+
+// A fail-safe setting stored by the receiver, whose replies are lost; the link sends it again.
+// Another receiver comes: the setting sent may not have been written. A new value typed while
+// the replies were awaited, never sent, is told as not written, and reaches no receiver.
+TEST_F(Connected, AnEditWaitingBehindAnUnconfirmedWriteIsToldAsNotWritten) {
+    Connect();
+    struct Case {
+        const char* what;
+        uint16_t cmd;                          // the write that carries it
+        std::function<void(int16_t)> type;     // the user's edit of the value
+        bool typedAgain;                       // a new value typed while the replies are awaited
+        int notice;
+    };
+    auto failSafeTimeout = [&](int16_t value) {
+        app.m_RxSetupData.FailSafeTimeout = static_cast<uint16_t>(value);
+        app.OnRxSetupChanged();
+    };
+    auto failSafeValue = [&](int16_t value) {
+        app.m_RxDynamicData.FailSafeValues[3] = value;
+        app.OnRxDynamicDataChanged();
+    };
+    const Case cases[] = {
+        {"fail-safe time-out", CMD_WRITE_TOKENS, failSafeTimeout, false, 11215},
+        {"fail-safe time-out, typed again", CMD_WRITE_TOKENS, failSafeTimeout, true, 11207},
+        {"fail-safe value", CMD_SET_DYNAMIC_DATA, failSafeValue, false, 11215},
+        {"fail-safe value, typed again", CMD_SET_DYNAMIC_DATA, failSafeValue, true, 11207},
+    };
+    uint64_t ident = 0x7600;
+    int16_t value = 1200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
+        WaitPastSwapReport();  // no write of just before is in doubt
+        const uint32_t epoch = app.m_RxDeviceEpoch;
+        const sim::Unit other = device.With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, ++ident); });
+        const size_t writes = RxRequests(c.cmd);
+        device.AddFault({c.cmd, 0, 1000, sim::Fault::Corrupt});
+        c.type(++value);
+        // Sent, and sent again.
+        ASSERT_TRUE(PumpUntil([&] { return RxRequests(c.cmd) >= writes + 2; }));
+        shell.notices.clear();
+        // The worker waits meanwhile: nothing typed now is sent before the other receiver comes.
+        app.m_Comm.Lock();
+        const size_t sent = RxRequests(c.cmd);
+        if (c.typedAgain) c.type(++value);
+        const bool swapped = device.SwapUnit(false, other, ident, sim::Device::Swap::AtOnce) &&
+                             PumpUntil([&] { return app.m_Comm.DeviceEpoch(false) != epoch; });
+        app.m_Comm.Unlock();
+        device.ClearFaults();
+        ASSERT_TRUE(swapped);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxDeviceEpoch != epoch && !app.m_Comm.IsRxWritePending(); }));
+        EXPECT_EQ(shell.notices, std::vector<StatusText>{{c.notice}});
+        EXPECT_EQ(RxRequests(c.cmd), sent);
+    }
+}
