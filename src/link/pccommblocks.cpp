@@ -298,11 +298,15 @@ void CPCComm::MarkVersionAndDynamic(bool tx, bool rx) {
         identity.ReadWhole = false;
         // Nothing is written to it before then: the writes that another device found in its
         // place may have taken are those of a write it went away in, still unacknowledged,
-        // whose part acknowledged lies within the report time. A write it acknowledged whole
-        // before it went reached it.
+        // whose part acknowledged lies within the report time, and those acknowledged since it
+        // last showed who it is (LastWriteUs, kept): another may have taken its place unseen
+        // before it and acknowledged them, which the report time after the gap still bounds.
         identity.WriteInDoubt = identity.WriteInDoubt ||
                                 (WrittenWithinReport(identity.LastWriteUs, now) && WritesUnacknowledged(device));
-        identity.LastWriteUs = 0;
+        // An ident settled before says nothing of the device that answers after the gap.
+        identity.IdentChecked.reset();
+        identity.IdentSettled.reset();
+        identity.UnverifiedForIdent = false;
     };
     if (tx) {
         mark(m_TxVersion, m_TxDynamic);
@@ -337,6 +341,8 @@ void CPCComm::ConfirmToldIdent(bool tx) {
 void CPCComm::Reverify(bool tx) {
     DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
     DeviceBlock<DynamicData>& dynamic = tx ? m_TxDynamic : m_RxDynamic;
+    // Unverified by a gap before, it stays so.
+    identity.UnverifiedForIdent = !identity.Unverified || identity.UnverifiedForIdent;
     identity.Unverified = true;
     identity.IdentMatched = false;
     MarkForReading(dynamic);
@@ -387,13 +393,17 @@ void CPCComm::ObserveSystemIdents(const SystemInfo& info) {
             if (identity.IdentsOwed > 0) --identity.IdentsOwed;
         }
         // Told again unchanged, an ident that is not its own may now be that of a device that
-        // took its place without leaving the radio link: its serial, where it tells one, is
-        // read for every such ident.
-        const bool notItsOwn = late ? *identity.Ident != ident
-                                    : !identity.Ident && identity.IdentToConfirm && identity.DynamicSerial.value_or(0) != 0;
+        // took its place without leaving the radio link: its serial is read, also where it tells
+        // none (a serial found then is another device's), until a read asked for after this
+        // ident was told shows it still there.
+        if (toldAnew) identity.IdentSettled.reset();
+        const bool settled = identity.IdentSettled == ident;
+        const bool notItsOwn = !settled && (late ? *identity.Ident != ident : !identity.Ident && identity.IdentToConfirm);
         if ((!identity.Ident && toldAnew) || notItsOwn) {
+            const bool read = HoldsBlocks(tx) || identity.IdentToConfirm || late;
             if (HoldsBlocks(tx)) Reverify(tx);
-            else if (identity.IdentToConfirm || late) MarkForReading(tx ? m_TxDynamic : m_RxDynamic);
+            else if (read) MarkForReading(tx ? m_TxDynamic : m_RxDynamic);
+            if (read) identity.IdentChecked = ident;
         }
         told = ident;
         if (late && *identity.Ident != ident) return;

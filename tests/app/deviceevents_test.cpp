@@ -423,6 +423,9 @@ struct PortFolder {
 // DeviceEvents as the main window does.
 class Connected : public ::testing::Test {
 protected:
+    Connected() = default;
+    explicit Connected(const LinkTiming& timing) : app{timing} {}
+
     PortFolder folder;
     sim::Device device{folder.port, SimState()};
     QueueSink sink;
@@ -1305,6 +1308,64 @@ TEST_F(Connected, AnIdentToldLateCountsOnlyForTheReceiverItWasToldFor) {
         EXPECT_EQ(now.Rx.WrittenTokens, std::vector<uint16_t>{0x0020});
         EXPECT_EQ(+now.Rx.Setup.WarningAccu, 4321);
         EXPECT_TRUE(shell.notices.empty());
+    }
+}
+
+namespace {
+
+// Only events decide whether a write lies within the time the interface takes to report a swap.
+class ConnectedLongReport : public Connected {
+protected:
+    ConnectedLongReport() : Connected(LongReport()) {}
+    static LinkTiming LongReport() {
+        LinkTiming timing = FastTiming();
+        timing.SwapReportMs = 60000;
+        return timing;
+    }
+};
+
+}  // namespace
+
+// Every curve of the receiver written, and then a gap after which another receiver is there:
+// when it took the place of the one written to unseen, during the write, and acknowledged the
+// rest of it, the notice says that some changes may have reached it; when the interface named
+// the receiver written to after the write, before the gap, nothing is told.
+TEST_F(ConnectedLongReport, AReceiverThatAcknowledgedAWriteUnseenIsToldAfterAGap) {
+    Connect();
+    struct Case {
+        const char* what;
+        bool unseen;  // else the receiver is named after the write, and the other comes in the gap
+        std::vector<StatusText> notices;
+    };
+    const Case cases[] = {
+        {"in its place unseen during the write", true, {{11209}}},
+        {"named after the write, another in the gap", false, {}},
+    };
+    uint64_t ident = 0x7500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
+        const uint32_t epoch = app.m_RxDeviceEpoch;
+        const sim::Unit other = device.With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, ++ident); });
+        if (c.unseen) device.SwapSilentlyDuringWrite(false, other, 2);
+        for (auto& curve : app.m_RxSetupData.Curve) curve.Points[5] = static_cast<int16_t>(curve.Points[5] + 3);
+        app.OnRxSetupChanged();
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending(); }));
+        if (c.unseen) {
+            EXPECT_GT(device.With([](sim::State& s) { return s.Rx.WrittenTokens.size(); }), 0u);
+        } else {
+            ASSERT_TRUE(device.SendSystemInfo());
+            device.ReplaceUnit(false, other, ident, false);
+        }
+        EXPECT_EQ(app.m_RxDeviceEpoch, epoch);
+        shell.notices.clear();
+
+        // The gap: the interface names the receiver there by its serial when it is back.
+        device.SetUnitPresent(false, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        device.SetUnitPresent(false, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.RxSerialShown() == other.Production.Serial; }));
+        EXPECT_EQ(shell.notices, c.notices);
     }
 }
 
