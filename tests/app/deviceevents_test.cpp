@@ -1423,3 +1423,66 @@ TEST_F(Connected, AnEditWaitingBehindAnUnconfirmedWriteIsToldAsNotWritten) {
         EXPECT_EQ(RxRequests(c.cmd), sent);
     }
 }
+
+// Another receiver in the place of the one shown, found before an edit made on the data of the
+// one shown reaches it: the window shows the receiver there, with its own serial, and the edit
+// reaches no receiver. B tells no serial and the interface goes on naming A, whose place it took
+// across an unplug; A then comes back without a gap, named as before. Or B takes A's place
+// unseen, and after a gap the interface names A.
+TEST_F(Connected, AnEditReachesOnlyTheReceiverItWasMadeOn) {
+    Connect();
+    const uint64_t aIdent = device.With([](sim::State& s) { return s.Info.RxIdent; });
+    const sim::Unit a = device.With([](sim::State& s) { return s.Rx; });
+    struct Case {
+        const char* what;
+        std::function<sim::Unit()> swap;  // the receiver there after it
+    };
+    const Case cases[] = {
+        {"B without a serial, then A back without a gap",
+         [&] {
+             const sim::Unit b = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0); });
+             const uint32_t epoch = app.m_RxDeviceEpoch;
+             EXPECT_TRUE(device.SwapUnit(false, b, 0, sim::Device::Swap::UnderTheOldIdent));
+             EXPECT_TRUE(PumpUntil([&] {
+                 return app.m_bRxConnected && app.m_RxDeviceEpoch != epoch && SameAsDevice(app.m_RxSetupData) &&
+                        !app.m_Comm.IsRxWritePending();
+             }));
+             EXPECT_EQ(app.RxSerialShown(), 0);
+             const uint64_t told = app.m_Comm.AsyncRecordsQueued();
+             device.ReplaceUnit(false, a, aIdent, true);
+             EXPECT_TRUE(PumpUntil([&] { return app.m_Comm.AsyncRecordsQueued() > told; }));
+             return a;
+         }},
+        {"B in A's place unseen, a gap, A named",
+         [&] {
+             const sim::Unit b = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7701); });
+             device.ReplaceUnit(false, b, aIdent, false);
+             device.SetUnitPresent(false, false);
+             EXPECT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+             device.With([&](sim::State& s) {
+                 s.Rx.Present = true;
+                 s.Info = sim::MakeSystemInfo(true, true, s.Info.TxIdent, aIdent);
+             });
+             const uint64_t told = app.m_Comm.AsyncRecordsQueued();
+             EXPECT_TRUE(device.SendSystemInfo());
+             EXPECT_TRUE(PumpUntil([&] { return app.m_Comm.AsyncRecordsQueued() > told; }));
+             return b;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
+        WaitPastSwapReport();
+        const uint16_t before = app.m_RxSetupData.WarningAccu;
+        const sim::Unit there = c.swap();
+        if (HasFailure()) return;
+        // Made on the data of the receiver shown before.
+        app.m_RxSetupData.WarningAccu = static_cast<uint16_t>(before + 7);
+        app.OnRxSetupChanged();
+        ASSERT_TRUE(PumpUntil([&] {
+            return app.m_bRxConnected && app.RxSerialShown() == there.Production.Serial && SameAsDevice(app.m_RxSetupData) &&
+                   !app.m_Comm.IsRxWritePending();
+        }));
+        EXPECT_NE(device.With([](sim::State& s) { return +s.Rx.Setup.WarningAccu; }), before + 7);
+    }
+}
