@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <type_traits>
+#include <utility>
 
 #include "link/usbids.h"
 #include "platform/clock.h"
@@ -431,11 +432,16 @@ void CPCComm::CheckIdentity(bool tx, const T& record, bool counted) {
         DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
         if (match == IdentityMatch::Other || !counted) return;
         if (match == IdentityMatch::Same) ConfirmToldIdent(tx);
+        // Still there after the ident told before the read was asked for.
+        if (identity.IdentChecked) identity.IdentSettled = std::exchange(identity.IdentChecked, std::nullopt);
         if (!identity.Unverified) return;
         // Back after a gap: its own serial decides, else the ident the interface told; without
-        // either, what is kept of the device before is not taken for its own.
-        if (match == IdentityMatch::Same || (match == IdentityMatch::Unknown && serial == 0 && identity.IdentMatched)) {
+        // either, what is kept of the device before is not taken for its own. Checked for an
+        // ident told, with no gap, a device that tells no serial told none again.
+        const bool noneAgain = match == IdentityMatch::Unknown && serial == 0;
+        if (match == IdentityMatch::Same || (noneAgain && (identity.IdentMatched || identity.UnverifiedForIdent))) {
             identity.Unverified = false;
+            identity.UnverifiedForIdent = false;
             return;
         }
         ReplaceDevice(tx, false);
@@ -620,7 +626,7 @@ CPCComm::Step CPCComm::RunDeviceSteps(bool tx) {
     if (step != Step::Continue) return step;
     return WriteStep(dynamic, true, [&](const DynamicData& in) {
         Trace("%s", tx ? "dd-tx\n" : "dd-rx\n");
-        NoteRecordSent(dynamic);
+        NoteRecordSent(dynamic, in);
         return SetDynamicData(dest, &in);
     });
 }

@@ -120,6 +120,9 @@ struct DeviceBlock {
     // what it held before, so each goes out again with the next write, whatever Current says;
     // a read of the block or an acknowledgement settles it.
     std::vector<uint16_t> Unacknowledged;
+    // What last went out of the fields in Unacknowledged: what the device holds if it took them.
+    // An edit made since, never sent, differs from it.
+    T Sent{};
     uint32_t ReadGeneration = 0;  // counts re-markings, so that a read that raced one does not count
 };
 
@@ -134,7 +137,9 @@ struct DeviceIdentity {
     // until its dynamic data is read again, the kept blocks may be another device's.
     bool Unverified = false;
     bool IdentMatched = false;  // since then, the system info told the known ident
-    uint64_t LastWriteUs = 0;   // the last write acknowledged since it last told who it is (0: none)
+    // The last write acknowledged since it last showed who it is (0: none). A gap keeps it: the
+    // device that acknowledged it may have been another that had taken its place unseen.
+    uint64_t LastWriteUs = 0;
     // The device was last heard of as gone (or the port closed) in the middle of a write, part
     // of it acknowledged within the report time before: no write follows until it has shown who
     // it is, so this stands for the writes that another device found in its place may have taken.
@@ -154,6 +159,14 @@ struct DeviceIdentity {
     // Its ident was confirmed so, late: the interface may still tell one of the devices before,
     // so another ident told for it is weighed by its serial, read again, not taken at its word.
     bool IdentToldLate = false;
+    // An ident told that is not its own has its serial read (IdentChecked: the one told when the
+    // read was asked for). A read that shows it still there settles that ident: told again, it
+    // asks for no read until another ident is told or a gap comes.
+    std::optional<uint64_t> IdentChecked;
+    std::optional<uint64_t> IdentSettled;
+    // Unverified for an ident told, not for a gap: its serial told again shows it still there,
+    // also 0 from a device that tells none.
+    bool UnverifiedForIdent = false;
 };
 
 struct VersionBlock {
@@ -358,7 +371,7 @@ protected:
     void NoteTokensSent(const SetupToken* slots, size_t count);
     void NoteTokensAcknowledged(const SetupToken* slots, size_t count);
     // Dynamic data going out whole: unacknowledged until the write of it succeeds.
-    void NoteRecordSent(DeviceBlock<DynamicData>& block);
+    void NoteRecordSent(DeviceBlock<DynamicData>& block, const DynamicData& record);
 
     CommFrame m_TxFrame{};
     CommFrame m_ReplyFrame{};
@@ -425,8 +438,8 @@ private:
     bool HoldsBlocks(bool tx) const;
     // A write acknowledged at writtenUs lies within the time the interface takes to report a swap.
     bool WrittenWithinReport(uint64_t writtenUs, uint64_t nowUs) const;
-    // Block lock held. Holds the device's writes until its dynamic data, read again, shows
-    // whether the blocks held are its own.
+    // Block lock held. An ident told that is not its own: holds the device's writes until its
+    // dynamic data, read again, shows whether the blocks held are its own.
     void Reverify(bool tx);
     // Block lock held. Its serial, read after the ident told for it, showed the device still there.
     void ConfirmToldIdent(bool tx);

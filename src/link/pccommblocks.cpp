@@ -51,15 +51,19 @@ void HandOver(DeviceBlock<T>& block, bool tx) {
 }
 
 // Whether the edits waiting in a block would change what the device holds, as a write of them
-// would find, beyond what was sent to it without an acknowledgement (a record sent whole took
-// them all); with nothing read to compare with, they count.
+// would find, beyond what was sent to it without an acknowledgement (a record sent whole, as
+// it went out: an edit made while it waited for its reply was never sent); with nothing read
+// to compare with, they count.
 template <typename T>
 bool EditsUnsent(const DeviceBlock<T>& block) {
-    if (block.Edits.Empty() || !block.Unacknowledged.empty()) return false;
-    if (!block.bLoaded.load(std::memory_order_acquire)) return true;
+    if (block.Edits.Empty()) return false;
+    // Not read, they count, unless a record went out: marked for reading again since, Current
+    // still holds what was read before it.
+    if (block.Unacknowledged.empty() && !block.bLoaded.load(std::memory_order_acquire)) return true;
     auto image = std::make_unique<T>(block.Current);
     block.Edits.ApplyTo(*image);
-    return std::memcmp(image.get(), &block.Current, sizeof(T)) != 0;
+    const T& reached = block.Unacknowledged.empty() ? block.Current : block.Sent;
+    return std::memcmp(image.get(), &reached, sizeof(T)) != 0;
 }
 
 // The same for a setup image, over the tokens the device carries: a slot it has no token for
@@ -71,9 +75,10 @@ bool SetupEditsUnsent(const DeviceBlock<SetupData>& setup, const DeviceBlock<Har
     if (!read && setup.Unacknowledged.empty()) return true;
     auto image = std::make_unique<SetupData>(setup.Current);
     setup.Edits.ApplyTo(*image);
-    // What the device holds had every token sent to it arrived.
+    // What the device holds had every token sent to it arrived, as it went out: an edit made
+    // since was never sent.
     auto reached = std::make_unique<SetupData>(setup.Current);
-    for (const SetupToken& slot : BuildChangedWireRecords(setup.Unacknowledged, *image, setup.Current))
+    for (const SetupToken& slot : BuildChangedWireRecords(setup.Unacknowledged, setup.Sent, setup.Current))
         PlaceTokenSlot(slot, *reached);
     return !CompareSetupImages(hardware.Current, *image, *reached, role);
 }
@@ -293,11 +298,15 @@ void CPCComm::MarkVersionAndDynamic(bool tx, bool rx) {
         identity.ReadWhole = false;
         // Nothing is written to it before then: the writes that another device found in its
         // place may have taken are those of a write it went away in, still unacknowledged,
-        // whose part acknowledged lies within the report time. A write it acknowledged whole
-        // before it went reached it.
+        // whose part acknowledged lies within the report time, and those acknowledged since it
+        // last showed who it is (LastWriteUs, kept): another may have taken its place unseen
+        // before it and acknowledged them, which the report time after the gap still bounds.
         identity.WriteInDoubt = identity.WriteInDoubt ||
                                 (WrittenWithinReport(identity.LastWriteUs, now) && WritesUnacknowledged(device));
-        identity.LastWriteUs = 0;
+        // An ident settled before says nothing of the device that answers after the gap.
+        identity.IdentChecked.reset();
+        identity.IdentSettled.reset();
+        identity.UnverifiedForIdent = false;
     };
     if (tx) {
         mark(m_TxVersion, m_TxDynamic);
@@ -332,6 +341,8 @@ void CPCComm::ConfirmToldIdent(bool tx) {
 void CPCComm::Reverify(bool tx) {
     DeviceIdentity& identity = tx ? m_TxIdentity : m_RxIdentity;
     DeviceBlock<DynamicData>& dynamic = tx ? m_TxDynamic : m_RxDynamic;
+    // Unverified by a gap before, it stays so.
+    identity.UnverifiedForIdent = !identity.Unverified || identity.UnverifiedForIdent;
     identity.Unverified = true;
     identity.IdentMatched = false;
     MarkForReading(dynamic);
@@ -382,13 +393,17 @@ void CPCComm::ObserveSystemIdents(const SystemInfo& info) {
             if (identity.IdentsOwed > 0) --identity.IdentsOwed;
         }
         // Told again unchanged, an ident that is not its own may now be that of a device that
-        // took its place without leaving the radio link: its serial, where it tells one, is
-        // read for every such ident.
-        const bool notItsOwn = late ? *identity.Ident != ident
-                                    : !identity.Ident && identity.IdentToConfirm && identity.DynamicSerial.value_or(0) != 0;
+        // took its place without leaving the radio link: its serial is read, also where it tells
+        // none (a serial found then is another device's), until a read asked for after this
+        // ident was told shows it still there.
+        if (toldAnew) identity.IdentSettled.reset();
+        const bool settled = identity.IdentSettled == ident;
+        const bool notItsOwn = !settled && (late ? *identity.Ident != ident : !identity.Ident && identity.IdentToConfirm);
         if ((!identity.Ident && toldAnew) || notItsOwn) {
+            const bool read = HoldsBlocks(tx) || identity.IdentToConfirm || late;
             if (HoldsBlocks(tx)) Reverify(tx);
-            else if (identity.IdentToConfirm || late) MarkForReading(tx ? m_TxDynamic : m_RxDynamic);
+            else if (read) MarkForReading(tx ? m_TxDynamic : m_RxDynamic);
+            if (read) identity.IdentChecked = ident;
         }
         told = ident;
         if (late && *identity.Ident != ident) return;
@@ -449,7 +464,9 @@ void CPCComm::NoteWritten() {
 void CPCComm::NoteTokensSent(const SetupToken* slots, size_t count) {
     std::lock_guard lock(m_BlockMutex);
     if (WriteAbandoned()) return;
-    ::NoteTokensSent((m_WritingTx ? m_TxSetup : m_RxSetup).Unacknowledged, slots, count);
+    DeviceBlock<SetupData>& setup = m_WritingTx ? m_TxSetup : m_RxSetup;
+    ::NoteTokensSent(setup.Unacknowledged, slots, count);
+    for (size_t i = 0; i < count; ++i) PlaceTokenSlot(slots[i], setup.Sent);
 }
 
 void CPCComm::NoteTokensAcknowledged(const SetupToken* slots, size_t count) {
@@ -460,10 +477,11 @@ void CPCComm::NoteTokensAcknowledged(const SetupToken* slots, size_t count) {
     ::NoteTokensAcknowledged(setup.Unacknowledged, slots, count, setup.Current);
 }
 
-void CPCComm::NoteRecordSent(DeviceBlock<DynamicData>& block) {
+void CPCComm::NoteRecordSent(DeviceBlock<DynamicData>& block, const DynamicData& record) {
     std::lock_guard lock(m_BlockMutex);
     if (WriteAbandoned()) return;
     block.Unacknowledged.assign(1, kWholeRecord);
+    block.Sent = record;
 }
 
 const VersionInfo* CPCComm::GetRxVersion() {

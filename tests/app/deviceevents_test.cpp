@@ -423,6 +423,9 @@ struct PortFolder {
 // DeviceEvents as the main window does.
 class Connected : public ::testing::Test {
 protected:
+    Connected() = default;
+    explicit Connected(const LinkTiming& timing) : app{timing} {}
+
     PortFolder folder;
     sim::Device device{folder.port, SimState()};
     QueueSink sink;
@@ -1305,5 +1308,181 @@ TEST_F(Connected, AnIdentToldLateCountsOnlyForTheReceiverItWasToldFor) {
         EXPECT_EQ(now.Rx.WrittenTokens, std::vector<uint16_t>{0x0020});
         EXPECT_EQ(+now.Rx.Setup.WarningAccu, 4321);
         EXPECT_TRUE(shell.notices.empty());
+    }
+}
+
+namespace {
+
+// Only events decide whether a write lies within the time the interface takes to report a swap.
+class ConnectedLongReport : public Connected {
+protected:
+    ConnectedLongReport() : Connected(LongReport()) {}
+    static LinkTiming LongReport() {
+        LinkTiming timing = FastTiming();
+        timing.SwapReportMs = 60000;
+        return timing;
+    }
+};
+
+}  // namespace
+
+// Every curve of the receiver written, and then a gap after which another receiver is there:
+// when it took the place of the one written to unseen, during the write, and acknowledged the
+// rest of it, the notice says that some changes may have reached it; when the interface named
+// the receiver written to after the write, before the gap, nothing is told.
+TEST_F(ConnectedLongReport, AReceiverThatAcknowledgedAWriteUnseenIsToldAfterAGap) {
+    Connect();
+    struct Case {
+        const char* what;
+        bool unseen;  // else the receiver is named after the write, and the other comes in the gap
+        std::vector<StatusText> notices;
+    };
+    const Case cases[] = {
+        {"in its place unseen during the write", true, {{11209}}},
+        {"named after the write, another in the gap", false, {}},
+    };
+    uint64_t ident = 0x7500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
+        const uint32_t epoch = app.m_RxDeviceEpoch;
+        const sim::Unit other = device.With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, ++ident); });
+        if (c.unseen) device.SwapSilentlyDuringWrite(false, other, 2);
+        for (auto& curve : app.m_RxSetupData.Curve) curve.Points[5] = static_cast<int16_t>(curve.Points[5] + 3);
+        app.OnRxSetupChanged();
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_Comm.IsRxWritePending(); }));
+        if (c.unseen) {
+            EXPECT_GT(device.With([](sim::State& s) { return s.Rx.WrittenTokens.size(); }), 0u);
+        } else {
+            ASSERT_TRUE(device.SendSystemInfo());
+            device.ReplaceUnit(false, other, ident, false);
+        }
+        EXPECT_EQ(app.m_RxDeviceEpoch, epoch);
+        shell.notices.clear();
+
+        // The gap: the interface names the receiver there by its serial when it is back.
+        device.SetUnitPresent(false, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+        device.SetUnitPresent(false, true);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.RxSerialShown() == other.Production.Serial; }));
+        EXPECT_EQ(shell.notices, c.notices);
+    }
+}
+
+// A fail-safe setting stored by the receiver, whose replies are lost; the link sends it again.
+// Another receiver comes: the setting sent may not have been written. A new value typed while
+// the replies were awaited, never sent, is told as not written, and reaches no receiver.
+TEST_F(Connected, AnEditWaitingBehindAnUnconfirmedWriteIsToldAsNotWritten) {
+    Connect();
+    struct Case {
+        const char* what;
+        uint16_t cmd;                          // the write that carries it
+        std::function<void(int16_t)> type;     // the user's edit of the value
+        bool typedAgain;                       // a new value typed while the replies are awaited
+        int notice;
+    };
+    auto failSafeTimeout = [&](int16_t value) {
+        app.m_RxSetupData.FailSafeTimeout = static_cast<uint16_t>(value);
+        app.OnRxSetupChanged();
+    };
+    auto failSafeValue = [&](int16_t value) {
+        app.m_RxDynamicData.FailSafeValues[3] = value;
+        app.OnRxDynamicDataChanged();
+    };
+    const Case cases[] = {
+        {"fail-safe time-out", CMD_WRITE_TOKENS, failSafeTimeout, false, 11215},
+        {"fail-safe time-out, typed again", CMD_WRITE_TOKENS, failSafeTimeout, true, 11207},
+        {"fail-safe value", CMD_SET_DYNAMIC_DATA, failSafeValue, false, 11215},
+        {"fail-safe value, typed again", CMD_SET_DYNAMIC_DATA, failSafeValue, true, 11207},
+    };
+    uint64_t ident = 0x7600;
+    int16_t value = 1200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
+        WaitPastSwapReport();  // no write of just before is in doubt
+        const uint32_t epoch = app.m_RxDeviceEpoch;
+        const sim::Unit other = device.With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, ++ident); });
+        const size_t writes = RxRequests(c.cmd);
+        device.AddFault({c.cmd, 0, 1000, sim::Fault::Corrupt});
+        c.type(++value);
+        // Sent, and sent again.
+        ASSERT_TRUE(PumpUntil([&] { return RxRequests(c.cmd) >= writes + 2; }));
+        shell.notices.clear();
+        // The worker waits meanwhile: nothing typed now is sent before the other receiver comes.
+        app.m_Comm.Lock();
+        const size_t sent = RxRequests(c.cmd);
+        if (c.typedAgain) c.type(++value);
+        const bool swapped = device.SwapUnit(false, other, ident, sim::Device::Swap::AtOnce) &&
+                             PumpUntil([&] { return app.m_Comm.DeviceEpoch(false) != epoch; });
+        app.m_Comm.Unlock();
+        device.ClearFaults();
+        ASSERT_TRUE(swapped);
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.m_RxDeviceEpoch != epoch && !app.m_Comm.IsRxWritePending(); }));
+        EXPECT_EQ(shell.notices, std::vector<StatusText>{{c.notice}});
+        EXPECT_EQ(RxRequests(c.cmd), sent);
+    }
+}
+
+// Another receiver in the place of the one shown, found before an edit made on the data of the
+// one shown reaches it: the window shows the receiver there, with its own serial, and the edit
+// reaches no receiver. B tells no serial and the interface goes on naming A, whose place it took
+// across an unplug; A then comes back without a gap, named as before. Or B takes A's place
+// unseen, and after a gap the interface names A.
+TEST_F(Connected, AnEditReachesOnlyTheReceiverItWasMadeOn) {
+    Connect();
+    const uint64_t aIdent = device.With([](sim::State& s) { return s.Info.RxIdent; });
+    const sim::Unit a = device.With([](sim::State& s) { return s.Rx; });
+    struct Case {
+        const char* what;
+        std::function<sim::Unit()> swap;  // the receiver there after it
+    };
+    const Case cases[] = {
+        {"B without a serial, then A back without a gap",
+         [&] {
+             const sim::Unit b = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0); });
+             const uint32_t epoch = app.m_RxDeviceEpoch;
+             EXPECT_TRUE(device.SwapUnit(false, b, 0, sim::Device::Swap::UnderTheOldIdent));
+             EXPECT_TRUE(PumpUntil([&] {
+                 return app.m_bRxConnected && app.m_RxDeviceEpoch != epoch && SameAsDevice(app.m_RxSetupData) &&
+                        !app.m_Comm.IsRxWritePending();
+             }));
+             EXPECT_EQ(app.RxSerialShown(), 0);
+             const uint64_t told = app.m_Comm.AsyncRecordsQueued();
+             device.ReplaceUnit(false, a, aIdent, true);
+             EXPECT_TRUE(PumpUntil([&] { return app.m_Comm.AsyncRecordsQueued() > told; }));
+             return a;
+         }},
+        {"B in A's place unseen, a gap, A named",
+         [&] {
+             const sim::Unit b = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7701); });
+             device.ReplaceUnit(false, b, aIdent, false);
+             device.SetUnitPresent(false, false);
+             EXPECT_TRUE(PumpUntil([&] { return !app.m_bRxConnected; }));
+             device.With([&](sim::State& s) {
+                 s.Rx.Present = true;
+                 s.Info = sim::MakeSystemInfo(true, true, s.Info.TxIdent, aIdent);
+             });
+             const uint64_t told = app.m_Comm.AsyncRecordsQueued();
+             EXPECT_TRUE(device.SendSystemInfo());
+             EXPECT_TRUE(PumpUntil([&] { return app.m_Comm.AsyncRecordsQueued() > told; }));
+             return b;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
+        WaitPastSwapReport();
+        const uint16_t before = app.m_RxSetupData.WarningAccu;
+        const sim::Unit there = c.swap();
+        if (HasFailure()) return;
+        // Made on the data of the receiver shown before.
+        app.m_RxSetupData.WarningAccu = static_cast<uint16_t>(before + 7);
+        app.OnRxSetupChanged();
+        ASSERT_TRUE(PumpUntil([&] {
+            return app.m_bRxConnected && app.RxSerialShown() == there.Production.Serial && SameAsDevice(app.m_RxSetupData) &&
+                   !app.m_Comm.IsRxWritePending();
+        }));
+        EXPECT_NE(device.With([](sim::State& s) { return +s.Rx.Setup.WarningAccu; }), before + 7);
     }
 }

@@ -266,13 +266,14 @@ TEST_F(Identity, AReceiverReplacedDuringAWriteCastsDoubtOnTheWrite) {
 // request arrives the interface names a receiver. C named there has taken B's place: the write
 // stops before its next request, so that only the request on the wire reaches C. B's own ident
 // told late, or A's told again, is no other receiver: the write goes on, each request sent once.
-// Then A itself may take B's place without leaving the radio link, the interface naming it as
-// before: the link reads its serial, holds A whole, and an edit reaches A alone.
+// Then A itself may take B's place across a gap, the interface naming it as before (A's ident,
+// named during the write and settled by B's serial then, is weighed anew after a gap): the
+// link reads its serial, holds A whole, and an edit reaches A alone.
 struct NamedDuringWrite {
     const char* what;
     bool confirmed;  // B's ident told, and its serial read after it, before the write
     char named;      // whose ident the interface tells during the write: 'A', 'B' or 'C'
-    bool aTakesThePlace = false;  // after the write, A in B's place, its ident told unchanged
+    bool aTakesThePlace = false;  // after the write, A in B's place across a gap, its ident told as before
 };
 
 void PrintTo(const NamedDuringWrite& c, std::ostream* os) { *os << c.what; }
@@ -334,7 +335,10 @@ TEST_P(WriteWhileNamed, StopsBeforeItsNextRequestOnlyForAnotherReceiver) {
     if (!c.aTakesThePlace) return;
 
     link->RevertEdits(false, true);
-    device->ReplaceUnit(false, a, aIdent, true);
+    device->SetUnitPresent(false, false);
+    ASSERT_TRUE(WaitUntil([&] { return !link->IsRxPresent(); }));
+    device->ReplaceUnit(false, a, aIdent, false);
+    device->SetUnitPresent(false, true);
     ASSERT_TRUE(WaitUntil([&] { return link->DeviceEpoch(false) == epoch + 1 && link->IsLoaded(0x7E); }));
     // Nothing was waiting; the write lies within the report time, so it may have reached A.
     EXPECT_EQ(link->TakeReplacementNews(false), uint32_t{NEWS_WRITES_IN_DOUBT});
@@ -486,9 +490,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A write casts doubt on a swap only while it may have reached the new device: not once the
 // device has told again who it is, not when it sent nothing, not when the device that came
-// back could not be recognised (it may be the same), not when the device acknowledged all of
-// it before it went. A write just before a swap does. The report time is long here, so that
-// only events decide.
+// back could not be recognised (it may be the same). A write just before a swap does, also
+// one acknowledged whole before a gap: the device that acknowledged it may have been the new
+// one, in the old one's place unseen. The report time is long here, so that only events decide.
 TEST_F(Identity, OnlyAWriteThatMayHaveReachedTheNewDeviceCastsDoubt) {
     LinkTiming timing = FastTiming();
     timing.SwapReportMs = 60000;
@@ -506,9 +510,10 @@ TEST_F(Identity, OnlyAWriteThatMayHaveReachedTheNewDeviceCastsDoubt) {
         {"confirmed by the interface", true, [&] { device->SendSystemInfo(); }, Swap::AtOnce, kOtherIdent + 1, false},
         {"nothing sent", false, [] {}, Swap::AtOnce, kOtherIdent + 2, false},
         {"just before a swap", true, [] {}, Swap::AtOnce, kOtherIdent + 3, true},
-        // To one that tells no serial, which is another: acknowledged whole, the write reached
-        // the receiver that went.
-        {"acknowledged just before it went", true, [] {}, Swap::AfterAGap, 0, false},
+        {"confirmed by the interface before it went", true, [&] { device->SendSystemInfo(); }, Swap::AfterAGap,
+         kOtherIdent + 4, false},
+        // To one that tells no serial, which is another.
+        {"acknowledged just before it went", true, [] {}, Swap::AfterAGap, 0, true},
         // One that tells no serial after one that told none.
         {"not recognised when back", true, [] {}, Swap::AfterAGap, 0, false, true},
     };
@@ -694,3 +699,114 @@ TEST_F(Identity, OnlyAChangeIsToldAsDroppedWhenAnotherReceiverTakesItsPlace) {
         }
     }
 }
+
+
+// Receiver B found by its serial while the interface names A, the receiver before.
+struct LateReceiver {
+    const char* what;
+    uint64_t bIdent;  // 0: B tells no serial
+    bool confirmed;   // B's ident told, and its serial read after it
+};
+
+void PrintTo(const LateReceiver& c, std::ostream* os) { *os << c.what; }
+
+class NamedOtherThanIt : public Identity, public ::testing::WithParamInterface<LateReceiver> {
+protected:
+    void SetUp() override {
+        Identity::SetUp();
+        LinkTiming timing = FastTiming();
+        timing.WriteHoldMs = 1500;
+        timing.ReplyTimeoutPercent = 400;  // no reply waited for too briefly on a busy machine
+        StartFullyRead(timing);
+        a = device->With([](sim::State& s) { return s.Rx; });
+        const sim::Unit b = device->With([&](sim::State& s) { return sim::OtherUnit(s.Rx, false, GetParam().bIdent); });
+        aIdent = BringLateReceiver(b, GetParam().bIdent, GetParam().confirmed);
+    }
+    // The interface names the receiver as it does now, once, and B's serial is read for it.
+    void NameOnceAndRead() {
+        const size_t reads = DynamicReads();
+        ASSERT_TRUE(device->SendSystemInfo());
+        ASSERT_TRUE(WaitUntil([&] { return DynamicReads() > reads && link->IsLoaded(0x7E); }));
+    }
+    // The interface names the receiver as it does now every 100 ms, ten times, and the worker
+    // has had time to ask for what they lead to.
+    void NameEvery100Ms() {
+        const uint64_t queued = link->AsyncRecordsQueued();
+        device->With([](sim::State& s) {
+            std::vector<uint8_t> info(sizeof(SystemInfo));
+            WriteSystemInfo(s.Info, info.data());
+            s.Live = {{ASYNC_SYSTEM_INFO, info}};
+            s.LiveEveryMs = 100;
+        });
+        ASSERT_TRUE(WaitUntil([&] { return link->AsyncRecordsQueued() >= queued + 10; }));
+        device->With([](sim::State& s) { s.LiveEveryMs = 0; });
+        ASSERT_TRUE(WaitCycles(3));
+    }
+    sim::Unit a;
+    uint64_t aIdent = 0;
+};
+
+// An interface that goes on naming A while B is there: B's serial is read once for A's ident,
+// which that read settles, also when B tells no serial; each time another ident is told, or
+// after a gap, once more. B stays the receiver held, and nothing is told.
+TEST_P(NamedOtherThanIt, HasTheSerialReadOnceForEachIdentTold) {
+    if (HasFailure()) return;
+    const uint32_t epoch = link->DeviceEpoch(false);
+    device->With([&](sim::State& s) { s.Info.RxIdent = aIdent; });
+    NameOnceAndRead();
+    size_t reads = DynamicReads();
+    NameEvery100Ms();
+    EXPECT_EQ(DynamicReads(), reads);
+
+    // Another ident, then A's again: each read for once.
+    for (const uint64_t ident : {kOtherIdent + 5, aIdent}) {
+        SCOPED_TRACE(ident);
+        device->With([&](sim::State& s) { s.Info.RxIdent = ident; });
+        NameOnceAndRead();
+        reads = DynamicReads();
+        NameEvery100Ms();
+        EXPECT_EQ(DynamicReads(), reads);
+    }
+
+    // A gap: B's serial read after it, then not for A's ident named again and again.
+    device->SetUnitPresent(false, false);
+    ASSERT_TRUE(WaitUntil([&] { return !link->IsRxPresent(); }));
+    reads = DynamicReads();
+    device->With([&](sim::State& s) {
+        s.Rx.Present = true;
+        s.Info = sim::MakeSystemInfo(true, true, s.Info.TxIdent, aIdent);
+    });
+    ASSERT_TRUE(device->SendSystemInfo());
+    ASSERT_TRUE(WaitUntil([&] { return DynamicReads() > reads && link->IsLoaded(0x7E); }));
+    reads = DynamicReads();
+    NameEvery100Ms();
+    EXPECT_EQ(DynamicReads(), reads);
+
+    // A receiver that tells no serial, back after a gap under an ident not its own, cannot be
+    // recognised; one that tells its serial is still B.
+    if (GetParam().bIdent == 0) return;
+    EXPECT_EQ(link->DeviceEpoch(false), epoch);
+    EXPECT_EQ(link->TakeReplacementNews(false), 0u);
+}
+
+// A back in B's place without a gap, the interface naming it as it named it for B before any
+// read of B's serial settled that: A's serial is read before the edit made on B's data goes,
+// so that A is held whole and the edit reaches no receiver.
+TEST_P(NamedOtherThanIt, TheReceiverBeforeBackWithoutAGapGetsNoEditOfIt) {
+    if (HasFailure()) return;
+    const uint32_t epoch = link->DeviceEpoch(false);
+    EditWaiting(false);
+    device->ReplaceUnit(false, a, aIdent, true);
+    ASSERT_TRUE(WaitUntil([&] { return link->DeviceEpoch(false) == epoch + 1 && link->IsLoaded(0x7E); }));
+    EXPECT_TRUE(link->TakeEditsDropped(false));
+    link->RevertEdits(false, true);
+    EXPECT_EQ(+link->GetRxProductionData()->Serial, +a.Production.Serial);
+    EXPECT_TRUE(SameSetup(false, *link->GetRxSetupData(), a.Setup));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));  // past the hold
+    EXPECT_NE(DeviceNameMark(false), kStaleMark);
+}
+
+INSTANTIATE_TEST_SUITE_P(IdentChains, NamedOtherThanIt,
+                         ::testing::Values(LateReceiver{"B tells its serial", kOtherIdent, false},
+                                           LateReceiver{"B tells its serial, its ident confirmed", kOtherIdent, true},
+                                           LateReceiver{"B tells no serial", 0, false}));

@@ -501,6 +501,17 @@ void Device::SwapDuringWrite(bool tx, const Unit& unit, uint64_t ident, uint32_t
     m_LateSwap.ReportAfterMs = reportAfterMs;
 }
 
+void Device::SwapSilentlyDuringWrite(bool tx, const Unit& unit, uint32_t writesBefore) {
+    std::lock_guard lock(m_StateMutex);
+    m_LateSwap = LateSwap{};
+    m_LateSwap.Armed = true;
+    m_LateSwap.Silent = true;
+    m_LateSwap.Tx = tx;
+    m_LateSwap.Next = unit;
+    m_LateSwap.Ident = tx ? m_State.Info.TxIdent : m_State.Info.RxIdent;
+    m_LateSwap.WritesBefore = writesBefore;
+}
+
 void Device::NameDuringWrite(bool tx, uint64_t ident, uint32_t writesBefore, const Unit* unit) {
     std::lock_guard lock(m_StateMutex);
     m_LateSwap = LateSwap{};
@@ -550,6 +561,7 @@ bool Device::SwapOnWrite(const Request& request) {
     swap.Armed = false;
     swap.RequestsBefore = m_State.Requests.size();
     if (swap.TellAtOnce) return true;
+    if (swap.Silent) return false;
     swap.Reported = false;
     swap.SwappedAt = std::chrono::steady_clock::now();
     return false;

@@ -203,6 +203,9 @@ public:
     // writesBefore others arrives: that request and the ones after reach the new device. The
     // interface tells of it under the new ident only reportAfterMs later.
     void SwapDuringWrite(bool tx, const Unit& unit, uint64_t ident, uint32_t writesBefore, uint32_t reportAfterMs);
+    // The same, but the interface does not notice: it tells nothing and goes on naming the
+    // device before.
+    void SwapSilentlyDuringWrite(bool tx, const Unit& unit, uint32_t writesBefore);
     // The interface names ident for the transmitter or receiver as the write request to it that
     // follows writesBefore others arrives, and tells so before it answers that request; with a
     // unit, that unit has taken the device's place then, and answers it.
@@ -244,6 +247,7 @@ private:
         bool Armed = false, Reported = true;
         bool Tx = false;
         bool TellAtOnce = false;  // before the reply to the request it waited for
+        bool Silent = false;      // never told
         std::optional<Unit> Next;
         uint64_t Ident = 0;
         uint32_t WritesBefore = 0, ReportAfterMs = 0;
