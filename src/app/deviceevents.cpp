@@ -10,6 +10,7 @@
 #include "nav/navsample.h"
 #include "platform/bytes.h"
 #include "platform/format.h"
+#include "platform/saveguard.h"
 #include "platform/trace.h"
 #include "setup/measvalues.h"
 #include "setup/setupdata.h"
@@ -247,7 +248,10 @@ void DeviceEvents::OnAsyncRecord(const T_AsyncDataCollector& record, uint64_t no
             m_Targets.OnLiveStatus(data);
             break;
         case ASYNC_SYSTEM_INFO:
-            OnSystemInfo();
+            if (Holding())
+                m_Held.push_back({HeldEvent::System, 0, 0, std::vector<uint8_t>(data, data + kSystemInfoSize)});
+            else
+                OnSystemInfo();
             break;
         case ASYNC_MEASVALUES: {
             uint32_t senders = 0;
@@ -416,7 +420,45 @@ void DeviceEvents::TellBack(int device) {
     if (IAppShell* shell = m_App.Shell()) shell->DeviceBack(device);
 }
 
+bool DeviceEvents::Holding() const { return SaveRunning::Now() || !m_Held.empty(); }
+
+void DeviceEvents::OnSavesEnded() {
+    if (!m_Held.empty()) m_Targets.TakeUpHeldLater();
+}
+
+void DeviceEvents::TakeUpHeld() {
+    // A save started since: its end asks again.
+    if (SaveRunning::Now() || m_Held.empty()) return;
+    const HeldEvent event = std::move(m_Held.front());
+    m_Held.pop_front();
+    if (!m_Held.empty()) m_Targets.TakeUpHeldLater();
+    Handle(event);
+}
+
+void DeviceEvents::Handle(const HeldEvent& event) {
+    switch (event.kind) {
+        case HeldEvent::Event:
+            TakeCommEvent(event.code, event.mask);
+            break;
+        case HeldEvent::State:
+            TakeCommState();
+            break;
+        case HeldEvent::System:
+            m_App.m_AsyncData.Cmd = ASYNC_SYSTEM_INFO;
+            std::memcpy(m_App.m_AsyncData.Data, event.systemInfo.data(), event.systemInfo.size());
+            OnSystemInfo();
+            break;
+    }
+}
+
 void DeviceEvents::OnCommEvent(uint32_t code, uint32_t mask) {
+    if (Holding())
+        m_Held.push_back({HeldEvent::Event, code, mask, {}});
+    else
+        TakeCommEvent(code, mask);
+}
+
+void DeviceEvents::TakeCommEvent(uint32_t code, uint32_t mask) {
     Trace("Commevent %08x,%08x\n", code, mask);
     CheckReplaced();
     if (code == COMMEVENT_BLOCK_READ) {
@@ -572,6 +614,16 @@ void DeviceEvents::OnModelOpenedOnReceiver() {
 }
 
 void DeviceEvents::OnCommState() {
+    if (!Holding()) {
+        TakeCommState();
+        return;
+    }
+    // The link's state is read as it is when taken up: once in the queue is enough.
+    if (std::none_of(m_Held.begin(), m_Held.end(), [](const HeldEvent& e) { return e.kind == HeldEvent::State; }))
+        m_Held.push_back({HeldEvent::State, 0, 0, {}});
+}
+
+void DeviceEvents::TakeCommState() {
     CheckReplaced();
     m_Targets.UpdateStatusIcons();
     const CPCComm& link = m_App.m_Comm;

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "link/asyncrecords.h"
 #include "setup/devicerecords.h"
@@ -104,6 +106,8 @@ public:
     virtual void EndConnectFileQuestion() = 0;
     // Saves the model, asking for the name; true when it was written.
     virtual bool SaveModel() = 0;
+    // DeviceEvents::TakeUpHeld from the event loop, after what runs now.
+    virtual void TakeUpHeldLater() = 0;
 };
 
 class DeviceEvents {
@@ -122,7 +126,26 @@ public:
     // coming back is compared by its settings alone.
     void OnModelOpenedOnReceiver();
 
+    // While a save runs (SaveRunning), the link's events, its state and the system info are
+    // held in the order they came, and so is what comes after until they have been taken up:
+    // no question or notice opens inside the save, and nothing is taken out of its order.
+    bool Holding() const;
+    // Takes up the first of what was held, unless a save runs again. The next turn is asked
+    // for first, so that a question it opens does not hold up the rest.
+    void TakeUpHeld();
+    // Asks for the turns once the last save has ended (the window's hook of SaveRunning).
+    void OnSavesEnded();
+
 private:
+    struct HeldEvent {
+        enum Kind { Event, State, System } kind;
+        uint32_t code = 0, mask = 0;
+        std::vector<uint8_t> systemInfo;
+    };
+    void Handle(const HeldEvent& event);
+    void TakeCommEvent(uint32_t code, uint32_t mask);
+    void TakeCommState();
+
     void OnBlockRead(uint32_t mask);
     void OnTransmitterRead(uint32_t mask, uint32_t epoch);
     void OnReceiverRead(uint32_t epoch);
@@ -171,4 +194,5 @@ private:
     // transmitter then receiver: a reply that comes late for it tells nothing new.
     std::optional<uint32_t> m_DoubtTold[2];
     bool m_bFirmwareWarned = false;
+    std::deque<HeldEvent> m_Held;
 };

@@ -7,6 +7,7 @@
 #include "pages/device/rxdialog.h"
 #include "platform/gui/dialogs.h"
 #include "platform/profile.h"
+#include "platform/saveguard.h"
 #include "setup/modelfile.h"
 #include "setup/newmodeldlg.h"
 
@@ -35,6 +36,7 @@ void ShowModelError(CVorlantaApp& app, ModelFileStatus status, const SetupFileFa
 }  // namespace
 
 bool CVorlantaApp::SaveModelFile(bool askForName) {
+    const SaveRunning saving;
     const std::string earlierPath = m_strModelPath;
     if ((askForName || !m_bModelOpen) && !ChooseModelFile(*this, true)) return false;
     // The description is the receiver page's text as it stands. A page without a tab is

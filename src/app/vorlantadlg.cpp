@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
+#include "platform/saveguard.h"
 #include "platform/scan.h"
 #include "platform/trace.h"
 #include "voice/generatevoicedatadlg.h"
@@ -111,6 +112,7 @@ CVorlantaDlg::CVorlantaDlg(QWidget* parent)
 }
 
 CVorlantaDlg::~CVorlantaDlg() {
+    SaveRunning::SetEndedHook(nullptr);
     if (IsCreated()) TheApp().m_Comm.SetNotifyWindow(nullptr);
     if (TheApp().Shell() == this) TheApp().SetShell(nullptr);
     if (m_StatusBar) m_StatusBar->WatchUserInput(nullptr);
@@ -161,6 +163,13 @@ bool CVorlantaDlg::OnInitDialog() {
 
     m_TabCtrl->SetCurSel(AppProfile().GetProfileInt(kSetup, "ActiveMainTab", 0));
     OnSelchangeTab();
+
+    // What the devices did during a save is taken up once it has ended.
+    SaveRunning::SetEndedHook([this] {
+        m_DeviceEvents.OnSavesEnded();
+        m_MuxBoardPage.OnSavesEnded();
+        KeepNextMessageBoxOff({});
+    });
 
     // From here on the link connects by itself.
     TheApp().m_Comm.SetNotifyWindow(NotifyTarget());
@@ -391,6 +400,8 @@ bool CVorlantaDlg::AskSaveModified() {
 }
 
 void CVorlantaDlg::OnSysCommand(uint32_t id) {
+    // Nothing starts inside a save: its own windows are modal, and these would ask or save.
+    if (SaveRunning::Now()) return;
     switch (id & 0xFFF0) {
         case IDM_ABOUTBOX: {
             CAboutDlg about;
@@ -409,6 +420,7 @@ void CVorlantaDlg::OnSysCommand(uint32_t id) {
 }
 
 void CVorlantaDlg::OnFileNew() {
+    if (SaveRunning::Now()) return;
     CVorlantaApp& app = TheApp();
     if ((app.m_bRxConnected || app.m_bTxConnected) &&
         ShowMessageBox(this, app.Phrase(20111), app.Phrase(1002), MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
@@ -421,6 +433,7 @@ void CVorlantaDlg::OnFileNew() {
 }
 
 void CVorlantaDlg::OnFileOpen() {
+    if (SaveRunning::Now()) return;
     CVorlantaApp& app = TheApp();
     if (app.m_bRxConnected &&
         ShowMessageBox(this, app.Phrase(20111), app.Phrase(1002), MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
@@ -435,6 +448,7 @@ void CVorlantaDlg::OnFileOpen() {
 }
 
 void CVorlantaDlg::OnFileClose() {
+    if (SaveRunning::Now()) return;
     if (!AskSaveModified()) return;
     TheApp().CloseModel();
     UpdateFileMenu();
@@ -442,6 +456,7 @@ void CVorlantaDlg::OnFileClose() {
 }
 
 void CVorlantaDlg::OnFileSave() {
+    if (SaveRunning::Now()) return;
     if (!HasModel(TheApp())) return;
     TheApp().SaveModelFile(true);
     UpdateFileMenu();
@@ -449,6 +464,7 @@ void CVorlantaDlg::OnFileSave() {
 }
 
 void CVorlantaDlg::OnVoiceGenerator() {
+    if (SaveRunning::Now()) return;
     CGenerateVoiceDataDlg dialog(m_VoicePage.m_VoicePool, TheApp().m_Comm, this);
     dialog.SetOnPoolChanged(
         [this](const std::string& vocPath, VoiceFileWrite voc) { m_VoicePage.ShowGeneratedPool(vocPath, voc); });
@@ -541,6 +557,16 @@ int CVorlantaDlg::AskConnectFile(int64_t serial) {
 
 void CVorlantaDlg::EndConnectFileQuestion() {
     if (m_pConnectFileDlg) m_pConnectFileDlg->End();
+}
+
+void CVorlantaDlg::TakeUpHeldLater() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_DeviceEvents.TakeUpHeld();
+            PublishTunnelFlags();
+        },
+        Qt::QueuedConnection);
 }
 
 bool CVorlantaDlg::SaveModel() {

@@ -161,6 +161,7 @@ private:
     int AskConnectFile(int64_t serial) override;
     void EndConnectFileQuestion() override;
     bool SaveModel() override;
+    void TakeUpHeldLater() override;
 
     void OnSize(int cx, int cy);
     void CreateTabs();

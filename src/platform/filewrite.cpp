@@ -176,8 +176,12 @@ constexpr size_t kReplacingBuffer = 1 << 20;
 IWriteWait* writeWait = nullptr;
 DeviceWriteTiming deviceTiming;
 
-int MillisecondsSince(std::chrono::steady_clock::time_point then) {
-    return int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - then).count());
+std::chrono::steady_clock::time_point Now() {
+    return deviceTiming.now ? deviceTiming.now() : std::chrono::steady_clock::now();
+}
+
+int64_t MillisecondsSince(std::chrono::steady_clock::time_point then) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Now() - then).count();
 }
 
 }  // namespace
@@ -357,7 +361,7 @@ bool ReplacingFile::WriteOut(const char* data, size_t n) {
         }
     }
     // A pipe or device gets all its bytes in this one call.
-    if (m_isStream) m_started = m_takenAt = std::chrono::steady_clock::now();
+    if (m_isStream) m_started = m_takenAt = Now();
     while (n > 0) {
         const ssize_t done = ::write(m_fd, data, n);
         if (done < 0 && errno == EINTR) continue;
@@ -384,29 +388,26 @@ uint64_t ReplacingFile::BytesTaken() const {
     return m_out;
 }
 
-// A full pipe or device: waits for room as long as the reader keeps taking bytes and the
-// write has not gone on too long, in short steps that look at the reader and let the wait
-// offer a way out.
+// A full pipe or device: waits for room as long as the reader keeps taking bytes, in short
+// steps that look at the reader and let the wait offer a way out.
 bool ReplacingFile::WaitForRoom() {
     for (;;) {
         const uint64_t taken = BytesTaken();
         if (taken != m_taken) {
             m_taken = taken;
-            m_takenAt = std::chrono::steady_clock::now();
+            m_takenAt = Now();
         }
-        const int waited = MillisecondsSince(m_started);
-        const int idle = MillisecondsSince(m_takenAt);
+        const int64_t idle = MillisecondsSince(m_takenAt);
         int error = 0;
-        if (waited >= deviceTiming.limitMs)
-            error = ETIMEDOUT;
-        else if (idle >= deviceTiming.stalledMs)
+        if (idle >= deviceTiming.stalledMs)
             error = EAGAIN;
         else if (writeWait) {
             m_toldWait = true;
-            if (!writeWait->Waiting(m_target, taken, m_stream.size(), waited)) error = ECANCELED;
+            const int64_t waited = MillisecondsSince(m_started);
+            if (!writeWait->Waiting(m_target, taken, m_stream.size(), int(std::min<int64_t>(waited, INT_MAX))))
+                error = ECANCELED;
         }
-        const int step =
-            std::max(1, std::min({kWriteWaitStepMs, deviceTiming.limitMs - waited, deviceTiming.stalledMs - idle}));
+        const int step = int(std::clamp<int64_t>(deviceTiming.stalledMs - idle, 1, std::max(1, deviceTiming.stepMs)));
         pollfd room{m_fd, POLLOUT, 0};
         const int ready = error ? 0 : ::poll(&room, 1, step);
         if (ready < 0 && errno != EINTR) error = errno;

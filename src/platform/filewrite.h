@@ -7,24 +7,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 // How long a write waits for a pipe or device to take bytes: a reader that takes none for so
-// long fails the write (EAGAIN).
+// long fails the write (EAGAIN). One that keeps taking bytes, however slowly, is waited for
+// (a long model to a slow device), as long as the wait is not cancelled.
 constexpr int kStalledWriteMs = 2000;
-// The longest a write to a pipe or device goes on, however its reader takes the bytes: then
-// it fails (ETIMEDOUT).
-constexpr int kDeviceWriteLimitMs = 10000;
 // How often a write waiting for a pipe or device looks at its reader and tells the wait.
 constexpr int kWriteWaitStepMs = 100;
 
-// The bounds of a write to a pipe or device: the program keeps the defaults, tests shorten them.
+// The bounds of a write to a pipe or device: the program keeps the defaults, tests shorten them
+// and may measure them on a clock of their own.
 struct DeviceWriteTiming {
     int stalledMs = kStalledWriteMs;
-    int limitMs = kDeviceWriteLimitMs;
+    int stepMs = kWriteWaitStepMs;
+    std::function<std::chrono::steady_clock::time_point()> now;  // empty: the steady clock
 };
 void SetDeviceWriteTiming(const DeviceWriteTiming& timing);
 
@@ -61,7 +62,7 @@ struct FileLikeness {
 // target the user may not write is refused as writing it would be.
 // Targets that cannot be replaced are written in place: one that is no regular file (a device,
 // a pipe: one without a reader fails at once; its bytes are gathered and go out at Commit,
-// within the bounds above), a file of several hard links, a file whose owner, group or
+// while the reader keeps taking them), a file of several hard links, a file whose owner, group or
 // attributes a new file cannot be given, a file whose folder takes no new file of the user's
 // while the file itself may be written, and a file whose path leaves no room for a new name
 // beside it; a failed write can cut such a file. A file written in place keeps the set-id

@@ -22,7 +22,6 @@ constexpr ErrorPhrase kErrorPhrases[] = {
 std::string SystemErrorText(int error, const std::function<std::string(int)>& phrase) {
     // Only a write to a pipe or device fails with these.
     if (error == EAGAIN) return Format(phrase(56500), unsigned(kStalledWriteMs / 1000));
-    if (error == ETIMEDOUT) return Format(phrase(56104), unsigned(kDeviceWriteLimitMs / 1000));
     if (error == ECANCELED) return phrase(56105);
     for (const ErrorPhrase& e : kErrorPhrases)
         if (e.error == error) return phrase(e.phrase);

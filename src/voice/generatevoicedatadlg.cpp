@@ -15,6 +15,7 @@
 #include "platform/bytes.h"
 #include "platform/gui/dialogs.h"
 #include "platform/profile.h"
+#include "platform/saveguard.h"
 #include "platform/scan.h"
 #include "voice/voicemessages.h"
 #include "voice/voicepool.h"
@@ -185,6 +186,8 @@ void CGenerateVoiceDataDlg::OnSelectHFile() {
 
 void CGenerateVoiceDataDlg::OnGenerateVoiceFiles() {
     EnableDlgItem(IDOK, false);
+    // The files may go to a slow pipe, whose wait lets the window's events in.
+    const SaveRunning saving;
     BoxMessages messages(this);
     const uint32_t revision = m_Pool.Revision();
     VoiceFileWrite voc = VoiceFileWrite::Failed;

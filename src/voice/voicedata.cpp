@@ -47,9 +47,6 @@ std::string SystemReason(int error) {
     if (error == EAGAIN)
         return Because("the program reading the pipe, or the device, took no bytes for " +
                        std::to_string(kStalledWriteMs / 1000) + " seconds");
-    if (error == ETIMEDOUT)
-        return Because("the program reading the pipe, or the device, took the bytes too slowly: the write was "
-                       "stopped after " + std::to_string(kDeviceWriteLimitMs / 1000) + " seconds");
     if (error == ECANCELED) return Because("the write was cancelled");
     return Because(std::strerror(error ? error : EIO));
 }

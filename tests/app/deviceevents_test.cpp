@@ -25,6 +25,7 @@
 #include "platform/format.h"
 #include "platform/messages.h"
 #include "platform/notifysink.h"
+#include "platform/saveguard.h"
 #include "setup/modelfile.h"
 #include "simdevice.h"
 #include "simrecords.h"
@@ -89,6 +90,8 @@ struct RecordingTargets : DeviceEventTargets {
         ++saves;
         return save && save();
     }
+    int turns = 0;  // asked for, not yet given
+    void TakeUpHeldLater() override { ++turns; }
     void Note(const std::string& call, const uint8_t* data) {
         calls.push_back(call);
         lastData = data;
@@ -449,11 +452,20 @@ protected:
         ASSERT_TRUE(device.Plug());
         app.m_Comm.SetNotifyWindow(&sink);
         app.m_Comm.SetDeviceIds(LINK_USB_VID, LINK_USB_PID, 0, 0);
+        SaveRunning::SetEndedHook([this] { events.OnSavesEnded(); });
     }
-    void TearDown() override { app.m_Comm.Stop(); }
+    void TearDown() override {
+        SaveRunning::SetEndedHook(nullptr);
+        app.m_Comm.Stop();
+    }
 
     void Dispatch() {
         QueueSink::Message m;
+        // The window's turns for what was held while a save ran, before what came since.
+        while (targets.turns > 0) {
+            --targets.turns;
+            events.TakeUpHeld();
+        }
         while (sink.Pop(m)) {
             if (m.message == WM_ASYNC_DATA) {
                 DrainAsyncQueue(app.m_Comm, record.get(), ASYNC_QUEUE_SIZE,
@@ -641,6 +653,39 @@ TEST_F(Connected, EachAnswerOfTheConnectFileDialog) {
             EXPECT_EQ(+app.m_RxSetupDataSaved.DevName[0], +mark);
         }
     }
+}
+
+// While a save runs, what the devices do is held: a receiver replaced by another is neither
+// forgotten nor asked about inside the save, though the link reads the new one meanwhile. Once
+// the save has ended it is taken up in order, and the question about it opens then.
+TEST_F(Connected, WhatTheDevicesDoDuringASaveIsTakenUpAfterIt) {
+    Connect();
+    ASSERT_EQ(WriteModelFile(app, ModelPath("model.kst")), ModelFileStatus::Good);
+    app.m_RxSetupData.DevName[0] = u'S';
+    app.OnRxSetupChanged();
+    const int64_t modelSerial = app.m_RxProductionData.Serial;
+    const sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
+    const int64_t otherSerial = other.Production.Serial;
+    targets.answers = {CONNECTFILE_KEEP_MODEL};
+    const size_t pages = targets.Count("pages");
+    {
+        const SaveRunning saving;
+        ASSERT_TRUE(device.SwapUnit(false, other, 0x7777, sim::Device::Swap::AfterAGap));
+        ASSERT_TRUE(PumpUntil([&] {
+            return std::find(m_RxReadWhole.begin(), m_RxReadWhole.end(), otherSerial) != m_RxReadWhole.end();
+        }));
+        const SaveRunning another;  // a second save inside the first holds on with it
+        EXPECT_EQ(targets.asked, 0);
+        EXPECT_EQ(targets.Count("pages"), pages);
+        EXPECT_TRUE(app.m_bRxConnected);
+        EXPECT_EQ(+app.m_RxProductionData.Serial, modelSerial);
+        EXPECT_EQ(targets.turns, 0);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return targets.asked == 1 && app.m_bRxConnected; }));
+    EXPECT_EQ(targets.askedSerials, std::vector<int64_t>{otherSerial});
+    // Kept on it: the model's settings, with the edit, reach the new receiver.
+    EXPECT_EQ(+app.m_RxSetupData.DevName[0], +u'S');
+    EXPECT_TRUE(PumpUntil([&] { return SameAsDevice(app.m_RxSetupData); }));
 }
 
 TEST_F(Connected, PresenceNeverMarksADeviceConnectedThatWasNotRead) {

@@ -56,6 +56,7 @@
 #include "platform/gui/statusbar.h"
 #include "platform/gui/tabctrl.h"
 #include "platform/utf.h"
+#include "platform/systemerror.h"
 #include "platform/profile.h"
 #include "platform/typednumber.h"
 #include "setup/defaultsetup.h"
@@ -67,6 +68,7 @@
 #include "statuspanes.h"
 #include "readwhole.h"
 #include "shiptestutil.h"
+#include "slowpipe.h"
 #include "simdevice.h"
 #include "simmux.h"
 #include "simrecords.h"
@@ -431,6 +433,134 @@ TEST_F(DeviceTest, TheUnconfirmedResetMessageClosesWhenAnotherReceiverComes) {
         }
     });
 }
+
+// A save to a slow pipe while another receiver takes the place of the connected one (at once,
+// or across an unplug of the interface). The question about it does not open over the save's
+// wait: it opens once the save has ended, however it ended, and a File > Save meanwhile starts
+// nothing. Its "Save, then take" saves to a second pipe that takes nothing: the stop message
+// shows after that wait is gone, then the question again; kept on it, the model's settings
+// reach the new receiver. The first pipe's reader takes a few bytes at each step all along,
+// far longer than any bound on a whole write.
+enum class FirstSaveEnds { TakenWhole, ReaderStops, Cancelled };
+struct SaveDuringASaveCase {
+    const char* name;
+    sim::Device::Swap swap;
+    FirstSaveEnds ends;
+};
+class SaveDuringASave : public DeviceTest, public ::testing::WithParamInterface<SaveDuringASaveCase> {};
+
+TEST_P(SaveDuringASave, WaitsForTheFirstToEnd) {
+    const SaveDuringASaveCase& c = GetParam();
+    const std::string modelPath = (folder.dir / "glider.kst").string();
+    constexpr int kShownAt = 3;       // the wait shows from its third step (1 s)
+    constexpr int kSteadyUntil = 50;  // 25 s of 400 bytes a second
+    Run([&](CVorlantaDlg& dlg) {
+        ConnectBoth();
+        script.AnswerFileName(modelPath);
+        dlg.Command(ID_FILE_SAVE);
+        ASSERT_EQ(app.m_bModelOpen, 1);
+        app.m_RxSetupData.DevName[0] = u'M';
+        app.OnRxSetupChanged();
+        ASSERT_EQ(app.m_bModified, 1);
+        const int64_t modelSerial = app.m_RxProductionData.Serial;
+        const sim::Unit other = device.With([](sim::State& s) { return sim::OtherUnit(s.Rx, false, 0x7777); });
+        const uint32_t epoch = app.m_Comm.DeviceEpoch(false);
+        const auto questions = [&] {
+            return size_t(std::count(script.modalDialogs.begin(), script.modalDialogs.end(), "CConnectFileDialog"));
+        };
+
+        SlowPipe first(folder.dir / "first.kst"), second(folder.dir / "second.kst");
+        bool swapped = false, askedDuringWait = true, savedDuringWait = true, shownAtStep = false;
+        std::vector<bool> waitShownAtMessage;
+        DrivenWait wait([&](const std::string& target, int step) {
+            if (target != first.path) return;  // the second pipe's reader takes nothing
+            const bool stopped = (c.ends == FirstSaveEnds::ReaderStops && step > 10) ||
+                                 (c.ends == FirstSaveEnds::Cancelled && step > 10);
+            if (!stopped) first.Take(step <= kSteadyUntil ? 200 : SIZE_MAX);
+            if (step == kShownAt + 1) {
+                shownAtStep = wait.Shown() != nullptr;
+                const size_t before = questions();
+                const size_t fileDialogs = script.fileDialogs.size();
+                // The link hears of the new receiver; the window takes it up only after the save.
+                swapped = device.SwapUnit(false, other, 0x7777, c.swap) &&
+                          PumpUntil([&] { return app.m_Comm.DeviceEpoch(false) != epoch; });
+                Pump(50);
+                askedDuringWait = questions() != before;
+                // The File menu is the window's, behind the wait: a command that reaches it
+                // anyway starts no save.
+                dlg.Command(ID_FILE_SAVE);
+                savedDuringWait = script.fileDialogs.size() != fileDialogs;
+                EXPECT_EQ(app.m_bRxConnected, 1);
+                EXPECT_EQ(app.RxSerialShown(), modelSerial);
+            }
+            if (c.ends == FirstSaveEnds::Cancelled && step == 10) wait.ClickCancel();
+        });
+        for (int i = 0; i < 3; ++i)
+            script.AnswerMessageBox([&] {
+                waitShownAtMessage.push_back(wait.Shown() != nullptr);
+                return IDOK;
+            });
+        script.AnswerFileName(first.path);
+        script.AnswerModal([&](QDialog& d) {
+            static_cast<CConnectFileDialog&>(d).Command(IDC_CONNECTFILE_SAVE_THEN_TAKE);
+            return IDCANCEL;
+        });
+        script.AnswerFileName(second.path);
+        script.AnswerModal([&](QDialog& d) {
+            static_cast<CConnectFileDialog&>(d).Command(IDC_CONNECTFILE_KEEP_MODEL);
+            return IDCANCEL;
+        });
+        const size_t boxes = script.messageBoxes.size();
+        dlg.Command(ID_FILE_SAVE);
+        EXPECT_TRUE(shownAtStep);
+        EXPECT_TRUE(swapped);
+        EXPECT_FALSE(askedDuringWait);
+        EXPECT_FALSE(savedDuringWait);
+        // The first save's own outcome.
+        const auto phrase = [&](int id) { return app.Phrase(id); };
+        if (c.ends == FirstSaveEnds::TakenWhole) {
+            EXPECT_GT(wait.steps, kSteadyUntil);
+            first.TakeAll();
+            EXPECT_EQ(app.m_bModified, 0);
+            const std::string copy = (folder.dir / "copy.kst").string();
+            ASSERT_EQ(WriteModelFile(app, copy), ModelFileStatus::Good);
+            EXPECT_TRUE(first.read == FileText(copy)) << first.read.size();
+            EXPECT_EQ(script.messageBoxes.size(), boxes);
+            // Edited again at once, so that the question offers to save it.
+            dlg.m_RxPage.SetDlgItemText(IDC_RX_COMMENT, "wing 3");
+            ASSERT_EQ(app.m_bModified, 1);
+        } else {
+            ASSERT_EQ(script.messageBoxes.size(), boxes + 1);
+            const std::string reason = SystemErrorText(c.ends == FirstSaveEnds::Cancelled ? ECANCELED : EAGAIN, phrase);
+            EXPECT_NE(script.messageBoxes.back().text.find(reason), std::string::npos) << script.messageBoxes.back().text;
+        }
+        EXPECT_EQ(questions(), 0u);
+
+        // The question opens now; the second save stops; the question comes back.
+        ASSERT_TRUE(PumpUntil([&] { return questions() == 2u; }));
+        ASSERT_TRUE(PumpUntil([&] { return app.m_bRxConnected && app.RxSerialShown() == other.Production.Serial; }));
+        const std::string stopped = SystemErrorText(EAGAIN, phrase);
+        EXPECT_NE(script.messageBoxes.back().text.find(stopped), std::string::npos) << script.messageBoxes.back().text;
+        EXPECT_NE(script.messageBoxes.back().text.find(second.path), std::string::npos);
+        EXPECT_EQ(waitShownAtMessage, std::vector<bool>(script.messageBoxes.size() - boxes, false));
+        EXPECT_EQ(wait.Shown(), nullptr);
+        // Kept on it: the new receiver holds the model with its edit, and keeps its own serial.
+        EXPECT_EQ(+app.m_RxSetupData.DevName[0], +u'M');
+        EXPECT_TRUE(PumpUntil([&] { return ReceiverHolds(app.m_RxSetupData) && !app.m_Comm.IsRxWritePending(); }));
+        EXPECT_EQ(device.With([](sim::State& s) { return +s.Rx.Setup.DevName[0]; }), +u'M');
+        EXPECT_EQ(device.With([](sim::State& s) { return +s.Rx.Dynamic.RxSerial; }), 0x7777);
+        EXPECT_EQ(questions(), 2u);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveDuringASave,
+    ::testing::Values(SaveDuringASaveCase{"swapped_saved_whole", sim::Device::Swap::AtOnce, FirstSaveEnds::TakenWhole},
+                      SaveDuringASaveCase{"swapped_reader_stops", sim::Device::Swap::AtOnce, FirstSaveEnds::ReaderStops},
+                      SaveDuringASaveCase{"swapped_cancelled", sim::Device::Swap::AtOnce, FirstSaveEnds::Cancelled},
+                      SaveDuringASaveCase{"unplugged_saved_whole", sim::Device::Swap::AcrossAnUnplug,
+                                          FirstSaveEnds::TakenWhole}),
+    [](const ::testing::TestParamInfo<SaveDuringASaveCase>& info) { return std::string(info.param.name); });
 
 // With the receiver connected and no model, a model taken on it, agreed to: File > Open of
 // another receiver's model, or File > New of the receiver's type. The model's settings replace

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 
 #include "app/lang.h"
@@ -46,6 +47,7 @@
 #include "setup/defaultsetup.h"
 #include "setup/tokentable.h"
 #include "programtest.h"
+#include "slowpipe.h"
 #include "readwhole.h"
 #include "shiptestutil.h"
 #include "simmux.h"
@@ -761,6 +763,51 @@ TEST_F(MuxBoardPage, AnEditWaitingForABoardThatGoesAwayIsDroppedAndTheUserTold) 
         EXPECT_TRUE(Bus([](sim::MuxState& s) { return s.WrittenTokens.empty(); }));
         EXPECT_EQ(Bus([](sim::MuxState& s) { return +s.Boards[0].Setup.RPMDivide; }), 2);
         EXPECT_EQ(page.GetDlgItemText(IDC_MUX_RPM), "2");
+    });
+}
+
+// A board that goes while its file is saved to a slow pipe: the page looks at it only once the
+// save has ended (nothing of the save's closes meanwhile), and then shows it gone. The file
+// goes out whole, as to a plain file.
+TEST_F(MuxBoardPage, ABoardThatGoesDuringASaveIsLookedAtOnceItHasEnded) {
+    sim::MuxDevice boards(folder.muxPort, bus);
+    ASSERT_TRUE(boards.Plug());
+    Run([&](CVorlantaDlg& dlg, CMUXBoardDialog& page) {
+        ASSERT_TRUE(PumpUntil([&] { return ReadWhole(page.m_Board) && WritesDone(page, 0); }));
+        const std::string plain = (folder.dir / "board.mux").string();
+        script.AnswerFileName(plain);
+        page.OnSave();
+        ASSERT_TRUE(fs::exists(plain));
+
+        SlowPipe pipe(folder.dir / "slow.mux");
+        pipe.Fill();
+        bool went = false, shownMeanwhile = false, waitShown = false;
+        std::string paneMeanwhile = "?";
+        // The pipe full of another's bytes until the fourth step: the wait shows from the third.
+        DrivenWait wait([&](const std::string&, int step) {
+            if (step == 4) {
+                waitShown = wait.Shown() != nullptr;
+                Bus([](sim::MuxState& s) { s.BoardCount = 0; });
+                went = PumpUntil([&] { return page.m_Comm.GetBoardData(0)->Status == BOARD_ABSENT; });
+                Pump(50);
+                shownMeanwhile = BoardEditable(page.m_Board) && page.GetDlgItem(IDC_MUX_SAVE)->isEnabled();
+                paneMeanwhile = dlg.StatusBar()->GetPaneText(1);
+                pipe.TakeAll();
+            }
+        });
+        const std::string before = dlg.StatusBar()->GetPaneText(1);
+        script.AnswerFileName(pipe.path);
+        page.OnSave();
+        pipe.TakeAll();
+        EXPECT_TRUE(waitShown);
+        EXPECT_TRUE(went);
+        EXPECT_TRUE(shownMeanwhile);
+        EXPECT_EQ(paneMeanwhile, before);
+        EXPECT_TRUE(script.messageBoxes.empty()) << script.messageBoxes.back().text;
+        std::ifstream saved(plain, std::ios::binary);
+        const std::string file{std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()};
+        EXPECT_TRUE(pipe.Written() == file) << pipe.Written().size() << " of " << file.size();
+        EXPECT_TRUE(PumpUntil([&] { return page.m_Board.Status == BOARD_ABSENT && !page.GetDlgItem(IDC_MUX_SAVE)->isEnabled(); }));
     });
 }
 

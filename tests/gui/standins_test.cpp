@@ -8,11 +8,15 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QMessageBox>
+#include <QTest>
+#include <QScreen>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "app/stabctrl.h"
@@ -422,6 +426,93 @@ TEST(WriteWait, ShowsHowFarTheReaderCameAndCancels) {
         EXPECT_FALSE(wait.Waiting("/tmp/pipe", 600, 1000, WriteWaitDialog::kShownAfterMs + 100));
         wait.Ended();
         EXPECT_EQ(wait.Shown(), nullptr);
+    }
+    SetDialogPhrases(nullptr);
+}
+
+// A write that starts while the events of another's wait run (a save started from a question
+// that opened there) has a wait of its own; its end takes only that one away, and the first
+// wait goes on as it was.
+TEST(WriteWait, AWriteInsideAnothersWaitEndsOnlyItsOwn) {
+    SetDialogPhrases([](int id) { return id == 56106 ? std::string("%s: %I64u of %I64u") : std::string("Vorlanta"); });
+    {
+        WriteWaitDialog wait;
+        QProgressDialog* inner = nullptr;
+        bool innerGoesOn = false;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                innerGoesOn = wait.Waiting("/tmp/inner", 1, 10, WriteWaitDialog::kShownAfterMs);
+                inner = wait.Shown();
+                wait.Ended();
+            },
+            Qt::QueuedConnection);
+        EXPECT_TRUE(wait.Waiting("/tmp/outer", 5, 10, WriteWaitDialog::kShownAfterMs));
+        EXPECT_TRUE(innerGoesOn);
+        QProgressDialog* outer = wait.Shown();
+        ASSERT_NE(outer, nullptr);
+        EXPECT_NE(inner, outer);
+        EXPECT_TRUE(outer->isVisible());
+        EXPECT_TRUE(wait.Waiting("/tmp/outer", 6, 10, WriteWaitDialog::kShownAfterMs + 100));
+        EXPECT_EQ(wait.Shown(), outer);
+        EXPECT_EQ(outer->labelText().toStdString(), "/tmp/outer: 6 of 10");
+        wait.Ended();
+        EXPECT_EQ(wait.Shown(), nullptr);
+    }
+    SetDialogPhrases(nullptr);
+}
+
+// The message that follows a wait (a write stopped) keeps off the place where the wait was,
+// wherever the wait stood: a click aimed at its Cancel lands on nothing of the message, which
+// stays until it is answered.
+TEST(WriteWait, TheMessageAfterAWaitKeepsOffWhereItWas) {
+    SetDialogPhrases([](int id) { return id == 56106 ? std::string("%s: %I64u of %I64u") : std::string("Vorlanta"); });
+    struct Row {
+        const char* what;
+        std::function<QPoint(const QRect& screen, const QSize& wait)> at;  // none: where Qt puts it
+    };
+    const Row rows[] = {
+        {"where it shows", nullptr},
+        {"at the bottom of the screen",
+         [](const QRect& screen, const QSize& wait) {
+             return QPoint(screen.center().x() - wait.width() / 2, screen.bottom() - wait.height() - 10);
+         }},
+        {"at the top left", [](const QRect& screen, const QSize&) { return screen.topLeft() + QPoint(10, 10); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QRect waitFrame;
+        QPoint cancelAt;
+        {
+            WriteWaitDialog wait;
+            ASSERT_TRUE(wait.Waiting("/tmp/pipe", 500, 1000, WriteWaitDialog::kShownAfterMs));
+            QProgressDialog* shown = wait.Shown();
+            ASSERT_NE(shown, nullptr);
+            if (row.at) shown->move(row.at(shown->screen()->availableGeometry(), shown->frameGeometry().size()));
+            QCoreApplication::processEvents();
+            waitFrame = shown->frameGeometry();
+            auto* cancel = shown->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            cancelAt = cancel->mapToGlobal(cancel->rect().center());
+            wait.Ended();
+        }
+        RealWindows windows;
+        QRect boxFrame;
+        bool boxStayed = false;
+        windows.Then([&](QWidget& box) {
+            boxFrame = box.frameGeometry();
+            // The click the user aimed at Cancel.
+            if (QWidget* hit = QApplication::widgetAt(cancelAt))
+                QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFromGlobal(cancelAt));
+            boxStayed = box.isVisible();
+            windows.Answer(QMessageBox::Ok)(box);
+        });
+        EXPECT_EQ(ShowMessageBox(nullptr, "The write was stopped.", "Vorlanta", MB_OK | MB_ICONERROR), IDOK);
+        EXPECT_TRUE(windows.Done());
+        EXPECT_TRUE(boxStayed);
+        EXPECT_FALSE(boxFrame.intersects(waitFrame)) << boxFrame.x() << "," << boxFrame.y() << " "
+                                                     << waitFrame.x() << "," << waitFrame.y();
+        EXPECT_EQ(windows.boxes, std::vector<std::string>{"The write was stopped."});
     }
     SetDialogPhrases(nullptr);
 }

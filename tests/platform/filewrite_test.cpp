@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -431,77 +432,111 @@ TEST_F(ReplacingFiles, TargetsAsTheSystemPresentsThem) {
     EXPECT_EQ(entries(sub), 1);
 }
 
-// A wait that stands for the window: it sees how far the reader has come and may take a byte
-// from the pipe at each step, as a slow reader would, or cancel the write.
+// A wait that stands for the window and the pipe's reader: at each step the test's clock moves
+// on by stepMs, and the reader takes what the row says (nothing, a byte, or all there is), or
+// the wait cancels. The write's bounds are measured on that clock, so each row ends by its steps.
 struct PipeReaderWait : IWriteWait {
+    enum Take { Nothing, AByte, All };
     int reader = -1;
-    bool takeAByte = false;
+    std::function<Take(int step)> take;
     int cancelAt = 0;  // the step that cancels, none when 0
+    int64_t stepMs = 0;
+    std::chrono::steady_clock::time_point now{};
     std::vector<uint64_t> taken;
+    std::string read;  // what the reader took
     uint64_t total = 0;
     int ended = 0;
 
     bool Waiting(const std::string&, uint64_t soFar, uint64_t all, int) override {
         taken.push_back(soFar);
         total = all;
-        char byte;
-        if (takeAByte) {
-            EXPECT_EQ(::read(reader, &byte, 1), 1);
+        now += std::chrono::milliseconds(stepMs);
+        switch (take(int(taken.size()))) {
+            case Nothing: break;
+            case AByte: ReadUpTo(1); break;
+            case All: ReadUpTo(SIZE_MAX); break;
         }
         return int(taken.size()) != cancelAt;
     }
     void Ended() override { ++ended; }
+    void ReadUpTo(size_t limit) {
+        char buffer[65536];
+        while (limit > 0) {
+            const ssize_t n = ::read(reader, buffer, std::min(limit, sizeof buffer));
+            if (n <= 0) break;
+            read.append(buffer, size_t(n));
+            limit -= size_t(n);
+        }
+    }
 };
 
-// A pipe whose reader takes the bytes too slowly, or none, or whose write is cancelled: each
-// ends with its own reason, and the wait saw how far the reader came.
-TEST_F(ReplacingFiles, ASlowPipeEndsWithItsReason) {
-    // Short bounds, so that the rows end soon; the other bound long, so that it never decides.
+// A pipe whose reader keeps taking bytes, however slowly, is written whole; one whose reader
+// takes none for the stall bound, or whose write is cancelled, ends with its own reason. The
+// wait sees how far the reader came.
+TEST_F(ReplacingFiles, ASlowPipeGoesOnWhileItsReaderTakesBytes) {
+    using Take = PipeReaderWait::Take;
     struct Row {
         const char* what;
-        bool takeAByte;
+        int64_t stepMs;
+        std::function<Take(int)> take;
         int cancelAt;
-        DeviceWriteTiming timing;
-        int error;
+        int error;  // 0: written whole
     };
     const Row rows[] = {
-        {"a byte a step: too slow in all", true, 0, {.stalledMs = 60000, .limitMs = 1000}, ETIMEDOUT},
-        {"no bytes", false, 0, {.stalledMs = 300, .limitMs = 60000}, EAGAIN},
-        {"cancelled at the third step", true, 3, {.stalledMs = 60000, .limitMs = 60000}, ECANCELED},
+        {"a byte a second for a minute, then the rest", 1000,
+         [](int step) { return step <= 60 ? Take::AByte : Take::All; }, 0, 0},
+        {"no bytes for the stall bound", 500, [](int) { return Take::Nothing; }, 0, EAGAIN},
+        {"bytes for a while, then none for the stall bound", 500,
+         [](int step) { return step <= 30 ? Take::AByte : Take::Nothing; }, 0, EAGAIN},
+        {"cancelled at the third step", 1000, [](int) { return Take::AByte; }, 3, ECANCELED},
     };
     const std::string fifo = (dir / "pipe").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string bytes(1 << 20, 'p');
+    std::string bytes(1 << 20, 'p');
+    for (size_t i = 0; i < bytes.size(); i += 997) bytes[i] = char('a' + i % 26);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        SetDeviceWriteTiming(row.timing);
         PipeReaderWait wait;
         wait.reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
         ASSERT_GE(wait.reader, 0);
-        wait.takeAByte = row.takeAByte;
+        wait.take = row.take;
         wait.cancelAt = row.cancelAt;
+        wait.stepMs = row.stepMs;
+        SetDeviceWriteTiming({.stalledMs = 2000, .stepMs = 1, .now = [&wait] { return wait.now; }});
         IWriteWait* before = SetWriteWait(&wait);
         ReplacingFile file;
         ASSERT_TRUE(file.Open(fifo));
         EXPECT_TRUE(file.Write(bytes.data(), bytes.size()));
-        EXPECT_FALSE(file.Commit());
+        EXPECT_EQ(file.Commit(), row.error == 0);
         SetWriteWait(before);
         SetDeviceWriteTiming({});
-        ::close(wait.reader);
         EXPECT_EQ(file.Error(), row.error);
         EXPECT_EQ(wait.ended, 1);
         EXPECT_EQ(wait.total, bytes.size());
-        // The pipe holds what was written and not taken.
-        EXPECT_GT(file.BytesOut(), 0u);
+        if (row.error)
+            EXPECT_GT(file.BytesOut(), 0u);  // the pipe holds what was written and not taken
+        else
+            EXPECT_EQ(file.BytesOut(), bytes.size());
         ASSERT_FALSE(wait.taken.empty());
-        if (row.takeAByte) {
-            for (size_t i = 0; i < wait.taken.size(); ++i) EXPECT_EQ(wait.taken[i], i) << i;
+        if (row.error == 0) {
+            wait.ReadUpTo(SIZE_MAX);
+            EXPECT_TRUE(wait.read == bytes) << wait.read.size();
+        }
+        // What the wait was told is what the reader had taken before that step.
+        if (row.take(1) == Take::AByte) {
+            for (size_t s = 0; s < std::min<size_t>(wait.taken.size(), 30); ++s) EXPECT_EQ(wait.taken[s], s) << s;
         } else {
             EXPECT_EQ(wait.taken.back(), 0u);
+        }
+        if (row.error == EAGAIN) {
+            // The stall bound counts from the last byte taken, not from the start.
+            const size_t lastByte = row.take(1) == Take::AByte ? 30 : 0;
+            EXPECT_EQ(wait.taken.size(), lastByte + 2000 / size_t(row.stepMs));
         }
         if (row.cancelAt) {
             EXPECT_EQ(wait.taken.size(), size_t(row.cancelAt));
         }
+        ::close(wait.reader);
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
 }

@@ -31,6 +31,7 @@
 #include "platform/gui/xlistctrl.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
+#include "platform/saveguard.h"
 #include "setup/measvalues.h"
 #include "setup/setupdata.h"
 
@@ -387,6 +388,13 @@ void CMUXBoardDialog::ShowLists() {
 }
 
 intptr_t CMUXBoardDialog::OnBoardStatus(uintptr_t, intptr_t) {
+    // A board that comes or goes during a save is looked at once the save has ended: its notice
+    // and the page's refresh close nothing of the save's. The status is read as it is then.
+    if (SaveRunning::Now()) {
+        m_bStatusHeld = true;
+        return 0;
+    }
+    m_bStatusHeld = false;
     ForgetGoneBoards();
     UpdateTabImages();
     const MuxBoardRecord& link = *m_Comm.GetBoardData(static_cast<int>(m_nBoard));
@@ -396,6 +404,11 @@ intptr_t CMUXBoardDialog::OnBoardStatus(uintptr_t, intptr_t) {
         m_bReadWaiting = true;
     else UpdateSetupData();
     return 0;
+}
+
+void CMUXBoardDialog::OnSavesEnded() {
+    if (m_bStatusHeld)
+        QMetaObject::invokeMethod(this, [this] { if (m_bStatusHeld) OnBoardStatus(0, 0); }, Qt::QueuedConnection);
 }
 
 bool CMUXBoardDialog::ListEditing() const { return m_SensorList->IsEditing() || m_DigitalOutList->IsEditing(); }
@@ -595,6 +608,7 @@ void CMUXBoardDialog::SetProgress(int percent) {
 
 void CMUXBoardDialog::SaveMuxFile(bool askName) {
     CVorlantaApp& app = TheApp();
+    const SaveRunning saving;
     const std::string earlierName = m_strFileName;
     if (askName || m_strFileName.empty()) {
         const std::string start = m_strFileName.empty() ? app.m_strConfigPath : m_strFileName;

@@ -47,6 +47,8 @@ public:
     intptr_t OnBoardStatus(uintptr_t board, intptr_t status);
     intptr_t OnAsyncDataArrived(uintptr_t, intptr_t);
     intptr_t OnValuesUpdated(uintptr_t, intptr_t);
+    // The board status held while a save ran is taken up, after what runs now.
+    void OnSavesEnded();
 
     // Handlers, reachable by the tests as the controls reach them.
     void OnTabSelChange();
@@ -117,6 +119,7 @@ private:
     IntervalGate m_LiveGate{200};
     uint32_t m_BoardsSeen = 0;  // MeasSender bits of the boards the link reported present
     bool m_bReadWaiting = false;  // a read arrived while a list editor was open
+    bool m_bStatusHeld = false;   // the board status changed while a save ran
     // The board the page shows, and the one the in-place editor was opened on: every editor
     // belongs to the board it was opened on, and is cancelled when the page shows another.
     MuxBoardIdentity m_Shown;

@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTranslator>
 
 #include "platform/format.h"
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace {
 DialogScript* g_script = nullptr;
@@ -40,6 +43,10 @@ struct OpenQuestion {
     bool ended = false;
 };
 std::vector<OpenQuestion*> g_questions;
+// Where the next message box must not be.
+QRect g_keepOff;
+// Between the place kept free and the box, room for a window frame.
+constexpr int kKeepOffGap = 48;
 
 int DefaultAnswer(unsigned flags) {
     switch (flags & 0x0F) {
@@ -76,9 +83,51 @@ void DialogScript::DropAnswers() {
     m_PopupAnswers.clear();
 }
 
+void KeepNextMessageBoxOff(const QRect& area) { g_keepOff = area; }
+
+namespace {
+// Below the area, or above it where the screen has no room below; where neither fits, beside
+// it. Where nothing fits, the box stays where Qt put it.
+void PlaceOff(QWidget& box, const QRect& area) {
+    const QScreen* screen = QGuiApplication::screenAt(area.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect free = screen->availableGeometry();
+    const QSize size = box.frameGeometry().size();
+    const int centredX = std::clamp(area.center().x() - size.width() / 2, free.left(),
+                                    std::max(free.left(), free.right() + 1 - size.width()));
+    const int centredY = std::clamp(area.center().y() - size.height() / 2, free.top(),
+                                    std::max(free.top(), free.bottom() + 1 - size.height()));
+    const QPoint candidates[] = {
+        {centredX, area.bottom() + 1 + kKeepOffGap},
+        {centredX, area.top() - kKeepOffGap - size.height()},
+        {area.right() + 1 + kKeepOffGap, centredY},
+        {area.left() - kKeepOffGap - size.width(), centredY},
+    };
+    for (const QPoint& at : candidates) {
+        if (!free.contains(QRect(at, size))) continue;
+        box.move(at);
+        return;
+    }
+}
+
+// A message box that may have to keep off a place: its size is known only as it shows.
+class MessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    QRect keepOff;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (!keepOff.isEmpty()) PlaceOff(*this, keepOff);
+    }
+};
+}  // namespace
+
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
                                             unsigned flags) {
-    auto box = std::make_unique<QMessageBox>(owner);
+    auto box = std::make_unique<MessageBox>(owner);
     box->setWindowTitle(QString::fromStdString(caption));
     box->setText(QString::fromStdString(text));
     switch (flags & 0xF0) {
@@ -130,6 +179,7 @@ int RunMessageBox(QWidget* owner, const std::string& text, const std::string& ca
     }
     const std::unique_ptr<QMessageBox> box = MakeMessageBox(owner, text, caption, flags);
     if (question) question->box = box.get();
+    static_cast<MessageBox&>(*box).keepOff = std::exchange(g_keepOff, QRect());
     const int chosen = box->exec();
     if (Ended(question)) return IDENDED;
     switch (chosen) {

@@ -19,6 +19,7 @@ class QDialog;
 class QMenu;
 class QMessageBox;
 class QPoint;
+class QRect;
 class QWidget;
 
 struct MessageBoxRecord {
@@ -110,6 +111,10 @@ int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& c
 // The box ShowMessageBox shows, not yet shown.
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
                                             unsigned flags);
+
+// The next message box shown keeps off area (global, the frame of a wait that has just gone):
+// a click meant for that window cannot land on the box. An empty area forgets it.
+void KeepNextMessageBoxOff(const QRect& area);
 
 // Qt's own texts (the standard buttons, the file dialog) in the language of an ISO 639-1 code,
 // from the translations installed with Qt; English, Qt's own, for "en", an empty code, or

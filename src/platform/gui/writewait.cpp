@@ -16,29 +16,47 @@ WriteWaitDialog::WriteWaitDialog() : m_pPrevious(SetWriteWait(this)) {}
 
 WriteWaitDialog::~WriteWaitDialog() { SetWriteWait(m_pPrevious); }
 
+QProgressDialog* WriteWaitDialog::Shown() const {
+    for (auto it = m_Dialogs.rbegin(); it != m_Dialogs.rend(); ++it)
+        if (*it) return it->get();
+    return nullptr;
+}
+
 bool WriteWaitDialog::Waiting(const std::string& target, uint64_t taken, uint64_t total, int waitedMs) {
     // Windows live on the GUI thread only; a short wait needs none.
     if (waitedMs < kShownAfterMs || QThread::currentThread() != qApp->thread()) return true;
-    if (!m_pDialog) {
+    const size_t level = m_Depth;
+    if (m_Dialogs.size() <= level) m_Dialogs.resize(level + 1);
+    std::unique_ptr<QProgressDialog>& dialog = m_Dialogs[level];
+    if (!dialog) {
         // A window of its own: the saving window may close meanwhile, and must not take the
         // wait with it.
-        m_pDialog = std::make_unique<QProgressDialog>();
-        m_pDialog->setWindowTitle(QString::fromStdString(DialogPhrase(1002)));
-        m_pDialog->setWindowModality(Qt::ApplicationModal);
-        m_pDialog->setAutoReset(false);
-        m_pDialog->setAutoClose(false);
-        m_pDialog->setMinimumDuration(0);
-        m_pDialog->setRange(0, 1000);
-    } else if (m_pDialog->wasCanceled()) {
+        dialog = std::make_unique<QProgressDialog>();
+        dialog->setWindowTitle(QString::fromStdString(DialogPhrase(1002)));
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setAutoReset(false);
+        dialog->setAutoClose(false);
+        dialog->setMinimumDuration(0);
+        dialog->setRange(0, 1000);
+        KeepNextMessageBoxOff({});
+    } else if (dialog->wasCanceled()) {
         return false;
     }
     const QString path =
-        m_pDialog->fontMetrics().elidedText(QString::fromStdString(target), Qt::ElideMiddle, kPathWidth);
-    m_pDialog->setLabelText(QString::fromStdString(Format(DialogPhrase(56106), path.toStdString(), taken, total)));
-    m_pDialog->setValue(total ? int(taken * 1000 / total) : 0);
-    m_pDialog->show();
+        dialog->fontMetrics().elidedText(QString::fromStdString(target), Qt::ElideMiddle, kPathWidth);
+    dialog->setLabelText(QString::fromStdString(Format(DialogPhrase(56106), path.toStdString(), taken, total)));
+    dialog->setValue(total ? int(taken * 1000 / total) : 0);
+    dialog->show();
+    ++m_Depth;
     QCoreApplication::processEvents();
-    return !m_pDialog->wasCanceled();
+    --m_Depth;
+    // Only this write's end takes its wait away; the events may have ended deeper ones.
+    return !m_Dialogs[level] || !m_Dialogs[level]->wasCanceled();
 }
 
-void WriteWaitDialog::Ended() { m_pDialog.reset(); }
+void WriteWaitDialog::Ended() {
+    if (m_Dialogs.size() <= m_Depth) return;
+    std::unique_ptr<QProgressDialog> dialog = std::move(m_Dialogs[m_Depth]);
+    m_Dialogs.resize(m_Depth);
+    if (dialog && dialog->isVisible()) KeepNextMessageBoxOff(dialog->frameGeometry());
+}

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/filewrite.h"
 
@@ -21,12 +22,17 @@ public:
     WriteWaitDialog& operator=(const WriteWaitDialog&) = delete;
 
     bool Waiting(const std::string& target, uint64_t taken, uint64_t total, int waitedMs) override;
+    // The message that may follow a wait that was shown keeps off the place where it was, so
+    // that a click meant for its Cancel cannot dismiss the message unseen.
     void Ended() override;
 
-    // The wait shown now, null when none is (tests).
-    QProgressDialog* Shown() const { return m_pDialog.get(); }
+    // The wait shown now, the innermost one; null when none is (tests).
+    QProgressDialog* Shown() const;
 
 private:
     IWriteWait* m_pPrevious;
-    std::unique_ptr<QProgressDialog> m_pDialog;
+    // A write that starts while the events of another's wait run has a wait of its own, one
+    // level deeper: each write's end closes its own wait only.
+    std::vector<std::unique_ptr<QProgressDialog>> m_Dialogs;
+    size_t m_Depth = 0;  // the waits whose events run now
 };
