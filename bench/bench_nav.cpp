@@ -12,9 +12,10 @@
 // same file), and once for the memory its track holds; then a long GPX track (a phone's long
 // day) is read for the peak memory of its load; then GPX files of deep nesting and many
 // attributes, each in turns with the same floor on the same file. The memory limits follow the
-// sizes that are run. The exit
-// status is non-zero when a check is past its limit, and the checks past theirs are named at
-// the end.
+// sizes that are run. Last, a live row's recount on a ten-hour list is compared with the same
+// on a one-hour list (these two lengths whatever the log's): it must not grow with the log.
+// The exit status is non-zero when a check is past its limit, and the checks past theirs are
+// named at the end.
 //
 //   bench_nav [seconds] [folder] [MB]     (default 6000 seconds, the size the time limits were
 //                                          set for; the temporary folder; a GPX track of 100 MB,
@@ -73,6 +74,13 @@ constexpr int kShapeRuns = 15;
 constexpr int kShapeRepeats = 5;
 // Load-then-append pairs; the median pair counts.
 constexpr int kAppendPairs = 21;
+// Live rows recounted on a ten-hour list and on a one-hour list, in turns of a pass on each;
+// the least pass of each side counts. A row takes about a microsecond: a pass of 100 is long
+// beside the clock's reads, and many turns let a moment of other load miss some of them.
+constexpr uint32_t kLongLiveList = 36000;
+constexpr uint32_t kShortLiveList = 3600;
+constexpr int kLiveRowTurns = 41;
+constexpr int kLiveRowsPerPass = 100;
 
 struct Step {
     std::string name;
@@ -243,6 +251,77 @@ size_t BareGpxRead(const std::string& path, NavSampleList& list) {
         list.AppendBundle(*bundle);
     }
     return elements;
+}
+
+// The CPU time of a live row's recount on a list of longSeconds against one of shortSeconds,
+// each list a log opened whole. Before each pass its rows are decoded, each in a list of its
+// own as the page's pending second becomes one; the pass moves them onto its list one at a
+// time, each followed by RecalcExtents with it, as the page does. After the pass its rows are
+// deleted and the list recounted whole, so that each pass meets a list of the same length. The
+// two sides take turns (the order swapped each turn), so that both meet the same moments of
+// the machine.
+struct LiveRowTimes {
+    double longBest = 0, shortBest = 0;  // seconds a row, least pass
+    std::vector<double> ratios;          // of each turn
+};
+
+LiveRowTimes TimeLiveRowRecounts(uint32_t longSeconds, uint32_t shortSeconds) {
+    struct Side {
+        NavSampleList list;
+        uint32_t second = 0;  // of the next row
+        double best = 0;
+    };
+    Side sides[2];
+    auto bundle = std::make_unique<PacketBundle>();
+    const uint32_t sizes[2] = {longSeconds, shortSeconds};
+    for (int side = 0; side < 2; ++side) {
+        Side& one = sides[side];
+        for (; one.second < sizes[side]; ++one.second) {
+            FillSecond(*bundle, 1400000000 + one.second, one.second);
+            one.list.AppendBundle(*bundle);
+        }
+        one.list.RecalcExtents(nullptr);
+    }
+    // The long list's rows are the measured work; the short list's are its floor.
+    const auto pass = [&bundle](Side& one, bool measured) {
+        // One row more than is timed: the first, untimed, brings what a row's recount uses
+        // into the caches, which the walk of the whole recount before pushed out of them, more
+        // so on the longer list.
+        std::vector<std::unique_ptr<NavSampleList>> rows;
+        for (int k = 0; k <= kLiveRowsPerPass; ++k, ++one.second) {
+            FillSecond(*bundle, 1400000000 + one.second, one.second);
+            rows.push_back(std::make_unique<NavSampleList>());
+            rows.back()->AppendLiveBundle(*bundle);
+        }
+        const auto recount = [&](size_t from, size_t to) {
+            for (size_t k = from; k < to; ++k) {
+                one.list.TakeSamples(*rows[k]);
+                one.list.RecalcExtents(one.list.NavSampleTail());
+            }
+        };
+        recount(0, 1);
+        const double start = CpuSeconds();
+        if (measured) SlowedWork([&] { recount(1, rows.size()); });
+        else recount(1, rows.size());
+        const double perRow = (CpuSeconds() - start) / kLiveRowsPerPass;
+        for (size_t k = 0; k < rows.size(); ++k) one.list.DeleteSample(one.list.NavSampleTail());
+        one.list.RecalcExtents(nullptr);
+        return perRow;
+    };
+    LiveRowTimes times;
+    for (int turn = 0; turn < kLiveRowTurns; ++turn) {
+        double row[2];
+        for (int i = 0; i < 2; ++i) {
+            const int side = (turn + i) % 2;
+            row[side] = pass(sides[side], side == 0);
+        }
+        for (int side = 0; side < 2; ++side)
+            sides[side].best = turn == 0 ? row[side] : std::min(sides[side].best, row[side]);
+        times.ratios.push_back(row[0] / std::max(row[1], 1e-12));
+    }
+    times.longBest = sides[0].best;
+    times.shortBest = sides[1].best;
+    return times;
 }
 
 }  // namespace
@@ -541,6 +620,12 @@ int main(int argc, char** argv) {
         std::printf("  cpu %.4f s, %.3f us a level\n", seconds, seconds / double(depth) * 1e6);
     }
 
+    std::printf("\nlive rows: %d turns of %d rows on a list of %u s and one of %u s\n", kLiveRowTurns, kLiveRowsPerPass,
+                kLongLiveList, kShortLiveList);
+    const LiveRowTimes liveRows = TimeLiveRowRecounts(kLongLiveList, kShortLiveList);
+    std::printf("  a row's recount, least passes: cpu %.2f us on %u s, %.2f us on %u s\n", liveRows.longBest * 1e6,
+                kLongLiveList, liveRows.shortBest * 1e6, kShortLiveList);
+
     BenchChecks checks;
     auto megabytes = [&](const std::string& what, double mb, double limit) {
         std::printf("%-56s %8.1f MB (limit %.1f MB)%s\n", what.c_str(), mb, limit, mb <= limit ? "" : "  OVER");
@@ -606,6 +691,17 @@ int main(int argc, char** argv) {
     std::printf("  (pairs:");
     for (double ratio : appendRatios) std::printf(" %.2f", ratio);
     std::printf(")\n");
+    // A live row's recount does what the row changes, whatever the log's length: on a
+    // ten-hour list against a one-hour list, the least pass of each side in 41 turns of 100
+    // rows, the rows and the list's recount after each pass left out. Beside the builds and
+    // tests of others (load average 25 to 32 on 8 cores): 0.97 to 1.08 in eight runs, about
+    // 1 us a row; made 30 % slower, 1.47 to 1.58 in three. With the whole recount on each row
+    // (as before), 18.1: 9.2 ms a row against 0.51 ms.
+    checks.Ratio("live row: recount on 10 h against 1 h (least passes)",
+                 liveRows.longBest / std::max(liveRows.shortBest, 1e-12), 1.2);
+    std::printf("  (turns:");
+    for (double ratio : liveRows.ratios) std::printf(" %.2f", ratio);
+    std::printf("; median turn %.2f)\n", BenchMedian(liveRows.ratios));
     std::printf("(reading the bytes alone: %.3f s; the load is %.1f x that)\n", floor.seconds,
                 load.seconds / std::max(floor.seconds, 1e-9));
     const int status = checks.ExitStatus();

@@ -264,40 +264,61 @@ void NavSampleList::DeleteSample(NavSample* s) {
 
 void NavSampleList::RecalcExtents(NavSample* sample) {
     if (!m_head) return;
+    if (sample && RecountAppendedRow(sample)) return;
     NavSampleData& mn = *m_min;
     NavSampleData& mx = *m_max;
-    // The first sample of a list starts the extremes afresh, so that nothing of a list that
-    // was cleared before lingers in them.
-    if (!sample || m_size == 1) {
-        mn = m_firstFix->Values();
-        mx = m_firstFix->Values();
-        SetRange(mn, mx, kNavTxSenderOk, 0, 1);
-        SetRange(mn, mx, kNavRxBattery, 1, 2);
-        SetRange(mn, mx, kNavFailsafe, 0, 1);
-        StretchStart stretch(m_head, false);
-        FoldSamples(mn, mx, m_head, stretch);
-        m_start = stretch.Start();
-        m_recountAfterFile = stretch.AfterFile();
-        *m_foldedMin = mn;
-        *m_foldedMax = mx;
-        if (!m_subExtremesValid) {
-            m_subExtremes.Clear();
-            for (NavSample* s = m_head; s; s = s->next) s->FoldSubSamples(m_subExtremes);
-            m_subExtremesValid = true;
-        }
-        FoldSubSampleExtremes(mn, mx, m_subExtremes);
-        m_recountValid = true;
-    } else {
-        StretchStart stretch(m_head, false);
-        for (NavSample* s = m_head; s; s = s->next) stretch.See(s);
-        m_start = stretch.Start();
-        FoldSample(mn, mx, *sample);
-        NavSubSampleExtremes own;
-        sample->FoldSubSamples(own);
-        FoldSubSampleExtremes(mn, mx, own);
-        m_recountValid = false;
+    mn = m_firstFix->Values();
+    mx = m_firstFix->Values();
+    m_recountRefPosition[0] = mn.longitude;
+    m_recountRefPosition[1] = mn.latitude;
+    m_recountRefPosition[2] = mn.altitude;
+    SetRange(mn, mx, kNavTxSenderOk, 0, 1);
+    SetRange(mn, mx, kNavRxBattery, 1, 2);
+    SetRange(mn, mx, kNavFailsafe, 0, 1);
+    StretchStart stretch(m_head, false);
+    FoldSamples(mn, mx, m_head, stretch);
+    m_start = stretch.Start();
+    m_recountAfterFile = stretch.AfterFile();
+    *m_foldedMin = mn;
+    *m_foldedMax = mx;
+    if (!m_subExtremesValid) {
+        m_subExtremes.Clear();
+        for (NavSample* s = m_head; s; s = s->next) s->FoldSubSamples(m_subExtremes);
+        m_subExtremesValid = true;
     }
+    FoldSubSampleExtremes(mn, mx, m_subExtremes);
+    m_recountValid = true;
     FinishRecount(m_head, 0, 0);
+}
+
+// A live row changes the extremes by its own values only, as long as the older samples keep
+// what the last recount gave them: the same stretch of time, the same reference sample, and
+// the extremes that recount started from that sample. Each row costs the same on any log.
+bool NavSampleList::RecountAppendedRow(NavSample* s) {
+    if (!m_recountValid || !m_subExtremesValid || s != m_tail || !s->prev || s->prev != m_recountTail) return false;
+    // A first fix arriving moves the reference sample, the origin of every local metre.
+    if (m_firstFix != m_recountFirstFix) return false;
+    const double position[3] = {m_firstFix->longitude(), m_firstFix->latitude(), m_firstFix->altitude()};
+    if (std::memcmp(position, m_recountRefPosition, sizeof position) != 0) return false;
+    // A new stretch of time moves every relative time.
+    StretchStart stretch(m_start, m_recountAfterFile);
+    stretch.See(s);
+    if (stretch.Start() != m_start) return false;
+    m_recountAfterFile = stretch.AfterFile();
+    // The folded extremes keep the relative times as they now are; the row's own is its
+    // relative time as the recount below leaves it.
+    NavSampleData& fmn = *m_foldedMin;
+    NavSampleData& fmx = *m_foldedMax;
+    const double elapsedMin = fmn.value[kNavElapsed], elapsedMax = fmx.value[kNavElapsed];
+    FoldSample(fmn, fmx, *s);
+    fmn.value[kNavElapsed] = elapsedMin;
+    fmx.value[kNavElapsed] = elapsedMax;
+    const double distanceMin = m_min->value[kNavDistance], distanceMax = m_max->value[kNavDistance];
+    *m_min = fmn;
+    *m_max = fmx;
+    FoldSubSampleExtremes(*m_min, *m_max, m_subExtremes);
+    FinishRecount(s, distanceMin, distanceMax, true);
+    return true;
 }
 
 // A whole recount folds every sample's values as they are: the old samples' as the last one
@@ -331,7 +352,7 @@ void NavSampleList::RecalcExtentsAfterAppend() {
     FinishRecount(first, distanceMin, distanceMax);
 }
 
-void NavSampleList::FinishRecount(NavSample* first, double distanceMin, double distanceMax) {
+void NavSampleList::FinishRecount(NavSample* first, double distanceMin, double distanceMax, bool oldLater) {
     NavSampleData& mn = *m_min;
     NavSampleData& mx = *m_max;
     MetresFromLatLon(mn.longitude, mn.latitude, mx.longitude, mx.latitude, mn.value[kNavEast], mn.value[kNavNorth]);
@@ -393,21 +414,29 @@ void NavSampleList::FinishRecount(NavSample* first, double distanceMin, double d
     for (int i = 0; i < kNavValueCount; ++i) {
         low[i] = mn.value[i];
         range[i] = std::max(mx.value[i] - mn.value[i], 1.0);
-        if (std::memcmp(&low[i], &m_normLow[i], sizeof(double)) != 0 ||
+        if (m_normStale[i] || std::memcmp(&low[i], &m_normLow[i], sizeof(double)) != 0 ||
             std::memcmp(&range[i], &m_normRange[i], sizeof(double)) != 0)
             changed[changedCount++] = i;
         m_normLow[i] = low[i];
         m_normRange[i] = range[i];
     }
-    // The old samples are normalised anew only in the values whose range moved.
-    if (changedCount > 0) {
-        for (NavSample* s = m_head; s != first; s = s->next) {
-            const double* v = s->m_data.value;
-            for (int c = 0; c < changedCount; ++c) {
-                const int i = changed[c];
-                s->normalised.Set(i, static_cast<float>((v[i] - low[i]) / range[i]));
+    // The old samples are normalised anew only in the values whose range moved, at once or
+    // when next read.
+    if (oldLater) {
+        for (int c = 0; c < changedCount; ++c) m_normStale[changed[c]] = true;
+        m_anyNormStale = m_anyNormStale || changedCount > 0;
+    } else {
+        if (changedCount > 0) {
+            for (NavSample* s = m_head; s != first; s = s->next) {
+                const double* v = s->m_data.value;
+                for (int c = 0; c < changedCount; ++c) {
+                    const int i = changed[c];
+                    s->normalised.Set(i, static_cast<float>((v[i] - low[i]) / range[i]));
+                }
             }
         }
+        std::fill(std::begin(m_normStale), std::end(m_normStale), false);
+        m_anyNormStale = false;
     }
     for (NavSample* s = first; s; s = s->next) {
         PrefetchValues(s->next);
@@ -417,6 +446,30 @@ void NavSampleList::FinishRecount(NavSample* first, double distanceMin, double d
     m_recountTail = m_tail;
     m_recountFirstFix = m_firstFix;
     if (m_listener) m_listener->OnExtentsChanged();
+}
+
+void NavSampleList::SettleNormalised(int index) const {
+    const double low = m_normLow[index], range = m_normRange[index];
+    for (NavSample* s = m_head; s; s = s->next)
+        s->normalised.Set(index, static_cast<float>((s->m_data.value[index] - low) / range));
+    m_normStale[index] = false;
+}
+
+void NavSampleList::SettleNormalised() {
+    if (!m_anyNormStale) return;
+    int stale[kNavValueCount];
+    int count = 0;
+    for (int i = 0; i < kNavValueCount; ++i)
+        if (m_normStale[i]) stale[count++] = i;
+    for (NavSample* s = m_head; s; s = s->next) {
+        const double* v = s->m_data.value;
+        for (int c = 0; c < count; ++c) {
+            const int i = stale[c];
+            s->normalised.Set(i, static_cast<float>((v[i] - m_normLow[i]) / m_normRange[i]));
+        }
+    }
+    std::fill(std::begin(m_normStale), std::end(m_normStale), false);
+    m_anyNormStale = false;
 }
 
 int NavSampleList::FormatValueAt(int index, const NavSampleData& source, double* value, std::string* text,

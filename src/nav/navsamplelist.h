@@ -74,9 +74,12 @@ public:
     // Deletes a sample of this list that the caller holds already.
     void DeleteSample(NavSample* sample);
 
-    // Null recomputes the extremes from every sample; a sample folds only that one in (the
-    // live append). Either form then redoes the time rules, local metres, possible ranges
-    // and normalised values of the whole list.
+    // Null recomputes the extremes from every sample. A sample (the live append) gives the
+    // same result from that sample alone when it is the only one appended since the last
+    // recount and leaves the older samples' relative times, local metres and distances as
+    // they are (no new stretch of time, no new reference sample); otherwise it takes the
+    // whole recount. The older samples' normalised values of a value whose range the sample
+    // moved are brought up to date when next read (SampleColour, SettleNormalised).
     void RecalcExtents(NavSample* sample = nullptr);
     // RecalcExtents(nullptr) after TakeSamples appended samples behind a list whose last
     // recount was a whole one and whose samples neither went nor changed since: the same
@@ -108,14 +111,25 @@ public:
     static void MergeUnitGroupRanges(double* min, double* max, const uint8_t* shown);
 
     void SetColourValueIndex(int32_t index);
-    NavColour SampleColour(const NavSample& sample) const { return sample.normalised.GetColour(m_colourIndex); }
+    NavColour SampleColour(const NavSample& sample) const {
+        if (m_normStale[m_colourIndex]) SettleNormalised(m_colourIndex);
+        return sample.normalised.GetColour(m_colourIndex);
+    }
+    // Brings every sample's normalised values up to the list's ranges, for a reader of
+    // NavSample::normalised.
+    void SettleNormalised();
 
 private:
     NavSample* Link(NavSample* s);
     void Unlink(NavSample* s);
     // The recount from the local metres on, for the samples from first; the old samples
-    // before it keep theirs. distanceMin and distanceMax start the distance's extremes.
-    void FinishRecount(NavSample* first, double distanceMin, double distanceMax);
+    // before it keep theirs. distanceMin and distanceMax start the distance's extremes. With
+    // oldLater the old samples' normalised values of the values whose range moved are left
+    // for the next read.
+    void FinishRecount(NavSample* first, double distanceMin, double distanceMax, bool oldLater = false);
+    // RecalcExtents of a live row from that row alone; false when it must take the whole way.
+    bool RecountAppendedRow(NavSample* sample);
+    void SettleNormalised(int index) const;
 
     NavSample* m_head = nullptr;
     NavSample* m_tail = nullptr;
@@ -136,6 +150,11 @@ private:
     std::unique_ptr<double[]> m_normLow, m_normRange;
     NavSample* m_recountTail = nullptr;
     NavSample* m_recountFirstFix = nullptr;
+    // The reference sample's position as the last whole recount started the extremes with it.
+    double m_recountRefPosition[3] = {};
+    // Values whose range moved since some samples were normalised: those are redone on a read.
+    mutable bool m_normStale[kNavValueCount] = {};
+    mutable bool m_anyNormStale = false;
     bool m_recountAfterFile = false;  // a row read from a file was among them
     bool m_recountValid = false;
     INavSampleListener* m_listener = nullptr;

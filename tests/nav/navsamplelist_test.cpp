@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -475,6 +476,134 @@ TEST(NavSampleList, ARecountAfterAnAppendIsAWholeRecount) {
             EXPECT_TRUE(SameBits(&x->Values(), &y->Values(), sizeof(NavSampleData))) << c.what << " " << x->sequence;
             EXPECT_TRUE(SameBits(&x->normalised, &y->normalised, sizeof(NavNormValues))) << c.what << " " << x->sequence;
         }
+    }
+}
+
+// Rows of a log or of live seconds: row i at t0 + i (and jump more from row jumpAt on), a fix
+// from row fixFrom on moving away with shift, the transmitter's voltages from row txFrom on.
+struct Rows {
+    uint32_t t0;
+    int count;
+    int fixFrom = 0;
+    int txFrom = 0;
+    double shift = 0;
+    int jumpAt = 1 << 30;
+    int64_t jump = 0;
+};
+
+std::unique_ptr<PacketBundle> RowBundle(const Rows& r, int i) {
+    const uint32_t t = static_cast<uint32_t>(r.t0 + i + (i >= r.jumpAt ? r.jump : 0));
+    auto b = EmptyBundle();
+    FillRx(*b, t);
+    if (i >= r.txFrom) {
+        FillTx(*b, t);
+        for (int k = 0; k < 20; k += 3)
+            PutU16LE(b->TxPacket + 502 + 2 * k, static_cast<uint16_t>(7000 + 10 * r.shift + 37 * i + k));
+    }
+    if (i >= r.fixFrom)
+        SetRxPosition(*b, 48.0 + 0.001 * (i + r.shift), 9.0 - 0.002 * i, 100 + r.shift + i, 10 + i, i);
+    b->RxPacket[27] = static_cast<uint8_t>(40 + r.shift / 4 + i % 7);
+    return b;
+}
+
+void ExpectSameAsWhole(const NavSampleList& a, const NavSampleList& b) {
+    EXPECT_TRUE(SameBits(&a.NavMinValues(), &b.NavMinValues(), sizeof(NavSampleData)));
+    EXPECT_TRUE(SameBits(&a.NavMaxValues(), &b.NavMaxValues(), sizeof(NavSampleData)));
+    EXPECT_TRUE(SameBits(&a.NavPossibleMinValues(), &b.NavPossibleMinValues(), sizeof(NavSampleData)));
+    EXPECT_TRUE(SameBits(&a.NavPossibleMaxValues(), &b.NavPossibleMaxValues(), sizeof(NavSampleData)));
+    ASSERT_NE(a.NavStartSample(), nullptr);
+    ASSERT_NE(b.NavStartSample(), nullptr);
+    EXPECT_EQ(a.NavStartSample()->sequence, b.NavStartSample()->sequence);
+    ASSERT_EQ(a.Size(), b.Size());
+    for (const NavSample *x = a.NavSampleHead(), *y = b.NavSampleHead(); x && y; x = x->next, y = y->next)
+        EXPECT_TRUE(SameBits(&x->Values(), &y->Values(), sizeof(NavSampleData))) << "sample " << x->sequence;
+}
+
+// Live rows recounted one at a time, as the page appends them, leave every extreme, every
+// sample's relative time, metres and distance and every normalised value as a whole recount
+// after each row does: also where a row starts a stretch of time, brings the first fix, moves
+// the extremes or brings a value no row had before, and after logs read, appended or cleared.
+TEST(NavSampleList, ALiveRowRecountIsAWholeRecount) {
+    enum Kind { Open, AppendFile, Live, DeleteRow, Clear };
+    struct Step {
+        Kind kind;
+        Rows rows{0, 0};
+    };
+    constexpr uint32_t T = 1720000000, L = 1790000000;  // a log of 2024, live seconds of 2026
+    constexpr int64_t D = 90000;                          // more than a day
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"live rows alone, a fix throughout", {{Live, {L, 30}}}},
+        {"a first fix late", {{Live, {L, 30, 12}}}},
+        {"no fix at all", {{Live, {L, 20, 1000}}}},
+        {"a fix lost and found again", {{Live, {L, 6}}, {Live, {L + 6, 6, 1000}}, {Live, {L + 12, 6, 0, 0, 5}}}},
+        {"the transmitter's values first in a later row", {{Live, {L, 20, 0, 9}}}},
+        {"a stretch starts a day on, another more than a day back",
+         {{Live, {L, 10, 0, 0, 0, 4, D}}, {Live, {L + 20, 10, 0, 0, 3, 5, -3 * D}}}},
+        {"rows after a file of another day", {{Open, {T, 40, 3}}, {Live, {L, 25, 0, 0, 30, 10, D}}}},
+        {"rows after a file that jumps a day", {{Open, {T, 40, 0, 0, 0, 20, D}}, {Live, {L, 10, 0, 0, -40}}}},
+        {"a log appended while live",
+         {{Live, {L, 10}}, {AppendFile, {T, 40, 0, 0, 20}}, {Live, {L + 10, 10, 0, 0, -25}}}},
+        {"a row deleted between live rows", {{Live, {L, 10}}, {DeleteRow}, {Live, {L + 10, 10, 0, 0, 15}}}},
+        {"cleared while live", {{Open, {T, 20}}, {Live, {L, 5}}, {Clear}, {Live, {L + 5, 10, 4}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // a recounts as the page does; b recounts whole after every step.
+        NavSampleList a, b;
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+            case Open:
+            case AppendFile:
+                for (NavSampleList* list : {&a, &b}) {
+                    NavSampleList read;
+                    for (int i = 0; i < step.rows.count; ++i) read.AppendBundle(*RowBundle(step.rows, i));
+                    if (step.kind == Open) list->ClearSamples();
+                    list->TakeSamples(read);
+                    if (step.kind == AppendFile && list == &a) list->RecalcExtentsAfterAppend();
+                    else list->RecalcExtents(nullptr);
+                }
+                break;
+            case Live:
+                for (int i = 0; i < step.rows.count; ++i) {
+                    SCOPED_TRACE(testing::Message() << "live row " << i);
+                    const auto bundle = RowBundle(step.rows, i);
+                    a.RecalcExtents(a.AppendLiveBundle(*bundle));
+                    b.AppendLiveBundle(*bundle);
+                    b.RecalcExtents(nullptr);
+                    ExpectSameAsWhole(a, b);
+                }
+                break;
+            case DeleteRow:
+                for (NavSampleList* list : {&a, &b}) {
+                    list->DeleteSample(list->NavSampleHead()->next->sequence);
+                    list->RecalcExtents(nullptr);
+                }
+                break;
+            case Clear:
+                for (NavSampleList* list : {&a, &b}) {
+                    list->ClearSamples();
+                    list->RecalcExtents(nullptr);
+                }
+                break;
+            }
+        }
+        // The colours read through the list come from the ranges as they are now, the relative
+        // times' among them, which every live row moved.
+        for (const int colour : {int(kNavElapsed), 3, int(kNavDistance)}) {
+            a.SetColourValueIndex(colour);
+            b.SetColourValueIndex(colour);
+            for (const NavSample *x = a.NavSampleHead(), *y = b.NavSampleHead(); x && y; x = x->next, y = y->next) {
+                const NavColour cx = a.SampleColour(*x), cy = b.SampleColour(*y);
+                EXPECT_TRUE(SameBits(&cx, &cy, sizeof cx)) << "value " << colour << ", sample " << x->sequence;
+            }
+        }
+        a.SettleNormalised();
+        for (const NavSample *x = a.NavSampleHead(), *y = b.NavSampleHead(); x && y; x = x->next, y = y->next)
+            EXPECT_TRUE(SameBits(&x->normalised, &y->normalised, sizeof(NavNormValues))) << "sample " << x->sequence;
     }
 }
 
