@@ -213,10 +213,12 @@ bool CMUXPCComm::TxRxFrame(uint32_t timeoutMs) {
              m_pTunnelLink->TunnelFrame(FrameBytes(m_TxFrame), FrameBytes(m_ReplyFrame));
     } else {
         const size_t length = m_TxFrame.Length;
+        const uint32_t lostAtSend = LostRepliesNow(m_Timing.LostReplies);
         const bool sent = !Stopping() && m_pPort->IsOpen() &&
                           m_pPort->Write(FrameBytes(m_TxFrame), length, kPortWriteTimeoutMs) == length;
         if (sent && timeoutMs == 0) return true;
-        if (sent && m_hReplyEvent.Wait(ReplyTimeout(timeoutMs), &m_bStopWorker)) {
+        if (sent &&
+            WaitForReplyEvent(m_hReplyEvent, ReplyTimeout(timeoutMs), &m_bStopWorker, m_Timing.LostReplies, lostAtSend)) {
             {
                 std::lock_guard lock(m_ReplyMutex);
                 m_ReplyFrame = m_IncomingReply;

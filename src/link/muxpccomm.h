@@ -18,6 +18,7 @@
 #include "link/asyncrecords.h"
 #include "link/circularfifo.h"
 #include "link/muxframe.h"
+#include "link/replywait.h"
 #include "platform/autoresetevent.h"
 #include "platform/portlocator.h"
 #include "setup/devicerecords.h"
@@ -100,6 +101,9 @@ struct MuxLinkTiming {
     uint32_t FrameTimeoutMs = FRAME_TIMEOUT;
     uint32_t ReplyTimeoutPercent = 100;  // scales every reply time-out of the own port
     uint32_t ReaderPollMs = 50;          // the reader's pause after a failed read of the port
+    // Tests: the simulated boards' count of the requests they left unanswered, so that a reply
+    // wait of the own port times out only on those.
+    LostReplyCount LostReplies;
 };
 
 // What decides the tunnel: the receiver is connected, and the measurement value of a board

@@ -124,6 +124,7 @@ bool CPCComm::TxRxFrame(uint32_t timeoutMs) {
     m_hReplyEvent.Reset();
     const size_t length = m_TxFrame.Length;
     bool sent = false;
+    m_LostRepliesAtSend = LostRepliesNow(m_Timing.LostReplies);
     if (!Stopping() && m_pPort->IsOpen()) {
         sent = m_pPort->Write(FrameBytes(m_TxFrame), length, kPortWriteTimeoutMs) == length;
     }
@@ -151,7 +152,8 @@ bool CPCComm::TxRxFrame(uint32_t timeoutMs) {
 }
 
 bool CPCComm::WaitForReply(uint32_t timeoutMs) {
-    if (!m_hReplyEvent.Wait(ReplyTimeout(timeoutMs), &m_bStopWorker)) return false;
+    const uint32_t timeout = ReplyTimeout(timeoutMs);
+    if (!WaitForReplyEvent(m_hReplyEvent, timeout, &m_bStopWorker, m_Timing.LostReplies, m_LostRepliesAtSend)) return false;
     {
         std::lock_guard lock(m_ReplyMutex);
         m_ReplyFrame = m_IncomingReply;

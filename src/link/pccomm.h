@@ -18,6 +18,7 @@
 #include "link/asyncrecords.h"
 #include "link/circularfifo.h"
 #include "link/commframe.h"
+#include "link/replywait.h"
 #include "platform/autoresetevent.h"
 #include "platform/portlocator.h"
 #include "setup/devicerecords.h"
@@ -97,6 +98,9 @@ struct LinkTiming {
     // The interface tells of another device in place of one at most this long after the swap:
     // a write acknowledged within this time before may have been the other one's.
     uint32_t SwapReportMs = 2000;
+    // Tests: the simulated device's count of the requests it left unanswered, so that a reply
+    // wait times out only on those.
+    LostReplyCount LostReplies;
 };
 
 // DeviceBlock::Unacknowledged of a record written whole: no token has this id.
@@ -515,6 +519,7 @@ private:
     std::mutex m_ReplyMutex;
     CommFrame m_IncomingReply{};
     AutoResetEvent m_hReplyEvent{kReplySpinMicros};
+    uint32_t m_LostRepliesAtSend = 0;  // the timing's lost-reply count as the request went out
 
     AutoResetEvent m_WakeEvent;  // ends the worker's idle sleep early: a request, or Stop
     std::mutex m_hMutex;

@@ -253,7 +253,7 @@ TEST_P(DynamicDataUnacknowledged, AValueSetBackGoesOutAgain) {
 
 INSTANTIATE_TEST_SUITE_P(LostReplies, DynamicDataUnacknowledged,
                          ::testing::Values(LostReply{"reply corrupt", sim::Fault::Corrupt},
-                                           LostReply{"reply late", sim::Fault::Delay}));
+                                           LostReply{"reply late", sim::Fault::Late}));
 
 // A reset drops the edits still waiting for the device: none of them reaches the reset device.
 TEST_F(Link, ARestoreOfFactorySettingsDropsTheEditsWaitingForTheDevice) {
@@ -291,7 +291,7 @@ TEST_F(Link, AReplyThatComesLateIsNotTakenForTheNextRequest) {
     StartIdentified();
     // The device answers the first try of a batch after the link has sent the second; the
     // answer to the second then arrives while the link waits for the next batch.
-    device->AddFault({CMD_READ_TOKENS, 10, 1, sim::Fault::Delay, 700});  // the 11th request
+    device->AddFault({CMD_READ_TOKENS, 10, 1, sim::Fault::Late, 1500});  // the 11th request: its try waits 1.25 s
     device->AddFault({CMD_READ_TOKENS, 10, 1, sim::Fault::Delay, 30});   // its second try
     device->AddFault({CMD_READ_TOKENS, 10, 1, sim::Fault::Delay, 30});   // the next batch
     link->RequestRead(false, true);
@@ -554,7 +554,9 @@ TEST_F(Link, AFailedSystemInfoReopensThePort) {
 
 TEST_F(Link, WithoutANotifySinkNoReplyIsTaken) {
     ASSERT_TRUE(device->Plug());
-    link = std::make_unique<CPCComm>(FastTiming());
+    LinkTiming timing = FastTiming();
+    timing.LostReplies = {};  // the device answers, but the link lets the replies go: each wait times out
+    link = std::make_unique<CPCComm>(timing);
     link->SetDeviceIds(LINK_USB_VID, LINK_USB_PID, 0, 0);
     ASSERT_TRUE(WaitUntil([&] { return CountRequests(CMD_GET_SYSTEM_INFO) >= 3; }));
     EXPECT_NE(link->GetConnectState(), CONNECT_OK);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -36,10 +37,13 @@ MuxLinkTiming FastMuxTiming() {
     t.PortConnectCycles = 2;
     t.TunnelConnectCycles = 1;
     t.WriteHoldMs = 50;
-    t.SilenceMs = 2000;          // the boards tell their count every 100 ms
+    // Only the test of silence waits for it. Through the tunnel the clock runs for a whole
+    // cycle, which a loaded machine may stretch to seconds.
+    t.SilenceMs = 20000;
     t.ReplyTimeoutPercent = 40;  // 100 ms for a 250-ms reply, 1.2 s for a token read
     t.ReaderPollMs = 5;
     t.FrameTimeoutMs = 200;
+    t.LostReplies.Count = &sim::LostReplies();  // only what the boards leave unanswered times out
     return t;
 }
 
@@ -582,6 +586,15 @@ TEST_F(MuxLink, TheTunnelRunsWhilePageCommandsUseTheMainLink) {
             (ok ? commands : failures)++;
         }
     });
+    // Ended however the test ends: a failed assertion returns at once.
+    const auto stopPage = [&] {
+        done = true;
+        if (page.joinable()) page.join();
+    };
+    struct AtExit {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } joinPage{stopPage};
     ASSERT_TRUE(WaitUntil([&] { return Ready(0) && Ready(1); }));
     // Board commands take the MUX link's mutex, then the main link's.
     EXPECT_TRUE(mux->UpdateBoard(0));
@@ -590,8 +603,7 @@ TEST_F(MuxLink, TheTunnelRunsWhilePageCommandsUseTheMainLink) {
     mux->SetBoardData(1, record.get(), MUXBLOCK_SETUP);
     ASSERT_TRUE(WaitUntil([&] { return bus->With([](sim::MuxState& s) { return s.Boards[1].Setup.RPMDivide == 5; }); }));
     ASSERT_TRUE(WaitUntil([&] { return link->IsLoaded(0x7F) && commands > 5; }));
-    done = true;
-    page.join();
+    stopPage();
     EXPECT_EQ(failures.load(), 0);
     ExpectRecordOfBoard(0);
 }

@@ -214,6 +214,8 @@ std::vector<uint16_t> PlaceTokenRecords(SetupData& image, size_t count, const ui
     return ids;
 }
 
+bool LosesReply(Fault kind) { return kind != Fault::Delay; }
+
 bool TakeFault(std::vector<FaultRule>& rules, uint16_t cmd, FaultRule& hit) {
     std::erase_if(rules, [cmd](const FaultRule& rule) { return rule.UntilCmd != 0 && rule.UntilCmd == cmd; });
     for (auto it = rules.begin(); it != rules.end(); ++it) {
@@ -289,8 +291,10 @@ void Device::HandleFrame(int master, const uint8_t* frame, size_t length) {
         WriteSystemInfo(told, info);
         SendFrame(kUsb, ASYNC_SYSTEM_INFO, info, sizeof info);
     }
+    if (!answer || (faulted && LosesReply(fault.Kind))) LostReplies().fetch_add(1, std::memory_order_release);
     if (!answer) return;
-    if (faulted && fault.Kind == Fault::Delay) std::this_thread::sleep_for(std::chrono::milliseconds(fault.DelayMs));
+    if (faulted && (fault.Kind == Fault::Delay || fault.Kind == Fault::Late))
+        std::this_thread::sleep_for(std::chrono::milliseconds(fault.DelayMs));
     if (faulted && fault.Kind == Fault::WrongCommand) ++replyCmd;
     std::vector<uint8_t> bytes = BuildFrame(request.Dest, kPc, replyCmd, reply.data(), reply.size());
     if (faulted && fault.Kind == Fault::Corrupt) bytes.back() ^= 0x5A;

@@ -32,6 +32,9 @@ inline LinkTiming FastLinkTiming() {
     t.ReaderPollMs = 5;
     t.FrameTimeoutMs = 200;  // a reader held up by a loaded machine must not drop frames
     t.SwapReportMs = 500;    // the simulated interface reports a swap late by 0.3 s at most
+    // Only what the device leaves unanswered times out: on a loaded machine a reply may take
+    // longer than the shortened time-outs.
+    t.LostReplies.Count = &LostReplies();
     return t;
 }
 
@@ -121,6 +124,7 @@ enum class Fault {
     Truncate,  // only the first half of the reply
     Vanish,    // unplug at once, before carrying out the request
     WrongCommand,  // the reply carries the request's code + 1
+    Late,      // reply after DelayMs, meant to come after the link has given up
 };
 
 struct FaultRule {
@@ -159,6 +163,8 @@ std::vector<uint8_t> BuildFrame(uint8_t source, uint8_t dest, uint16_t cmd, cons
 bool ReplyTokenRecords(const SetupData& image, const std::vector<uint8_t>& request, std::vector<uint8_t>& reply);
 // The token records of a write placed in the image; the ids of those taken, in order.
 std::vector<uint16_t> PlaceTokenRecords(SetupData& image, size_t count, const uint8_t* records, size_t length);
+// The fault leaves the link without a good reply in time (a reply with another code included).
+bool LosesReply(Fault kind);
 // The first rule for this code, counted down (and removed when used up); false when none hits.
 bool TakeFault(std::vector<FaultRule>& rules, uint16_t cmd, FaultRule& hit);
 

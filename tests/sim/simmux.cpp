@@ -212,10 +212,14 @@ void MuxDevice::HandleFrame(int master, const uint8_t* frame, size_t length) {
     std::vector<uint8_t> reply;
     if (faulted && fault.Kind == Fault::Drop) {
         m_Bus->With([&](MuxState& s) { s.Requests.push_back(request); });
+        LostReplies().fetch_add(1, std::memory_order_release);
         return;
     }
-    if (!m_Bus->Answer(request, reply)) return;
-    if (faulted && fault.Kind == Fault::Delay) std::this_thread::sleep_for(std::chrono::milliseconds(fault.DelayMs));
+    const bool answer = m_Bus->Answer(request, reply);
+    if (!answer || (faulted && LosesReply(fault.Kind))) LostReplies().fetch_add(1, std::memory_order_release);
+    if (!answer) return;
+    if (faulted && (fault.Kind == Fault::Delay || fault.Kind == Fault::Late))
+        std::this_thread::sleep_for(std::chrono::milliseconds(fault.DelayMs));
     const uint16_t replyCmd = static_cast<uint16_t>(request.Cmd + (faulted && fault.Kind == Fault::WrongCommand ? 1 : 0));
     std::vector<uint8_t> bytes = BuildMuxFrame(kMux, kPc, replyCmd, request.Board, reply.data(), reply.size());
     if (faulted && fault.Kind == Fault::Corrupt) bytes.back() ^= 0x5A;

@@ -21,6 +21,11 @@ constexpr size_t kLengthEnd = 7;  // start, source, destination, command and len
 
 }  // namespace
 
+std::atomic<uint32_t>& LostReplies() {
+    static std::atomic<uint32_t> count{0};
+    return count;
+}
+
 bool OpenLinkedTerminal(const std::string& linkPath, int& masterOut, int& slaveOut) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -108,6 +113,8 @@ void Terminal::Vanish() {
     std::filesystem::remove(m_LinkPath, ec);
     CloseDescriptors();
     m_bPlugged = false;
+    // A request on its way goes with the port.
+    LostReplies().fetch_add(1, std::memory_order_release);
 }
 
 std::chrono::steady_clock::time_point Terminal::UnpluggedAt() const {

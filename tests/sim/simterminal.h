@@ -14,6 +14,12 @@
 
 namespace sim {
 
+// Every request that a simulated device has left without a good reply: dropped, unanswered,
+// answered corrupt, cut short, with another code or late on purpose, or gone with the port.
+// Counted before any reply goes out; the link's test timing watches it, so that a reply wait
+// times out only for these.
+std::atomic<uint32_t>& LostReplies();
+
 // A new pseudo-terminal, its slave side raw and kept open, behind linkPath (re-pointed in
 // one step).
 bool OpenLinkedTerminal(const std::string& linkPath, int& master, int& slave);
