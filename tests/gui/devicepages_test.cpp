@@ -868,15 +868,7 @@ TEST_F(DevicePages, NumbersTypedInGermanAreTakenAsTypedOrRefusedWithAWord) {
         // Row 0 in the unit whose limits show a fraction.
         ChooseInCell(list, 0, 1, 0);
         ASSERT_TRUE(PumpUntil([&] { return (app.m_RxSetupData.SensorConfig.Flags & 0x7) == 0; }));
-        auto typeKeys = [&](int row, int column, const char* text) {
-            ClickCell(list, row, column);
-            auto* edit = qobject_cast<QLineEdit*>(list->OpenEditor());
-            ASSERT_NE(edit, nullptr);
-            edit->selectAll();
-            QTest::keyClicks(edit, text);
-            QTest::keyClick(edit, Qt::Key_Return);
-            ASSERT_TRUE(PumpUntil([&] { return !list->IsEditing(); }));
-        };
+        auto typeKeys = [&](int row, int column, const char* text) { TypeKeysInCell(list, row, column, text); };
         auto deviceHolds = [&](uint16_t limit1, uint16_t limit2) {
             return PumpUntil([&] {
                 return Sim([&](sim::State& st) {

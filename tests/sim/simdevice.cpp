@@ -494,10 +494,11 @@ bool Device::SwapUnit(bool tx, const Unit& unit, uint64_t ident, Swap way) {
     return false;
 }
 
-void Device::SwapDuringWrite(bool tx, const Unit& unit, uint64_t ident, uint32_t writesBefore, uint32_t reportAfterMs) {
-    std::lock_guard lock(m_StateMutex);
+void Device::ArmLateSwap(bool tx, const Unit& unit, uint64_t ident, uint32_t writesBefore, uint32_t reportAfterMs,
+                         bool silent) {
     m_LateSwap = LateSwap{};
     m_LateSwap.Armed = true;
+    m_LateSwap.Silent = silent;
     m_LateSwap.Tx = tx;
     m_LateSwap.Next = unit;
     m_LateSwap.Ident = ident;
@@ -505,15 +506,14 @@ void Device::SwapDuringWrite(bool tx, const Unit& unit, uint64_t ident, uint32_t
     m_LateSwap.ReportAfterMs = reportAfterMs;
 }
 
+void Device::SwapDuringWrite(bool tx, const Unit& unit, uint64_t ident, uint32_t writesBefore, uint32_t reportAfterMs) {
+    std::lock_guard lock(m_StateMutex);
+    ArmLateSwap(tx, unit, ident, writesBefore, reportAfterMs, false);
+}
+
 void Device::SwapSilentlyDuringWrite(bool tx, const Unit& unit, uint32_t writesBefore) {
     std::lock_guard lock(m_StateMutex);
-    m_LateSwap = LateSwap{};
-    m_LateSwap.Armed = true;
-    m_LateSwap.Silent = true;
-    m_LateSwap.Tx = tx;
-    m_LateSwap.Next = unit;
-    m_LateSwap.Ident = tx ? m_State.Info.TxIdent : m_State.Info.RxIdent;
-    m_LateSwap.WritesBefore = writesBefore;
+    ArmLateSwap(tx, unit, tx ? m_State.Info.TxIdent : m_State.Info.RxIdent, writesBefore, 0, true);
 }
 
 void Device::NameDuringWrite(bool tx, uint64_t ident, uint32_t writesBefore, const Unit* unit) {

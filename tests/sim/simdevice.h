@@ -236,6 +236,9 @@ private:
     bool Answer(const Request& request, std::vector<uint8_t>& reply, uint16_t& replyCmd);
     // The running synchronisation's unsolicited records, and the late report of a swap.
     void Tick() override;
+    // State lock held: arms the swap during a write.
+    void ArmLateSwap(bool tx, const Unit& unit, uint64_t ident, uint32_t writesBefore, uint32_t reportAfterMs,
+                     bool silent);
     // State lock held: the swap during a write, when this request is the one it waits for;
     // true when the interface is to tell of it before the reply.
     bool SwapOnWrite(const Request& request);
