@@ -532,9 +532,11 @@ int main(int argc, char** argv) {
             for (const Step& step : plotsShown) secondMs.push_back(step.cpuSeconds * 1e3 / kLiveSeconds);
             std::printf("  %d rows; a live second with the plots shown: %.2f ms of CPU time (median)\n",
                         page.TableModel()->rowCount(), BenchMedian(secondMs));
-            // A row away from the plots' window costs them their scroll bars: 1.05 to 1.07 in four
-            // runs beside other work (16 to 19 ms a second, most of it the log's recount); a second
-            // 30 % slower measured 1.33 to 1.45, and plots that repaint at every row 1.41 and 1.49.
+            // A row away from the plots' window costs them their scroll bars. With a live row's
+            // recount no longer walking the log, a second costs about 8 ms: 1.09 in two runs, 1.14
+            // with every core busy; a second 30 % slower measured 1.44. (While each row recounted
+            // the whole log, 16 to 19 ms a second: 1.05 to 1.07, and plots that repaint at every
+            // row 1.41 and 1.49.)
             CompareTurns("live second, ten-hour log open", plotsShown, eventsShown, 1.2);
             page.CheckDlgButton(IDC_NAV_LIVE, false);
             page.Command(IDC_NAV_LIVE);
